@@ -1,0 +1,158 @@
+#pragma once
+// Image: an in-memory device-independent bitmap laid out as a BMP file lays it
+// out (file header, information header, colour table, pixel rows bottom row
+// first, rows padded to 4 bytes), plus the links of an animation sequence, a
+// transparency key and 16 pre-rotated copies.
+//
+// Pixel formats at run time: 24-bit (blue, green, red; white is transparent)
+// and 8-bit (indices into a copy of the Omnipalette; 255 is transparent).
+// Coordinates passed between folders are top-down: pixel (x, y) lives at byte
+// (height - 1 - y) * RowBytes() + x * bytes-per-pixel.
+//
+// The operations are grouped by kind in their own files: image.cpp (storage,
+// copying, sequences), bmp_reader.cpp, omnipalette.cpp (remapping),
+// image_geometry.cpp (scale, rotate, mirror, flip), blit.cpp (Blt, Fill,
+// OpaqueExtent).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/shell/rect.h"
+
+class ByteStream;
+
+// The 14-byte BMP file header, field by field.
+struct BitmapFileHeader {
+  uint16_t type = 0;  // "BM" = 0x4D42
+  uint32_t size = 0;
+  uint16_t reserved1 = 0;
+  uint16_t reserved2 = 0;
+  uint32_t offBits = 0;
+};
+
+// The 40-byte Windows information header, field by field.
+struct BitmapInfoHeader {
+  uint32_t size = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint16_t planes = 0;
+  uint16_t bitCount = 0;
+  uint32_t compression = 0;
+  uint32_t sizeImage = 0;
+  int32_t xPelsPerMeter = 0;
+  int32_t yPelsPerMeter = 0;
+  uint32_t clrUsed = 0;
+  uint32_t clrImportant = 0;
+};
+
+inline constexpr uint16_t kBmpType = 0x4D42;
+inline constexpr int kFileHeaderBytes = 14;
+inline constexpr int kInfoHeaderBytes = 40;
+
+// The information block: the header and the colour table behind it (4-byte
+// entries blue, green, red, 0), plus the bytes the block was made with beyond
+// the table.
+struct BitmapInfo {
+  BitmapInfoHeader header;
+  std::vector<uint8_t> colourTable;
+};
+
+class Image {
+ public:
+  Image() = default;
+  ~Image() { Release(); }
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // --- Storage (the null-safe queries answer 0 for an absent image) ---
+  static int32_t Width(const Image* image);
+  static int32_t Height(const Image* image);
+  static int32_t BitCount(const Image* image);
+  static int32_t RowBytes(const Image* image, int32_t width = -1);
+  static int32_t ImageBytes(const Image* image);
+  int32_t Width() const { return Width(this); }
+  int32_t Height() const { return Height(this); }
+  int32_t BitCount() const { return BitCount(this); }
+  int32_t RowBytes(int32_t width = -1) const { return RowBytes(this, width); }
+  int32_t ImageBytes() const { return ImageBytes(this); }
+  // Bytes per row of `width` pixels at `bitCount`, rows padded to 32 bits.
+  static int32_t RowBytesFor(int32_t bitCount, int32_t width);
+  // The colour count of an image of 8 bits or fewer: colours used, or 2^bits
+  // when that is 0; none for 24 bits.
+  int32_t ColourCount() const;
+  bool Empty() const { return !info; }
+
+  // Byte address of top-down pixel (x, y); no checks.
+  uint8_t* PixelAt(int32_t x, int32_t y) {
+    return pixels.get() + size_t(Height() - 1 - y) * RowBytes() +
+           size_t(x) * (BitCount() / 8);
+  }
+
+  // --- Life cycle and copying ---
+  void Release();
+  void Create(int32_t bitCount, int32_t width, int32_t height);
+  int CopyTo(Image* dest, bool copyPixels) const;
+  void ConvertTo24Bit();
+  Image* AppendCopyToSequence(Image** head) const;
+  static void FreeSequence(Image** head);
+  // Sets the file header's size and offset of bits from the pixel buffer.
+  void UpdateFileHeader();
+
+  // --- BMP reader (bmp_reader.cpp) ---
+  // Called on a temporary, empty image: reads one BMP image at the stream's
+  // position, appends a 24-bit copy of it to the sequence at `head` and
+  // returns that frame, or null after showing the reason.
+  Image* LoadBmp(ByteStream& stream, Image** head, const char* name);
+  // Reads a named BMP record (32-bit name length, name, image).
+  Image* LoadNamedBmp(ByteStream& stream, Image** head);
+
+  // --- Omnipalette remapping (omnipalette.cpp) ---
+  // Index 0..254 of the colour-table entry nearest to `colour` (red in the low
+  // byte, then green, then blue).
+  int NearestColour(uint32_t colour) const;
+  void RemapToOmnipalette();
+  void RemapToOmnipaletteKeyed();
+
+  // --- Geometry (image_geometry.cpp) ---
+  void Scale(int32_t width, int32_t height);
+  void Rotate(int32_t degrees);
+  void MakeRotations();
+  void MirrorHorizontal();
+  void FlipVertical();
+  static int32_t Diagonal(int32_t width, int32_t height);
+
+  // --- Surface operations (blit.cpp) ---
+  // Blit codes: -1 copy, -2 keyed copy, -5 capture.
+  void Blt(Image* source, const Rect& rect, Point sourceOrigin, int32_t code);
+  void Fill(int red, int green, int blue);
+  void OpaqueExtent(Rect& extent) const;
+
+  // --- Fields, in the order the format gives them ---
+  std::optional<std::string> name;
+  std::unique_ptr<BitmapFileHeader> fileHeader;
+  std::unique_ptr<BitmapInfo> info;
+  // View of the colour table inside `info` (null for 24 bits or no info).
+  uint8_t* colours = nullptr;
+  // Pixel rows, bottom row first. Shared only by a CopyTo without pixels,
+  // which must not outlive the source's use of it.
+  std::shared_ptr<uint8_t[]> pixels;
+  size_t nPixelBytes = 0;
+  std::array<std::unique_ptr<Image>, 16> rotations;
+  Image* next = nullptr;   // next frame of the sequence; not owned
+  Image* first = nullptr;  // first frame of the sequence
+  int32_t frameIndex = 0;
+  int32_t frameCount = 0;
+  int32_t keyBlue = 0;
+  int32_t keyGreen = 0;
+  int32_t keyRed = 0;
+  int32_t keyTolerance = 0;
+  int32_t reserved = 0;
+  int32_t rotateInWidth = 0;
+  int32_t frameExtra = 0;
+
+  // Makes `colours` point at the table inside `info` again.
+  void PointColours();
+};

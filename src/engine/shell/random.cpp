@@ -1,0 +1,6 @@
+#include "engine/shell/random.h"
+
+RandomGenerator& TheRandom() {
+  static RandomGenerator generator;
+  return generator;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Host for tests and `gbx render`: every value is set by the caller, and every
+// message box is recorded (and optionally echoed to standard error).
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/host.h"
+
+struct RecordedBox {
+  BoxKind kind;
+  std::string title;
+  std::string text;
+};
+
+class HeadlessHost : public Host {
+ public:
+  void ShowMessageBox(BoxKind kind, const std::string& title,
+                      const std::string& text) override;
+  ScreenInfo Screen() override { return screen; }
+  int16_t KeyState(int scanCode) override;
+  CursorPos Cursor() override { return cursor; }
+  std::optional<std::string> ReadProfileString(const std::string& section,
+                                               const std::string& key) override;
+  bool WriteProfileString(const std::string& section, const std::string& key,
+                          const std::string& value) override;
+  int64_t TimeSeconds() override { return timeSeconds; }
+  std::optional<uint64_t> FreeSpace(const std::string& directory) override;
+  bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
+                   int32_t rowBytes) override;
+
+  // What the engine sees.
+  ScreenInfo screen{1024, 768, 32, false};
+  CursorPos cursor;
+  int16_t keyStates[256] = {};
+  int64_t timeSeconds = 0;
+  // Free space to report; nullopt asks the real file system.
+  std::optional<uint64_t> freeSpace;
+  std::map<std::pair<std::string, std::string>, std::string> profile;
+  // The desktop copy: 24-bit blue-green-red, top-down, desktopWidth x
+  // desktopHeight; empty means a generated pattern, and noDesktop means none.
+  std::vector<uint8_t> desktopPixels;
+  int32_t desktopWidth = 0;
+  int32_t desktopHeight = 0;
+  bool noDesktop = false;
+
+  std::vector<RecordedBox> boxes;
+  bool echoBoxes = false;
+};

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "engine/shell/random.h"
+#include "engine/shell/rect.h"
+#include "engine/shell/services.h"
+#include "platform/headless/headless_host.h"
+
+namespace {
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BindServiceHost(&host);
+    ClearExitRequest();
+  }
+  void TearDown() override {
+    BindServiceHost(nullptr);
+    ClearExitRequest();
+  }
+  HeadlessHost host;
+};
+
+TEST_F(ServicesTest, ErrorBoxFormatsTextWithAndWithoutDetail) {
+  EXPECT_EQ(ErrorBox(1, "Invalid BMP File (too short)", "frog.bmp"), 1);
+  EXPECT_EQ(InfoBox(7, "Just this"), 7);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[0].kind, BoxKind::Error);
+  EXPECT_EQ(host.boxes[0].title, "Error");
+  EXPECT_EQ(host.boxes[0].text, "Invalid BMP File (too short) (frog.bmp)\n");
+  EXPECT_EQ(host.boxes[1].kind, BoxKind::Information);
+  EXPECT_EQ(host.boxes[1].title, "Information");
+  EXPECT_EQ(host.boxes[1].text, "Just this\n");
+}
+
+TEST_F(ServicesTest, FalseConditionShowsNothing) {
+  EXPECT_EQ(ErrorBox(0, "never"), 0);
+  EXPECT_EQ(InfoBox(0, "never", "x"), 0);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(ServicesTest, LaterExitRequestReplacesTheCode) {
+  EXPECT_FALSE(ExitPending());
+  ExitWithCode(8);
+  ExitWithCode(1313);
+  EXPECT_TRUE(ExitPending());
+  EXPECT_EQ(ExitCode(), 1313);
+}
+
+TEST(FileExtensionTest, Cases) {
+  struct Case {
+    const char* path;
+    const char* extension;  // null: none
+  } cases[] = {
+      {"theme.mid", "mid"},       {"Music.WAV", "WAV"},
+      {"C:\\dir.x\\theme", nullptr}, {"dir.x/theme", nullptr},
+      {".hidden", nullptr},       {"a.b.wav", "wav"},
+      {"noext", nullptr},         {"C:\\a\\b.mid", "mid"},
+      {"trailing.", ""},
+  };
+  for (const Case& c : cases) {
+    const char* got = FileExtension(c.path);
+    if (!c.extension) {
+      EXPECT_EQ(got, nullptr) << c.path;
+    } else {
+      ASSERT_NE(got, nullptr) << c.path;
+      EXPECT_STREQ(got, c.extension) << c.path;
+    }
+  }
+  EXPECT_EQ(FileExtension(nullptr), nullptr);
+}
+
+TEST(RandomTest, MatchesTheRuntimeLibrarySequence) {
+  RandomGenerator g;  // starts from 1, as an unseeded rand() does
+  EXPECT_EQ(g.Next(), 41);
+  EXPECT_EQ(g.Next(), 18467);
+  EXPECT_EQ(g.Next(), 6334);
+  g.Seed(0);
+  EXPECT_EQ(g.Next(), 38);
+  EXPECT_EQ(g.Next(), 7719);
+}
+
+TEST(CoordMappingTest, MapsWorldToScreenWithTruncation) {
+  CoordMapping m;
+  m.Set(rcWorld, Rect{0, 0, 1024, 768});
+  EXPECT_EQ(m.MapPoint(0, 0), (Point{0, 0}));
+  EXPECT_EQ(m.MapPoint(8000, 6000), (Point{1024, 768}));
+  // 4000 * 0.128 + 0.5 = 512.5 -> 512; 3 * 0.128 + 0.5 = 0.884 -> 0
+  EXPECT_EQ(m.MapPoint(4000, 3), (Point{512, 0}));
+  // Negative positions truncate toward zero, not down.
+  EXPECT_EQ(m.MapPoint(-10, -10), (Point{0, 0}));
+  EXPECT_EQ(m.MapPoint(-20, -20), (Point{-2, -2}));
+  EXPECT_EQ(m.PixelsToWorldX(100), 781);  // 781.25
+  EXPECT_DOUBLE_EQ(m.PixelsToWorldXd(100), 781.25);
+  EXPECT_EQ(m.PixelsToWorldY(100), 781);
+  CoordMapping back;
+  back.Set(rcWorld, Rect{0, 0, 1024, 768});
+  EXPECT_EQ(back.MapRect(Rect{0, 0, 1024, 768}), (Rect{0, 0, 131, 98}));
+}
+
+}  // namespace
