@@ -1,7 +1,8 @@
 #pragma once
 // The set of seams one front-end hands to the engine. Each seam is declared in
-// its own header beside this one; the engine holds them by reference and never
-// reaches the platform any other way.
+// its own header beside this one; the engine holds them and never reaches the
+// platform any other way. Only the Host is always there: a tool that merely
+// loads project files brings no window, screen or audio.
 class Host;
 class SaverWindow;       // window and message queue (saver_window.h)
 class ScreenPresenter;   // presents the memory back-end's screen (screen_presenter.h)
@@ -10,8 +11,8 @@ class Audio;             // wave and MIDI playback (audio.h)
 
 struct Platform {
   Host& host;
-  SaverWindow& window;
-  ScreenPresenter& presenter;
-  DeviceSurfaces* device;  // null where the front-end has no accelerated surfaces
-  Audio& audio;
+  SaverWindow* window = nullptr;
+  ScreenPresenter* presenter = nullptr;
+  DeviceSurfaces* device = nullptr;  // null: no accelerated surfaces
+  Audio* audio = nullptr;
 };
