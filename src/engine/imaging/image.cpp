@@ -1,0 +1,278 @@
+// Image storage: the size arithmetic, creation, copying, conversion to 24 bits
+// and the frame-sequence links.
+#include "engine/imaging/image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/shell/services.h"
+
+namespace {
+
+// Bytes of the BMP file and information headers together.
+constexpr uint32_t kHeadersBytes = kFileHeaderBytes + kInfoHeaderBytes;
+
+}  // namespace
+
+// The information header's width; 0 for an absent or empty image.
+int32_t Image::Width(const Image* image) {
+  return image && image->info ? image->info->header.width : 0;
+}
+
+// The information header's height; 0 for an absent or empty image.
+int32_t Image::Height(const Image* image) {
+  return image && image->info ? image->info->header.height : 0;
+}
+
+// The information header's bit count; 0 for an absent or empty image.
+int32_t Image::BitCount(const Image* image) {
+  return image && image->info ? image->info->header.bitCount : 0;
+}
+
+// Bytes per row of `width` pixels (-1: the image's own width) at the image's
+// bit count; 0 for an absent or empty image.
+int32_t Image::RowBytes(const Image* image, int32_t width) {
+  if (!image || !image->info) return 0;
+  return RowBytesFor(BitCount(image), width == -1 ? Width(image) : width);
+}
+
+// RowBytes() x Height(); 0 for an absent or empty image.
+int32_t Image::ImageBytes(const Image* image) {
+  const int64_t bytes = int64_t(RowBytes(image)) * Height(image);
+  return bytes > 0 && bytes <= INT32_MAX ? int32_t(bytes) : 0;
+}
+
+// Bytes per row, padded to 32 bits: ((w + 1) x 3 / 4) x 4 for 24 bits, whole
+// 32-bit words of pixels otherwise. 0 for a width (or bit count) whose row
+// would not be a positive int32; the BMP reader refuses those before asking.
+int32_t Image::RowBytesFor(int32_t bitCount, int32_t width) {
+  if (width < 0 || bitCount <= 0) return 0;
+  int64_t bytes;
+  if (bitCount == 24) {
+    bytes = ((int64_t(width) + 1) * 3 / 4) * 4;
+  } else {
+    bytes = (int64_t(width) * bitCount + 31) / 32 * 4;
+  }
+  return bytes <= INT32_MAX ? int32_t(bytes) : 0;
+}
+
+// Colours used, or 2^bits when that is 0, for 8 bits or fewer; else 0.
+int32_t Image::ColourCount() const {
+  if (!info) return 0;
+  const int32_t bits = info->header.bitCount;
+  if (bits <= 0 || bits > 8) return 0;
+  if (info->header.clrUsed != 0) {
+    return info->header.clrUsed > INT32_MAX ? INT32_MAX
+                                            : int32_t(info->header.clrUsed);
+  }
+  return 1 << bits;
+}
+
+void Image::PointColours() {
+  colours = info && BitCount() <= 8 && !info->colourTable.empty()
+                ? info->colourTable.data()
+                : nullptr;
+}
+
+// Frees name, headers, pixels and the rotated copies (each of which frees its
+// own); the sequence links, key fields and flags stay.
+void Image::Release() {
+  name.reset();
+  fileHeader.reset();
+  info.reset();
+  colours = nullptr;
+  pixels.reset();
+  nPixelBytes = 0;
+  for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
+}
+
+// Makes a blank (all zero) picture; the colour table of 8 bits and fewer is
+// left zero for the caller to fill.
+void Image::Create(int32_t bitCount, int32_t width, int32_t height) {
+  Release();
+  const int32_t imageBytes =
+      int32_t(std::max<int64_t>(0, int64_t(RowBytesFor(bitCount, width)) * height));
+  const int32_t colourCount = bitCount >= 1 && bitCount <= 8 ? 1 << bitCount : 0;
+
+  fileHeader = std::make_unique<BitmapFileHeader>();
+  fileHeader->type = kBmpType;
+  fileHeader->size = uint32_t(imageBytes) + 4u * uint32_t(colourCount) + kHeadersBytes;
+  fileHeader->offBits = fileHeader->size - uint32_t(imageBytes);
+
+  // 40-byte header, the table and four further bytes, as the surfaces expect.
+  info = std::make_unique<BitmapInfo>();
+  info->colourTable.assign(size_t(4) * colourCount + 4, 0);
+  BitmapInfoHeader& h = info->header;
+  h.size = kInfoHeaderBytes;
+  h.width = width;
+  h.height = height;
+  h.planes = 1;
+  h.bitCount = uint16_t(bitCount);
+  h.compression = 0;
+  h.sizeImage = uint32_t(imageBytes);
+  h.clrUsed = colourCount <= 255 ? uint32_t(colourCount) : 0;
+  h.clrImportant = 0;
+
+  pixels = std::make_shared<uint8_t[]>(size_t(imageBytes));  // zero-filled
+  nPixelBytes = size_t(imageBytes);
+  PointColours();
+
+  next = nullptr;
+  first = this;
+  frameIndex = frameCount = 0;
+  keyBlue = keyGreen = keyRed = keyTolerance = 0;
+  reserved = rotateInWidth = frameExtra = 0;
+}
+
+// Copies into the empty `dest`: name, links and key values, both headers, the
+// colour table, and the pixels (a new buffer, or the source's own buffer
+// shared when !copyPixels). Rotations are not copied. Returns 1 (0 for no
+// dest).
+int Image::CopyTo(Image* dest, bool copyPixels) const {
+  if (!dest) return 0;
+  dest->name = name;
+  dest->next = next;
+  dest->keyBlue = keyBlue;
+  dest->keyGreen = keyGreen;
+  dest->keyRed = keyRed;
+  dest->keyTolerance = keyTolerance;
+  dest->first = first;
+  dest->frameIndex = frameIndex;
+  dest->frameCount = frameCount;
+  dest->reserved = reserved;
+  dest->rotateInWidth = rotateInWidth;
+  dest->frameExtra = frameExtra;
+
+  if (fileHeader) dest->fileHeader = std::make_unique<BitmapFileHeader>(*fileHeader);
+  if (info) {
+    dest->info = std::make_unique<BitmapInfo>();
+    dest->info->header = info->header;
+    // 4 bytes per colour; a table that was read short is padded with zeros.
+    const size_t tableBytes = size_t(4) * size_t(ColourCount());
+    dest->info->colourTable.assign(tableBytes, 0);
+    std::memcpy(dest->info->colourTable.data(), info->colourTable.data(),
+                std::min(tableBytes, info->colourTable.size()));
+  }
+  dest->PointColours();
+
+  if (copyPixels) {
+    const size_t bytes = size_t(ImageBytes());
+    dest->pixels = std::make_shared<uint8_t[]>(bytes);
+    if (pixels) std::memcpy(dest->pixels.get(), pixels.get(), std::min(bytes, nPixelBytes));
+    dest->nPixelBytes = bytes;
+  } else {
+    dest->pixels = pixels;
+    dest->nPixelBytes = nPixelBytes;
+  }
+  return 1;
+}
+
+// Turns a 1-, 4- or 8-bit picture into a 24-bit one through its colour table.
+// A pixel value beyond the table becomes black. 24 and 16 bits are left
+// alone; other bit counts are left alone with a trace line.
+void Image::ConvertTo24Bit() {
+  if (!info) return;
+  const int32_t bits = BitCount();
+  if (bits == 24 || bits == 16) return;
+  if (bits != 1 && bits != 4 && bits != 8) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%ld bit bitmaps unsupported", long(bits));
+    DebugLog(line);
+    return;
+  }
+
+  const int32_t width = Width();
+  const int32_t height = std::max(Height(), 0);
+  const size_t sourceRow = size_t(RowBytes());
+  const size_t newRow = size_t(RowBytesFor(24, width));
+  const size_t newBytes = newRow * size_t(height);
+  // Only entries that are both declared and present can be looked up.
+  const size_t entries =
+      std::min(size_t(ColourCount()), info->colourTable.size() / 4);
+  const uint8_t* table = info->colourTable.data();
+
+  std::shared_ptr<uint8_t[]> converted = std::make_shared<uint8_t[]>(newBytes);
+  const unsigned mask = (1u << bits) - 1;
+  for (int32_t row = 0; row < height; ++row) {
+    const size_t sourceStart = size_t(row) * sourceRow;
+    uint8_t* out = converted.get() + size_t(row) * newRow;
+    size_t byteIndex = 0;
+    int shift = 8 - bits;  // most significant bits first
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t at = sourceStart + byteIndex;
+      const uint8_t byte = pixels && at < nPixelBytes ? pixels[at] : 0;
+      const size_t value = (byte >> shift) & mask;
+      if (value < entries) {
+        std::memcpy(out + size_t(x) * 3, table + value * 4, 3);
+      }  // else stays black
+      shift -= bits;
+      if (shift < 0) {
+        shift = 8 - bits;
+        ++byteIndex;
+      }
+    }
+    // The row's padding stays zero from the zero-filled buffer.
+  }
+
+  pixels = std::move(converted);
+  nPixelBytes = newBytes;
+
+  // The block keeps its first 44 bytes: the header and four table bytes.
+  std::vector<uint8_t> kept(4, 0);
+  std::memcpy(kept.data(), info->colourTable.data(),
+              std::min<size_t>(4, info->colourTable.size()));
+  info->colourTable = std::move(kept);
+  info->header.bitCount = 24;
+  info->header.clrUsed = 0;
+  info->header.sizeImage = uint32_t(newBytes);
+  PointColours();
+
+  if (!fileHeader) {
+    fileHeader = std::make_unique<BitmapFileHeader>();
+    fileHeader->type = kBmpType;
+  }
+  fileHeader->size = uint32_t(newBytes) + kHeadersBytes;
+  fileHeader->offBits = kHeadersBytes;
+}
+
+// Links a full copy of this image (pixels copied, `next` empty) behind the
+// last frame of the sequence at `head`, or makes it the first frame. Returns
+// the new frame, which the sequence owns.
+Image* Image::AppendCopyToSequence(Image** head) const {
+  if (!head) return nullptr;
+  Image* frame = new Image;
+  CopyTo(frame, true);
+  frame->next = nullptr;
+  if (!*head) {
+    *head = frame;
+  } else {
+    Image* last = *head;
+    while (last->next) last = last->next;
+    last->next = frame;
+  }
+  return frame;
+}
+
+// Deletes every frame from the first along `next`; the head ends empty.
+void Image::FreeSequence(Image** head) {
+  if (!head) return;
+  while (*head) {
+    Image* following = (*head)->next;
+    delete *head;
+    *head = following;
+  }
+}
+
+// File size = image bytes + 4 x colour count + 54; offset of bits = file size
+// - image bytes.
+void Image::UpdateFileHeader() {
+  if (!info) return;
+  if (!fileHeader) {
+    fileHeader = std::make_unique<BitmapFileHeader>();
+    fileHeader->type = kBmpType;
+  }
+  const uint32_t imageBytes = uint32_t(ImageBytes());
+  fileHeader->size = imageBytes + 4u * uint32_t(ColourCount()) + kHeadersBytes;
+  fileHeader->offBits = fileHeader->size - imageBytes;
+}
