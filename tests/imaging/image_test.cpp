@@ -1,0 +1,256 @@
+#include "engine/imaging/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// An indexed picture built by hand: `table` holds blue, green, red triples,
+// `rows` the stored rows (bottom first), each already padded.
+void MakeIndexed(Image& image, int bits, int width, int height,
+                 const std::vector<std::array<uint8_t, 3>>& table,
+                 const std::vector<uint8_t>& rows) {
+  image.Release();
+  image.fileHeader = std::make_unique<BitmapFileHeader>();
+  image.fileHeader->type = kBmpType;
+  image.info = std::make_unique<BitmapInfo>();
+  BitmapInfoHeader& h = image.info->header;
+  h.size = 40;
+  h.width = width;
+  h.height = height;
+  h.planes = 1;
+  h.bitCount = uint16_t(bits);
+  h.clrUsed = uint32_t(table.size());
+  for (const auto& entry : table) {
+    image.info->colourTable.insert(image.info->colourTable.end(),
+                                   {entry[0], entry[1], entry[2], 0});
+  }
+  image.PointColours();
+  image.pixels = std::make_shared<uint8_t[]>(rows.size());
+  std::memcpy(image.pixels.get(), rows.data(), rows.size());
+  image.nPixelBytes = rows.size();
+}
+
+std::vector<uint8_t> StoredRow(const Image& image, int row) {
+  const uint8_t* start = image.pixels.get() + size_t(row) * image.RowBytes();
+  return std::vector<uint8_t>(start, start + image.RowBytes());
+}
+
+TEST(ImageStorageTest, AbsentImageAnswersZero) {
+  const Image* none = nullptr;
+  EXPECT_EQ(Image::Width(none), 0);
+  EXPECT_EQ(Image::Height(none), 0);
+  EXPECT_EQ(Image::BitCount(none), 0);
+  EXPECT_EQ(Image::RowBytes(none), 0);
+  EXPECT_EQ(Image::ImageBytes(none), 0);
+}
+
+TEST(ImageStorageTest, RowBytesArePaddedToWords) {
+  struct Case {
+    int bits, width, rowBytes;
+  } cases[] = {
+      {24, 1, 4}, {24, 2, 8},  {24, 3, 12}, {24, 4, 12}, {24, 5, 16},
+      {24, 0, 0}, {8, 1, 4},   {8, 4, 4},   {8, 5, 8},   {1, 1, 4},
+      {1, 32, 4}, {1, 33, 8},  {4, 8, 4},   {4, 9, 8},   {24, 1000, 3000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Image::RowBytesFor(c.bits, c.width), c.rowBytes)
+        << c.bits << " bits, width " << c.width;
+  }
+  // A row that would not fit in 32 bits is refused, not wrapped.
+  EXPECT_EQ(Image::RowBytesFor(24, 0x7FFFFFFF), 0);
+  EXPECT_EQ(Image::RowBytesFor(24, -5), 0);
+}
+
+TEST(ImageStorageTest, CreateFillsHeadersAndClearsPixels) {
+  struct Case {
+    int bits;
+    int rowBytes, imageBytes, fileSize, offBits;
+    size_t blockTableBytes;
+  } cases[] = {
+      {8, 12, 120, 1198, 1078, 1028},
+      {24, 32, 320, 374, 54, 4},
+  };
+  for (const Case& c : cases) {
+    Image image;
+    image.keyRed = 9;
+    image.Create(c.bits, 10, 10);
+    SCOPED_TRACE(c.bits);
+    EXPECT_EQ(image.RowBytes(), c.rowBytes);
+    EXPECT_EQ(image.ImageBytes(), c.imageBytes);
+    EXPECT_EQ(image.nPixelBytes, size_t(c.imageBytes));
+    EXPECT_EQ(image.fileHeader->type, kBmpType);
+    EXPECT_EQ(image.fileHeader->size, uint32_t(c.fileSize));
+    EXPECT_EQ(image.fileHeader->offBits, uint32_t(c.offBits));
+    const BitmapInfoHeader& h = image.info->header;
+    EXPECT_EQ(h.size, 40u);
+    EXPECT_EQ(h.planes, 1);
+    EXPECT_EQ(h.bitCount, c.bits);
+    EXPECT_EQ(h.sizeImage, uint32_t(c.imageBytes));
+    EXPECT_EQ(h.clrUsed, 0u);  // 256 entries are implied for 8 bits
+    EXPECT_EQ(image.info->colourTable.size(), c.blockTableBytes);
+    EXPECT_EQ(image.colours != nullptr, c.bits == 8);
+    EXPECT_EQ(image.first, &image);
+    EXPECT_EQ(image.keyRed, 0);
+    for (int i = 0; i < c.imageBytes; ++i) ASSERT_EQ(image.pixels[i], 0) << i;
+  }
+}
+
+TEST(ImageStorageTest, CopyToKeepsLinksAndSharesOrCopiesPixels) {
+  Image source;
+  source.Create(8, 3, 2);
+  source.colours[4 * 7 + 2] = 200;
+  source.pixels[0] = 7;
+  source.name = "frog";
+  Image other;
+  source.first = &other;
+  source.next = &other;
+  source.frameIndex = 2;
+  source.keyTolerance = 5;
+  source.rotateInWidth = 1;
+  source.frameExtra = 77;
+  source.rotations[0] = std::make_unique<Image>();
+  source.rotations[0]->Create(8, 1, 1);
+
+  for (bool copyPixels : {true, false}) {
+    SCOPED_TRACE(copyPixels);
+    Image copy;
+    EXPECT_EQ(source.CopyTo(&copy, copyPixels), 1);
+    EXPECT_EQ(copy.first, &other);  // the source's first, not the copy
+    EXPECT_EQ(copy.next, &other);
+    EXPECT_EQ(copy.frameIndex, 2);
+    EXPECT_EQ(copy.keyTolerance, 5);
+    EXPECT_EQ(copy.rotateInWidth, 1);
+    EXPECT_EQ(copy.frameExtra, 77);
+    EXPECT_EQ(*copy.name, "frog");
+    EXPECT_EQ(copy.info->colourTable.size(), 1024u);
+    EXPECT_EQ(copy.colours, copy.info->colourTable.data());
+    EXPECT_EQ(copy.colours[4 * 7 + 2], 200);
+    EXPECT_EQ(copy.fileHeader->offBits, source.fileHeader->offBits);
+    EXPECT_EQ(copy.rotations[0], nullptr);
+    EXPECT_EQ(copy.pixels[0], 7);
+    EXPECT_EQ(copy.pixels.get() == source.pixels.get(), !copyPixels);
+    EXPECT_EQ(copy.nPixelBytes, source.nPixelBytes);
+  }
+}
+
+TEST(ImageConvertTest, OneBitRowsBecomeColourAndPadding) {
+  // 10 pixels wide: 1011000001 then 0100000010 (MSB first), rows of 4 bytes.
+  Image image;
+  MakeIndexed(image, 1, 10, 2, {{{0, 0, 0}}, {{255, 255, 255}}},
+              {0xB0, 0x40, 0, 0, 0x40, 0x80, 0, 0});
+  image.ConvertTo24Bit();
+  ASSERT_EQ(image.BitCount(), 24);
+  ASSERT_EQ(image.RowBytes(), 32);
+  EXPECT_EQ(image.nPixelBytes, 64u);
+  const char* expected[] = {"1011000001", "0100000010"};
+  for (int row = 0; row < 2; ++row) {
+    std::vector<uint8_t> bytes = StoredRow(image, row);
+    for (int x = 0; x < 10; ++x) {
+      const uint8_t v = expected[row][x] == '1' ? 255 : 0;
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(bytes[x * 3 + k], v) << row << "," << x;
+    }
+    EXPECT_EQ(bytes[30], 0);
+    EXPECT_EQ(bytes[31], 0);
+  }
+  EXPECT_EQ(image.info->header.clrUsed, 0u);
+  EXPECT_EQ(image.info->header.sizeImage, 64u);
+  EXPECT_EQ(image.info->colourTable.size(), 4u);
+  EXPECT_EQ(image.colours, nullptr);
+  EXPECT_EQ(image.fileHeader->size, 64u + 54u);
+  EXPECT_EQ(image.fileHeader->offBits, 54u);
+}
+
+TEST(ImageConvertTest, FourAndEightBitPixelsIndexTheTable) {
+  const std::vector<std::array<uint8_t, 3>> table = {
+      {{1, 2, 3}}, {{10, 20, 30}}, {{40, 50, 60}}};
+  struct Case {
+    int bits;
+    std::vector<uint8_t> rows;  // pixels 2, 0, 1 in one stored row
+  } cases[] = {
+      {4, {0x20, 0x10, 0, 0}},
+      {8, {2, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    Image image;
+    MakeIndexed(image, c.bits, 3, 1, table, c.rows);
+    image.ConvertTo24Bit();
+    ASSERT_EQ(image.BitCount(), 24);
+    EXPECT_EQ(StoredRow(image, 0),
+              (std::vector<uint8_t>{40, 50, 60, 1, 2, 3, 10, 20, 30, 0, 0, 0}));
+  }
+}
+
+TEST(ImageConvertTest, IndexBeyondTheTableBecomesBlack) {
+  // Two declared colours, pixel values 1 and 200.
+  Image image;
+  MakeIndexed(image, 8, 2, 1, {{{9, 9, 9}}, {{7, 8, 9}}}, {1, 200, 0, 0});
+  image.ConvertTo24Bit();
+  EXPECT_EQ(StoredRow(image, 0), (std::vector<uint8_t>{7, 8, 9, 0, 0, 0, 0, 0}));
+}
+
+TEST(ImageConvertTest, UnsupportedBitCountIsLeftAlone) {
+  Image image;
+  MakeIndexed(image, 32, 1, 1, {}, {1, 2, 3, 4});
+  image.ConvertTo24Bit();
+  EXPECT_EQ(image.BitCount(), 32);
+  EXPECT_EQ(image.pixels[2], 3);
+}
+
+TEST(ImageSequenceTest, AppendLinksCopiesAndFreeEmptiesTheHead) {
+  Image::FreeSequence(nullptr);
+  Image* head = nullptr;
+  Image::FreeSequence(&head);  // nothing to do
+  EXPECT_EQ(head, nullptr);
+
+  Image frame;
+  frame.Create(24, 2, 2);
+  frame.next = &frame;  // must not leak into the copies
+  Image* frames[3];
+  for (int i = 0; i < 3; ++i) {
+    frame.pixels[0] = uint8_t(i + 1);
+    frames[i] = frame.AppendCopyToSequence(&head);
+  }
+  ASSERT_EQ(head, frames[0]);
+  EXPECT_EQ(frames[0]->next, frames[1]);
+  EXPECT_EQ(frames[1]->next, frames[2]);
+  EXPECT_EQ(frames[2]->next, nullptr);
+  EXPECT_EQ(frames[2]->pixels[0], 3);
+  EXPECT_NE(frames[2]->pixels.get(), frame.pixels.get());
+  Image::FreeSequence(&head);  // the sanitizer build checks all three go
+  EXPECT_EQ(head, nullptr);
+}
+
+TEST(ImageStorageTest, ReleaseFreesRotationsAndKeepsLinks) {
+  Image image;
+  image.Create(24, 4, 4);
+  Image other;
+  image.next = &other;
+  image.keyGreen = 3;
+  image.rotations[5] = std::make_unique<Image>();
+  image.rotations[5]->Create(24, 2, 2);
+  image.rotations[5]->rotations[1] = std::make_unique<Image>();
+  image.rotations[5]->rotations[1]->Create(24, 1, 1);
+  image.Release();
+  EXPECT_TRUE(image.Empty());
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_EQ(image.nPixelBytes, 0u);
+  EXPECT_EQ(image.fileHeader, nullptr);
+  EXPECT_EQ(image.rotations[5], nullptr);
+  EXPECT_EQ(image.next, &other);
+  EXPECT_EQ(image.keyGreen, 3);
+}
+
+TEST(ImageStorageTest, UpdateFileHeaderFollowsThePixels) {
+  Image image;
+  image.Create(8, 10, 10);
+  image.info->header.height = 3;  // as a resizing operation would leave it
+  image.UpdateFileHeader();
+  EXPECT_EQ(image.fileHeader->size, 36u + 1024u + 54u);
+  EXPECT_EQ(image.fileHeader->offBits, 1078u);
+}
+
+}  // namespace
