@@ -1,0 +1,274 @@
+// Geometry on 8- and 24-bit pictures in place: nearest-neighbour scaling,
+// rotation on a square canvas in 16.16 fixed point, the 16 pre-rotated
+// copies, the left-right mirror and the upside-down flip.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/imaging/image.h"
+#include "engine/imaging/omnipalette.h"
+#include "engine/shell/services.h"
+
+namespace {
+
+// sin and cos of whole degrees as 16.16 fixed point, truncated toward zero.
+struct TrigTables {
+  int32_t sine[360];
+  int32_t cosine[360];
+  TrigTables() {
+    for (int i = 0; i < 360; ++i) {
+      sine[i] = int32_t(std::sin(i * 0.0174532925) * 65536);
+      cosine[i] = int32_t(std::cos(i * 0.0174532925) * 65536);
+    }
+  }
+};
+
+// Built on the first rotation of the process.
+const TrigTables& Trig() {
+  static const TrigTables tables;
+  return tables;
+}
+
+// Bytes per pixel of the two run-time formats; 0 for anything else.
+int32_t PixelBytes(const Image& image) {
+  switch (image.BitCount()) {
+    case 8: return 1;
+    case 24: return 3;
+    default: return 0;
+  }
+}
+
+// Whether the picture has headers, a run-time depth, no negative size and a
+// pixel buffer as large as its rows say, so that it can be worked on.
+bool Workable(const Image& image) {
+  if (image.Empty() || PixelBytes(image) == 0) return false;
+  if (image.Width() < 0 || image.Height() < 0) return false;
+  return image.ImageBytes() == 0 ||
+         (image.pixels && image.nPixelBytes >= size_t(image.ImageBytes()));
+}
+
+// The largest integer whose square is at most n.
+int64_t IntegerSqrt(int64_t n) {
+  if (n <= 0) return 0;
+  int64_t r = int64_t(std::sqrt(double(n)));
+  while (r * r > n) --r;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  return r;
+}
+
+// What a picture rebuilt in place carries across: its name, its place in the
+// sequence, its key and its flags.
+struct KeptFields {
+  std::optional<std::string> name;
+  Image* next;
+  Image* first;
+  int32_t frameIndex, frameCount;
+  int32_t keyBlue, keyGreen, keyRed, keyTolerance;
+  int32_t rotateInWidth, frameExtra;
+
+  explicit KeptFields(Image& image)
+      : name(std::move(image.name)),
+        next(image.next),
+        first(image.first),
+        frameIndex(image.frameIndex),
+        frameCount(image.frameCount),
+        keyBlue(image.keyBlue),
+        keyGreen(image.keyGreen),
+        keyRed(image.keyRed),
+        keyTolerance(image.keyTolerance),
+        rotateInWidth(image.rotateInWidth),
+        frameExtra(image.frameExtra) {}
+
+  void PutBack(Image& image) {
+    image.name = std::move(name);
+    image.next = next;
+    image.first = first;
+    image.frameIndex = frameIndex;
+    image.frameCount = frameCount;
+    image.keyBlue = keyBlue;
+    image.keyGreen = keyGreen;
+    image.keyRed = keyRed;
+    image.keyTolerance = keyTolerance;
+    image.rotateInWidth = rotateInWidth;
+    image.frameExtra = frameExtra;
+  }
+};
+
+}  // namespace
+
+// 2 x isqrt((w^2 + h^2) / 4): an even side not larger than the diagonal.
+int32_t Image::Diagonal(int32_t width, int32_t height) {
+  const int64_t w = width, h = height;
+  return int32_t(2 * IntegerSqrt((w * w + h * h) / 4));
+}
+
+// Nearest-neighbour resize by integer accumulators: source row i is emitted
+// floor((i+1)H/h) - floor(iH/h) times, columns likewise. A size below zero
+// counts as zero; an empty source gives an all-zero picture.
+void Image::Scale(int32_t width, int32_t height) {
+  if (Empty()) return;
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (Width() == width && Height() == height) return;
+  if (BitCount() != 8 && BitCount() != 24) {
+    ErrorBox(1, "Can only scale 8/24bit resources");
+    return;
+  }
+  if (!Workable(*this)) return;
+
+  const int32_t bytesPerPixel = PixelBytes(*this);
+  const int32_t oldWidth = Width();
+  const int32_t oldHeight = Height();
+  const int64_t sourceData = int64_t(oldWidth) * bytesPerPixel;  // S
+  const int64_t outputData = int64_t(width) * bytesPerPixel;     // D
+  const size_t sourceRow = size_t(RowBytes());
+  const size_t outputRow = size_t(RowBytesFor(BitCount(), width));
+  const size_t outputBytes = outputRow * size_t(height);
+  auto output = std::make_shared<uint8_t[]>(outputBytes);  // padding stays 0
+
+  if (oldWidth > 0 && oldHeight > 0 && width > 0 && height > 0) {
+    // The source byte offset of every output pixel, the same for each row.
+    std::vector<size_t> columns;
+    columns.reserve(size_t(width));
+    int64_t accumulator = 0;
+    for (int32_t x = 0; x < oldWidth; ++x) {
+      accumulator += outputData;
+      while (accumulator >= sourceData) {
+        columns.push_back(size_t(x) * size_t(bytesPerPixel));
+        accumulator -= sourceData;
+      }
+    }
+
+    const uint8_t* source = pixels.get();
+    size_t rowsOut = 0;
+    accumulator = 0;
+    for (int32_t y = 0; y < oldHeight; ++y) {
+      accumulator += height;
+      while (accumulator >= oldHeight && rowsOut < size_t(height)) {
+        const uint8_t* in = source + size_t(y) * sourceRow;
+        uint8_t* out = output.get() + rowsOut * outputRow;
+        for (size_t column : columns) {
+          std::memcpy(out, in + column, size_t(bytesPerPixel));
+          out += bytesPerPixel;
+        }
+        ++rowsOut;
+        accumulator -= oldHeight;
+      }
+    }
+  }
+
+  for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
+  pixels = std::move(output);
+  nPixelBytes = outputBytes;
+  info->header.width = width;
+  info->header.height = height;
+  info->header.sizeImage = uint32_t(outputBytes);
+  UpdateFileHeader();
+}
+
+// Turns the picture clockwise on the screen by `degrees` on a white (or
+// index 255) square canvas; 8-bit pictures end up on the Omnipalette.
+void Image::Rotate(int32_t degrees) {
+  if (!Workable(*this)) return;
+  int32_t angle = degrees % 360;
+  if (angle < 0) angle += 360;
+
+  const int32_t bitCount = BitCount();
+  const int32_t bytesPerPixel = PixelBytes(*this);
+  const int32_t side = rotateInWidth ? Width() : Diagonal(Width(), Height());
+
+  // The picture, unchanged, in the middle of the canvas; what falls outside
+  // the canvas is cut.
+  auto canvas = std::make_unique<Image>();
+  canvas->Create(bitCount, side, side);
+  const size_t canvasRow = size_t(canvas->RowBytes());
+  std::memset(canvas->pixels.get(), 255, canvas->nPixelBytes);
+  {
+    const int32_t rowOffset = (side - Height()) / 2;
+    const int32_t columnOffset = (side - Width()) / 2;
+    const int32_t firstColumn = std::max(0, -columnOffset);
+    const int32_t lastColumn = std::min(Width(), side - columnOffset);
+    const size_t sourceRow = size_t(RowBytes());
+    if (firstColumn < lastColumn) {
+      const size_t runBytes = size_t(lastColumn - firstColumn) * bytesPerPixel;
+      for (int32_t y = 0; y < Height(); ++y) {
+        const int32_t canvasY = y + rowOffset;
+        if (canvasY < 0 || canvasY >= side) continue;
+        std::memcpy(canvas->pixels.get() + size_t(canvasY) * canvasRow +
+                        size_t(firstColumn + columnOffset) * bytesPerPixel,
+                    pixels.get() + size_t(y) * sourceRow +
+                        size_t(firstColumn) * bytesPerPixel,
+                    runBytes);
+      }
+    }
+  }
+
+  KeptFields kept(*this);
+  Create(bitCount, side, side);
+  kept.PutBack(*this);
+  std::memset(pixels.get(), 255, nPixelBytes);
+
+  const TrigTables& trig = Trig();
+  const int64_t s = trig.sine[angle];
+  const int64_t c = trig.cosine[angle];
+  const int64_t half = side / 2;
+  const size_t row = size_t(RowBytes());
+  for (int32_t y = 0; y < side; ++y) {
+    uint8_t* out = pixels.get() + size_t(y) * row;
+    const int64_t dy = y - half;
+    for (int32_t x = 0; x < side; ++x, out += bytesPerPixel) {
+      const int64_t dx = x - half;
+      const int64_t column = ((dx * c - dy * s + 32768) >> 16) + half;
+      const int64_t canvasY = ((dx * s + dy * c + 32768) >> 16) + half;
+      if (column < 0 || column >= side || canvasY < 0 || canvasY >= side)
+        continue;
+      std::memcpy(out,
+                  canvas->pixels.get() + size_t(canvasY) * canvasRow +
+                      size_t(column) * bytesPerPixel,
+                  size_t(bytesPerPixel));
+    }
+  }
+
+  if (bitCount == 8) {
+    std::memcpy(colours, OmnipaletteTable(), kOmnipaletteBytes);
+  }
+}
+
+// Slot k holds a full copy turned by k x 22 degrees; the copies have no slots
+// of their own.
+void Image::MakeRotations() {
+  for (int k = 0; k < 16; ++k) {
+    auto copy = std::make_unique<Image>();
+    CopyTo(copy.get(), true);
+    copy->Rotate(k * 22);
+    rotations[size_t(k)] = std::move(copy);
+  }
+}
+
+// Swaps pixel x and width - 1 - x in every stored row.
+void Image::MirrorHorizontal() {
+  if (!Workable(*this)) return;
+  const int32_t bytesPerPixel = PixelBytes(*this);
+  const int32_t width = Width();
+  const size_t row = size_t(RowBytes());
+  for (int32_t y = 0; y < Height(); ++y) {
+    uint8_t* line = pixels.get() + size_t(y) * row;
+    for (int32_t x = 0; x < width / 2; ++x) {
+      std::swap_ranges(line + size_t(x) * bytesPerPixel,
+                       line + size_t(x + 1) * bytesPerPixel,
+                       line + size_t(width - 1 - x) * bytesPerPixel);
+    }
+  }
+}
+
+// Swaps stored row y and height - 1 - y, whole rows.
+void Image::FlipVertical() {
+  if (!Workable(*this)) return;
+  const int32_t height = Height();
+  const size_t row = size_t(RowBytes());
+  for (int32_t y = 0; y < height / 2; ++y) {
+    uint8_t* low = pixels.get() + size_t(y) * row;
+    uint8_t* high = pixels.get() + size_t(height - 1 - y) * row;
+    std::swap_ranges(low, low + row, high);
+  }
+}

@@ -1,0 +1,363 @@
+// The Omnipalette, its platform palette, nearest-colour searches and the
+// error-diffusion remapping of 24-bit pictures onto it.
+#include "engine/imaging/omnipalette.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/imaging/image.h"
+#include "engine/shell/process_state.h"
+
+namespace {
+
+struct Rgb {
+  uint8_t red, green, blue;
+};
+
+// The 256 colours, red, green, blue. Entries 0-8 and 246-255 are the colours a
+// 256-colour Windows display reserves; 9 is close to its tenth, not equal.
+constexpr Rgb kOmnipaletteColours[256] = {
+    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},  // 0-3
+    {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},  // 4-7
+    {192, 220, 192}, {164, 200, 240}, {16, 16, 16}, {24, 24, 24},  // 8-11
+    {32, 32, 32}, {40, 40, 40}, {56, 56, 56}, {64, 64, 64},  // 12-15
+    {72, 72, 72}, {80, 80, 80}, {96, 96, 96}, {104, 104, 104},  // 16-19
+    {112, 112, 112}, {152, 152, 152}, {160, 160, 160}, {176, 176, 176},  // 20-23
+    {184, 184, 184}, {200, 200, 200}, {216, 216, 216}, {224, 224, 224},  // 24-27
+    {232, 232, 232}, {240, 240, 240}, {192, 0, 0}, {24, 8, 8},  // 28-31
+    {40, 8, 8}, {64, 12, 12}, {80, 16, 16}, {104, 24, 24},  // 32-35
+    {128, 24, 24}, {152, 28, 28}, {160, 32, 32}, {184, 36, 36},  // 36-39
+    {200, 40, 40}, {224, 44, 44}, {240, 48, 48}, {255, 64, 64},  // 40-43
+    {255, 80, 80}, {255, 96, 96}, {255, 112, 112}, {255, 128, 128},  // 44-47
+    {255, 152, 152}, {255, 160, 160}, {255, 176, 176}, {255, 192, 192},  // 48-51
+    {255, 208, 208}, {255, 224, 224}, {255, 240, 240}, {0, 192, 0},  // 52-55
+    {8, 24, 8}, {8, 40, 8}, {12, 64, 12}, {16, 80, 16},  // 56-59
+    {24, 104, 24}, {24, 128, 24}, {28, 152, 28}, {32, 160, 32},  // 60-63
+    {36, 184, 36}, {40, 200, 40}, {44, 224, 44}, {48, 240, 48},  // 64-67
+    {64, 255, 64}, {80, 255, 80}, {96, 255, 96}, {112, 255, 112},  // 68-71
+    {128, 255, 128}, {152, 255, 152}, {160, 255, 160}, {176, 255, 176},  // 72-75
+    {192, 255, 192}, {208, 255, 208}, {224, 255, 224}, {240, 255, 240},  // 76-79
+    {0, 0, 192}, {8, 8, 24}, {8, 8, 40}, {12, 12, 64},  // 80-83
+    {16, 16, 80}, {24, 24, 104}, {24, 24, 128}, {28, 28, 152},  // 84-87
+    {32, 32, 160}, {36, 36, 184}, {40, 40, 200}, {44, 44, 224},  // 88-91
+    {48, 48, 240}, {64, 64, 255}, {80, 80, 255}, {96, 96, 255},  // 92-95
+    {112, 112, 255}, {128, 128, 255}, {152, 152, 255}, {160, 160, 255},  // 96-99
+    {176, 176, 255}, {192, 192, 255}, {208, 208, 255}, {224, 224, 255},  // 100-103
+    {240, 240, 255}, {8, 24, 24}, {224, 255, 255}, {192, 192, 0},  // 104-107
+    {40, 40, 8}, {64, 64, 12}, {80, 80, 16}, {104, 104, 24},  // 108-111
+    {128, 128, 24}, {152, 152, 28}, {160, 160, 32}, {184, 184, 36},  // 112-115
+    {200, 200, 40}, {224, 224, 44}, {240, 240, 48}, {255, 255, 64},  // 116-119
+    {255, 255, 80}, {255, 255, 96}, {255, 255, 112}, {255, 255, 152},  // 120-123
+    {255, 255, 160}, {255, 255, 176}, {255, 255, 192}, {255, 255, 208},  // 124-127
+    {255, 255, 240}, {192, 0, 192}, {24, 8, 24}, {40, 8, 40},  // 128-131
+    {64, 12, 64}, {80, 16, 80}, {104, 24, 104}, {128, 24, 128},  // 132-135
+    {152, 28, 152}, {160, 32, 160}, {184, 36, 184}, {200, 40, 200},  // 136-139
+    {224, 44, 224}, {240, 48, 240}, {255, 64, 255}, {255, 80, 255},  // 140-143
+    {255, 96, 255}, {255, 112, 255}, {255, 128, 255}, {255, 160, 255},  // 144-147
+    {255, 176, 255}, {255, 192, 255}, {255, 224, 255}, {255, 240, 255},  // 148-151
+    {0, 192, 192}, {8, 40, 40}, {12, 64, 64}, {16, 80, 80},  // 152-155
+    {24, 104, 104}, {24, 128, 128}, {28, 152, 152}, {32, 160, 160},  // 156-159
+    {36, 184, 184}, {40, 200, 200}, {44, 224, 224}, {48, 240, 240},  // 160-163
+    {64, 255, 255}, {80, 255, 255}, {96, 255, 255}, {112, 255, 255},  // 164-167
+    {128, 255, 255}, {152, 255, 255}, {160, 255, 255}, {176, 255, 255},  // 168-171
+    {192, 255, 255}, {240, 255, 255}, {8, 16, 24}, {8, 24, 40},  // 172-175
+    {12, 32, 64}, {16, 40, 80}, {24, 56, 104}, {24, 64, 128},  // 176-179
+    {28, 72, 152}, {32, 80, 160}, {36, 96, 184}, {40, 104, 200},  // 180-183
+    {44, 112, 224}, {48, 128, 240}, {255, 152, 255}, {64, 136, 248},  // 184-187
+    {80, 152, 243}, {96, 152, 244}, {255, 208, 255}, {112, 160, 248},  // 188-191
+    {128, 176, 248}, {152, 184, 247}, {160, 190, 248}, {176, 200, 249},  // 192-195
+    {208, 255, 255}, {192, 216, 255}, {208, 224, 255}, {224, 232, 255},  // 196-199
+    {16, 24, 40}, {24, 36, 64}, {32, 48, 80}, {40, 64, 104},  // 200-203
+    {48, 72, 128}, {56, 84, 152}, {64, 96, 160}, {72, 108, 184},  // 204-207
+    {80, 128, 200}, {92, 132, 217}, {104, 152, 224}, {116, 156, 223},  // 208-211
+    {128, 168, 227}, {152, 184, 232}, {152, 192, 233}, {164, 204, 240},  // 212-215
+    {176, 216, 239}, {188, 228, 248}, {200, 240, 248}, {212, 248, 248},  // 216-219
+    {224, 244, 255}, {240, 248, 255}, {128, 80, 80}, {136, 96, 96},  // 220-223
+    {152, 104, 104}, {152, 112, 112}, {160, 128, 128}, {176, 136, 136},  // 224-227
+    {190, 152, 152}, {200, 152, 152}, {216, 160, 160}, {224, 176, 176},  // 228-231
+    {232, 184, 184}, {80, 128, 80}, {96, 136, 96}, {104, 152, 104},  // 232-235
+    {112, 152, 112}, {128, 160, 128}, {136, 176, 136}, {152, 190, 152},  // 236-239
+    {152, 200, 152}, {160, 216, 160}, {255, 255, 128}, {176, 224, 176},  // 240-243
+    {184, 232, 184}, {240, 128, 0}, {255, 251, 240}, {160, 160, 164},  // 244-247
+    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},  // 248-251
+    {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},  // 252-255
+};
+
+// Built on first use and kept for the life of the process.
+std::unique_ptr<uint8_t[]> gOmnipalette;
+
+// Colour of the transparent index while dithering keyed pictures: with white
+// there, near-white pixels would dither onto 255 and turn transparent; only
+// the key pass may set 255 for light colours.
+constexpr uint8_t kKeyedStandInBlue = 18;
+constexpr uint8_t kKeyedStandInGreen = 52;
+constexpr uint8_t kKeyedStandInRed = 86;
+
+// Sets entry 255 of an 8-bit picture's colour table.
+void SetEntry255(Image& image, uint8_t blue, uint8_t green, uint8_t red) {
+  uint8_t* entry = image.colours + 255 * 4;
+  entry[0] = blue;
+  entry[1] = green;
+  entry[2] = red;
+}
+
+// The 8-bit picture of the same size as `source` on the Omnipalette that the
+// remapping dithers into.
+std::unique_ptr<Image> MakeRemapTarget(const Image& source) {
+  auto target = std::make_unique<Image>();
+  target->Create(8, source.Width(), source.Height());
+  std::memcpy(target->colours, OmnipaletteTable(), kOmnipaletteBytes);
+  return target;
+}
+
+// Whether an image holds a colour table of all 256 entries.
+bool HasFullColourTable(const Image& image) {
+  return image.info && image.colours &&
+         image.info->colourTable.size() >= size_t(kOmnipaletteBytes);
+}
+
+// Whether `source` (24 bits) and `dest` (8 bits) can be dithered one into the
+// other: same size, pixel buffers as large as their rows say.
+bool DitherPairValid(const Image& source, const Image& dest) {
+  if (source.Empty() || dest.Empty() || source.BitCount() != 24 ||
+      dest.BitCount() != 8 || !HasFullColourTable(dest))
+    return false;
+  if (source.Width() != dest.Width() || source.Height() != dest.Height())
+    return false;
+  if (source.Width() < 0 || source.Height() < 0) return false;
+  return source.pixels && dest.pixels &&
+         source.nPixelBytes >= size_t(source.ImageBytes()) &&
+         dest.nPixelBytes >= size_t(dest.ImageBytes());
+}
+
+}  // namespace
+
+void EnsureOmnipalette() {
+  if (gOmnipalette) return;
+  auto table = std::make_unique<uint8_t[]>(kOmnipaletteBytes);
+  for (int i = 0; i < 256; ++i) {
+    table[i * 4 + 0] = kOmnipaletteColours[i].blue;
+    table[i * 4 + 1] = kOmnipaletteColours[i].green;
+    table[i * 4 + 2] = kOmnipaletteColours[i].red;
+    table[i * 4 + 3] = 0;
+  }
+  gOmnipalette = std::move(table);
+}
+
+bool OmnipaletteBuilt() { return gOmnipalette != nullptr; }
+
+const uint8_t* OmnipaletteTable() {
+  EnsureOmnipalette();
+  return gOmnipalette.get();
+}
+
+std::unique_ptr<GdiPalette> CreateOmnipaletteGdiPalette() {
+  if (nSurfaceBits > 8) return nullptr;
+  const uint8_t* table = OmnipaletteTable();
+  auto palette = std::make_unique<GdiPalette>();
+  for (int i = 0; i < 256; ++i) {
+    GdiPaletteEntry& entry = palette->entries[i];
+    entry.red = table[i * 4 + 2];
+    entry.green = table[i * 4 + 1];
+    entry.blue = table[i * 4 + 0];
+    entry.flags = PC_NOCOLLAPSE;
+  }
+  return palette;
+}
+
+// Entry 255 is never chosen; ties go to the lowest index.
+int Image::NearestColour(uint32_t colour) const {
+  if (!info || !colours) return 0;
+  const int red = int(colour & 0xFF);
+  const int green = int((colour >> 8) & 0xFF);
+  const int blue = int((colour >> 16) & 0xFF);
+  const int entries =
+      int(std::min<size_t>(255, info->colourTable.size() / 4));
+  int best = 195075;
+  int result = 0;
+  for (int i = 0; i < entries; ++i) {
+    const uint8_t* entry = colours + i * 4;
+    const int db = entry[0] - blue, dg = entry[1] - green,
+              dr = entry[2] - red;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best) {
+      best = distance;
+      result = i;
+    }
+  }
+  return result;
+}
+
+void ColourMatcher::Prepare(const Image& dest) {
+  cache.assign(kCacheCells, kEmptyCell);
+  for (int e = -255; e <= 255; ++e) {
+    const int s1 = (e + 8) / 16;
+    const int r1 = e - s1;
+    const int s3 = (2 * r1 + 5) / 10;
+    const int r2 = r1 - s3;
+    const int s5 = (5 * r2 + 6) / 12;
+    share1[e + 255] = int8_t(s1);
+    share3[e + 255] = int8_t(s3);
+    share5[e + 255] = int8_t(s5);
+    share7[e + 255] = int8_t(r2 - s5);
+  }
+  std::memset(palette, 0, sizeof palette);
+  if (HasFullColourTable(dest)) {
+    for (int i = 0; i < 256; ++i) {
+      palette[i][0] = dest.colours[i * 4 + 0];
+      palette[i][1] = dest.colours[i * 4 + 1];
+      palette[i][2] = dest.colours[i * 4 + 2];
+    }
+  }
+}
+
+void ColourMatcher::Finish() {
+  cache.clear();
+  cache.shrink_to_fit();
+}
+
+int ColourMatcher::Match(int red, int green, int blue) {
+  const int cell = (red / 8) * 1024 + (green / 8) * 32 + (blue / 8);
+  const bool cached = cell >= 0 && size_t(cell) < cache.size();
+  if (cached && cache[cell] != kEmptyCell) return cache[cell];
+  int best = 0x7FFFFFFF;
+  int result = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int db = palette[i][0] - blue, dg = palette[i][1] - green,
+              dr = palette[i][2] - red;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance <= best) {
+      best = distance;
+      result = i;
+    }
+  }
+  if (cached) cache[cell] = uint16_t(result);
+  return result;
+}
+
+// Floyd-Steinberg over the stored rows, bottom row first. Each error row has
+// three slots (blue, green, red) per pixel plus one pixel's worth before the
+// first and after the last.
+void ColourMatcher::Dither(const Image& source, Image& dest) {
+  if (!DitherPairValid(source, dest)) return;
+  Prepare(dest);
+  const int32_t width = source.Width();
+  const int32_t height = source.Height();
+  const size_t sourceRow = size_t(source.RowBytes());
+  const size_t destRow = size_t(dest.RowBytes());
+  const size_t slots = (size_t(width) + 2) * 3;
+  std::vector<int16_t> current(slots, 0), next(slots, 0);
+  const int8_t* s1 = share1 + 255;
+  const int8_t* s3 = share3 + 255;
+  const int8_t* s5 = share5 + 255;
+  const int8_t* s7 = share7 + 255;
+
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* in = source.pixels.get() + size_t(y) * sourceRow;
+    uint8_t* out = dest.pixels.get() + size_t(y) * destRow;
+    std::copy(next.begin(), next.end(), current.begin());
+    next[3] = next[4] = next[5] = 0;
+    int carryBlue = 0, carryGreen = 0, carryRed = 0;
+    const int16_t* cur = current.data() + 3;
+    int16_t* nxt = next.data() + 3;
+    for (int32_t x = 0; x < width; ++x, in += 3, cur += 3, nxt += 3) {
+      const int blue = std::clamp(in[0] + carryBlue + cur[0], 0, 255);
+      const int green = std::clamp(in[1] + carryGreen + cur[1], 0, 255);
+      const int red = std::clamp(in[2] + carryRed + cur[2], 0, 255);
+      const int index = Match(red, green, blue);
+      out[x] = uint8_t(index);
+      const uint8_t* entry = palette[index];
+      const int errBlue = blue - entry[0];
+      const int errGreen = green - entry[1];
+      const int errRed = red - entry[2];
+      carryBlue = s7[errBlue];
+      carryGreen = s7[errGreen];
+      carryRed = s7[errRed];
+      // The slot before the first pixel only collects; it is never read back.
+      nxt[-3] = int16_t(nxt[-3] + s3[errBlue]);
+      nxt[-2] = int16_t(nxt[-2] + s3[errGreen]);
+      nxt[-1] = int16_t(nxt[-1] + s3[errRed]);
+      nxt[0] = int16_t(nxt[0] + s5[errBlue]);
+      nxt[1] = int16_t(nxt[1] + s5[errGreen]);
+      nxt[2] = int16_t(nxt[2] + s5[errRed]);
+      // Assigned, not added: this starts pixel x + 1's slot afresh.
+      nxt[3] = s1[errBlue];
+      nxt[4] = s1[errGreen];
+      nxt[5] = s1[errRed];
+    }
+  }
+  Finish();
+}
+
+// The picture becomes a fresh 8-bit one: no name, no links, keys 0.
+void Image::RemapToOmnipalette() {
+  if (Empty() || BitCount() != 24) return;
+  EnsureOmnipalette();
+  std::unique_ptr<Image> target = MakeRemapTarget(*this);
+  ColourMatcher matcher;
+  matcher.Dither(*this, *target);
+  Release();
+  target->CopyTo(this, true);
+  first = this;
+}
+
+// White pixels, and with a tolerance of at least 1 the key-coloured ones,
+// become the transparent index 255; the frame keeps its place and key.
+void Image::RemapToOmnipaletteKeyed() {
+  if (Empty() || BitCount() != 24) return;
+  EnsureOmnipalette();
+  std::unique_ptr<Image> target = MakeRemapTarget(*this);
+  SetEntry255(*target, kKeyedStandInBlue, kKeyedStandInGreen,
+              kKeyedStandInRed);
+  ColourMatcher matcher;
+  matcher.Dither(*this, *target);
+  SetEntry255(*target, 255, 255, 255);
+
+  if (DitherPairValid(*this, *target)) {
+    const bool keyed = keyTolerance >= 1;
+    const int64_t tolerance = keyTolerance;
+    auto low = [&](int32_t k) { return std::max<int64_t>(k - tolerance, 0); };
+    auto high = [&](int32_t k) {
+      return std::min<int64_t>(k + tolerance, 255);
+    };
+    const int64_t lowBlue = low(keyBlue), highBlue = high(keyBlue);
+    const int64_t lowGreen = low(keyGreen), highGreen = high(keyGreen);
+    const int64_t lowRed = low(keyRed), highRed = high(keyRed);
+    const size_t sourceRow = size_t(RowBytes());
+    const size_t destRow = size_t(target->RowBytes());
+    for (int32_t y = 0; y < Height(); ++y) {
+      const uint8_t* in = pixels.get() + size_t(y) * sourceRow;
+      uint8_t* out = target->pixels.get() + size_t(y) * destRow;
+      for (int32_t x = 0; x < Width(); ++x, in += 3) {
+        const int blue = in[0], green = in[1], red = in[2];
+        if (blue == 255 && green == 255 && red == 255) {
+          out[x] = 255;
+        } else if (keyed && blue >= lowBlue && blue <= highBlue &&
+                   green >= lowGreen && green <= highGreen &&
+                   red >= lowRed && red <= highRed) {
+          out[x] = 255;
+        }
+      }
+    }
+  }
+
+  Image* savedNext = next;
+  Image* savedFirst = first;
+  const int32_t savedFrameIndex = frameIndex, savedFrameCount = frameCount;
+  const int32_t savedKeyBlue = keyBlue, savedKeyGreen = keyGreen,
+                savedKeyRed = keyRed, savedKeyTolerance = keyTolerance;
+  const int32_t savedRotateInWidth = rotateInWidth,
+                savedFrameExtra = frameExtra;
+  Release();
+  target->CopyTo(this, true);
+  next = savedNext;
+  first = savedFirst;
+  frameIndex = savedFrameIndex;
+  frameCount = savedFrameCount;
+  keyBlue = savedKeyBlue;
+  keyGreen = savedKeyGreen;
+  keyRed = savedKeyRed;
+  keyTolerance = savedKeyTolerance;
+  rotateInWidth = savedRotateInWidth;
+  frameExtra = savedFrameExtra;
+}
