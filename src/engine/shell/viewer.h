@@ -115,4 +115,13 @@ class Viewer {
   // The input snapshot (scan codes 0..255 and the cursor).
   int16_t anSnapshotKeys[256] = {};
   CursorPos snapshotCursor;
+
+  // Mouse-move bookkeeping of the window procedure: the count of mouse-move
+  // messages, the reference position taken from the first, and the flag that
+  // makes Tick pause; and the cursor at window creation, from which the
+  // default handling measures a movement that closes the saver.
+  int32_t nMouseMoves = 0;
+  CursorPos ptMouseReference;
+  int32_t bMouseMoved = 0;
+  CursorPos ptCreateCursor;
 };

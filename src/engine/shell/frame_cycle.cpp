@@ -1,0 +1,5 @@
+#include "engine/shell/viewer.h"
+
+void Viewer::RunFrame() {
+  if (!bShowRunning) return;
+}
