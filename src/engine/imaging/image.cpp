@@ -148,11 +148,12 @@ int Image::CopyTo(Image* dest, bool copyPixels) const {
   if (info) {
     dest->info = std::make_unique<BitmapInfo>();
     dest->info->header = info->header;
-    // 4 bytes per colour; a table that was read short is padded with zeros.
-    const size_t tableBytes = size_t(4) * size_t(ColourCount());
-    dest->info->colourTable.assign(tableBytes, 0);
-    std::memcpy(dest->info->colourTable.data(), info->colourTable.data(),
-                std::min(tableBytes, info->colourTable.size()));
+    // 4 bytes per colour; a table that was read short stays short (the
+    // declared count may be far more than the file held).
+    const size_t tableBytes =
+        std::min(size_t(4) * size_t(ColourCount()), info->colourTable.size());
+    dest->info->colourTable.assign(info->colourTable.begin(),
+                                   info->colourTable.begin() + ptrdiff_t(tableBytes));
   }
   dest->PointColours();
 
