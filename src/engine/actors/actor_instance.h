@@ -1,0 +1,148 @@
+#pragma once
+// ActorInstance: one moving sprite of the show, with its motion record, its
+// state machine and the helpers from which the seven behaviours are built.
+// Positions are world units (the mapping's rcFrom), sizes screen pixels,
+// angles degrees. Every parameter is read from the Viewer when it is used,
+// every random number comes from Rand(), and every double-to-integer
+// conversion truncates toward zero.
+#include <cstdint>
+#include <memory>
+
+#include "engine/shell/rect.h"
+
+class Image;
+class Viewer;
+
+// The states of an instance; the values are those AdvanceState reports.
+enum ActorState : int32_t {
+  kPaused = 1,
+  kActive = 2,
+  kWaiting = 4,
+};
+
+// Where the sprite is and where it goes.
+struct Motion {
+  double dX = 0.0;  // world units, centre of the sprite
+  double dY = 0.0;
+  double dHeading = 0.0;  // degrees, direction of travel
+  double dSpeed = 0.0;
+  int32_t nLife = 0;  // frames of life left
+};
+
+// Process-wide state shared by every instance (zero at program start).
+extern int32_t nResetHold;           // steps before the whole cast may restart
+extern int32_t bBounceSoundPending;  // effect 1 at the end of the frame
+extern int32_t bAppearSoundPending;  // effect 2
+extern int32_t bExitSoundPending;    // effect 3
+
+// Puts every shared motion global (these four and the behaviours' own) back
+// to its program-start value, so that a new show in the same process starts
+// as the first one did.
+void ResetMotionGlobals();
+
+// Remainder of one fresh draw divided by |n|, never negative; a modulus of 0
+// still consumes the draw and answers 0.
+int32_t RandMod(int64_t n);
+
+// An integer angle brought into [min(a, b), max(a, b)] by at most one
+// correction each way (so max itself stays).
+int32_t WrapIntoRange(int32_t value, int32_t a, int32_t b);
+
+// Distance between two integer points (0 when they are equal).
+double PointDistance(Point p, Point q);
+
+// Truncation toward zero, held inside the int32 range (NaN gives 0), so that
+// absurd parameters cannot make the conversion undefined.
+int32_t TruncToInt(double d);
+
+// Heading wrap used by most steps: above 360 loses 360, then below 0 gains
+// 360. Returns the wrapped angle.
+double WrapDegrees(double angle);
+
+class ActorInstance {
+ public:
+  ActorInstance() = default;
+  virtual ~ActorInstance() = default;
+  ActorInstance(const ActorInstance&) = delete;
+  ActorInstance& operator=(const ActorInstance&) = delete;
+
+  // --- The behaviour's operations, in slot order ---
+  // The base start, then the behaviour's own start steps.
+  virtual void Start(Viewer& viewer) = 0;
+  // One frame of motion; called in every state, after the instance was drawn.
+  virtual void Step() = 0;
+  // Once per frame on the last instance only, after every Step: the sounds.
+  virtual void EndFrame();
+  // Sends the instance to its entry point (behaviours that have one).
+  virtual void Reposition() {}
+
+  // --- Shared helpers ---
+  // The start every behaviour begins with; leaves the instance Waiting.
+  void BaseStart(Viewer& viewer);
+  // pFrame = first frame of an actor of the catalogue (in turn or weighted).
+  void ChooseActor();
+  void ChooseSpeed();
+  void ChooseSize();
+  // Anywhere in the playfield widened by the sprite size.
+  void PlaceAtRandom();
+  void ChooseHeading();
+  void ChooseRotation();
+  void ArmStartDelay();
+  void ArmLife();
+  static void ArmResetHold(const Viewer& viewer);
+  // The per-step state machine: 4 waiting (or only just active), 1 paused,
+  // 0 active.
+  int32_t AdvanceState();
+  void AdvanceFrame();
+  void ApplySpin();
+  // Distance from the playfield centre over the half-diagonal (1/m at the
+  // exact centre, 1 at the corners).
+  double RelativeDistance() const;
+  void CurveHeading();
+  void MoveAlongHeading(bool bTurnToTravel, double dDivisor);
+  // A tiny move used by entry routines so that the sprite faces its way;
+  // *pFlip (when given) receives 1 when the move went leftwards.
+  void NudgeAlongHeading(bool bTurnToTravel, int32_t* pFlip);
+  void CountDownLife();
+  static void CountDownResetHold(const Viewer& viewer);
+  // True when the sprite lies wholly outside the playfield.
+  bool IsOffField() const;
+
+  // The step prologue of show types 0 to 5: state machine, animation frame,
+  // showing the item. False when the step ends here.
+  bool StepPrologue();
+  // nDirection plus a random part of +-nDirectionVariation, wrapped to
+  // 0..360: the choice of ChooseHeading (and of the stamps' rotation).
+  int32_t DirectionWithVariation();
+  // Entry routines' last step: no rotation without face-travel, else a nudge
+  // that turns (and flips) the sprite unless pre-rotated copies are used.
+  void FaceEntryDirection();
+  // Hides the instance's draw item (0 = hide, 1 = show).
+  void SetVisible(int32_t visible);
+  // Wipes the stamps: the backdrop is rebuilt from its picture.
+  void RebuildBackdrop();
+  // The picture the draw item shows now, or null while there is no item.
+  const Image* ShownImage() const;
+
+  // The first image after the actor that `image` belongs to, or null.
+  static Image* NextActorAfter(Image* image);
+
+  // --- Fields, in the design's order ---
+  Viewer* pViewer = nullptr;  // not owned
+  int32_t nState = kActive;
+  std::unique_ptr<Motion> pMotion;
+  int32_t nDrawItem = 0;
+  int32_t nWidth = 0;
+  int32_t nHeight = 0;
+  double dRotation = 0.0;
+  int32_t nCountdown = 0;
+  int32_t bMirror = 0;
+  int32_t bFlip = 0;
+  int32_t nMinSpeed = 100;
+  int32_t nMaxSpeed = 0;
+  double dDirX = 1.0;
+  double dDirY = 1.0;
+  double dBaseWidth = 0.0;
+  double dBaseHeight = 0.0;
+  Image* pFrame = nullptr;  // not owned: an image of the actor catalogue
+};

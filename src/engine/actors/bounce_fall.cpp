@@ -1,0 +1,240 @@
+// Show types 0 and 1: sprites that rebound from the playfield's edges, flying
+// freely (BounceMotion) or under gravity (FallMotion).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/actors/motions.h"
+#include "engine/imaging/image.h"
+#include "engine/shell/random.h"
+#include "engine/shell/viewer.h"
+
+namespace {
+constexpr double kDegToRad = 0.0174532925;
+
+struct BounceBox {
+  int32_t hx = 0;  // half-width, world units
+  int32_t hy = 0;
+};
+
+// Half the opaque extent of the picture the draw item shows now; an item
+// without a picture (not added yet) has no extent.
+BounceBox MeasureBounceBox(const ActorInstance& actor) {
+  const Viewer& v = *actor.pViewer;
+  Rect e;
+  if (const Image* shown = actor.ShownImage()) shown->OpaqueExtent(e);
+  return BounceBox{v.mapping.PixelsToWorldX((e.right - e.left) / 2),
+                   v.mapping.PixelsToWorldY((e.bottom - e.top) / 2)};
+}
+}  // namespace
+
+// --- BounceMotion ---
+
+void BounceMotion::Start(Viewer& viewer) {
+  BaseStart(viewer);
+  Reposition();
+}
+
+void BounceMotion::Reposition() {
+  const Rect& rc = pViewer->mapping.rcFrom;
+  Motion& mo = *pMotion;
+  dDirX = Rand() % 2 == 1 ? -1.0 : 1.0;
+  dDirY = Rand() % 2 == 1 ? -1.0 : 1.0;
+  mo.dX = RandMod(rc.Width()) + rc.left;
+  mo.dY = RandMod(rc.Height()) + rc.top;
+  // Back along the line of travel, so that the sprite flies in through the
+  // chosen point.
+  const double t = mo.dHeading * kDegToRad;
+  mo.dX -= std::cos(t) * dDirX * 8000;
+  mo.dY -= std::sin(t) * dDirY * 8000;
+  dRotation = pViewer->bFaceTravel ? mo.dHeading : 0.0;
+  bEntered = 0;
+}
+
+void BounceMotion::Step() {
+  if (!StepPrologue()) return;
+  Viewer& v = *pViewer;
+  Motion& mo = *pMotion;
+  if (v.nTurnRate != 0 && bEntered) mo.dHeading = WrapDegrees(mo.dHeading + v.nTurnRate * 0.1);
+  MoveAlongHeading(v.nSpinRate == 0 && v.bFaceTravel, 800);
+  ApplySpin();
+  CountDownLife();
+  CountDownResetHold(v);
+
+  const BounceBox box = MeasureBounceBox(*this);
+  const int32_t hx = box.hx;
+  const int32_t hy = box.hy;
+  const int32_t w = v.mapping.rcFrom.Width();
+  const int32_t h = v.mapping.rcFrom.Height();
+  if (!bEntered && hx < mo.dX && TruncToInt(mo.dX) < w - hx && hy < TruncToInt(mo.dY) &&
+      TruncToInt(mo.dY) < h - hy)
+    bEntered = 1;
+
+  if (bEntered) {
+    // A wall reverses the component across it; with the reverse chance the
+    // other one too, which sends the sprite back the way it came.
+    auto sideHit = [&]() {
+      dDirX = -dDirX;
+      if (RandMod(100) < v.nReverseChance) dDirY = -dDirY;
+      bBounceSoundPending = 1;
+    };
+    auto endHit = [&]() {
+      dDirY = -dDirY;
+      if (RandMod(100) < v.nReverseChance) dDirX = -dDirX;
+      bBounceSoundPending = 1;
+    };
+    if (mo.dX < hx) {
+      mo.dX = hx;
+      sideHit();
+    }
+    if (mo.dX > w - hx) {
+      mo.dX = w - hx;
+      sideHit();
+    }
+    if (TruncToInt(mo.dY) < hy) {
+      mo.dY = hy;
+      endHit();
+    }
+    if (TruncToInt(mo.dY) > h - hy) {
+      mo.dY = h - hy;
+      endHit();
+    }
+  }
+
+  const double rd = RelativeDistance();
+  if (mo.nLife == 0 && (v.nLifetime <= 25 || rd > 0.9)) {
+    ArmStartDelay();
+    ArmLife();
+    Reposition();
+    SetVisible(0);
+    bExitSoundPending = 1;
+    return;
+  }
+  if (nResetHold == 0) {
+    // Only instances that have appeared take part, in the draw list's order,
+    // which is the order their item handles were given out.
+    std::vector<ActorInstance*> cast;
+    for (int32_t i = 0; i < v.nActors; ++i)
+      if (v.apActors[i] && v.apActors[i]->pMotion && v.apActors[i]->nDrawItem != 0) cast.push_back(v.apActors[i]);
+    std::stable_sort(cast.begin(), cast.end(), [](const ActorInstance* a, const ActorInstance* b) {
+      return a->nDrawItem < b->nDrawItem;
+    });
+    for (ActorInstance* actor : cast) {
+      actor->SetVisible(0);
+      actor->ArmStartDelay();
+      actor->ArmLife();
+      actor->Reposition();
+    }
+    RebuildBackdrop();
+    ArmResetHold(v);
+  }
+}
+
+// --- FallMotion ---
+
+void FallMotion::Start(Viewer& viewer) {
+  BaseStart(viewer);
+  Reposition();
+}
+
+void FallMotion::Reposition() {
+  const Viewer& v = *pViewer;
+  const Rect& rc = v.mapping.rcFrom;
+  Motion& mo = *pMotion;
+  const int32_t w = rc.Width();
+  const int32_t h = rc.Height();
+  mo.dX = RandMod(w) + rc.left;
+  mo.dY = RandMod(h / 3) + rc.top;
+  mo.dY -= h / 2;  // above the playfield
+  int64_t g = 2 * int64_t(nMaxSpeed);
+  if (g < 1) g = 1;
+  mo.dSpeed = RandMod(g);
+  const int32_t m = RandMod(100);
+  const double t = mo.dHeading * kDegToRad;
+  dVelX = v.nTurnRate * (1 + 2 * m * std::cos(t));
+  dVelY = std::sin(t) * mo.dSpeed * 0.1;
+  dGravity = 1.0;
+  bEntered = 0;
+  dSpinVel = v.nSpinRate;
+  dRotation = 0;
+}
+
+void FallMotion::Step() {
+  if (!StepPrologue()) return;
+  Viewer& v = *pViewer;
+  Motion& mo = *pMotion;
+  CountDownLife();
+  CountDownResetHold(v);
+  dRotation = WrapDegrees(dRotation + dSpinVel * 0.3333333333333333);
+  double vx = dVelX;
+  double vy = dVelY;
+  if (v.bDoubleSpeed) {
+    vx *= 2;
+    vy *= 2;
+  }
+  mo.dX += vx * 0.01;
+  mo.dY += vy * 0.01;
+  dSpinVel *= 0.995;
+  dVelX *= 0.995;
+
+  const BounceBox box = MeasureBounceBox(*this);
+  const int32_t hx = box.hx;
+  const int32_t hy = box.hy;
+  const int32_t w = v.mapping.rcFrom.Width();
+  const int32_t h = v.mapping.rcFrom.Height();
+  if (!bEntered && TruncToInt(mo.dX) > hx && TruncToInt(mo.dX) < w - hx &&
+      TruncToInt(mo.dY) > hy && TruncToInt(mo.dY) < h - hy)
+    bEntered = 1;
+
+  // The side walls act before the sprite has entered too; only an entered
+  // sprite makes them sound.
+  if (TruncToInt(mo.dX) < hx || TruncToInt(mo.dX) > w - hx) {
+    if (bEntered) bBounceSoundPending = 1;
+    dVelX *= -0.7;
+    dSpinVel *= -0.7;
+    if (TruncToInt(mo.dX) < hx) mo.dX = hx;
+    if (TruncToInt(mo.dX) > w - hx) mo.dX = w - hx;
+  }
+  if ((bEntered && mo.dY < hy) || TruncToInt(mo.dY) > h - hy) {
+    if (dVelY - 0.7 * dVelY > 1000) bBounceSoundPending = 1;  // a hard landing
+    dVelY *= -0.7;
+    if (TruncToInt(mo.dY) < hy) mo.dY = hy;
+    if (TruncToInt(mo.dY) > h - hy) mo.dY = h - hy;
+  }
+
+  // Any bounce of this frame may give a random kick and a fresh spin.
+  if (bBounceSoundPending && RandMod(100) < v.nReverseChance) {
+    dVelY *= RandMod(100) * 0.01 + 0.5;
+    dSpinVel = v.nSpinRate;
+    return;
+  }
+  if (mo.nLife == 0) {
+    ArmStartDelay();
+    ArmLife();
+    dGravity = 1.0;
+    bEntered = 0;
+    Reposition();
+    SetVisible(0);
+    bExitSoundPending = 1;
+    return;
+  }
+  if (nResetHold != 0) {
+    dVelY += nMaxSpeed * dGravity * 0.1;
+    return;
+  }
+  for (int32_t i = 0; i < v.nActors; ++i) {
+    ActorInstance* actor = v.apActors[i];
+    if (!actor || !actor->pMotion) continue;
+    actor->ArmStartDelay();
+    actor->ArmLife();
+    if (auto* fall = dynamic_cast<FallMotion*>(actor)) {
+      fall->bEntered = 0;
+      fall->dGravity = 1.0;
+    }
+    actor->Reposition();
+    actor->SetVisible(0);
+  }
+  RebuildBackdrop();
+  bExitSoundPending = 1;
+  ArmResetHold(v);
+}

@@ -1,0 +1,251 @@
+// Show types 3 and 4: sprites flying freely along their heading, as one flock
+// that wraps round the playfield (FlockMotion) or each on its own towards
+// random points, in follow-the-leader chains (WanderMotion).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/actors/motions.h"
+#include "engine/shell/process_state.h"
+#include "engine/shell/viewer.h"
+#include "engine/sound/sound_effects.h"
+
+namespace {
+constexpr double kDegToRad = 0.0174532925;
+constexpr double kRadToDeg = 57.29577957855229;
+constexpr int32_t kMaxFollowLinks = kFollowSlots - 1;
+
+// Steps 6000 world units back along the present heading.
+void BackAlongHeading(Motion& mo) {
+  const double t = mo.dHeading * kDegToRad;
+  mo.dX -= std::cos(t) * 6000;
+  mo.dY -= std::sin(t) * 6000;
+}
+}  // namespace
+
+int32_t nEnteredCount = 0;
+int32_t anFollow[kFollowSlots] = {};
+int32_t bFollowReady = 0;
+int32_t nFollowLinks = 0;
+
+// --- FlockMotion ---
+
+void FlockMotion::Start(Viewer& viewer) {
+  BaseStart(viewer);
+  Launch();  // from where the base start placed it
+}
+
+void FlockMotion::Launch() {
+  ChooseHeading();
+  BackAlongHeading(*pMotion);
+  dRotation = pMotion->dHeading;
+  bEntered = 0;
+  FaceEntryDirection();
+}
+
+void FlockMotion::Step() {
+  if (!StepPrologue()) return;
+  Viewer& v = *pViewer;
+  Motion& mo = *pMotion;
+  // Once every sprite is in, the flock wheels and veers as one.
+  if (v.nTurnRate != 0 && nEnteredCount >= v.nActors) {
+    for (int32_t i = 0; i < v.nActors; ++i)
+      if (ActorInstance* actor = v.apActors[i]; actor && actor->pMotion)
+        actor->pMotion->dHeading = WrapDegrees(actor->pMotion->dHeading + v.nTurnRate * 0.01);
+  }
+  MoveAlongHeading(v.nSpinRate == 0 && v.bFaceTravel, 1000);
+  ApplySpin();
+  CountDownLife();
+  CountDownResetHold(v);
+  if (RandMod(10000) < v.nReverseChance && nEnteredCount >= v.nActors) {
+    const int32_t d = RandMod(360);
+    for (int32_t i = 0; i < v.nActors; ++i) {
+      ActorInstance* actor = v.apActors[i];
+      if (!actor || !actor->pMotion) continue;
+      double& heading = actor->pMotion->dHeading;
+      heading += d;
+      if (heading > 360) heading -= 360;
+    }
+  }
+  const double rd = RelativeDistance();
+  const int32_t a = v.mapping.PixelsToWorldX(nWidth);
+  const int32_t b = v.mapping.PixelsToWorldY(nHeight);
+  const Rect& rc = v.mapping.rcFrom;
+  const int32_t x = TruncToInt(mo.dX);
+  const int32_t y = TruncToInt(mo.dY);
+  if (!bEntered && -a < x && x < rc.right + a && -b < y && y < rc.bottom + b) {
+    bEntered = 1;
+    ++nEnteredCount;
+  }
+  if (bEntered) {
+    if (mo.dX < -a) mo.dX = rc.right + a;
+    if (mo.dX > rc.right + a) mo.dX = -a;
+    if (mo.dY < -b) mo.dY = rc.bottom + b;
+    if (mo.dY > rc.bottom + b) mo.dY = -b;
+  }
+
+  if (mo.nLife == 0 && (v.nLifetime <= 25 || rd > 0.9)) {
+    // Off to a new place, backed off along the heading it has now.
+    PlaceAtRandom();
+    ArmStartDelay();
+    ArmLife();
+    if (bEntered) --nEnteredCount;
+    bEntered = 0;
+    BackAlongHeading(mo);
+    SetVisible(0);
+    bExitSoundPending = 1;
+    return;
+  }
+  if (nResetHold == 0) {
+    for (int32_t i = 0; i < v.nActors; ++i) {
+      auto* flock = dynamic_cast<FlockMotion*>(v.apActors[i]);
+      if (!flock || !flock->pMotion) continue;
+      flock->SetVisible(0);
+      flock->ArmStartDelay();
+      flock->ArmLife();
+      flock->Launch();
+    }
+    nEnteredCount = 0;
+    RebuildBackdrop();
+    ArmResetHold(v);
+  }
+}
+
+// --- WanderMotion ---
+
+void WanderMotion::Start(Viewer& viewer) {
+  BaseStart(viewer);
+  Launch();
+}
+
+void WanderMotion::Launch() {
+  const Viewer& v = *pViewer;
+  const Rect& rc = v.mapping.rcFrom;
+  Motion& mo = *pMotion;
+  const int32_t w = rc.Width();
+  const int32_t h = rc.Height();
+  // Beyond a top corner, or on the top or bottom edge.
+  switch (RandMod(4)) {
+    case 0:
+      mo.dX = rc.left - TruncToInt(dBaseWidth) - RandMod(100);
+      mo.dY = rc.top;
+      break;
+    case 1:
+      mo.dX = RandMod(100) + TruncToInt(dBaseWidth) + rc.right;
+      mo.dY = rc.top;
+      break;
+    case 2:
+      mo.dX = RandMod(w) + rc.left;
+      mo.dY = rc.top;
+      break;
+    default:
+      mo.dX = RandMod(w) + rc.left;
+      mo.dY = rc.bottom;
+      break;
+  }
+  const int32_t tx = RandMod(w) + rc.left;
+  const int32_t ty = RandMod(h) + rc.top;
+  mo.dHeading =
+      WrapDegrees(TruncToInt(std::atan2(mo.dY - ty, mo.dX - tx) * kRadToDeg) + 180);
+  if (v.nSpinRate != 0) {
+    nWobbleFrames = 100 - RandMod(v.nSpinRate);
+    nWobble = RandMod(15) - 7;
+  } else {
+    nWobbleFrames = 0;
+    nWobble = 0;
+  }
+  if (!bFollowReady) {
+    bFollowReady = 1;
+    std::fill(std::begin(anFollow), std::end(anFollow), -1);
+    nFollowLinks = 0;
+  }
+  FaceEntryDirection();
+}
+
+void WanderMotion::Step() {
+  if (!StepPrologue()) return;
+  Viewer& v = *pViewer;
+  Motion& mo = *pMotion;
+  const Rect& rc = v.mapping.rcFrom;
+  MoveAlongHeading(v.nSpinRate == 0 && v.bFaceTravel, 1000);
+  CountDownLife();
+  CountDownResetHold(v);
+  if (RandMod(10) == 7) mo.dHeading += RandMod(20) - 10;  // a little jitter
+  mo.dHeading = WrapDegrees(mo.dHeading);
+  if (v.nTurnRate != 0) mo.dHeading = WrapDegrees(mo.dHeading + v.nTurnRate * 0.1);
+  if (nWobbleFrames != 0) {
+    --nWobbleFrames;
+  } else if (v.nSpinRate != 0) {
+    nWobble = RandMod(15) - 7;
+    nWobbleFrames = 100 - RandMod(v.nSpinRate);
+  }
+  mo.dHeading = WrapDegrees(mo.dHeading + nWobble);
+  if (v.bFaceTravel) dRotation = mo.dHeading;
+
+  if (IsOffField() && RandMod(30) == 24) {
+    // Strayed off the field: head back for a random point.
+    const int32_t tx = RandMod(rc.Width()) + rc.left;
+    const int32_t ty = RandMod(rc.Height()) + rc.top;
+    mo.dHeading = TruncToInt(std::atan2(ty - mo.dY, tx - mo.dX) * kRadToDeg);
+    nWobble = 0;
+    nWobbleFrames = 0;
+    FaceEntryDirection();
+  }
+
+  if (mo.nLife == 0 && (v.nLifetime <= 25 || IsOffField())) {
+    ArmStartDelay();
+    ArmLife();
+    Launch();
+    SetVisible(0);
+    bExitSoundPending = 1;
+    return;
+  }
+  if (nResetHold == 0) {
+    for (int32_t i = 0; i < v.nActors; ++i) {
+      auto* wander = dynamic_cast<WanderMotion*>(v.apActors[i]);
+      if (!wander || !wander->pMotion) continue;
+      wander->SetVisible(0);
+      wander->ArmStartDelay();
+      wander->ArmLife();
+      wander->Launch();
+    }
+    RebuildBackdrop();
+    ArmResetHold(v);
+    bFollowReady = 0;  // the next launch clears the chain
+  }
+}
+
+void WanderMotion::EndFrame() {
+  Viewer& v = *pViewer;
+  PlaySounds(v);
+  if (RandMod(1000) < v.nReverseChance) {
+    if (RandMod(100) < v.nReverseChance) {
+      if (nFollowLinks >= v.nActors || nFollowLinks >= kMaxFollowLinks) return;
+      ++nFollowLinks;
+      anFollow[nFollowLinks] = nFollowLinks - 1;
+    } else if (nFollowLinks >= 1) {
+      anFollow[nFollowLinks] = -1;
+      --nFollowLinks;
+    }
+  }
+  // Each follower turns up to 20 degrees towards the one ahead of it (not
+  // the short way round).
+  const int32_t followers = std::min<int32_t>(v.nActors, kFollowSlots);
+  for (int32_t i = 0; i < followers; ++i) {
+    const int32_t leader = anFollow[i];
+    if (leader == -1 || leader < 0 || leader >= v.nActors) continue;
+    ActorInstance* follower = v.apActors[i];
+    const ActorInstance* ahead = v.apActors[leader];
+    if (!follower || !follower->pMotion || !ahead || !ahead->pMotion) continue;
+    Motion& mo = *follower->pMotion;
+    int32_t n = TruncToInt(
+        std::atan2(ahead->pMotion->dY - mo.dY, ahead->pMotion->dX - mo.dX) * kRadToDeg);
+    if (n < 0) n += 360;
+    if (n > 360) n -= 360;
+    if (n - 20 > mo.dHeading)
+      mo.dHeading += 20;
+    else if (n + 20 < mo.dHeading)
+      mo.dHeading -= 20;
+    mo.dHeading = WrapDegrees(mo.dHeading);
+  }
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The seven motion behaviours, one class per show type, and the factory the
+// Viewer builds its cast with.
+#include <cstdint>
+#include <memory>
+
+#include "engine/actors/actor_instance.h"
+
+// --- Globals of the behaviours (one copy for the process) ---
+// Flock: instances whose bEntered is 1.
+extern int32_t nEnteredCount;
+// Wander's follow chain: entry i is the index of the instance that instance i
+// follows, -1 none. Link k (1..nFollowLinks) is anFollow[k] = k - 1.
+inline constexpr int kFollowSlots = 255;
+extern int32_t anFollow[kFollowSlots];
+extern int32_t bFollowReady;  // the table was cleared for the current cast
+extern int32_t nFollowLinks;
+// Stamp: steps before the backdrop is wiped (negative: never), and the angle
+// all stamps share when a spin rate is set (-1.0 = not yet chosen).
+extern int32_t nClearTimer;
+extern double dSharedRotation;
+
+// Show type 0: flies in along the show's direction, then rebounds inside the
+// playfield.
+class BounceMotion : public ActorInstance {
+ public:
+  void Start(Viewer& viewer) override;
+  void Step() override;
+  void Reposition() override;
+
+  int32_t bEntered = 0;  // once wholly inside the bounce limits
+};
+
+// Show type 1: drops in from above and bounces off floor and walls under
+// gravity.
+class FallMotion : public ActorInstance {
+ public:
+  void Start(Viewer& viewer) override;
+  void Step() override;
+  void Reposition() override;
+
+  double dGravity = 1.0;
+  double dVelX = 0.0;
+  double dVelY = 0.0;  // positive downwards
+  double dSpinVel = 0.0;
+  int32_t bEntered = 0;
+};
+
+// Show type 2: comes in from beyond a side and spirals into the centre.
+class WhirlpoolMotion : public ActorInstance {
+ public:
+  void Start(Viewer& viewer) override;
+  void Step() override;
+  void Reposition() override;
+
+  int32_t nAimHeading = 0;
+  int32_t bOrbitReversed = 0;
+};
+
+// Show type 3: the whole flock flies one way, wraps round, wheels and veers.
+class FlockMotion : public ActorInstance {
+ public:
+  void Start(Viewer& viewer) override;
+  void Step() override;
+  // Backs the sprite 6000 world units off along a fresh heading.
+  void Launch();
+
+  int32_t bEntered = 0;  // overlaps the playfield since its launch
+};
+
+// Show type 4: arcs towards random points, turns back when off the field,
+// forms follow-the-leader chains.
+class WanderMotion : public ActorInstance {
+ public:
+  void Start(Viewer& viewer) override;
+  void Step() override;
+  // The sounds, then the follow chain grows, shrinks and steers.
+  void EndFrame() override;
+  void Launch();
+
+  int32_t nWobble = 0;        // degrees added to the heading every step
+  int32_t nWobbleFrames = 0;  // steps until the next wobble is drawn
+};
+
+// Show type 5: springs out of the centre as a dot, growing and speeding up.
+class BurstMotion : public ActorInstance {
+ public:
+  void Start(Viewer& viewer) override;
+  void Step() override;
+  void Reposition() override;
+};
+
+// Show type 6: jumps to a bright place every frame and leaves a stamp there.
+class StampMotion : public ActorInstance {
+ public:
+  void Start(Viewer& viewer) override;
+  void Step() override;
+};
+
+// A new, not yet started instance of the behaviour of `showType` (0..6), or
+// null for any other type.
+std::unique_ptr<ActorInstance> CreateActorInstance(int32_t showType);

@@ -1,0 +1,182 @@
+// Show types 2 and 5: motions about the playfield's centre whose size and
+// speed follow the distance from it, spiralling in (WhirlpoolMotion) or
+// bursting out (BurstMotion).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/actors/motions.h"
+#include "engine/shell/viewer.h"
+
+namespace {
+constexpr double kDegToRad = 0.0174532925;
+constexpr double kRadToDeg = 57.29577957855229;
+
+Point FieldCentre(const Rect& rc) {
+  return Point{rc.left + rc.Width() / 2, rc.top + rc.Height() / 2};
+}
+
+// Hidden, re-armed and sent to its entry point; it comes back after its
+// delay.
+void SendRound(ActorInstance& actor) {
+  actor.ArmStartDelay();
+  actor.ArmLife();
+  bExitSoundPending = 1;
+  actor.SetVisible(0);
+  actor.Reposition();
+}
+
+// Every instance in cast order starts again from its entry point.
+void RestartCast(Viewer& v) {
+  for (int32_t i = 0; i < v.nActors; ++i) {
+    ActorInstance* actor = v.apActors[i];
+    if (!actor || !actor->pMotion) continue;
+    actor->SetVisible(0);
+    actor->ArmStartDelay();
+    actor->ArmLife();
+    actor->Reposition();
+  }
+}
+}  // namespace
+
+// --- WhirlpoolMotion ---
+
+void WhirlpoolMotion::Start(Viewer& viewer) {
+  BaseStart(viewer);
+  Reposition();
+}
+
+void WhirlpoolMotion::Reposition() {
+  const Viewer& v = *pViewer;
+  const Rect& rc = v.mapping.rcFrom;
+  Motion& mo = *pMotion;
+  const int32_t w = rc.Width();
+  const int32_t h = rc.Height();
+  // Just beyond one side; the base size counts as world units here.
+  switch (RandMod(4)) {
+    case 0:
+      mo.dX = rc.left - TruncToInt(dBaseWidth) - RandMod(100);
+      mo.dY = RandMod(h) + rc.top;
+      break;
+    case 1:
+      mo.dX = RandMod(100) + TruncToInt(dBaseWidth) + rc.right;
+      mo.dY = RandMod(h) + rc.top;
+      break;
+    case 2:
+      mo.dX = RandMod(w) + rc.left;
+      mo.dY = rc.top - TruncToInt(dBaseHeight) - RandMod(100);
+      break;
+    default:
+      mo.dX = RandMod(w) + rc.left;
+      mo.dY = RandMod(100) + TruncToInt(dBaseHeight) + rc.bottom;
+      break;
+  }
+  Point aim = FieldCentre(rc);
+  const int32_t turn = v.nTurnRate;
+  if (turn / 2 != 0) {
+    aim.x += RandMod(turn) - turn / 2;
+    aim.y += RandMod(turn) - turn / 2;
+  }
+  nAimHeading = TruncToInt(std::atan2(aim.y - mo.dY, aim.x - mo.dX) * kRadToDeg);
+  if (nAimHeading > 360) nAimHeading -= 360;
+  if (nAimHeading < 0) nAimHeading += 360;
+  mo.dHeading = nAimHeading;
+  bOrbitReversed = 0;
+  dRotation = mo.dHeading;
+  ArmStartDelay();
+  FaceEntryDirection();
+}
+
+void WhirlpoolMotion::Step() {
+  if (!StepPrologue()) return;
+  Viewer& v = *pViewer;
+  Motion& mo = *pMotion;
+  const double px = mo.dX;
+  const double py = mo.dY;
+  ApplySpin();
+  CountDownLife();
+  CountDownResetHold(v);
+  const double rd = std::min(RelativeDistance(), 1.0);
+  mo.dSpeed = nMinSpeed + TruncToInt((nMaxSpeed - nMinSpeed) * rd);
+  nWidth = std::max(TruncToInt(dBaseWidth * rd * 1.4), 4);
+  nHeight = std::max(TruncToInt(dBaseHeight * rd * 1.4), 4);
+  if (RandMod(1000) < v.nReverseChance) bOrbitReversed = !bOrbitReversed;
+
+  // Turn about the centre by a degrees while the distance shrinks by f; the
+  // position becomes whole world units.
+  double a = v.nTurnRate * 0.02;
+  if (bOrbitReversed) a = -a;
+  const double f = 1 - mo.dSpeed * 0.000025;
+  const Point c = FieldCentre(v.mapping.rcFrom);
+  const double ox = (mo.dX - c.x) * f;
+  const double oy = (mo.dY - c.y) * f;
+  const double t = a * kDegToRad;
+  mo.dX = std::trunc(ox * std::cos(t) - oy * std::sin(t)) + c.x;
+  mo.dY = std::trunc(oy * std::cos(t) + ox * std::sin(t)) + c.y;
+
+  double heading = std::atan2(mo.dY - py, mo.dX - px) * kRadToDeg;
+  if (heading < 0) heading += 360;
+  if (heading > 360) heading -= 360;
+  mo.dHeading = heading;
+  if (v.nSpinRate == 0 && v.bFaceTravel) dRotation = mo.dHeading;
+
+  if (rd < 0.05 || (mo.nLife == 0 && (v.nLifetime <= 25 || rd < 0.1))) {
+    SendRound(*this);
+    return;
+  }
+  if (nResetHold == 0) {
+    RestartCast(v);
+    RebuildBackdrop();
+    ArmResetHold(v);
+  }
+}
+
+// --- BurstMotion ---
+
+void BurstMotion::Start(Viewer& viewer) {
+  BaseStart(viewer);
+  nMaxSpeed *= 2;
+  Reposition();
+}
+
+void BurstMotion::Reposition() {
+  const Point c = FieldCentre(pViewer->mapping.rcFrom);
+  pMotion->dX = c.x;
+  pMotion->dY = c.y;
+  pMotion->dSpeed = 800;
+  nWidth = nHeight = 4;
+  ChooseHeading();
+  FaceEntryDirection();
+}
+
+void BurstMotion::Step() {
+  if (!StepPrologue()) return;
+  Viewer& v = *pViewer;
+  Motion& mo = *pMotion;
+  MoveAlongHeading(v.nSpinRate == 0 && v.bFaceTravel, 800);
+  CurveHeading();
+  CountDownLife();
+  CountDownResetHold(v);
+  ApplySpin();
+  const double rd = RelativeDistance();
+  mo.dSpeed = std::max((nMaxSpeed - nMinSpeed) * rd + nMinSpeed, 800.0);
+  nWidth = std::max(TruncToInt(dBaseWidth * rd * 1.2), 4);
+  nHeight = std::max(TruncToInt(dBaseHeight * rd * 1.2), 4);
+  if (RandMod(100000) < v.nReverseChance) {
+    // The whole cast turns about.
+    for (int32_t i = 0; i < v.nActors; ++i) {
+      ActorInstance* actor = v.apActors[i];
+      if (!actor || !actor->pMotion) continue;
+      double& heading = actor->pMotion->dHeading;
+      heading += 180;
+      if (heading > 360) heading -= 360;
+    }
+  }
+  if (IsOffField() || (mo.nLife == 0 && (v.nLifetime <= 25 || rd > 0.9))) {
+    SendRound(*this);
+    return;
+  }
+  if (nResetHold == 0) {
+    RestartCast(v);  // the burst keeps its backdrop
+    ArmResetHold(v);
+  }
+}
