@@ -1,0 +1,37 @@
+#pragma once
+// Reading project, actor and package files back into a manifest, for
+// `gbx inspect`. Everything read is outside input: every count and length is
+// checked against what the file holds, and a damaged file is refused with the
+// byte offset and the field at fault.
+#include <string>
+#include <vector>
+
+#include "apps/gbx/manifest.h"
+#include "apps/gbx/project_writer.h"
+
+struct Inspection {
+  // File paths inside it are relative to the extraction directory.
+  Manifest manifest;
+  // The pictures and sounds, under the paths the manifest gives them.
+  std::vector<NamedFile> files;
+  // Things worth knowing that do not stop the reading (a missing actor file,
+  // bytes after the end).
+  std::vector<std::string> notes;
+};
+
+// Reads the project, actor or package file at `path`. Files that a project
+// names are looked up beside it (inside a package: among its members). False
+// with the reason for a file that cannot be read or is damaged.
+bool InspectFile(const std::string& path, Inspection& inspection,
+                 std::string& error);
+
+// The same for bytes in memory; `directory` is where named files are looked up
+// ("" for none), `label` names the bytes in messages.
+bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
+                  const std::string& directory, Inspection& inspection,
+                  std::string& error);
+
+// Writes the pictures and sounds, and the manifest as "manifest.json", into
+// `directory` (made when missing).
+bool ExtractInspection(const Inspection& inspection,
+                       const std::string& directory, std::string& error);

@@ -1,0 +1,40 @@
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "apps/gbx/commands.h"
+#include "apps/gbx/inspect.h"
+
+namespace {
+
+struct InspectArguments {
+  std::string file;
+  std::string extract;
+};
+
+}  // namespace
+
+void AddInspectCommand(CLI::App& app) {
+  auto args = std::make_shared<InspectArguments>();
+  CLI::App* inspect = app.add_subcommand(
+      "inspect", "Print what a project, actor or package file holds, as a manifest");
+  inspect->add_option("file", args->file, "The project, actor or package file")->required();
+  inspect->add_option("--extract", args->extract,
+                      "Also write its pictures, sounds and manifest.json into this directory");
+  inspect->callback([args]() {
+    Inspection inspection;
+    std::string error;
+    if (!InspectFile(args->file, inspection, error)) {
+      std::cerr << "gbx inspect: " << error << "\n";
+      throw CLI::RuntimeError(1);
+    }
+    for (const std::string& note : inspection.notes)
+      std::cerr << "gbx inspect: note: " << note << "\n";
+    std::cout << ManifestToJson(inspection.manifest).dump(2) << "\n";
+    if (!args->extract.empty() && !ExtractInspection(inspection, args->extract, error)) {
+      std::cerr << "gbx inspect: " << error << "\n";
+      throw CLI::RuntimeError(1);
+    }
+  });
+}

@@ -1,0 +1,41 @@
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "apps/gbx/commands.h"
+#include "apps/gbx/manifest.h"
+#include "apps/gbx/project_writer.h"
+
+namespace {
+
+struct PackArguments {
+  std::string manifest;
+  std::string output;
+  PackOptions options;
+};
+
+}  // namespace
+
+void AddPackCommand(CLI::App& app) {
+  auto args = std::make_shared<PackArguments>();
+  CLI::App* pack = app.add_subcommand(
+      "pack", "Build a project file (or an actor file, or a package) from a JSON manifest");
+  pack->add_option("manifest", args->manifest, "The manifest (JSON)")->required();
+  pack->add_option("-o,--output", args->output, "The file to write")->required();
+  auto* files = pack->add_flag(
+      "--files", args->options.files,
+      "Write a project that names its actor and sound files, and write those files beside it");
+  pack->add_flag("--package", args->options.package,
+                 "Write a package: a ZIP archive of \"GBXxxx.apj\" and the files it names")
+      ->excludes(files);
+  pack->callback([args]() {
+    Manifest manifest;
+    std::string error;
+    if (!LoadManifestFile(args->manifest, manifest, error) ||
+        !PackManifest(manifest, args->output, args->options, error)) {
+      std::cerr << "gbx pack: " << error << "\n";
+      throw CLI::RuntimeError(1);
+    }
+  });
+}

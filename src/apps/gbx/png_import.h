@@ -1,0 +1,17 @@
+#pragma once
+// PNG pictures for the manifest: converted to the 24-bit BMP the player reads.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// True when the bytes begin with the PNG signature.
+bool IsPng(const std::vector<uint8_t>& bytes);
+
+// Converts a PNG to a bottom-up 24-bit BMP file. Pixels less than half opaque
+// become `transparentBgr` (an actor's key colour: blue, green, red) when one is
+// given; otherwise every pixel is blended over black. False (with the reason)
+// when the PNG cannot be decoded or is larger than 16384 pixels on a side.
+bool PngToBmp(const std::vector<uint8_t>& png,
+              std::optional<uint32_t> transparentBgr, std::vector<uint8_t>& bmp,
+              std::string& error);

@@ -1,0 +1,387 @@
+#include "apps/gbx/project_writer.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "apps/gbx/bmp_file.h"
+#include "apps/gbx/png_import.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kMagic = 0x1234;
+constexpr uint16_t kProjectType = 1;
+constexpr uint16_t kActorType = 2;
+// Packages use a fixed member time so that the same manifest packs the same.
+constexpr time_t kMemberTime = 946684800;  // 2000-01-01
+
+class Writer {
+ public:
+  explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
+  void U16(uint16_t v) {
+    out_.push_back(uint8_t(v));
+    out_.push_back(uint8_t(v >> 8));
+  }
+  void I32(int32_t v) {
+    const uint32_t u = uint32_t(v);
+    for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(u >> (8 * i)));
+  }
+  void Text(const std::string& s) {
+    I32(int32_t(s.size()));
+    Bytes(s.data(), s.size());
+  }
+  void Bytes(const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    out_.insert(out_.end(), p, p + n);
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+};
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A picture file as stored bytes: a BMP trimmed to what the player reads, or a
+// PNG converted to 24 bits.
+bool LoadPicture(const std::string& path, const std::string& where,
+                 std::optional<uint32_t> keyBgr, std::vector<uint8_t>& bmp,
+                 std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, bytes)) {
+    error = where + ": cannot read the picture \"" + path + "\"";
+    return false;
+  }
+  std::string reason;
+  if (IsPng(bytes)) {
+    if (!PngToBmp(bytes, keyBgr, bmp, reason)) {
+      error = where + ": \"" + path + "\": " + reason;
+      return false;
+    }
+    return true;
+  }
+  BmpSummary summary;
+  if (!NormaliseBmp(bytes, summary, reason)) {
+    error = where + ": \"" + path + "\": " + reason;
+    return false;
+  }
+  bmp = std::move(bytes);
+  return true;
+}
+
+bool LoadSound(const SoundSlot& slot, const std::string& where,
+               std::vector<uint8_t>& data, std::string& error) {
+  if (!ReadFile(slot.file, data)) {
+    error = where + ".file: cannot read the sound \"" + slot.file + "\"";
+    return false;
+  }
+  if (data.size() > 0x7FFFFFFF) {
+    error = where + ".file: the sound is larger than 2 GB";
+    return false;
+  }
+  return true;
+}
+
+// Adds a named file, refusing unsafe names and two different files of one name.
+bool AddNamedFile(std::vector<NamedFile>& files, const std::string& name,
+                  std::vector<uint8_t> bytes, const std::string& where,
+                  std::string& error) {
+  if (!IsSafeRelativeName(name)) {
+    error = where + ": \"" + name +
+            "\" cannot be written beside the project (it must be a relative "
+            "name that stays inside the project's directory)";
+    return false;
+  }
+  if (name == kPackagedProjectName) {
+    error = where + ": \"" + name + "\" is the name of the packaged project";
+    return false;
+  }
+  for (const NamedFile& file : files) {
+    if (file.name != name) continue;
+    if (file.bytes == bytes) return true;
+    error = where + ": \"" + name + "\" is already used for a different file";
+    return false;
+  }
+  files.push_back({name, std::move(bytes)});
+  return true;
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes,
+                std::string& error) {
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) {
+    error = "cannot write \"" + path.string() + "\"";
+    return false;
+  }
+  return true;
+}
+
+// Stores the picture slot's fields (and the picture, where the layout has it).
+bool WritePicture(Writer& w, const PictureSlot& slot, const std::string& where,
+                  bool isBackdrop, bool embedded,
+                  std::vector<NamedFile>& files, std::string& error) {
+  w.Text(slot.name);
+  bool wantsPicture = false;
+  if (isBackdrop) w.I32(slot.present);
+  if (!isBackdrop || slot.present != 0) {
+    w.I32(slot.word1);
+    if (slot.word1 == 0 && embedded) {
+      w.I32(slot.word2);
+      wantsPicture = slot.word2 == 0;
+    }
+  }
+  if (wantsPicture) {
+    if (slot.file.empty()) {
+      error = where + ": a picture \"file\" is needed (" +
+              (isBackdrop ? "present is true, " : std::string()) +
+              "word1 and word2 are 0 in a project that embeds its files)";
+      return false;
+    }
+    std::vector<uint8_t> bmp;
+    if (!LoadPicture(slot.file, where + ".file", std::nullopt, bmp, error)) return false;
+    w.Bytes(bmp.data(), bmp.size());
+    return true;
+  }
+  if (slot.file.empty()) return true;
+  if (embedded) {
+    error = where + ".file: the picture would not be stored (" +
+            (isBackdrop ? "present, " : std::string()) +
+            "word1 and word2 must be 0 for that)";
+    return false;
+  }
+  // A project that names its files names its pictures too: put the picture
+  // beside it under its name.
+  if (slot.name.empty()) {
+    error = where + ".name: a name is needed to write the picture beside the project";
+    return false;
+  }
+  std::vector<uint8_t> bmp;
+  if (!LoadPicture(slot.file, where + ".file", std::nullopt, bmp, error)) return false;
+  return AddNamedFile(files, slot.name, std::move(bmp), where + ".name", error);
+}
+
+}  // namespace
+
+bool IsSafeRelativeName(const std::string& name) {
+  if (name.empty() || name.find('\\') != std::string::npos ||
+      name.find('\0') != std::string::npos || name.find(':') != std::string::npos)
+    return false;
+  const fs::path p(name);
+  if (p.is_absolute() || name[0] == '/') return false;
+  for (const fs::path& part : p) {
+    const std::string s = part.string();
+    if (s == ".." || s == "." || s.empty()) return false;
+  }
+  return name.back() != '/';
+}
+
+bool BuildActorData(const ActorSpec& actor, const std::string& where,
+                    std::vector<uint8_t>& out, std::string& error) {
+  if (!actor.hasFrames) {
+    error = where + ": expected \"frames\" (an actor stored here needs its frames)";
+    return false;
+  }
+  out.clear();
+  Writer w(out);
+  w.U16(kMagic);
+  w.U16(uint16_t(actor.version));
+  w.U16(kActorType);
+  w.I32(int32_t(actor.frames.size()));
+  w.I32(actor.rotateInWidth);
+  w.I32(actor.frameExtra);
+  w.I32(actor.keyBlue);
+  w.I32(actor.keyGreen);
+  w.I32(actor.keyRed);
+  w.I32(actor.tolerance);
+  w.Text(actor.name);
+  std::optional<uint32_t> keyBgr;
+  auto inByte = [](int32_t v) { return v >= 0 && v <= 255; };
+  if (inByte(actor.keyRed) && inByte(actor.keyGreen) && inByte(actor.keyBlue))
+    keyBgr = uint32_t(actor.keyBlue) | uint32_t(actor.keyGreen) << 8 |
+             uint32_t(actor.keyRed) << 16;
+  for (size_t i = 0; i < actor.frames.size(); ++i) {
+    const FrameSpec& frame = actor.frames[i];
+    std::vector<uint8_t> bmp;
+    if (!LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file",
+                     keyBgr, bmp, error))
+      return false;
+    w.Text(frame.name);
+    w.Bytes(bmp.data(), bmp.size());
+  }
+  return true;
+}
+
+bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
+                  std::vector<NamedFile>& files, std::string& error) {
+  project.clear();
+  files.clear();
+  const bool embedded = EmbedsFiles(m.embedded);
+  Writer w(project);
+  w.U16(kMagic);
+  w.U16(uint16_t(m.version));
+  w.U16(kProjectType);
+  w.I32(m.embedded);
+  w.I32(m.xorMode);
+  for (const SoundSlot& slot : m.sounds) w.Text(slot.name);
+  w.I32(m.loopBackgroundTrack);
+  w.I32(m.soundsPresent);
+  for (int i = 0; i < 4; ++i) {
+    const SoundSlot& slot = m.sounds[i];
+    const std::string where = std::string("sounds.") + kSlotNames[i];
+    if (!slot.file.empty() && (m.soundsPresent == 0 || slot.emptyWord != 0)) {
+      error = where + ".file: the sound would not be stored (" +
+              (m.soundsPresent == 0 ? "sounds.present is false"
+                                    : "emptyWord is not 0") + ")";
+      return false;
+    }
+    if (m.soundsPresent == 0) continue;
+    w.I32(slot.emptyWord);
+    if (slot.emptyWord != 0) continue;
+    if (embedded) {
+      if (slot.file.empty()) {
+        error = where + ": a sound \"file\" is needed (emptyWord is 0 in a "
+                "project that embeds its files)";
+        return false;
+      }
+      std::vector<uint8_t> data;
+      if (!LoadSound(slot, where, data, error)) return false;
+      w.I32(int32_t(data.size()));
+      w.Bytes(data.data(), data.size());
+    } else if (!slot.file.empty()) {
+      std::vector<uint8_t> data;
+      if (!LoadSound(slot, where, data, error)) return false;
+      if (!AddNamedFile(files, slot.name, std::move(data), where + ".name", error))
+        return false;
+    }
+  }
+  if (!WritePicture(w, m.backdrop, "backdrop", true, embedded, files, error)) return false;
+  if (!WritePicture(w, m.preview, "preview", false, embedded, files, error)) return false;
+  for (int32_t v : m.show) w.I32(v);
+  w.I32(int32_t(m.actors.size()));
+  for (size_t i = 0; i < m.actors.size(); ++i) {
+    const ActorSpec& actor = m.actors[i];
+    const std::string where = "actors[" + std::to_string(i) + "]";
+    std::vector<uint8_t> data;
+    if (embedded) {
+      if (!BuildActorData(actor, where, data, error)) return false;
+      w.Bytes(data.data(), data.size());
+      continue;
+    }
+    w.Text(actor.fileName);
+    // An entry without frames names an actor file made elsewhere.
+    if (!actor.hasFrames) continue;
+    if (!BuildActorData(actor, where, data, error)) return false;
+    if (!AddNamedFile(files, actor.fileName, std::move(data), where + ".fileName", error))
+      return false;
+  }
+  return true;
+}
+
+bool BuildPackage(const std::vector<uint8_t>& project,
+                  const std::vector<NamedFile>& files,
+                  std::vector<uint8_t>& package, std::string& error) {
+  zip_error_t zerror;
+  zip_error_init(&zerror);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &zerror);
+  zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &zerror) : nullptr;
+  if (!archive) {
+    error = std::string("cannot create the archive: ") + zip_error_strerror(&zerror);
+    if (buffer) zip_source_free(buffer);
+    zip_error_fini(&zerror);
+    return false;
+  }
+  zip_error_fini(&zerror);
+  zip_source_keep(buffer);  // read the finished archive back after closing
+
+  int64_t unpacked = 0;
+  auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    if (!source) return false;
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      return false;
+    }
+    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    zip_file_set_mtime(archive, zip_uint64_t(index), kMemberTime, 0);
+    unpacked += int64_t(bytes.size());
+    return true;
+  };
+  bool ok = add(kPackagedProjectName, project);
+  for (const NamedFile& file : files) ok = ok && add(file.name, file.bytes);
+  if (!ok) {
+    error = std::string("cannot add to the archive: ") + zip_strerror(archive);
+    zip_discard(archive);
+    zip_source_free(buffer);
+    return false;
+  }
+  if (zip_close(archive) != 0) {
+    error = std::string("cannot finish the archive: ") + zip_strerror(archive);
+    zip_discard(archive);
+    zip_source_free(buffer);
+    return false;
+  }
+  if (unpacked > 0x7FFFFFFF) {
+    error = "the package would unpack to more than 2 GB";
+    zip_source_free(buffer);
+    return false;
+  }
+  package.clear();
+  zip_stat_t stat;
+  bool read = zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0;
+  if (read) {
+    package.resize(size_t(stat.size));
+    read = zip_source_read(buffer, package.data(), stat.size) == zip_int64_t(stat.size);
+    zip_source_close(buffer);
+  }
+  zip_source_free(buffer);
+  if (!read) {
+    error = "cannot read the finished archive back";
+    return false;
+  }
+  Writer(package).I32(int32_t(unpacked));
+  return true;
+}
+
+bool PackManifest(const Manifest& manifest, const std::string& outPath,
+                  const PackOptions& options, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (manifest.isActorFile) {
+    if (options.files || options.package || manifest.package) {
+      error = "an actor manifest makes an actor file; --files and --package do not apply";
+      return false;
+    }
+    if (!BuildActorData(manifest.actor, "actor", bytes, error)) return false;
+    return WriteBytes(outPath, bytes, error);
+  }
+  Manifest m = manifest;
+  const bool package = options.package || m.package;
+  if (options.files || package) m.embedded = 0;
+  std::vector<NamedFile> files;
+  if (!BuildProject(m, bytes, files, error)) return false;
+  if (package) {
+    std::vector<uint8_t> archive;
+    if (!BuildPackage(bytes, files, archive, error)) return false;
+    return WriteBytes(outPath, archive, error);
+  }
+  const fs::path dir = fs::path(outPath).parent_path();
+  for (const NamedFile& file : files)
+    if (!WriteBytes(dir / file.name, file.bytes, error)) return false;
+  return WriteBytes(outPath, bytes, error);
+}

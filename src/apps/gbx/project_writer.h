@@ -1,0 +1,49 @@
+#pragma once
+// The writer side of the project, actor and package formats.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apps/gbx/manifest.h"
+
+// A file that a project names and that is written beside it (or put into the
+// package): an actor file, a sound, a picture.
+struct NamedFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+inline constexpr const char* kPackagedProjectName = "GBXxxx.apj";
+
+// The bytes of one actor's data (an actor file, or an actor embedded in a
+// project). False with the reason when a frame cannot be read; `where` names
+// the actor in messages ("actors[2]").
+bool BuildActorData(const ActorSpec& actor, const std::string& where,
+                    std::vector<uint8_t>& out, std::string& error);
+
+// The bytes of a project as the manifest describes it, and, for a project that
+// names its files, the files it names that the manifest supplies. False with
+// the manifest key at fault and the reason.
+bool BuildProject(const Manifest& manifest, std::vector<uint8_t>& project,
+                  std::vector<NamedFile>& files, std::string& error);
+
+// A package: a ZIP archive of "GBXxxx.apj" and the named files, followed by
+// the 32-bit little-endian count of the bytes they need unpacked.
+bool BuildPackage(const std::vector<uint8_t>& project,
+                  const std::vector<NamedFile>& files,
+                  std::vector<uint8_t>& package, std::string& error);
+
+struct PackOptions {
+  bool files = false;    // write a project that names its files
+  bool package = false;  // write a package (whose project names its files)
+};
+
+// Writes what the manifest describes to `outPath`: an actor file for an actor
+// manifest; otherwise a project (embedded unless the manifest or `--files`
+// says otherwise, with the named files written beside it), or a package.
+bool PackManifest(const Manifest& manifest, const std::string& outPath,
+                  const PackOptions& options, std::string& error);
+
+// Whether `name` may be written as a file under a directory: relative, no
+// ".." component, no backslash or empty component.
+bool IsSafeRelativeName(const std::string& name);
