@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/headless/ini_profile.h"
+
 void HeadlessHost::ShowMessageBox(BoxKind kind, const std::string& title,
                                   const std::string& text) {
   boxes.push_back(RecordedBox{kind, title, text});
@@ -17,6 +19,7 @@ int16_t HeadlessHost::KeyState(int scanCode) {
 
 std::optional<std::string> HeadlessHost::ReadProfileString(const std::string& section,
                                                            const std::string& key) {
+  if (iniProfile) return iniProfile->Read(section, key);
   auto it = profile.find({section, key});
   if (it == profile.end()) return std::nullopt;
   return it->second;
@@ -24,6 +27,7 @@ std::optional<std::string> HeadlessHost::ReadProfileString(const std::string& se
 
 bool HeadlessHost::WriteProfileString(const std::string& section, const std::string& key,
                                       const std::string& value) {
+  if (iniProfile) return iniProfile->Write(section, key, value);
   profile[{section, key}] = value;
   return true;
 }

@@ -8,6 +8,8 @@
 
 #include "engine/platform/host.h"
 
+class IniProfile;
+
 struct RecordedBox {
   BoxKind kind;
   std::string title;
@@ -38,6 +40,9 @@ class HeadlessHost : public Host {
   // Free space to report; nullopt asks the real file system.
   std::optional<uint64_t> freeSpace;
   std::map<std::pair<std::string, std::string>, std::string> profile;
+  // When set, the profile value lives in this INI file instead of `profile`
+  // (a real front-end's store); not owned.
+  IniProfile* iniProfile = nullptr;
   // The desktop copy: 24-bit blue-green-red, top-down, desktopWidth x
   // desktopHeight; empty means a generated pattern, and noDesktop means none.
   std::vector<uint8_t> desktopPixels;

@@ -1,0 +1,19 @@
+#include "engine/shell/settings.h"
+
+#include <string>
+
+#include "engine/platform/host.h"
+
+namespace {
+constexpr const char* kSoundSection = "EnableSound";
+constexpr const char* kSoundKey = "SoundsOn";
+}  // namespace
+
+bool ReadSoundSetting(Host& host) {
+  const std::string value = host.ReadProfileString(kSoundSection, kSoundKey).value_or("Y");
+  return value.empty() || value[0] != 'N';
+}
+
+void WriteSoundSetting(Host& host, bool on) {
+  host.WriteProfileString(kSoundSection, kSoundKey, on ? "Y" : "N");
+}

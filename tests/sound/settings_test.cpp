@@ -1,0 +1,143 @@
+#include "engine/shell/settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/headless/headless_host.h"
+#include "platform/headless/ini_profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/gbx-settings-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root = name;
+    file = root / "gambolix" / "gambolix.ini";
+    host.iniProfile = &profile;
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void Put(const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  std::string Get() const {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path root, file;
+  IniProfile profile{""};
+  HeadlessHost host;
+};
+
+TEST_F(SettingsTest, ReadingRule) {
+  profile = IniProfile(file.string());
+  struct Case {
+    std::optional<std::string> content;  // nullopt: no file at all
+    bool on;
+  } cases[] = {
+      {std::nullopt, true},
+      {"[EnableSound]\nSoundsOn=Y\n", true},
+      {"[EnableSound]\nSoundsOn=N\n", false},
+      {"[EnableSound]\nSoundsOn=No\n", false},
+      {"[EnableSound]\nSoundsOn=no\n", true},  // upper case only
+      {"[EnableSound]\nSoundsOn=0\n", true},
+      {"[EnableSound]\nSoundsOn=\n", true},
+      {"[enablesound]\r\n  soundson = N \r\n", false},  // names as win.ini compares them
+      {"[Other]\nSoundsOn=N\n[EnableSound]\nVolume=3\n", true},
+      {"; SoundsOn=N\n[EnableSound]\n;SoundsOn=N\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.value_or("(no file)"));
+    fs::remove_all(root / "gambolix");
+    if (c.content) Put(*c.content);
+    EXPECT_EQ(ReadSoundSetting(host), c.on);
+  }
+}
+
+TEST_F(SettingsTest, WriteKeepsEveryOtherLine) {
+  profile = IniProfile(file.string());
+  struct Case {
+    std::string before;
+    bool on;
+    std::string after;
+  } cases[] = {
+      {"", false, "[EnableSound]\nSoundsOn=N\n"},
+      {"; mine\n[Desktop]\nWallpaper=x.bmp\n", true,
+       "; mine\n[Desktop]\nWallpaper=x.bmp\n\n[EnableSound]\nSoundsOn=Y\n"},
+      {"[EnableSound]\r\nVolume=3\r\nSoundsOn=Y\r\n[Later]\r\nk=v", false,
+       "[EnableSound]\r\nVolume=3\r\nSoundsOn=N\r\n[Later]\r\nk=v"},
+      {"[EnableSound]\nVolume=3\n\n[Later]\nk=v\n", false,
+       "[EnableSound]\nVolume=3\nSoundsOn=N\n\n[Later]\nk=v\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    fs::remove_all(root / "gambolix");
+    if (!c.before.empty()) Put(c.before);
+    WriteSoundSetting(host, c.on);
+    EXPECT_EQ(Get(), c.after);
+    EXPECT_EQ(ReadSoundSetting(host), c.on);
+    // Only the file itself is left: the temporary copy was renamed over it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(SettingsTest, UnreadableFileIsNeverReplaced) {
+  profile = IniProfile(file.string());
+  fs::create_directories(file);  // a directory where the file should be
+  EXPECT_FALSE(profile.Write("EnableSound", "SoundsOn", "N"));
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_EQ(profile.Read("EnableSound", "SoundsOn"), std::nullopt);
+  EXPECT_TRUE(ReadSoundSetting(host));
+  // Nor can a value break the file into extra lines.
+  fs::remove_all(file);
+  EXPECT_FALSE(profile.Write("EnableSound", "SoundsOn", "Y\n[Evil]"));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SettingsTest, FileLivesInTheUsersConfigurationDirectory) {
+  const char* oldXdg = getenv("XDG_CONFIG_HOME");
+  const char* oldHome = getenv("HOME");
+  const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+  struct Case {
+    const char* xdg;  // null: unset
+    const char* home;
+    const char* path;
+  } cases[] = {
+      {"/cfg", "/home/u", "/cfg/gambolix/gambolix.ini"},
+      {nullptr, "/home/u", "/home/u/.config/gambolix/gambolix.ini"},
+      {"", "/home/u", "/home/u/.config/gambolix/gambolix.ini"},
+      {"relative", "/home/u", "/home/u/.config/gambolix/gambolix.ini"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1); else unsetenv("XDG_CONFIG_HOME");
+    if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+    EXPECT_EQ(IniProfile::DefaultPath(), c.path);
+  }
+  // A write makes the missing folders.
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  profile = IniProfile(IniProfile::DefaultPath());
+  WriteSoundSetting(host, false);
+  EXPECT_EQ(Get().size(), 0u);  // not under root/gambolix
+  EXPECT_FALSE(ReadSoundSetting(host));
+  EXPECT_TRUE(fs::exists(root / "config" / "gambolix" / "gambolix.ini"));
+  if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+}
+
+}  // namespace
