@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/imaging/image.h"
+#include "engine/imaging/omnipalette.h"
+#include "engine/shell/services.h"
+#include "platform/headless/headless_host.h"
+
+namespace {
+
+// A recognisable 24-bit colour for stored pixel (x, row): blue x, green row,
+// red a marker that is never 255.
+struct Px {
+  uint8_t blue, green, red;
+  bool operator==(const Px&) const = default;
+};
+Px Tag(int x, int row) { return {uint8_t(x), uint8_t(row), 7}; }
+constexpr Px kWhite{255, 255, 255};
+
+// Pixel at column x of stored row `row` (rows bottom first).
+Px Stored(const Image& image, int x, int row) {
+  const uint8_t* p =
+      image.pixels.get() + size_t(row) * image.RowBytes() + size_t(x) * 3;
+  return {p[0], p[1], p[2]};
+}
+
+// A 24-bit picture whose every pixel carries its own position.
+void MakeTagged(Image& image, int32_t width, int32_t height) {
+  image.Create(24, width, height);
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p =
+          image.pixels.get() + size_t(row) * image.RowBytes() + size_t(x) * 3;
+      const Px tag = Tag(x, row);
+      p[0] = tag.blue;
+      p[1] = tag.green;
+      p[2] = tag.red;
+    }
+}
+
+// Fills the fields that geometry must carry across a rebuild.
+void MarkFields(Image& image, Image* other) {
+  image.name = "frame";
+  image.next = other;
+  image.first = other;
+  image.frameIndex = 3;
+  image.frameCount = 6;
+  image.keyBlue = 11;
+  image.keyGreen = 12;
+  image.keyRed = 13;
+  image.keyTolerance = 14;
+  image.frameExtra = 99;
+}
+
+void ExpectFieldsKept(const Image& image, const Image* other) {
+  EXPECT_EQ(image.name, "frame");
+  EXPECT_EQ(image.next, other);
+  EXPECT_EQ(image.first, other);
+  EXPECT_EQ(image.frameIndex, 3);
+  EXPECT_EQ(image.frameCount, 6);
+  EXPECT_EQ(image.keyBlue, 11);
+  EXPECT_EQ(image.keyGreen, 12);
+  EXPECT_EQ(image.keyRed, 13);
+  EXPECT_EQ(image.keyTolerance, 14);
+  EXPECT_EQ(image.frameExtra, 99);
+}
+
+// Whether two pictures have the same size, depth and pixel bytes.
+bool SamePicture(const Image& a, const Image& b) {
+  return a.Width() == b.Width() && a.Height() == b.Height() &&
+         a.BitCount() == b.BitCount() && a.ImageBytes() == b.ImageBytes() &&
+         std::memcmp(a.pixels.get(), b.pixels.get(), size_t(a.ImageBytes())) ==
+             0;
+}
+
+TEST(GeometryTest, DiagonalIsAnEvenSideNoLargerThanTheDiagonal) {
+  struct Case {
+    int32_t width, height, side;
+  } cases[] = {{30, 40, 50}, {20, 20, 28}, {3, 3, 4},  {10, 20, 22},
+               {1, 1, 0},    {0, 0, 0},    {7, 0, 6}, {4000, 3000, 5000}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Image::Diagonal(c.width, c.height), c.side)
+        << c.width << " x " << c.height;
+}
+
+class ScaleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BindServiceHost(&host);
+    ClearExitRequest();
+  }
+  void TearDown() override { BindServiceHost(nullptr); }
+  HeadlessHost host;
+};
+
+TEST_F(ScaleTest, NearestNeighbourSamplingOfRowsAndColumns) {
+  struct Case {
+    int32_t fromWidth, fromHeight, toWidth, toHeight;
+    std::vector<int> columns;  // source column of each output column
+    std::vector<int> rows;     // source stored row of each output row
+  } cases[] = {
+      {2, 1, 4, 1, {0, 0, 1, 1}, {0}},              // A A B B
+      {2, 1, 3, 1, {0, 1, 1}, {0}},                 // A B B
+      {4, 1, 2, 1, {1, 3}, {0}},                    // second and fourth
+      {5, 1, 7, 1, {0, 1, 2, 2, 3, 4, 4}, {0}},
+      {1, 3, 1, 2, {0}, {1, 2}},
+      {2, 2, 3, 5, {0, 1, 1}, {0, 0, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.fromWidth << "x" << c.fromHeight
+                                      << " to " << c.toWidth << "x"
+                                      << c.toHeight);
+    Image image;
+    MakeTagged(image, c.fromWidth, c.fromHeight);
+    image.Scale(c.toWidth, c.toHeight);
+    ASSERT_EQ(image.Width(), c.toWidth);
+    ASSERT_EQ(image.Height(), c.toHeight);
+    for (size_t row = 0; row < c.rows.size(); ++row)
+      for (size_t x = 0; x < c.columns.size(); ++x)
+        EXPECT_EQ(Stored(image, int(x), int(row)), Tag(c.columns[x], c.rows[row]))
+            << "column " << x << " row " << row;
+  }
+}
+
+TEST_F(ScaleTest, RowsArePaddedWithZerosAndHeadersFollowTheNewSize) {
+  Image image;
+  MakeTagged(image, 5, 2);
+  std::memset(image.pixels.get(), 0xAB, image.nPixelBytes);
+  image.Scale(7, 3);
+  ASSERT_EQ(image.RowBytes(), 24);
+  ASSERT_GE(image.nPixelBytes, size_t(72));
+  for (int row = 0; row < 3; ++row) {
+    const uint8_t* line = image.pixels.get() + row * 24;
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(line[i], 0xAB);
+    for (int i = 21; i < 24; ++i) EXPECT_EQ(line[i], 0) << "row " << row;
+  }
+  EXPECT_EQ(image.info->header.sizeImage, 72u);
+  EXPECT_EQ(image.fileHeader->size, 72u + 54u);
+  EXPECT_EQ(image.fileHeader->offBits, 54u);
+
+  Image eight;
+  eight.Create(8, 3, 1);
+  eight.colours[4 * 9] = 42;
+  eight.pixels[0] = 1;
+  eight.pixels[1] = 2;
+  eight.pixels[2] = 3;
+  eight.Scale(6, 1);
+  ASSERT_EQ(eight.RowBytes(), 8);
+  const uint8_t expected[8] = {1, 1, 2, 2, 3, 3, 0, 0};
+  EXPECT_EQ(std::memcmp(eight.pixels.get(), expected, 8), 0);
+  EXPECT_EQ(eight.colours[4 * 9], 42);  // colour table kept
+  EXPECT_EQ(eight.fileHeader->size, 8u + 1024u + 54u);
+  EXPECT_EQ(eight.fileHeader->offBits, 1078u);
+}
+
+TEST_F(ScaleTest, KeepsFieldsAndDropsRotationsUnlessTheSizeIsTheSame) {
+  Image other;
+  Image image;
+  MakeTagged(image, 4, 4);
+  image.MakeRotations();
+  MarkFields(image, &other);
+  image.rotateInWidth = 1;
+
+  image.Scale(4, 4);
+  EXPECT_NE(image.rotations[0], nullptr);
+
+  image.Scale(2, 8);
+  ExpectFieldsKept(image, &other);
+  EXPECT_EQ(image.rotateInWidth, 1);
+  for (const auto& slot : image.rotations) EXPECT_EQ(slot, nullptr);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(ScaleTest, OtherBitCountsAreRefusedWithAMessage) {
+  Image image;
+  image.Create(4, 3, 3);
+  image.Scale(6, 6);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].title, "Error");
+  EXPECT_EQ(host.boxes[0].text, "Can only scale 8/24bit resources\n");
+  EXPECT_EQ(image.Width(), 3);
+  EXPECT_EQ(image.Height(), 3);
+}
+
+TEST_F(ScaleTest, DegenerateSizesLeaveAConsistentPicture) {
+  Image image;
+  MakeTagged(image, 3, 3);
+  image.Scale(0, 5);
+  EXPECT_EQ(image.Width(), 0);
+  EXPECT_EQ(image.ImageBytes(), 0);
+  image.Scale(4, 2);  // from nothing: all zero
+  ASSERT_EQ(image.Width(), 4);
+  ASSERT_EQ(image.nPixelBytes, size_t(image.ImageBytes()));
+  for (size_t i = 0; i < image.nPixelBytes; ++i) EXPECT_EQ(image.pixels[i], 0);
+  image.Scale(-3, -1);
+  EXPECT_EQ(image.Width(), 0);
+  EXPECT_EQ(image.Height(), 0);
+  Image empty;
+  empty.Scale(3, 3);
+  EXPECT_TRUE(empty.Empty());
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST(RotateTest, ZeroCentresThePictureOnAWhiteDiagonalCanvas) {
+  Image other;
+  Image image;
+  MakeTagged(image, 30, 40);
+  MarkFields(image, &other);
+  image.Rotate(0);
+  ASSERT_EQ(image.Width(), 50);
+  ASSERT_EQ(image.Height(), 50);
+  ASSERT_EQ(image.BitCount(), 24);
+  for (int row = 0; row < 50; ++row)
+    for (int x = 0; x < 50; ++x) {
+      const bool inside = x >= 10 && x < 40 && row >= 5 && row < 45;
+      ASSERT_EQ(Stored(image, x, row), inside ? Tag(x - 10, row - 5) : kWhite)
+          << "column " << x << " row " << row;
+    }
+  ExpectFieldsKept(image, &other);
+  EXPECT_EQ(image.rotateInWidth, 0);
+}
+
+TEST(RotateTest, NinetyTurnsClockwiseOnTheScreen) {
+  Image image;
+  MakeTagged(image, 3, 3);
+  image.rotateInWidth = 1;
+  Image before;
+  image.CopyTo(&before, true);
+  image.Rotate(90);
+  ASSERT_EQ(image.Width(), 3);
+  ASSERT_EQ(image.Height(), 3);
+  EXPECT_EQ(image.rotateInWidth, 1);
+  // Top-down: the new (x, y) is the old (y, 2 - x).
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const uint8_t* now = image.PixelAt(x, y);
+      const uint8_t* was = before.PixelAt(y, 2 - x);
+      EXPECT_EQ(std::memcmp(now, was, 3), 0) << x << "," << y;
+    }
+  EXPECT_EQ(std::memcmp(image.PixelAt(0, 0), before.PixelAt(0, 2), 3), 0);
+}
+
+TEST(RotateTest, HalfTurnOnAnEvenSideShiftsByOnePixel) {
+  // Rounding halves upward around the centre N / 2 puts column and row 0
+  // outside the canvas; the rest is the old picture turned round.
+  Image image;
+  MakeTagged(image, 4, 4);
+  image.rotateInWidth = 1;
+  image.Rotate(180);
+  for (int row = 0; row < 4; ++row)
+    for (int x = 0; x < 4; ++x) {
+      const Px want = x == 0 || row == 0 ? kWhite : Tag(4 - x, 4 - row);
+      EXPECT_EQ(Stored(image, x, row), want) << x << "," << row;
+    }
+}
+
+TEST(RotateTest, AnglesReduceToOneTurn) {
+  struct Case {
+    int32_t angle, same;
+  } cases[] = {{-90, 270}, {360, 0}, {720, 0}, {-450, 270}, {405, 45}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    Image a, b;
+    MakeTagged(a, 5, 3);
+    MakeTagged(b, 5, 3);
+    a.Rotate(c.angle);
+    b.Rotate(c.same);
+    EXPECT_TRUE(SamePicture(a, b));
+  }
+  Image left, right;
+  MakeTagged(left, 5, 3);
+  MakeTagged(right, 5, 3);
+  left.Rotate(-90);
+  right.Rotate(90);
+  EXPECT_FALSE(SamePicture(left, right));
+}
+
+TEST(RotateTest, EightBitPictureEndsOnTheOmnipaletteWithBackground255) {
+  Image image;
+  image.Create(8, 4, 2);
+  std::memset(image.pixels.get(), 7, image.nPixelBytes);
+  image.colours[0] = 99;  // a table that is not the Omnipalette
+  image.Rotate(0);
+  ASSERT_EQ(image.Width(), 4);  // Diagonal(4, 2)
+  ASSERT_EQ(image.Height(), 4);
+  EXPECT_EQ(std::memcmp(image.colours, OmnipaletteTable(), kOmnipaletteBytes),
+            0);
+  for (int row = 0; row < 4; ++row)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(image.pixels[size_t(row) * 4 + x], row == 1 || row == 2 ? 7 : 255)
+          << x << "," << row;
+}
+
+TEST(RotateTest, RotateInWidthCutsATallPictureToItsMiddle) {
+  Image image;
+  MakeTagged(image, 10, 20);
+  image.rotateInWidth = 1;
+  image.Rotate(0);
+  ASSERT_EQ(image.Width(), 10);
+  ASSERT_EQ(image.Height(), 10);
+  for (int row = 0; row < 10; ++row)
+    for (int x = 0; x < 10; ++x)
+      ASSERT_EQ(Stored(image, x, row), Tag(x, row + 5)) << x << "," << row;
+}
+
+TEST(RotateTest, TinyAndEmptyPicturesDoNotBreak) {
+  Image one;
+  MakeTagged(one, 1, 1);
+  one.Rotate(30);  // a canvas of side 0
+  EXPECT_EQ(one.Width(), 0);
+  EXPECT_EQ(one.ImageBytes(), 0);
+  one.Rotate(10);
+  one.MirrorHorizontal();
+  one.FlipVertical();
+  Image empty;
+  empty.Rotate(90);
+  empty.MirrorHorizontal();
+  empty.FlipVertical();
+  empty.MakeRotations();
+  EXPECT_TRUE(empty.Empty());
+}
+
+TEST(RotateTest, MakeRotationsFillsSixteenSlotsOf22Degrees) {
+  for (int32_t inWidth : {0, 1}) {
+    SCOPED_TRACE(inWidth);
+    Image image;
+    MakeTagged(image, 20, 20);
+    image.rotateInWidth = inWidth;
+    image.MakeRotations();
+    const int32_t side = inWidth ? 20 : 28;
+    for (const auto& slot : image.rotations) {
+      ASSERT_NE(slot, nullptr);
+      EXPECT_EQ(slot->Width(), side);
+      EXPECT_EQ(slot->Height(), side);
+      for (const auto& inner : slot->rotations) EXPECT_EQ(inner, nullptr);
+    }
+    Image centred, turned;
+    image.CopyTo(&centred, true);
+    centred.Rotate(0);
+    EXPECT_TRUE(SamePicture(*image.rotations[0], centred));
+    image.CopyTo(&turned, true);
+    turned.Rotate(15 * 22);
+    EXPECT_TRUE(SamePicture(*image.rotations[15], turned));
+    EXPECT_EQ(image.Width(), 20);  // the frame itself is untouched
+  }
+}
+
+TEST(MirrorFlipTest, MirrorSwapsLeftForRight) {
+  struct Case {
+    int32_t bits, width;
+  } cases[] = {{24, 1}, {24, 4}, {24, 3}, {8, 4}, {8, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bits << " bits, " << c.width);
+    Image image;
+    image.Create(c.bits, c.width, 2);
+    const int bpp = c.bits / 8;
+    for (size_t i = 0; i < image.nPixelBytes; ++i) image.pixels[i] = uint8_t(i + 1);
+    Image before;
+    image.CopyTo(&before, true);
+    Image other;
+    MarkFields(image, &other);
+    image.MirrorHorizontal();
+    const size_t row = size_t(image.RowBytes());
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < c.width; ++x)
+        EXPECT_EQ(std::memcmp(image.pixels.get() + y * row + x * bpp,
+                              before.pixels.get() + y * row +
+                                  (c.width - 1 - x) * bpp,
+                              size_t(bpp)),
+                  0)
+            << x << "," << y;
+      for (size_t pad = size_t(c.width * bpp); pad < row; ++pad)
+        EXPECT_EQ(image.pixels[y * row + pad], before.pixels[y * row + pad]);
+    }
+    ExpectFieldsKept(image, &other);
+  }
+}
+
+TEST(MirrorFlipTest, FlipSwapsFirstAndLastRows) {
+  for (int32_t height : {1, 2, 3, 4}) {
+    SCOPED_TRACE(height);
+    Image image;
+    MakeTagged(image, 3, height);
+    image.FlipVertical();
+    for (int row = 0; row < height; ++row)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(Stored(image, x, row), Tag(x, height - 1 - row));
+  }
+}
+
+}  // namespace
