@@ -1,0 +1,166 @@
+// Surface operations on Images of 8 or 24 bits: the rectangle blit with its
+// copy, keyed-copy and capture codes, the whole-picture fill, and the opaque
+// extent the motion behaviours measure frames with.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/imaging/image.h"
+#include "engine/shell/services.h"
+
+namespace {
+
+constexpr int32_t kCodeCopy = -1;
+constexpr int32_t kCodeKeyed = -2;
+constexpr int32_t kCodeCapture = -5;
+constexpr uint8_t kTransparentIndex = 255;
+
+// Whether the picture holds every byte its headers promise, at 8 or 24 bits.
+bool Drawable(const Image& image) {
+  const int32_t bits = image.BitCount();
+  return image.pixels && (bits == 8 || bits == 24) && image.Width() > 0 &&
+         image.Height() > 0 && size_t(image.ImageBytes()) <= image.nPixelBytes;
+}
+
+// Whether the pixel at `p` is the transparent one: index 255, or white.
+bool Transparent(const uint8_t* p, int bytesPerPixel) {
+  return bytesPerPixel == 1 ? p[0] == kTransparentIndex
+                            : p[0] == 255 && p[1] == 255 && p[2] == 255;
+}
+
+void MakeTransparent(uint8_t* p, int bytesPerPixel) {
+  std::memset(p, 255, size_t(bytesPerPixel));
+}
+
+}  // namespace
+
+// Blits `rect` (destination coordinates, top-down, right and bottom
+// exclusive) from `source` at `sourceOrigin`: -1 copies, -2 copies all but
+// transparent pixels, -5 captures (see below). The rectangle is clipped to
+// this picture; the columns and rows whose source pixel would lie outside the
+// source picture are left out as well. An 8-bit destination reports other
+// codes; a 24-bit one ignores them.
+void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, int32_t code) {
+  if (!source || !Drawable(*this) || !Drawable(*source) ||
+      source->BitCount() != BitCount()) {
+    return;
+  }
+  const int32_t left = std::max(rect.left, 0);
+  const int32_t top = std::max(rect.top, 0);
+  const int32_t right = std::min(rect.right, Width());
+  const int32_t bottom = std::min(rect.bottom, Height());
+  const int64_t columns = int64_t(right) - left;
+  const int64_t rows = int64_t(bottom) - top;
+  if (columns <= 0 || rows <= 0) return;
+
+  const int bpp = BitCount() / 8;
+  if (bpp == 1 && code != kCodeCopy && code != kCodeKeyed && code != kCodeCapture) {
+    ErrorBox(1, "Unsupported Blt code passed to SPDrawingSurface8Bit");
+    return;
+  }
+  if (code != kCodeCopy && code != kCodeKeyed && code != kCodeCapture) return;
+
+  // Offsets c, r (from the clipped corner) whose source pixel exists.
+  const int64_t sx = sourceOrigin.x;
+  const int64_t sy = sourceOrigin.y;
+  const int64_t c0 = std::max<int64_t>(0, -sx);
+  const int64_t c1 = std::min<int64_t>(columns, int64_t(source->Width()) - sx);
+  const int64_t r0 = std::max<int64_t>(0, -sy);
+  const int64_t r1 = std::min<int64_t>(rows, int64_t(source->Height()) - sy);
+
+  // Capture compares the whole source with how it was before.
+  std::vector<uint8_t> before;
+  if (code == kCodeCapture) {
+    before.assign(source->pixels.get(), source->pixels.get() + source->ImageBytes());
+  }
+
+  for (int64_t r = r0; r < r1; ++r) {
+    uint8_t* d = PixelAt(int32_t(left + c0), int32_t(top + r));
+    uint8_t* s = source->PixelAt(int32_t(sx + c0), int32_t(sy + r));
+    for (int64_t c = c0; c < c1; ++c, d += bpp, s += bpp) {
+      // memmove: a picture may be blitted onto itself.
+      switch (code) {
+        case kCodeCopy:
+          std::memmove(d, s, size_t(bpp));
+          break;
+        case kCodeKeyed:
+          if (!Transparent(s, bpp)) std::memmove(d, s, size_t(bpp));
+          break;
+        case kCodeCapture:
+          if (!Transparent(s, bpp)) std::memmove(s, d, size_t(bpp));
+          break;
+      }
+    }
+  }
+
+  if (code == kCodeCapture) {
+    // Whatever the capture did not change, inside the rectangle or not,
+    // becomes transparent.
+    const size_t rowBytes = size_t(source->RowBytes());
+    for (int32_t row = 0; row < source->Height(); ++row) {
+      uint8_t* p = source->pixels.get() + size_t(row) * rowBytes;
+      const uint8_t* was = before.data() + size_t(row) * rowBytes;
+      for (int32_t x = 0; x < source->Width(); ++x, p += bpp, was += bpp) {
+        if (std::memcmp(p, was, size_t(bpp)) == 0) MakeTransparent(p, bpp);
+      }
+    }
+  }
+}
+
+// Sets every pixel to the colour (at 8 bits: the nearest entry of the
+// picture's own colour table) and every row's padding to zero.
+void Image::Fill(int red, int green, int blue) {
+  if (!Drawable(*this)) return;
+  const int bpp = BitCount() / 8;
+  uint8_t pixel[3] = {uint8_t(blue), uint8_t(green), uint8_t(red)};
+  if (bpp == 1) {
+    pixel[0] = uint8_t(NearestColour(uint32_t(red) + uint32_t(green) * 256u +
+                                     uint32_t(blue) * 65536u));
+  }
+  const size_t rowBytes = size_t(RowBytes());
+  for (int32_t row = 0; row < Height(); ++row) {
+    uint8_t* p = pixels.get() + size_t(row) * rowBytes;
+    for (int32_t x = 0; x < Width(); ++x, p += bpp) std::memcpy(p, pixel, size_t(bpp));
+    std::memset(p, 0, rowBytes - size_t(Width()) * size_t(bpp));
+  }
+}
+
+// The opaque extent measured along the middle stored row (left, right) and
+// the middle column (top, bottom, in stored rows), inclusive; an axis with no
+// opaque pixel spans the whole picture. A picture without pixels gives
+// (0, 0, width - 1, height - 1).
+void Image::OpaqueExtent(Rect& extent) const {
+  const int32_t width = Width();
+  const int32_t height = Height();
+  extent = Rect{0, 0, width - 1, height - 1};
+  if (!Drawable(*this)) return;
+  const int bpp = BitCount() / 8;
+  const size_t rowBytes = size_t(RowBytes());
+  auto clear = [&](int32_t column, int32_t storedRow) {
+    return Transparent(pixels.get() + size_t(storedRow) * rowBytes +
+                           size_t(column) * size_t(bpp),
+                       bpp);
+  };
+
+  const int32_t middleRow = height / 2;
+  int32_t left = 0;
+  while (left < width - 1 && clear(left, middleRow)) ++left;
+  int32_t right = width - 1;
+  while (right > 0 && clear(right, middleRow)) --right;
+  if (right <= left) {
+    left = 0;
+    right = width - 1;
+  }
+
+  // At 8 bits the middle of the stored row, padding included.
+  const int32_t middleColumn = bpp == 1 ? RowBytes() / 2 : width / 2;
+  int32_t top = 0;
+  while (top < height - 1 && clear(middleColumn, top)) ++top;
+  int32_t bottom = height - 1;
+  while (bottom > 0 && clear(middleColumn, bottom)) --bottom;
+  if (bottom <= top) {
+    top = 0;
+    bottom = height - 1;
+  }
+  extent = Rect{left, top, right, bottom};
+}
