@@ -5,13 +5,18 @@
 #include <vector>
 
 #include "engine/actors/actor_instance.h"
+#include "engine/actors/motions.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/starfield.h"
 #include "engine/imaging/omnipalette.h"
 #include "engine/platform/saver_window.h"
 #include "engine/project/project_loader.h"
 #include "engine/shell/process_state.h"
+#include "engine/shell/random.h"
+#include "engine/shell/saver_proc.h"
 #include "engine/shell/services.h"
 #include "engine/shell/settings.h"
+#include "engine/sound/sound_effects.h"
 
 Viewer::Viewer(Platform& platform_)
     : platform(platform_), display(platform_), music(platform_) {}
@@ -75,6 +80,8 @@ Image* CopyDesktop(Viewer& v) {
 
 bool Viewer::Load(const char* projectPath) {
   ResetLoadState(*this);
+  delete pBackdropEffect;
+  pBackdropEffect = nullptr;
   bFirstUpdate = 1;
   if (!projectPath || std::strlen(projectPath) >= sizeof szProjectPath) {
     ErrorBox(1, "Errors occurred while loading the screensaver file: program will terminate");
@@ -145,11 +152,107 @@ bool Viewer::Initialise(SaverWindow* window) {
     }
     return true;
   }
-  // Full screen: see InitialiseShow.
+
+  char line[96];
+  std::snprintf(line, sizeof line, "Screen %d x %d, %d bits", int(nScreenWidth),
+                int(nScreenHeight), int(nDisplayBits));
+  DebugLog(line);
+  if (!display.DXInit(window, nScreenWidth, nScreenHeight, nDisplayBits)) ExitWithCode(1);
+
+  // World to screen. The world's right and bottom edges stretch by the ratio
+  // of the display size to the screen size (1 in the normal case).
+  const int32_t modeWidth = display.Width(), modeHeight = display.Height();
+  CoordMapping load;
+  load.Set(rcWorld, rcPlayArea);
+  const Rect loadCorner = load.MapRect(rcLoadScreen);
+  Rect from;
+  from.left = loadCorner.left;
+  from.top = loadCorner.top;
+  from.right = rcScreen.Width() > 0
+                   ? int32_t(8000.0 / double(rcScreen.Width()) * double(modeWidth))
+                   : rcWorld.right;
+  from.bottom = rcScreen.Height() > 0
+                    ? int32_t(6000.0 / double(rcScreen.Height()) * double(modeHeight))
+                    : rcWorld.bottom;
+  mapping.Set(from, rcScreen);
+
+  updateRects.AddUpdateRect(rcScreen.left, rcScreen.top, rcScreen.right, rcScreen.bottom);
+
+  if (pBackdropPicture && nBackdropMode != 3) pBackdropPicture->Release();
+  if (!pBackdropPicture && nBackdropMode == 3) nBackdropMode = 2;
+
+  const uint32_t colour = uint32_t(crBackdropColour);
+  if (!bXorMode) {
+    switch (nBackdropMode) {
+      case 0:
+        display.SetBackdrop(nullptr, 0);
+        pBackdropEffect = new StarfieldEffect();
+        pBackdropEffect->Init(modeWidth, modeHeight, 100);
+        break;
+      case 1:
+        if (!pDesktopImage) ExitWithCode(1313);
+        display.SetBackdrop(pDesktopImage, 0);
+        break;
+      case 2:
+        display.SetBackdrop(nullptr, colour);
+        break;
+      case 3:
+        display.SetBackdrop(pBackdropPicture, 0);
+        break;
+      default:
+        break;
+    }
+  } else if (nBackdropMode >= 0 && nBackdropMode <= 2) {
+    if (nBackdropMode == 0) nBackdropMode = 2;
+    display.SetBackdrop(pDesktopImage, 0);
+    display.AddXorBuffer(nullptr, colour);
+  } else if (nBackdropMode == 3) {
+    display.SetBackdrop(pDesktopImage, 0);
+    display.AddXorBuffer(pBackdropPicture, 0);
+  }
+
+  delete pDesktopImage;
+  pDesktopImage = nullptr;
+
+  pNextCatalogueEntry = pActorCatalogue;
+  CreateActors();
+
+  bFirstFrame = 1;
+  Tick();
+
+  uTimerId = window ? window->SetTimer(kSaverTimerId, kSaverTimerPeriodMs) : 0;
+
+  WriteAndStartSounds(*this);
   return true;
 }
 
-void Viewer::CreateActors() {}
+void Viewer::CreateActors() {
+  bShowRunning = 1;
+  for (int i = 0; i < kMaxActors; ++i) {
+    delete apActors[i];
+    apActors[i] = nullptr;
+  }
+  nActors = 0;
+  if (!pActorCatalogue) return;
+
+  // More instances than the cast has slots are not made.
+  const int32_t count = nActorCount < 0 ? 0 : (nActorCount > kMaxActors ? kMaxActors : nActorCount);
+  for (int32_t n = 0; n < count; ++n) {
+    if (nShowType == 7) {
+      // Chosen once: every instance of the show gets the same behaviour.
+      SRand(uint32_t(platform.host.TimeSeconds()));
+      nShowType = Rand() % 7;
+    }
+    std::unique_ptr<ActorInstance> instance = CreateActorInstance(nShowType);
+    if (!instance) {
+      ExitWithCode(99);
+      return;
+    }
+    apActors[nActors] = instance.release();
+    ++nActors;
+    apActors[nActors - 1]->Start(*this);
+  }
+}
 
 void Viewer::Tick() {
   if (bMouseMoved) {
@@ -173,6 +276,7 @@ bool Viewer::Deinitialise() {
   nActors = 0;
   Image::FreeSequence(&pActorCatalogue);
   pNextCatalogueEntry = nullptr;
+  StopAndRemoveSounds(*this);
   return true;
 }
 
@@ -182,5 +286,7 @@ void Viewer::Shutdown() {
   pPreviewPicture = nullptr;
   delete pDesktopImage;
   pDesktopImage = nullptr;
+  delete pBackdropEffect;
+  pBackdropEffect = nullptr;
   updateRects.FreeFlush();
 }

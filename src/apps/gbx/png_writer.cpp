@@ -1,0 +1,178 @@
+#include "apps/gbx/png_writer.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+RgbPicture ToRgb(const Image& image) {
+  RgbPicture out;
+  const int32_t bits = image.BitCount();
+  if (image.Empty() || !image.pixels || (bits != 24 && bits != 8)) return out;
+  if (bits == 8 && !image.colours) return out;
+  const int32_t w = image.Width(), h = image.Height();
+  if (w <= 0 || h <= 0) return out;
+  if (size_t(image.RowBytes()) * size_t(h) > image.nPixelBytes) return out;
+  out.width = w;
+  out.height = h;
+  out.rgb.resize(size_t(w) * h * 3);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = image.pixels.get() + size_t(h - 1 - y) * image.RowBytes();
+    uint8_t* dst = out.rgb.data() + size_t(y) * w * 3;
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* bgr = bits == 24 ? row + size_t(x) * 3 : image.colours + size_t(row[x]) * 4;
+      dst[x * 3 + 0] = bgr[2];
+      dst[x * 3 + 1] = bgr[1];
+      dst[x * 3 + 2] = bgr[0];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+}  // namespace
+
+bool WritePng(const std::string& path, const RgbPicture& picture, std::string& error) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgb.size() != size_t(picture.width) * picture.height * 3) {
+    error = "nothing to write";
+    return false;
+  }
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    error = "cannot create " + path;
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    error = "out of memory";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    error = "cannot write " + path;
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int32_t y = 0; y < picture.height; ++y) {
+    png_write_row(png, picture.rgb.data() + size_t(y) * picture.width * 3);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    error = "cannot open " + path;
+    return false;
+  }
+  uint8_t signature[8] = {};
+  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+    error = path + " is not a PNG file";
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = "out of memory";
+    return false;
+  }
+  // Declared before setjmp so that a longjmp leaves nothing to unwind.
+  std::vector<uint8_t> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = path + " is damaged";
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_sig_bytes(png, 8);
+  // A desktop picture is at most a large screen; refuse anything absurd.
+  png_set_user_limits(png, 16384, 16384);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  if (w == 0 || h == 0 || rowBytes != size_t(w) * 3) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = path + ": unsupported PNG layout";
+    return false;
+  }
+  rows.resize(rowBytes * h);
+  for (uint32_t y = 0; y < h; ++y) png_read_row(png, rows.data() + y * rowBytes, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  picture.width = int32_t(w);
+  picture.height = int32_t(h);
+  picture.rgb = std::move(rows);
+  return true;
+}
+
+RgbPicture ContactSheet(const std::vector<RgbPicture>& frames, int32_t columns,
+                        int32_t thumbWidth) {
+  RgbPicture sheet;
+  if (frames.empty() || columns <= 0 || thumbWidth <= 0) return sheet;
+  const RgbPicture& first = frames.front();
+  if (first.width <= 0 || first.height <= 0) return sheet;
+  const int32_t tw = std::min(thumbWidth, first.width);
+  const int32_t th = std::max<int32_t>(1, int32_t(int64_t(tw) * first.height / first.width));
+  constexpr int32_t kGap = 4;
+  const int32_t cols = std::min<int32_t>(columns, int32_t(frames.size()));
+  const int32_t rowsOfThumbs = int32_t((frames.size() + cols - 1) / cols);
+  sheet.width = kGap + cols * (tw + kGap);
+  sheet.height = kGap + rowsOfThumbs * (th + kGap);
+  sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 40);
+
+  for (size_t n = 0; n < frames.size(); ++n) {
+    const RgbPicture& f = frames[n];
+    if (f.width <= 0 || f.height <= 0) continue;
+    const int32_t ox = kGap + int32_t(n % cols) * (tw + kGap);
+    const int32_t oy = kGap + int32_t(n / cols) * (th + kGap);
+    for (int32_t ty = 0; ty < th; ++ty) {
+      const int32_t y0 = int32_t(int64_t(ty) * f.height / th);
+      const int32_t y1 = std::max(y0 + 1, int32_t(int64_t(ty + 1) * f.height / th));
+      for (int32_t tx = 0; tx < tw; ++tx) {
+        const int32_t x0 = int32_t(int64_t(tx) * f.width / tw);
+        const int32_t x1 = std::max(x0 + 1, int32_t(int64_t(tx + 1) * f.width / tw));
+        uint64_t sum[3] = {0, 0, 0};
+        for (int32_t y = y0; y < y1; ++y) {
+          const uint8_t* p = f.rgb.data() + (size_t(y) * f.width + x0) * 3;
+          for (int32_t x = x0; x < x1; ++x, p += 3) {
+            sum[0] += p[0];
+            sum[1] += p[1];
+            sum[2] += p[2];
+          }
+        }
+        const uint64_t count = uint64_t(y1 - y0) * uint64_t(x1 - x0);
+        uint8_t* d = sheet.rgb.data() + (size_t(oy + ty) * sheet.width + ox + tx) * 3;
+        for (int c = 0; c < 3; ++c) d[c] = uint8_t((sum[c] + count / 2) / count);
+      }
+    }
+  }
+  return sheet;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// PNG output of the tool: pictures (24- or 8-bit Images) written as 8-bit RGB
+// PNG files, and the contact sheet that lays many frames out on one picture.
+#include <string>
+#include <vector>
+
+#include "engine/imaging/image.h"
+
+// A picture as plain RGB rows, top-down: what a PNG holds.
+struct RgbPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3, red first
+};
+
+// The top-down RGB pixels of a 24-bit or an 8-bit (colour-table) Image; an
+// empty picture for anything else.
+RgbPicture ToRgb(const Image& image);
+
+// Writes `picture` to `path`. False, with the reason in `error`, when the file
+// cannot be written.
+bool WritePng(const std::string& path, const RgbPicture& picture, std::string& error);
+
+// Reads an RGB or RGBA PNG (any bit depth libpng can expand to 8-bit RGB).
+// False, with the reason in `error`, when the file is no readable PNG.
+bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error);
+
+// Lays `frames` out in rows of up to `columns` thumbnails, each `thumbWidth`
+// pixels wide (height in proportion), box-filtered, on a dark ground with a
+// gap between them. An empty picture for no frames.
+RgbPicture ContactSheet(const std::vector<RgbPicture>& frames, int32_t columns,
+                        int32_t thumbWidth);

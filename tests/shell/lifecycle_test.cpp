@@ -1,0 +1,252 @@
+// The saver's life through the headless front-end: command lines, the preview
+// test, the project path, loading failures and the closing rules.
+#include <gtest/gtest.h>
+
+#include "shell/show_fixture.h"
+
+using namespace show_fixture;
+
+namespace {
+
+constexpr const char* kLoadFailed =
+    "Errors occurred while loading the screensaver file: program will terminate\n";
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override { ResetProcess(); }
+  TempDir dir;
+};
+
+TEST_F(LifecycleTest, ShortCommandLinesEndWithCodeZeroAndShowNothing) {
+  const std::vector<std::vector<std::string>> lines = {
+      {dir.File("sea.scr")}, {dir.File("sea.scr"), "/"}, {dir.File("sea.scr"), ""}};
+  dir.Write("sea.apj", ProjectBytes({}));
+  for (const auto& line : lines) {
+    ResetProcess();
+    SaverRun run(line);
+    EXPECT_EQ(run.Go(), 0);
+    EXPECT_TRUE(run.host.boxes.empty());
+    EXPECT_EQ(run.window.nPictureDraws + run.window.nSaverBitmapDraws, 0);
+    EXPECT_TRUE(run.window.timersStarted.empty()) << "nothing may start";
+    EXPECT_EQ(pTheViewer, nullptr);
+  }
+}
+
+TEST_F(LifecycleTest, OnlyLowerCasePAsSecondCharacterSelectsThePreview) {
+  struct Case {
+    const char* arg;
+    int32_t preview;
+  } cases[] = {{"/p", 1}, {"-p", 1}, {"xp", 1}, {"/P", 0}, {"/s", 0}, {"/c", 0}};
+  dir.Write("sea.apj", ProjectBytes({}));
+  for (const Case& c : cases) {
+    ResetProcess();
+    SaverRun run({dir.File("sea.scr"), c.arg, "12345"});
+    int32_t passes = 0;
+    run.window.onIdlePass = [&](HeadlessWindow& w) {
+      if (++passes == 2) w.Post({SaverMessage::Close, 0, 0});
+    };
+    EXPECT_EQ(run.Go(), 0) << c.arg;
+    EXPECT_EQ(bPreviewMode, c.preview) << c.arg;
+    // The preview paints the window and starts nothing; the show starts its
+    // timer and paints nothing into the window itself.
+    EXPECT_EQ(run.window.nSaverBitmapDraws, c.preview) << c.arg;
+    EXPECT_EQ(run.window.timersStarted.size(), size_t(1 - c.preview)) << c.arg;
+    EXPECT_TRUE(run.host.boxes.empty()) << c.arg;
+  }
+}
+
+TEST(ProjectPathTest, ExactlyTheLastThreeCharactersAreReplaced) {
+  struct Case {
+    std::string saver;
+    bool ok;
+    std::string project;
+  } cases[] = {
+      {"C:\\Savers\\Sea.scr", true, "C:\\Savers\\Sea.apj"},
+      {"a.sc", true, "aapj"},
+      {"/x/demo.apj", true, "/x/demo.apj"},
+      {"abc", true, "apj"},
+      {"ab", false, ""},
+      {std::string(252, 'a') + ".scr", false, ""},  // 256 characters
+      {std::string(251, 'a') + ".scr", true, std::string(251, 'a') + ".apj"},
+  };
+  for (const Case& c : cases) {
+    std::string project;
+    EXPECT_EQ(ProjectPathForSaver(c.saver, project), c.ok) << c.saver.size();
+    if (c.ok) EXPECT_EQ(project, c.project);
+  }
+}
+
+TEST_F(LifecycleTest, TwoLetterExtensionLosesItsDotToo) {
+  dir.Write("aapj", ProjectBytes({}));
+  SaverRun run({dir.File("a.sc"), "/p"});
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_TRUE(run.host.boxes.empty());
+  EXPECT_EQ(run.window.nSaverBitmapDraws, 1);
+}
+
+TEST_F(LifecycleTest, OverlongSaverPathIsRefusedWithABox) {
+  SaverRun run({"/" + std::string(300, 'a') + ".scr", "/s"});
+  EXPECT_EQ(run.Go(), 0);
+  ASSERT_EQ(run.host.boxes.size(), 1u);
+  EXPECT_EQ(run.host.boxes[0].title, "Error");
+}
+
+TEST_F(LifecycleTest, MissingProjectShowsTheLoadBoxAndEndsWithZero) {
+  SaverRun run({dir.File("none.scr"), "/s"});
+  EXPECT_EQ(run.Go(), 0);
+  ASSERT_EQ(run.host.boxes.size(), 1u);
+  EXPECT_EQ(run.host.boxes[0].kind, BoxKind::Error);
+  EXPECT_EQ(run.host.boxes[0].title, "Error");
+  EXPECT_EQ(run.host.boxes[0].text, kLoadFailed);
+  EXPECT_TRUE(run.window.timersStarted.empty());
+}
+
+TEST_F(LifecycleTest, DamagedProjectShowsTheReasonWithDetailThenTheLoadBox) {
+  std::vector<uint8_t> bytes = ProjectBytes({});
+  bytes[0] = 0x35;  // magic 0x1235
+  dir.Write("bad.apj", bytes);
+  SaverRun run({dir.File("bad.scr"), "/s"});
+  EXPECT_EQ(run.Go(), 0);
+  ASSERT_EQ(run.host.boxes.size(), 2u);
+  EXPECT_EQ(run.host.boxes[0].text, "File is not valid Gambolix file (" + dir.File("bad.apj") + ")\n");
+  EXPECT_EQ(run.host.boxes[1].text, kLoadFailed);
+}
+
+// The cursor moves once the saver has taken its input snapshot.
+class FidgetingHost : public HeadlessHost {
+ public:
+  CursorPos Cursor() override {
+    ++calls;
+    return calls > movesAfter ? CursorPos{cursor.x + 1, cursor.y} : cursor;
+  }
+  int calls = 0;
+  int movesAfter = 0;
+};
+
+TEST_F(LifecycleTest, InputWhileFramesArePreparedEndsWithZeroAndNoBox) {
+  ProjectSpec spec;
+  spec.actors = 2;
+  spec.framesPerActor = 3;
+  dir.Write("sea.apj", ProjectBytes(spec));
+  SaverRun run({dir.File("sea.scr"), "/s"});
+  FidgetingHost host;
+  host.screen = run.host.screen;
+  // One call at window creation, one for the snapshot; the first frame's
+  // check sees the movement.
+  host.movesAfter = 2;
+  BindServiceHost(&host);
+  Platform platform{host};
+  platform.window = &run.window;
+  platform.audio = &run.audio;
+  ExitWithCode(77);  // a stale request must not survive as the result
+  ClearExitRequest();
+  EXPECT_EQ(RunScreenSaver(platform), 0);
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_GE(host.calls, 3);
+  EXPECT_TRUE(run.window.timersStarted.empty());
+}
+
+TEST_F(LifecycleTest, PreviewRepaintsOnEveryEraseAndNeverCloses) {
+  ProjectSpec spec;
+  spec.previewPicture = true;
+  dir.Write("sea.apj", ProjectBytes(spec));
+  SaverRun run({dir.File("sea.scr"), "/p", "77"}, 152, 112);
+  int32_t passes = 0;
+  run.window.onIdlePass = [&](HeadlessWindow& w) {
+    ++passes;
+    if (passes == 1) {
+      // Input that would end a full-screen show.
+      w.Post({SaverMessage::KeyDown, 0, 0});
+      w.Post({SaverMessage::MouseButton, 0, 0});
+      w.Post({SaverMessage::MouseMove, 100, 100});
+      w.Post({SaverMessage::ActivateApp, 0, 0});
+      w.Post({SaverMessage::EraseBackground, 0, 0});
+      w.Post({SaverMessage::EraseBackground, 0, 0});
+    } else if (passes == 3) {
+      w.Post({SaverMessage::Close, 0, 0});
+    }
+  };
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(passes, 3) << "only the framework's close ends the preview";
+  EXPECT_EQ(run.window.nPictureDraws, 3);
+  EXPECT_EQ(run.window.nSaverBitmapDraws, 0);
+  // The 40 x 30 preview picture (a red square in a white border) fills the
+  // 152 x 112 window.
+  const uint8_t* centre = run.window.preview.PixelAt(76, 56);
+  EXPECT_EQ(centre[2], 200);
+  EXPECT_EQ(centre[1], 40);
+  EXPECT_EQ(centre[0], 40);
+  EXPECT_EQ(run.window.preview.PixelAt(0, 0)[0], 255);
+  EXPECT_EQ(run.window.preview.PixelAt(151, 111)[0], 255);
+}
+
+TEST_F(LifecycleTest, DefaultHandlingClosesTheShowOnInput) {
+  struct Case {
+    const char* what;
+    WindowMessage input;
+    bool closes;
+  } cases[] = {
+      {"key", {SaverMessage::KeyDown, 0, 0}, true},
+      {"button", {SaverMessage::MouseButton, 0, 0}, true},
+      {"activation lost", {SaverMessage::ActivateApp, 0, 0}, true},
+      {"activation gained", {SaverMessage::ActivateApp, 1, 0}, false},
+      {"mouse 3+1", {SaverMessage::MouseMove, 53, 41}, false},
+      {"mouse 2+2", {SaverMessage::MouseMove, 48, 42}, false},
+      {"mouse 5+0", {SaverMessage::MouseMove, 55, 40}, true},
+      {"mouse 0-10", {SaverMessage::MouseMove, 50, 30}, true},
+      {"timer", {SaverMessage::Timer, 116, 0}, false},
+  };
+  dir.Write("sea.apj", ProjectBytes({}));
+  for (const Case& c : cases) {
+    ResetProcess();
+    SaverRun run({dir.File("sea.scr"), "/s"});
+    run.host.cursor = CursorPos{50, 40};
+    int32_t passes = 0;
+    run.window.onIdlePass = [&](HeadlessWindow& w) {
+      ++passes;
+      if (passes == 2) w.Post(c.input);
+      if (passes == 5) w.Post({SaverMessage::Close, 0, 0});
+    };
+    EXPECT_EQ(run.Go(), 0) << c.what;
+    EXPECT_EQ(passes, c.closes ? 2 : 5) << c.what;
+    EXPECT_TRUE(run.window.quit) << c.what;
+    EXPECT_TRUE(run.window.timers.empty()) << c.what << ": timer left running";
+  }
+}
+
+TEST_F(LifecycleTest, MouseBookkeepingPausesTheShowAfterALaterMove) {
+  dir.Write("sea.apj", ProjectBytes({}));
+  SaverRun run({dir.File("sea.scr"), "/s"});
+  run.host.cursor = CursorPos{50, 40};
+  std::vector<int32_t> moved;
+  int32_t passes = 0;
+  run.window.onIdlePass = [&](HeadlessWindow& w) {
+    ++passes;
+    moved.push_back(pTheViewer ? pTheViewer->bMouseMoved : -1);
+    // Small moves stay below the closing threshold from the creation cursor,
+    // but the second one is more than 4 pixels from the first.
+    if (passes == 1) w.Post({SaverMessage::MouseMove, 48, 40});
+    if (passes == 2) w.Post({SaverMessage::MouseMove, 51, 42});
+    if (passes == 3) w.Post({SaverMessage::MouseMove, 52, 42});
+    if (passes == 5) w.Post({SaverMessage::Close, 0, 0});
+  };
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(moved, (std::vector<int32_t>{0, 0, 0, 1, 1}));
+}
+
+TEST_F(LifecycleTest, PendingExitEndsTheLoopAndTheProgramWithItsCode) {
+  dir.Write("sea.apj", ProjectBytes({}));
+  SaverRun run({dir.File("sea.scr"), "/s"});
+  int32_t passes = 0;
+  run.window.onIdlePass = [&](HeadlessWindow&) {
+    if (++passes == 3) ExitWithCode(14);
+  };
+  EXPECT_EQ(run.Go(), 14);
+  EXPECT_EQ(passes, 3);
+  EXPECT_EQ(pTheViewer, nullptr) << "the show is torn down";
+  EXPECT_TRUE(run.window.quit);
+  EXPECT_EQ(run.window.quitCode, 14);
+}
+
+}  // namespace

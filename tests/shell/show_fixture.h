@@ -1,0 +1,169 @@
+#pragma once
+// Small project files built in the test, and a headless front-end that drives
+// the engine through the window procedure the way the desktop does.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/actors/actor_instance.h"
+#include "engine/shell/process_state.h"
+#include "engine/shell/random.h"
+#include "engine/shell/saver_proc.h"
+#include "engine/shell/services.h"
+#include "engine/shell/viewer.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_host.h"
+#include "platform/headless/headless_window.h"
+
+namespace show_fixture {
+
+class Bytes {
+ public:
+  Bytes& U16(uint16_t v) {
+    data.push_back(uint8_t(v));
+    data.push_back(uint8_t(v >> 8));
+    return *this;
+  }
+  Bytes& I32(int32_t v) {
+    for (int i = 0; i < 4; ++i) data.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    return *this;
+  }
+  Bytes& Str(const std::string& s) {
+    I32(int32_t(s.size()));
+    data.insert(data.end(), s.begin(), s.end());
+    return *this;
+  }
+  Bytes& Raw(const std::vector<uint8_t>& v) {
+    data.insert(data.end(), v.begin(), v.end());
+    return *this;
+  }
+  std::vector<uint8_t> data;
+};
+
+// A 24-bit BMP file of `w` x `h`: a solid square of (r, g, b) inside a white
+// (transparent) border of one pixel.
+inline std::vector<uint8_t> SquareBmp(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
+  const int32_t rowBytes = (w * 3 + 3) & ~3;
+  Bytes bmp;
+  bmp.U16(0x4D42).I32(14 + 40 + rowBytes * h).U16(0).U16(0).I32(54);
+  bmp.I32(40).I32(w).I32(h).U16(1).U16(24).I32(0).I32(rowBytes * h).I32(0).I32(0).I32(0).I32(0);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+      bmp.data.push_back(border ? 255 : b);
+      bmp.data.push_back(border ? 255 : g);
+      bmp.data.push_back(border ? 255 : r);
+    }
+    for (int32_t p = w * 3; p < rowBytes; ++p) bmp.data.push_back(0);
+  }
+  return bmp.data;
+}
+
+// What a test project holds; the defaults give a small, calm show.
+struct ProjectSpec {
+  int32_t xorMode = 0;
+  bool previewPicture = false;
+  int32_t actorCount = 3;
+  int32_t showType = 0;
+  int32_t backdropMode = 2;
+  int32_t colour = 0x00402010;
+  int32_t speed = 20;
+  int32_t startDelay = 0;
+  int32_t actors = 1;  // actors in the list
+  int32_t framesPerActor = 2;
+  int32_t rotate = 0;
+};
+
+inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& spec) {
+  Bytes p;
+  p.U16(0x1234).U16(1).U16(1);
+  p.I32(1).I32(spec.xorMode);
+  p.Str("").Str("").Str("").Str("");
+  p.I32(0);  // no loop
+  p.I32(0);  // no sounds
+  p.Str("");
+  p.I32(0);  // no backdrop
+  p.Str("preview");
+  if (spec.previewPicture) {
+    p.I32(0).I32(0).Raw(SquareBmp(40, 30, 200, 40, 40));
+  } else {
+    p.I32(1);
+  }
+  const int32_t params[22] = {spec.actorCount, 100, 45, 0, 100, 100, spec.startDelay, 0, 0,
+                              spec.speed, 0, 0, 0, 0, 0, spec.showType, spec.backdropMode,
+                              0, spec.colour, 0, spec.rotate, 0};
+  for (int32_t v : params) p.I32(v);
+  p.I32(spec.actors);
+  for (int32_t a = 0; a < spec.actors; ++a) {
+    p.U16(0x1234).U16(1).U16(2);
+    p.I32(spec.framesPerActor).I32(0).I32(0);
+    p.I32(255).I32(255).I32(255).I32(0);
+    p.Str("actor" + std::to_string(a));
+    for (int32_t f = 0; f < spec.framesPerActor; ++f) {
+      p.Str("frame" + std::to_string(f));
+      p.Raw(SquareBmp(16, 12, uint8_t(60 + 80 * a), uint8_t(200 - 60 * f), 90));
+    }
+  }
+  return p.data;
+}
+
+// A private directory for one test's files, removed with it.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/gbx-shell-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path = made ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(File(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  std::string path;
+};
+
+// Puts every process-wide value of a show back to its program-start value.
+inline void ResetProcess() {
+  ClearExitRequest();
+  SRand(1);
+  ResetMotionGlobals();
+  bPreviewMode = 0;
+  bRotateActors = 0;
+}
+
+// One saver run through the headless front-end.
+struct SaverRun {
+  explicit SaverRun(std::vector<std::string> args, int32_t width = 320, int32_t height = 240)
+      : window(std::move(args), width, height) {
+    host.screen = ScreenInfo{width, height, 32, false};
+    BindServiceHost(&host);
+  }
+  ~SaverRun() { BindServiceHost(nullptr); }
+
+  // Runs the saver until its window is gone; the program's exit code.
+  int32_t Go() {
+    platform.window = &window;
+    platform.audio = &audio;
+    return RunScreenSaver(platform);
+  }
+
+  HeadlessHost host;
+  HeadlessAudio audio;
+  HeadlessWindow window;
+  Platform platform{host};
+};
+
+}  // namespace show_fixture
