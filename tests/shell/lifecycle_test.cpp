@@ -225,9 +225,9 @@ TEST_F(LifecycleTest, MouseBookkeepingPausesTheShowAfterALaterMove) {
     ++passes;
     moved.push_back(pTheViewer ? pTheViewer->bMouseMoved : -1);
     // Small moves stay below the closing threshold from the creation cursor,
-    // but the second one is more than 4 pixels from the first.
+    // but the third one is more than 4 pixels from the first.
     if (passes == 1) w.Post({SaverMessage::MouseMove, 48, 40});
-    if (passes == 2) w.Post({SaverMessage::MouseMove, 51, 42});
+    if (passes == 2) w.Post({SaverMessage::MouseMove, 50, 41});
     if (passes == 3) w.Post({SaverMessage::MouseMove, 52, 42});
     if (passes == 5) w.Post({SaverMessage::Close, 0, 0});
   };

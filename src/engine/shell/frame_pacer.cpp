@@ -1,0 +1,20 @@
+#include "engine/shell/frame_pacer.h"
+
+void FramePacer::SetRate(int32_t fps) {
+  fps_ = fps > 0 ? fps : 0;
+  periodMicros_ = fps_ > 0 ? 1000000 / fps_ : 0;
+  started_ = false;
+}
+
+int64_t FramePacer::WaitBeforeFrame(int64_t nowMicros) {
+  if (periodMicros_ <= 0) return 0;
+  if (!started_ || nowMicros - nextMicros_ > periodMicros_) {
+    // First frame, or far behind: this pass draws now.
+    started_ = true;
+    nextMicros_ = nowMicros + periodMicros_;
+    return 0;
+  }
+  const int64_t wait = nextMicros_ > nowMicros ? nextMicros_ - nowMicros : 0;
+  nextMicros_ += periodMicros_;
+  return wait;
+}

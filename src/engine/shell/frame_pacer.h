@@ -1,0 +1,29 @@
+#pragma once
+// The pacing a front-end applies on every idle pass of the timing loop: at
+// most `fps` frames a second (60 by default), 0 for no limit. It only
+// computes; the front-end does the waiting with its own clock, so a render
+// can run unpaced and tests need no real time.
+#include <cstdint>
+
+inline constexpr int32_t kDefaultFramesPerSecond = 60;
+
+class FramePacer {
+ public:
+  explicit FramePacer(int32_t fps = kDefaultFramesPerSecond) { SetRate(fps); }
+
+  // A rate of 0 (or below) switches pacing off.
+  void SetRate(int32_t fps);
+  int32_t Rate() const { return fps_; }
+
+  // Called on an idle pass at time `nowMicros` (any steady clock): how many
+  // microseconds to wait before this pass's frame, 0 for none. The schedule
+  // keeps to whole frame periods; after a stall longer than one period it
+  // starts afresh instead of rushing to catch up.
+  int64_t WaitBeforeFrame(int64_t nowMicros);
+
+ private:
+  int32_t fps_ = 0;
+  int64_t periodMicros_ = 0;
+  int64_t nextMicros_ = 0;
+  bool started_ = false;
+};

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "engine/shell/frame_pacer.h"
+
+namespace {
+
+// Idle passes that come back at once are spaced one period apart; the waits
+// make up whatever the frame itself did not take.
+TEST(FramePacerTest, KeepsToTheRateOnAFastMachine) {
+  FramePacer pacer;  // 60 a second: 16666 us
+  ASSERT_EQ(pacer.Rate(), 60);
+  int64_t now = 1000;
+  EXPECT_EQ(pacer.WaitBeforeFrame(now), 0);
+  for (int frame = 1; frame <= 120; ++frame) {
+    now += 2000;  // each frame takes 2 ms
+    const int64_t wait = pacer.WaitBeforeFrame(now);
+    EXPECT_EQ(wait, 16666 - 2000) << frame;
+    now += wait;
+  }
+  EXPECT_EQ(now, 1000 + 120 * 16666);
+}
+
+TEST(FramePacerTest, ZeroMeansNoLimitAndOtherRatesTheirPeriod) {
+  FramePacer off(0);
+  for (int64_t t = 0; t < 10; ++t) EXPECT_EQ(off.WaitBeforeFrame(t), 0);
+  FramePacer ten(10);
+  EXPECT_EQ(ten.WaitBeforeFrame(0), 0);
+  EXPECT_EQ(ten.WaitBeforeFrame(0), 100000);
+}
+
+TEST(FramePacerTest, AStallStartsTheScheduleAfresh) {
+  FramePacer pacer(50);  // 20000 us
+  EXPECT_EQ(pacer.WaitBeforeFrame(0), 0);
+  EXPECT_EQ(pacer.WaitBeforeFrame(5000), 15000);
+  // Half a second lost (a slow load of a page, a debugger): no burst of
+  // frames afterwards.
+  EXPECT_EQ(pacer.WaitBeforeFrame(520000), 0);
+  EXPECT_EQ(pacer.WaitBeforeFrame(521000), 19000);
+}
+
+}  // namespace
