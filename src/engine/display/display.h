@@ -1,11 +1,245 @@
 #pragma once
-// Placeholder until the display back-ends land: the Viewer embeds a Display.
-#include "engine/platform/platform.h"
+// Display: the engine's screen. It chooses a back-end, owns the screen, back
+// buffer and backdrop surfaces, the backdrop picture, the XOR buffer and the
+// draw list, and composes frames with dirty rectangles.
+//
+// Two back-ends sit behind one small set of surface operations:
+// - the memory back-end: every surface is a GdiSurface holding an Image; the
+//   screen surface shows rectangles through the ScreenPresenter seam;
+// - the device back-end: surfaces of the DeviceSurfaces seam, in the device's
+//   own pixel format, which may answer still-drawing or be lost.
+//
+// The implementation is split by thing: display.cpp (start, stop, mode table,
+// surface operations), gdi_surfaces.cpp, device_backend.cpp, draw_list.cpp,
+// backdrop.cpp, restore.cpp.
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-class Display {
+#include "engine/imaging/image.h"
+#include "engine/imaging/starfield.h"
+#include "engine/platform/device_surfaces.h"
+#include "engine/platform/platform.h"
+#include "engine/shell/rect.h"
+
+class SaverWindow;
+class UpdateRectList;
+
+// A colour value that stands for no colour.
+inline constexpr uint32_t CLR_INVALID = 0xFFFFFFFF;
+
+// Handles of draw items come from one counter for the whole process and are
+// never reused; 0 means no item.
+extern int32_t nLastObjectId;
+
+// A surface of the memory back-end: its pixels, or a 1 x 1 placeholder for the
+// screen, which is reached through the presenter.
+struct GdiSurface {
+  std::unique_ptr<Image> pImage;
+  int32_t bScreen = 0;
+  // The screen realises the Omnipalette before every copy (8-bit displays).
+  int32_t bPalette = 0;
+};
+
+// The memory back-end's device object; it has no state of its own.
+struct GdiDevice {};
+
+// A surface of whichever back-end is active; not owning.
+struct SurfaceRef {
+  DeviceSurfaceHandle lpDDS = 0;
+  GdiSurface* pGdi = nullptr;
+  bool Exists() const { return lpDDS != 0 || pGdi != nullptr; }
+};
+
+// One on-screen actor: a square surface holding its current picture, and where
+// and how it is drawn.
+struct DrawItem {
+  int32_t nId = 0;
+  DeviceSurfaceHandle lpDDS = 0;
+  std::unique_ptr<GdiSurface> pGdiSurface;
+  Image* pSource = nullptr;  // not owned: a frame of the actor's sequence
+  std::unique_ptr<Image> pScaled;
+  std::unique_ptr<Image> pShown;
+  const CoordMapping* pMapping = nullptr;  // null: x, y are screen pixels
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t nWidth = 0;
+  int32_t nHeight = 0;
+  int32_t nAngle = 0;
+  int32_t nFrame = 0;
+  int32_t nBlitCode = 0;  // bit 0 colour-keyed, bit 2 XOR stamp
+  uint32_t crKey = 0;
+  int32_t nSurfaceWidth = 0;
+  int32_t nSurfaceHeight = 0;
+  int32_t bVisible = 0;
+
+  SurfaceRef Surface() const { return SurfaceRef{lpDDS, pGdiSurface.get()}; }
+};
+
+class Display : public PixelScreen {
  public:
-  explicit Display(Platform& platform) : platform_(platform) {}
+  explicit Display(Platform& platform);
+  ~Display() override;
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // --- Start and stop (display.cpp) ---
+  // Chooses the back-end and makes the screen and back-buffer surfaces for a
+  // screen of width x height at `bits` per pixel. 1 ready; 0 failed, after
+  // its message box or exit request.
+  int32_t DXInit(SaverWindow* hWnd, int32_t width, int32_t height, int32_t bits);
+  // Releases every surface, picture and draw item; on the device back-end
+  // nothing is released when the device refuses to be given back.
+  void DXUninit();
+
+  // --- Device colour keys (device_backend.cpp) ---
+  // The surface's own pixel value for `colour`, found by writing it to pixel
+  // (0, 0) and reading the memory back; CLR_INVALID when the surface cannot
+  // be read. With CLR_INVALID as colour, pixel (0, 0) is only read.
+  uint32_t DDColorMatch(DeviceSurfaceHandle surface, uint32_t colour);
+  // Makes `colour` the surface's source colour key, in its own format.
+  void DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour);
+
+  // --- Draw list (draw_list.cpp) ---
+  // A new item showing `image` at width x height, turned by `angle`, in a
+  // square surface big enough for any turn of a boxWidth x boxHeight picture.
+  // The new handle, or 0 when nothing was added.
+  int32_t AddObject(Image* image, const CoordMapping* mapping, int32_t width,
+                    int32_t height, int32_t boxWidth, int32_t boxHeight,
+                    int32_t angle, int32_t frame, int32_t blitCode,
+                    uint32_t colourKey, int32_t mirror, int32_t flip);
+  int32_t AddObject(Image* image, const CoordMapping& mapping, int32_t width,
+                    int32_t height, int32_t boxWidth, int32_t boxHeight,
+                    int32_t angle, int32_t frame, int32_t blitCode,
+                    uint32_t colourKey, int32_t mirror, int32_t flip) {
+    return AddObject(image, &mapping, width, height, boxWidth, boxHeight, angle,
+                     frame, blitCode, colourKey, mirror, flip);
+  }
+  // Moves the item's centre to (x, y) in mapping units. 1 moved, 0 no item.
+  int32_t PlaceObject(int32_t handle, int32_t x, int32_t y);
+  // Re-renders the item when its frame, size or angle changed (or `force`).
+  // 1 also when nothing changed; 0 no such item or no such frame.
+  int32_t RefreshObject(int32_t handle, int32_t width, int32_t height,
+                        int32_t angle, int32_t frame, int32_t force,
+                        int32_t mirror, int32_t flip);
+  void SetObjectVisible(int32_t handle, int32_t visible);
+  // The picture the item draws; null when there is no such item.
+  Image* GetObjectImage(int32_t handle);
+  // Queues every item's square and merges the update rectangles. 1.
+  int32_t UpdateDrawList(UpdateRectList* updateRects);
+  int32_t UpdateDrawList(UpdateRectList& updateRects) { return UpdateDrawList(&updateRects); }
+  // Draws every item into the back buffer in list order; mode 2 also stamps
+  // each onto the backdrop. 1.
+  int32_t BlitItems(int32_t mode);
+  // Draws one item (and its stamps). 1 drawn or nothing to draw, 0 failed.
+  int32_t _BlitItem(int32_t handle, int32_t mode);
+  // Mode 1: backdrop to back buffer, mode 2: back buffer to screen, over the
+  // flush list. 1, or 0 when a copy failed.
+  int32_t DrawList(UpdateRectList* updateRects, int32_t mode);
+  int32_t DrawList(UpdateRectList& updateRects, int32_t mode) { return DrawList(&updateRects, mode); }
+
+  // --- Backdrop and XOR buffer (backdrop.cpp) ---
+  // Builds the backdrop (the first call keeps its picture or colour; later
+  // calls redraw that, wiping every stamp) and shows it at once. 1, or 0 when
+  // the backdrop surface could not be made or a copy failed.
+  int32_t SetBackdrop(Image* picture, uint32_t colour);
+  // Replaces the XOR buffer by `picture` or by a solid `colour`. 1.
+  int32_t AddXorBuffer(Image* picture, uint32_t colour);
+
+  // --- Lost surfaces (restore.cpp) ---
+  // Brings every device surface back and redraws it from the pictures kept.
+  // 1 done or nothing to do; 0 when an item surface refused its pixels.
+  int32_t RestoreLostObjects();
+
+  // --- The visible screen, for single pixels (the starfield) ---
+  int32_t ScreenBits() const override { return nBits; }
+  bool LendScreen() override;
+  void RealiseScreenPalette() override;
+  void SetScreenPixel(int32_t x, int32_t y, uint32_t colour) override;
+  void ReturnScreen() override;
+
+  // The display size W x H every surface is made with.
+  int32_t Width() const { return nDisplayWidth; }
+  int32_t Height() const { return nDisplayHeight; }
+  SurfaceRef Primary() const { return SurfaceRef{lpDDSPrimary, pGdiPrimary.get()}; }
+  SurfaceRef Back() const { return SurfaceRef{lpDDSBack, pGdiBack.get()}; }
+  SurfaceRef Backdrop() const { return SurfaceRef{lpDDSBackdrop, pGdiBackdrop.get()}; }
+  DrawItem* FindItem(int32_t handle);
+
+  // --- Fields ---
+  Platform& platform;
+  // The display sizes of the mode table, by width.
+  int32_t aModes[6][2] = {{640, 480}, {800, 600}, {1024, 768},
+                          {1152, 882}, {1280, 1024}, {1600, 1200}};
+  // Index into aModes; -1 for a width the table does not list, whose display
+  // size is then the screen size itself.
+  int32_t nMode = -1;
+  int32_t nBits = 0;
+  int32_t nDisplayWidth = 0;
+  int32_t nDisplayHeight = 0;
+  // The measured screen height: copies to the memory back-end's screen take
+  // their source rows relative to it.
+  int32_t nScreenHeight = 0;
+  // Which back-end is active; per display, so two engines can share a process.
+  int32_t bUseDirectDraw = 0;
+  SaverWindow* hWnd = nullptr;
+  DeviceSurfaces* lpDD = nullptr;  // the opened device (device back-end)
+  std::unique_ptr<GdiDevice> pGdiDevice;
+  DeviceSurfaceHandle lpDDSPrimary = 0;
+  std::unique_ptr<GdiSurface> pGdiPrimary;
+  DeviceSurfaceHandle lpDDSBack = 0;
+  std::unique_ptr<GdiSurface> pGdiBack;
+  DeviceSurfaceHandle lpDDSBackdrop = 0;
+  std::unique_ptr<GdiSurface> pGdiBackdrop;
+  std::unique_ptr<Image> pBackdropImage;
+  std::unique_ptr<Image> pXorBuffer;
+  std::vector<std::unique_ptr<DrawItem>> apItems;
+  int32_t nItems = 0;
 
  private:
-  Platform& platform_;
+  // --- Surface operations of both back-ends (display.cpp) ---
+  // Makes an off-screen surface (or the screen) into the given slots.
+  SurfaceResult CreateSurface(int32_t width, int32_t height, bool primary,
+                              DeviceSurfaceHandle& lpDDS,
+                              std::unique_ptr<GdiSurface>& pGdi);
+  // False when the surface cannot tell its size.
+  bool GetSurfaceSize(const SurfaceRef& surface, int32_t& width, int32_t& height);
+  SurfaceResult BltFast(const SurfaceRef& dest, int32_t x, int32_t y,
+                        const SurfaceRef& source, const Rect& rect, bool keyed);
+  // BltFast, repeated while the device is still drawing.
+  SurfaceResult BltFastWait(const SurfaceRef& dest, int32_t x, int32_t y,
+                            const SurfaceRef& source, const Rect& rect, bool keyed);
+  // Puts `picture` 1:1 into the surface at (x, y) through a lent device
+  // context; Failed when the surface refused it.
+  SurfaceResult DrawToDC(const SurfaceRef& dest, const Image& picture, int32_t x,
+                         int32_t y);
+  void SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour);
+  SurfaceResult RestoreSurface(const SurfaceRef& surface);
+  void ReleaseSurface(DeviceSurfaceHandle& lpDDS, std::unique_ptr<GdiSurface>& pGdi);
+  void ReleaseEverything();
+
+  // --- The memory back-end (gdi_surfaces.cpp) ---
+  void GdiSetDisplayMode(int32_t width, int32_t height, int32_t bits);
+  void GdiRestoreDisplayMode();
+  std::unique_ptr<GdiSurface> GdiCreateSurface(int32_t width, int32_t height,
+                                               bool primary);
+  void GdiSetPalette(GdiSurface& screen);
+  SurfaceResult GdiBltFast(GdiSurface& dest, int32_t x, int32_t y,
+                           GdiSurface& source, const Rect& rect, bool keyed);
+  void GdiDrawToDC(GdiSurface& dest, const Image& picture, int32_t x, int32_t y);
+  void GdiSetColorKey(GdiSurface& surface, uint32_t colour);
+
+  // --- The device back-end (device_backend.cpp) ---
+  SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture,
+                               int32_t x, int32_t y);
+
+  // --- Draw list helpers (draw_list.cpp) ---
+  // Puts pShown centred into the item surface; 1, or 1 with exit requests
+  // when the surface does not fit.
+  int32_t RedrawItem(DrawItem& item);
+  Point MappedCentre(const DrawItem& item) const;
+
+  // The screen lent for single pixels (LendScreen .. ReturnScreen).
+  LentPixels lentScreen_;
+  bool screenLent_ = false;
 };

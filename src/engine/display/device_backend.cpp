@@ -1,0 +1,152 @@
+// The device back-end: surfaces of the DeviceSurfaces seam in the device's own
+// pixel format. Pictures are converted into that format when they are put into
+// a surface; colour keys are found through the surface itself.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "engine/display/display.h"
+#include "engine/shell/services.h"
+
+namespace {
+
+struct Channel {
+  int shift = 0;
+  int width = 0;
+};
+
+Channel ChannelOf(uint32_t mask) {
+  if (mask == 0) return Channel{};
+  return Channel{std::countr_zero(mask), std::popcount(mask)};
+}
+
+uint32_t PackComponent(uint32_t component, uint32_t mask) {
+  const Channel c = ChannelOf(mask);
+  if (c.width == 0) return 0;
+  const uint32_t value = c.width <= 8 ? component >> (8 - c.width) : component << (c.width - 8);
+  return (value << c.shift) & mask;
+}
+
+// Widens a component to 8 bits by repeating its top bits.
+uint32_t UnpackComponent(uint32_t value, uint32_t mask) {
+  const Channel c = ChannelOf(mask);
+  if (c.width == 0) return 0;
+  const uint32_t v = (value & mask) >> c.shift;
+  if (c.width >= 8) return (v >> (c.width - 8)) & 0xFF;
+  uint32_t result = 0;
+  for (int filled = 0; filled < 8; filled += c.width) {
+    const int shift = 8 - filled - c.width;
+    result |= shift >= 0 ? v << shift : v >> -shift;
+  }
+  return result & 0xFF;
+}
+
+uint32_t LowBits(int32_t count) {
+  return count >= 32 ? 0xFFFFFFFFu : (count <= 0 ? 0u : (1u << count) - 1);
+}
+
+}  // namespace
+
+uint32_t PackColour(const DevicePixelFormat& format, uint32_t colour) {
+  return PackComponent(colour & 0xFF, format.redMask) |
+         PackComponent((colour >> 8) & 0xFF, format.greenMask) |
+         PackComponent((colour >> 16) & 0xFF, format.blueMask);
+}
+
+uint32_t UnpackColour(const DevicePixelFormat& format, uint32_t value) {
+  return UnpackComponent(value, format.redMask) |
+         UnpackComponent(value, format.greenMask) << 8 |
+         UnpackComponent(value, format.blueMask) << 16;
+}
+
+uint32_t ReadDevicePixel(const LentPixels& pixels, int32_t x, int32_t y) {
+  const int32_t bytes = pixels.format.bitCount / 8;
+  const uint8_t* p = pixels.bits + size_t(y) * size_t(pixels.pitch) + size_t(x) * size_t(bytes);
+  uint32_t value = 0;
+  for (int32_t i = 0; i < bytes && i < 4; ++i) value |= uint32_t(p[i]) << (8 * i);
+  return value;
+}
+
+void WriteDevicePixel(const LentPixels& pixels, int32_t x, int32_t y, uint32_t value) {
+  const int32_t bytes = pixels.format.bitCount / 8;
+  uint8_t* p = pixels.bits + size_t(y) * size_t(pixels.pitch) + size_t(x) * size_t(bytes);
+  for (int32_t i = 0; i < bytes && i < 4; ++i) p[i] = uint8_t(value >> (8 * i));
+}
+
+uint32_t Display::DDColorMatch(DeviceSurfaceHandle surface, uint32_t colour) {
+  DebugLog("DDColorMatch");
+  uint32_t result = CLR_INVALID;
+  if (!lpDD || !surface) return result;
+  LentPixels dc;
+  uint32_t remembered = 0;
+  bool written = false;
+  // Let the surface encode the colour itself: write it through a device
+  // context, then read the memory back.
+  if (colour != CLR_INVALID && lpDD->LendPixels(surface, dc) == SurfaceResult::Ok) {
+    if (dc.width > 0 && dc.height > 0) {
+      remembered = UnpackColour(dc.format, ReadDevicePixel(dc, 0, 0));
+      WriteDevicePixel(dc, 0, 0, PackColour(dc.format, colour));
+      written = true;
+    }
+    lpDD->ReturnPixels(surface);
+  }
+  LentPixels memory;
+  SurfaceResult locked;
+  do {
+    locked = lpDD->LendPixels(surface, memory);
+  } while (locked == SurfaceResult::StillDrawing);
+  if (locked == SurfaceResult::Ok) {
+    uint32_t word = 0;
+    const size_t available = size_t(std::max(memory.pitch, 0)) * size_t(std::max(memory.height, 0));
+    if (memory.bits) std::memcpy(&word, memory.bits, std::min<size_t>(4, available));
+    result = word & LowBits(memory.format.bitCount);
+    lpDD->ReturnPixels(surface);
+  }
+  if (written && lpDD->LendPixels(surface, dc) == SurfaceResult::Ok) {
+    WriteDevicePixel(dc, 0, 0, PackColour(dc.format, remembered));
+    lpDD->ReturnPixels(surface);
+  }
+  return result;
+}
+
+void Display::DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour) {
+  DebugLog("DDSetColorKey");
+  const uint32_t value = DDColorMatch(surface, colour);
+  if (lpDD && surface) lpDD->SetColorKey(surface, value);
+}
+
+// Puts the picture 1:1 into the lent pixels, converting each pixel to the
+// device format; the part outside the surface is left out.
+SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture,
+                                      int32_t x, int32_t y) {
+  if (!lpDD || !dest) return SurfaceResult::Failed;
+  LentPixels dc;
+  const SurfaceResult lent = lpDD->LendPixels(dest, dc);
+  if (lent != SurfaceResult::Ok) return lent;
+  Image& source = const_cast<Image&>(picture);
+  const int32_t left = std::max(0, -x);
+  const int32_t top = std::max(0, -y);
+  const int32_t right = std::min(picture.Width(), dc.width - x);
+  const int32_t bottom = std::min(picture.Height(), dc.height - y);
+  const bool eightBit = picture.BitCount() == 8;
+  uint32_t table[256] = {};
+  if (eightBit && picture.colours) {
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t* e = picture.colours + 4 * i;
+      table[i] = PackColour(dc.format, uint32_t(e[2]) | uint32_t(e[1]) << 8 |
+                                           uint32_t(e[0]) << 16);
+    }
+  }
+  for (int32_t row = top; row < bottom; ++row) {
+    for (int32_t column = left; column < right; ++column) {
+      const uint8_t* p = source.PixelAt(column, row);
+      const uint32_t value =
+          eightBit ? table[p[0]]
+                   : PackColour(dc.format, uint32_t(p[2]) | uint32_t(p[1]) << 8 |
+                                               uint32_t(p[0]) << 16);
+      WriteDevicePixel(dc, x + column, y + row, value);
+    }
+  }
+  lpDD->ReturnPixels(dest);
+  return SurfaceResult::Ok;
+}

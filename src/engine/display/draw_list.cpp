@@ -1,0 +1,340 @@
+// The draw list: one square surface per on-screen actor, composed over the
+// backdrop with dirty rectangles, with the stamps items leave on the backdrop.
+#include <algorithm>
+
+#include "engine/display/display.h"
+#include "engine/display/update_rects.h"
+#include "engine/shell/process_state.h"
+#include "engine/shell/services.h"
+
+int32_t nLastObjectId = 0;
+
+namespace {
+
+// The pre-rotated slot chosen when an item is made: angle / 16, and 0 when
+// that leaves the 16 slots.
+int32_t AddObjectSlot(int32_t angle) {
+  const int32_t k = angle / 16;
+  return (k > 15 || k < 0) ? 0 : k;
+}
+
+// The pre-rotated slot chosen on refresh: the 22.5-degree step, clamped.
+int32_t RefreshSlot(int32_t angle) {
+  const int32_t k = int32_t(angle * (1 / 22.5));
+  return std::clamp(k, 0, 15);
+}
+
+std::unique_ptr<Image> CopyOf(const Image& source) {
+  auto copy = std::make_unique<Image>();
+  source.CopyTo(copy.get(), true);
+  return copy;
+}
+
+// pScaled mirrored and flipped as asked and turned by `angle`.
+std::unique_ptr<Image> TurnedCopy(const Image& scaled, int32_t mirror, int32_t flip,
+                                  int32_t angle) {
+  std::unique_ptr<Image> shown = CopyOf(scaled);
+  if (mirror) shown->MirrorHorizontal();
+  if (flip) shown->FlipVertical();
+  shown->Rotate(angle);
+  return shown;
+}
+
+// A copy of rotated slot `k` of `frame` scaled to width x height; null (with
+// exit request 977) when the frame has no such copy.
+std::unique_ptr<Image> SlotCopy(const Image& frame, int32_t k, int32_t width,
+                                int32_t height) {
+  if (!frame.rotations[size_t(k)]) {
+    ExitWithCode(977);
+    return nullptr;
+  }
+  std::unique_ptr<Image> shown = CopyOf(*frame.rotations[size_t(k)]);
+  shown->Scale(width, height);
+  return shown;
+}
+
+}  // namespace
+
+DrawItem* Display::FindItem(int32_t handle) {
+  for (auto& item : apItems)
+    if (item->nId == handle) return item.get();
+  return nullptr;
+}
+
+Point Display::MappedCentre(const DrawItem& item) const {
+  if (item.pMapping) return item.pMapping->MapPoint(item.x, item.y);
+  return Point{item.x, item.y};
+}
+
+int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t width,
+                           int32_t height, int32_t boxWidth, int32_t boxHeight,
+                           int32_t angle, int32_t frame, int32_t blitCode,
+                           uint32_t colourKey, int32_t mirror, int32_t flip) {
+  DebugLog("AddObject");
+  if (!image) {
+    ExitWithCode(104);
+    return 0;
+  }
+  auto item = std::make_unique<DrawItem>();
+  // A number is used up even when the item is not made after all.
+  item->nId = ++nLastObjectId;
+  item->pSource = image;
+  item->pScaled = CopyOf(*image);
+  item->pScaled->Scale(width, height);
+  if (bRotateActors) {
+    item->pShown = SlotCopy(*image, AddObjectSlot(angle), width, height);
+    if (!item->pShown) return 0;
+  } else {
+    item->pShown = TurnedCopy(*item->pScaled, mirror, flip, angle);
+  }
+
+  const int32_t side = Image::Diagonal(boxWidth, boxHeight);
+  const int32_t w = item->pShown->Width();
+  const int32_t h = item->pShown->Height();
+  if (side < w || side < h) {
+    ExitWithCode(1113);
+    return 0;
+  }
+  // The caller tries again next frame when the device has no room.
+  if (CreateSurface(side, side, false, item->lpDDS, item->pGdiSurface) !=
+      SurfaceResult::Ok)
+    return 0;
+  DrawToDC(item->Surface(), *item->pShown, (side - w) / 2, (side - h) / 2);
+  if (blitCode & 1) SetSurfaceColorKey(item->Surface(), colourKey);
+
+  item->pMapping = mapping;
+  item->nWidth = width;
+  item->nHeight = height;
+  item->nAngle = angle;
+  item->nFrame = frame;
+  item->nBlitCode = blitCode;
+  item->crKey = colourKey;
+  item->nSurfaceWidth = item->nSurfaceHeight = side;
+  item->bVisible = 1;
+  const int32_t id = item->nId;
+  apItems.push_back(std::move(item));
+  nItems = int32_t(apItems.size());
+  return id;
+}
+
+int32_t Display::PlaceObject(int32_t handle, int32_t x, int32_t y) {
+  DebugLog("PlaceObject");
+  DrawItem* item = FindItem(handle);
+  if (!item) return 0;
+  item->x = x;
+  item->y = y;
+  return 1;
+}
+
+void Display::SetObjectVisible(int32_t handle, int32_t visible) {
+  if (DrawItem* item = FindItem(handle)) item->bVisible = visible;
+}
+
+Image* Display::GetObjectImage(int32_t handle) {
+  DrawItem* item = FindItem(handle);
+  return item ? item->pShown.get() : nullptr;
+}
+
+int32_t Display::RedrawItem(DrawItem& item) {
+  int32_t width = 0;
+  int32_t height = 0;
+  GetSurfaceSize(item.Surface(), width, height);
+  if (width != height) ExitWithCode(11);
+  const int32_t w = Image::Width(item.pShown.get());
+  const int32_t h = Image::Height(item.pShown.get());
+  if (w > width) {
+    ExitWithCode(876);
+    return 1;
+  }
+  if (item.pShown) DrawToDC(item.Surface(), *item.pShown, (width - w) / 2, (height - h) / 2);
+  return 1;
+}
+
+int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
+                               int32_t angle, int32_t frame, int32_t force,
+                               int32_t mirror, int32_t flip) {
+  DrawItem* found = FindItem(handle);
+  if (!found) return 0;
+  DrawItem& item = *found;
+  const bool prerotated = bRotateActors != 0;
+
+  if (frame == item.nFrame && !force) {
+    if (width == item.nWidth && height == item.nHeight) {
+      if (angle == item.nAngle) return 1;  // nothing changed
+      if (!prerotated) {
+        int32_t a = angle;
+        if (a > 360) a -= 360;
+        if (a < 0) a += 360;
+        item.pShown = TurnedCopy(*item.pScaled, mirror, flip, a);
+        item.nWidth = width;
+        item.nHeight = height;
+        item.nAngle = a;
+        return RedrawItem(item);
+      }
+      // Only a change of the 22.5-degree slot needs a new picture.
+      const int32_t k = RefreshSlot(angle);
+      const int32_t previous = int32_t(item.nAngle * (1 / 22.5));
+      if (k == previous) {
+        item.nAngle = angle;
+        return 1;
+      }
+      std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height);
+      if (!shown) return 0;
+      item.pShown = std::move(shown);
+    } else if (!prerotated) {
+      item.pScaled = CopyOf(*item.pSource);
+      item.pScaled->Scale(width, height);
+      item.pShown = TurnedCopy(*item.pScaled, mirror, flip, angle);
+    } else {
+      const int32_t k = RefreshSlot(angle);
+      if (item.pShown && item.pShown->Width() == width && item.pShown->Height() == height)
+        return 1;
+      std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height);
+      if (!shown) return 0;
+      item.pShown = std::move(shown);
+    }
+  } else {
+    // A new frame: walk the sequence from its first frame.
+    Image* reached = item.pSource ? item.pSource->first : nullptr;
+    for (int32_t step = 0; step < frame; ++step) {
+      if (!reached) {
+        ExitWithCode(84);
+        return 0;
+      }
+      reached = reached->next;
+    }
+    if (!reached) return 0;
+    item.pSource = reached;
+    if (!prerotated) {
+      item.pScaled = CopyOf(*reached);
+      item.pScaled->Scale(width, height);
+      item.pShown = TurnedCopy(*item.pScaled, mirror, flip, angle);
+    } else {
+      item.pShown.reset();
+      item.pShown = SlotCopy(*reached, RefreshSlot(angle), width, height);
+      if (!item.pShown) return 0;
+    }
+    item.nFrame = frame;
+  }
+  item.nWidth = width;
+  item.nHeight = height;
+  item.nAngle = angle;
+  return RedrawItem(item);
+}
+
+int32_t Display::UpdateDrawList(UpdateRectList* updateRects) {
+  DebugLog("UpdateDrawList");
+  if (!updateRects) return 1;
+  for (auto& item : apItems) {
+    const Point centre = MappedCentre(*item);
+    // The square uses the width for both sides.
+    const int32_t s = Image::Width(item->pShown.get());
+    const int32_t half = s / 2;
+    updateRects->AddUpdateRect(centre.x - half, centre.y - half, centre.x - half + s,
+                               centre.y - half + s);
+  }
+  updateRects->MergeUpdateRects();
+  return 1;
+}
+
+int32_t Display::BlitItems(int32_t mode) {
+  for (size_t i = 0; i < apItems.size(); ++i) _BlitItem(apItems[i]->nId, mode);
+  return 1;
+}
+
+int32_t Display::_BlitItem(int32_t handle, int32_t mode) {
+  DebugLog("_BlitItem");
+  DrawItem* found = FindItem(handle);
+  if (!found) {
+    ExitWithCode(88);
+    return 0;
+  }
+  DrawItem& item = *found;
+  int32_t surfaceWidth = 0;
+  int32_t surfaceHeight = 0;
+  GetSurfaceSize(item.Surface(), surfaceWidth, surfaceHeight);
+  if (surfaceWidth != surfaceHeight) ExitWithCode(14);
+  const int32_t w = Image::Width(item.pShown.get());
+  const int32_t h = Image::Height(item.pShown.get());
+  const int32_t offX = (surfaceWidth - w) / 2;
+  const int32_t offY = (surfaceHeight - h) / 2;
+
+  for (;;) {
+    const Point centre = MappedCentre(item);
+    const Rect d{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w,
+                 centre.y - h / 2 + h};
+    // The item clip stops one pixel short of the right and bottom edges.
+    Rect c{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, nDisplayWidth - 1),
+           std::min(d.bottom, nDisplayHeight - 1)};
+    if (c.right <= c.left || c.bottom <= c.top) c = Rect{};
+    Rect r{offX, offY, offX + w, offY + h};
+    if (c.Width() < w) {
+      if (c.left == 0)
+        r.left = offX - d.left;
+      else
+        r.right = offX + c.Width();
+    }
+    if (c.Height() < h) {
+      if (c.top == 0)
+        r.top = offY - d.top;
+      else
+        r.bottom = offY + c.Height();
+    }
+    if (c.Width() == 0 || c.Height() == 0) return 1;
+
+    SurfaceResult last = SurfaceResult::Ok;
+    const bool keyed = (item.nBlitCode & 1) != 0;
+    if (!keyed || item.bVisible) last = BltFast(Back(), c.left, c.top, item.Surface(), r, keyed);
+
+    if (item.nBlitCode & 4) {
+      if (!pXorBuffer) {
+        ExitWithCode(14);
+        return 0;
+      }
+      // The silhouette: the item's opaque pixels take the XOR buffer's
+      // pixels under them; everything that kept its value turns transparent.
+      std::unique_ptr<Image> t = CopyOf(*item.pShown);
+      if (t->BitCount() == pXorBuffer->BitCount())
+        pXorBuffer->Blt(t.get(), c, Point{r.left - offX, r.top - offY}, -5);
+      DrawToDC(item.Surface(), *t, offX, offY);
+      t.reset();
+      if (item.bVisible) last = BltFast(Backdrop(), c.left, c.top, item.Surface(), r, true);
+      DrawToDC(item.Surface(), *item.pShown, offX, offY);
+    }
+    if (mode & 2) last = BltFast(Backdrop(), c.left, c.top, item.Surface(), r, keyed);
+
+    if (last == SurfaceResult::StillDrawing) continue;
+    if (last == SurfaceResult::SurfaceLost) {
+      RestoreLostObjects();
+      return 0;
+    }
+    return last == SurfaceResult::Ok ? 1 : 0;
+  }
+}
+
+int32_t Display::DrawList(UpdateRectList* updateRects, int32_t mode) {
+  DebugLog("DrawList");
+  if (!updateRects) return 1;
+  for (const auto& entry : updateRects->apFlush) {
+    if (!entry) continue;
+    const Rect r{std::max(entry->left, 0), std::max(entry->top, 0),
+                 std::min(entry->right, nDisplayWidth), std::min(entry->bottom, nDisplayHeight)};
+    if (r.Width() <= 0 || r.Height() <= 0) continue;
+    SurfaceResult result;
+    if (mode == 1) {
+      DebugLog("Blt from Backdrop to Backbuffer\n");
+      result = BltFastWait(Back(), r.left, r.top, Backdrop(), r, false);
+    } else if (mode == 2) {
+      DebugLog("Blt from backbuffer to screen\n");
+      result = BltFastWait(Primary(), r.left, r.top, Back(), r, false);
+    } else {
+      continue;
+    }
+    if (result == SurfaceResult::SurfaceLost) {
+      RestoreLostObjects();
+      return 0;
+    }
+    if (result != SurfaceResult::Ok) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,139 @@
+// The memory back-end: every surface is a picture in memory; lending a device
+// context is direct access to that picture, and the screen is reached through
+// the presenter.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/display/display.h"
+#include "engine/imaging/omnipalette.h"
+#include "engine/platform/screen_presenter.h"
+#include "engine/shell/process_state.h"
+
+namespace {
+
+// Colour value (red low) of top-down pixel (x, y) of a 24- or 8-bit picture.
+uint32_t PictureColour(Image& picture, int32_t x, int32_t y) {
+  const uint8_t* p = picture.PixelAt(x, y);
+  if (picture.BitCount() == 24) return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+  const uint8_t* entry = picture.colours ? picture.colours + 4 * p[0] : nullptr;
+  if (!entry) return 0;
+  return uint32_t(entry[2]) | uint32_t(entry[1]) << 8 | uint32_t(entry[0]) << 16;
+}
+
+}  // namespace
+
+void Display::GdiSetDisplayMode(int32_t, int32_t, int32_t bits) {
+  nSurfaceBits = bits <= 8 ? 8 : 24;
+}
+
+// The mode was never changed, so there is nothing to give back.
+void Display::GdiRestoreDisplayMode() {}
+
+std::unique_ptr<GdiSurface> Display::GdiCreateSurface(int32_t width, int32_t height,
+                                                      bool primary) {
+  auto surface = std::make_unique<GdiSurface>();
+  surface->pImage = std::make_unique<Image>();
+  if (primary) {
+    surface->pImage->Create(nSurfaceBits, 1, 1);
+    surface->bScreen = 1;
+  } else {
+    surface->pImage->Create(nSurfaceBits, std::max(width, 1), std::max(height, 1));
+  }
+  if (nSurfaceBits == 8 && surface->pImage->colours) {
+    EnsureOmnipalette();
+    std::memcpy(surface->pImage->colours, OmnipaletteTable(), kOmnipaletteBytes);
+  }
+  return surface;
+}
+
+void Display::GdiSetPalette(GdiSurface& screen) {
+  screen.bPalette = 1;
+  if (platform.presenter) platform.presenter->RealisePalette(OmnipaletteTable());
+}
+
+SurfaceResult Display::GdiBltFast(GdiSurface& dest, int32_t x, int32_t y,
+                                  GdiSurface& source, const Rect& rect, bool keyed) {
+  Image* picture = source.pImage.get();
+  if (!picture || picture->Empty()) return SurfaceResult::Ok;
+  if (dest.bScreen) {
+    if (!platform.presenter) return SurfaceResult::Ok;
+    if (dest.bPalette) platform.presenter->RealisePalette(OmnipaletteTable());
+    // The bottom-up source rows are counted from the screen height, not the
+    // picture's: a picture taller than the screen shows its lower part.
+    const int32_t shift = picture->Height() - nScreenHeight;
+    platform.presenter->Present(
+        *picture, Rect{rect.left, rect.top + shift, rect.right, rect.bottom + shift},
+        x, y);
+    return SurfaceResult::Ok;
+  }
+  if (!dest.pImage || dest.pImage->BitCount() != picture->BitCount())
+    return SurfaceResult::Ok;
+  // The blit reads the source unclipped: keep the source rectangle inside it.
+  Rect from = rect;
+  int32_t toX = x;
+  int32_t toY = y;
+  if (from.left < 0) {
+    toX -= from.left;
+    from.left = 0;
+  }
+  if (from.top < 0) {
+    toY -= from.top;
+    from.top = 0;
+  }
+  from.right = std::min(from.right, picture->Width());
+  from.bottom = std::min(from.bottom, picture->Height());
+  if (from.Width() <= 0 || from.Height() <= 0) return SurfaceResult::Ok;
+  dest.pImage->Blt(picture, Rect{toX, toY, toX + from.Width(), toY + from.Height()},
+                   Point{from.left, from.top}, keyed ? -2 : -1);
+  return SurfaceResult::Ok;
+}
+
+// A 1:1 copy of the whole picture, clipped to the surface; pictures of another
+// depth are converted on the way.
+void Display::GdiDrawToDC(GdiSurface& dest, const Image& picture, int32_t x,
+                          int32_t y) {
+  if (dest.bScreen) {
+    if (platform.presenter)
+      platform.presenter->Present(picture, Rect{0, 0, picture.Width(), picture.Height()},
+                                  x, y);
+    return;
+  }
+  Image* target = dest.pImage.get();
+  if (!target || target->Empty()) return;
+  Image& source = const_cast<Image&>(picture);
+  const int32_t left = std::max(0, -x);
+  const int32_t top = std::max(0, -y);
+  const int32_t right = std::min(picture.Width(), target->Width() - x);
+  const int32_t bottom = std::min(picture.Height(), target->Height() - y);
+  if (right <= left || bottom <= top) return;
+  const int32_t sourceBits = picture.BitCount();
+  const int32_t targetBits = target->BitCount();
+  for (int32_t row = top; row < bottom; ++row) {
+    if (sourceBits == targetBits) {
+      const int32_t bytes = targetBits / 8;
+      std::memcpy(target->PixelAt(x + left, y + row), source.PixelAt(left, row),
+                  size_t(right - left) * size_t(bytes));
+      continue;
+    }
+    for (int32_t column = left; column < right; ++column) {
+      const uint32_t colour = PictureColour(source, column, row);
+      uint8_t* p = target->PixelAt(x + column, y + row);
+      if (targetBits == 24) {
+        p[0] = uint8_t(colour >> 16);
+        p[1] = uint8_t(colour >> 8);
+        p[2] = uint8_t(colour);
+      } else {
+        p[0] = uint8_t(target->NearestColour(colour));
+      }
+    }
+  }
+}
+
+// The key's bytes go into the key fields in field order; the keyed blit
+// itself always treats white as transparent.
+void Display::GdiSetColorKey(GdiSurface& surface, uint32_t colour) {
+  if (!surface.pImage) return;
+  surface.pImage->keyBlue = int32_t(colour & 0xFF);
+  surface.pImage->keyGreen = int32_t((colour >> 8) & 0xFF);
+  surface.pImage->keyRed = int32_t((colour >> 16) & 0xFF);
+}
