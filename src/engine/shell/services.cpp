@@ -69,7 +69,14 @@ bool DebugLogEnabled() {
   return enabled;
 }
 
+namespace {
+void (*theDebugSink)(const char*) = nullptr;
+}  // namespace
+
+void BindDebugSink(void (*sink)(const char* text)) { theDebugSink = sink; }
+
 void DebugLog(const char* text) {
+  if (theDebugSink && text) theDebugSink(text);
   if (!DebugLogEnabled() || !text) return;
   std::fputs(text, stderr);
   const size_t n = std::char_traits<char>::length(text);

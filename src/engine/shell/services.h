@@ -30,6 +30,9 @@ void ClearExitRequest();
 // standard error.
 void DebugLog(const char* text);
 bool DebugLogEnabled();
+// Every trace also goes to the sink bound here (tests watch the trace through
+// it); null unbinds it.
+void BindDebugSink(void (*sink)(const char* text));
 
 // The text after the last '.' of `path`, provided that '.' lies after the last
 // path separator and is not the first character; else null.
