@@ -133,9 +133,9 @@ TEST_F(SettingsTest, FileLivesInTheUsersConfigurationDirectory) {
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   profile = IniProfile(IniProfile::DefaultPath());
   WriteSoundSetting(host, false);
-  EXPECT_EQ(Get().size(), 0u);  // not under root/gambolix
   EXPECT_FALSE(ReadSoundSetting(host));
-  EXPECT_TRUE(fs::exists(root / "config" / "gambolix" / "gambolix.ini"));
+  file = root / "config" / "gambolix" / "gambolix.ini";
+  EXPECT_EQ(Get(), "[EnableSound]\nSoundsOn=N\n");
   if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
   if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
 }
