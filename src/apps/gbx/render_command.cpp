@@ -1,0 +1,265 @@
+#include "apps/gbx/render_command.h"
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "apps/gbx/png_writer.h"
+#include "engine/actors/actor_instance.h"
+#include "engine/imaging/image.h"
+#include "engine/shell/byte_stream.h"
+#include "engine/shell/process_state.h"
+#include "engine/shell/random.h"
+#include "engine/shell/saver_proc.h"
+#include "engine/shell/services.h"
+#include "engine/shell/viewer.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_host.h"
+#include "platform/headless/headless_presenter.h"
+#include "platform/headless/headless_window.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+// The desktop picture as top-down blue-green-red pixels for the host.
+bool LoadDesktop(const std::string& path, HeadlessHost& host, std::string& error) {
+  RgbPicture picture;
+  std::string pngError;
+  if (!ReadPng(path, picture, pngError)) {
+    // Not a PNG: try it as a BMP, the format of every picture of a movie.
+    std::unique_ptr<FileStream> stream = FileStream::Open(path);
+    if (!stream) {
+      error = "cannot open " + path;
+      return false;
+    }
+    Image reader;
+    Image* head = nullptr;
+    Image* frame = reader.LoadBmp(*stream, &head, path.c_str());
+    if (frame) picture = ToRgb(*frame);
+    Image::FreeSequence(&head);
+    if (picture.width <= 0) {
+      error = path + " is neither a PNG nor a readable BMP picture";
+      return false;
+    }
+  }
+  host.desktopWidth = picture.width;
+  host.desktopHeight = picture.height;
+  host.desktopPixels.resize(picture.rgb.size());
+  for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+    host.desktopPixels[i + 0] = picture.rgb[i + 2];
+    host.desktopPixels[i + 1] = picture.rgb[i + 1];
+    host.desktopPixels[i + 2] = picture.rgb[i + 0];
+  }
+  return true;
+}
+
+// One trace line: the frame number and the state of every instance.
+std::string TraceLine(int32_t frame, const Viewer* viewer) {
+  nlohmann::ordered_json line;
+  line["frame"] = frame;
+  nlohmann::ordered_json instances = nlohmann::ordered_json::array();
+  if (viewer) {
+    line["showType"] = viewer->nShowType;
+    for (int32_t i = 0; i < viewer->nActors; ++i) {
+      const ActorInstance* actor = viewer->apActors[i];
+      if (!actor) continue;
+      nlohmann::ordered_json a;
+      a["index"] = i;
+      a["state"] = actor->nState;
+      const Motion* m = actor->pMotion.get();
+      a["x"] = m ? m->dX : 0.0;
+      a["y"] = m ? m->dY : 0.0;
+      a["heading"] = m ? m->dHeading : 0.0;
+      a["speed"] = m ? m->dSpeed : 0.0;
+      a["life"] = m ? m->nLife : 0;
+      a["width"] = actor->nWidth;
+      a["height"] = actor->nHeight;
+      a["rotation"] = actor->dRotation;
+      a["frameIndex"] = actor->pFrame ? actor->pFrame->frameIndex : -1;
+      a["drawItem"] = actor->nDrawItem;
+      instances.push_back(std::move(a));
+    }
+  }
+  line["instances"] = std::move(instances);
+  return line.dump();
+}
+
+// A bar such as "[#####.....] 120/300" rewritten in place.
+void ShowProgress(int32_t done, int32_t total) {
+  constexpr int kBarWidth = 40;
+  const int filled = total > 0 ? int(int64_t(done) * kBarWidth / total) : kBarWidth;
+  std::string bar(size_t(filled), '#');
+  bar.append(size_t(kBarWidth - filled), '.');
+  std::fprintf(stderr, "\r[%s] %d/%d", bar.c_str(), done, total);
+  if (done == total) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// Frames above this count get a progress bar (when standard error is a
+// terminal).
+constexpr int32_t kLongRender = 50;
+
+}  // namespace
+
+int RunRender(const RenderOptions& o) {
+  if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384) {
+    std::cerr << "gbx render: the size must be between 1x1 and 16384x16384\n";
+    return kUsageStatus;
+  }
+  if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32) {
+    std::cerr << "gbx render: --bits must be 8, 16, 24 or 32\n";
+    return kUsageStatus;
+  }
+  if (o.frames < 1 || o.every < 1) {
+    std::cerr << "gbx render: --frames and --every must be at least 1\n";
+    return kUsageStatus;
+  }
+  if (!o.outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.outDir, ec);
+    if (ec) {
+      std::cerr << "gbx render: cannot make " << o.outDir << ": " << ec.message() << "\n";
+      return kUsageStatus;
+    }
+  }
+
+  // A fresh process: the exit request, the generator and the motion globals
+  // as at program start.
+  ClearExitRequest();
+  SRand(1);
+  ResetMotionGlobals();
+  bPreviewMode = 0;
+
+  HeadlessHost host;
+  host.screen = ScreenInfo{o.width, o.height, o.bits, o.bits == 8};
+  host.echoBoxes = true;  // the show's message boxes go to standard error
+  host.timeSeconds = 0;   // a random show type is the same on every render
+  if (!o.desktop.empty()) {
+    std::string error;
+    if (!LoadDesktop(o.desktop, host, error)) {
+      std::cerr << "gbx render: " << error << "\n";
+      return kUsageStatus;
+    }
+  }
+  BindServiceHost(&host);
+
+  // The saver's own command line: the project path stands for the saver's
+  // path (its last three characters become "apj").
+  std::vector<std::string> args = {o.project, o.preview ? "/p" : "/s"};
+  HeadlessWindow window(args, o.width, o.height);
+  HeadlessPresenter presenter(o.width, o.height);
+  HeadlessAudio audio;
+  Platform platform{host};
+  platform.window = &window;
+  platform.presenter = &presenter;
+  platform.audio = &audio;
+
+  std::ofstream trace;
+  if (!o.trace.empty()) {
+    trace.open(o.trace, std::ios::binary | std::ios::trunc);
+    if (!trace) {
+      std::cerr << "gbx render: cannot write " << o.trace << "\n";
+      BindServiceHost(nullptr);
+      return kUsageStatus;
+    }
+  }
+
+  const bool progress = o.progress && !o.preview && o.frames > kLongRender && isatty(2);
+  const int32_t total = o.preview ? 1 : o.frames;
+  std::vector<RgbPicture> sheetFrames;
+  bool writeFailed = false;
+  int32_t frame = 0;
+  window.onIdlePass = [&](HeadlessWindow& w) {
+    if (frame >= total) return;
+    // On idle pass k the show has drawn k frames: the first one at set-up and
+    // one per earlier pass.
+    if (trace.is_open()) trace << TraceLine(frame, pTheViewer.get()) << "\n";
+    if (frame % o.every == 0) {
+      RgbPicture picture = o.preview ? ToRgb(w.preview) : ToRgb(presenter.screen);
+      if (!o.outDir.empty() && picture.width > 0) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%05d.png", frame);
+        std::string error;
+        if (!WritePng((std::filesystem::path(o.outDir) / name).string(), picture, error)) {
+          std::cerr << "gbx render: " << error << "\n";
+          writeFailed = true;
+        }
+      }
+      if (!o.sheet.empty()) sheetFrames.push_back(std::move(picture));
+    }
+    ++frame;
+    if (progress) ShowProgress(frame, total);
+    if (frame == total || writeFailed) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
+  };
+
+  const int32_t exitCode = RunScreenSaver(platform);
+  BindServiceHost(nullptr);
+
+  if (!o.sheet.empty() && !sheetFrames.empty()) {
+    int32_t columns = 1;
+    while (columns * columns < int32_t(sheetFrames.size())) ++columns;
+    const RgbPicture sheet = ContactSheet(sheetFrames, std::min(columns, 8), 256);
+    std::string error;
+    if (!WritePng(o.sheet, sheet, error)) {
+      std::cerr << "gbx render: " << error << "\n";
+      writeFailed = true;
+    }
+  }
+  if (trace.is_open()) {
+    trace.flush();
+    if (!trace) {
+      std::cerr << "gbx render: cannot write " << o.trace << "\n";
+      writeFailed = true;
+    }
+  }
+  if (writeFailed) return kUsageStatus;
+  return exitCode;
+}
+
+void AddRenderCommand(CLI::App& app) {
+  auto options = std::make_shared<RenderOptions>();
+  auto size = std::make_shared<std::string>("1024x768");
+  CLI::App* render = app.add_subcommand(
+      "render", "Play a movie headless through the saver and write its frames as PNG files");
+  render->add_option("project", options->project, "The project file (.apj) or package")
+      ->required();
+  render->add_option("--size", *size, "Screen size WxH")->default_val("1024x768");
+  render->add_option("--bits", options->bits, "Display depth: 8, 16, 24 or 32")
+      ->default_val(32)
+      ->check(CLI::IsMember({8, 16, 24, 32}));
+  render->add_option("--frames", options->frames, "Frames to play")
+      ->default_val(100)
+      ->check(CLI::PositiveNumber);
+  render->add_option("--every", options->every, "Write every K-th frame")
+      ->default_val(1)
+      ->check(CLI::PositiveNumber);
+  render->add_option("--out", options->outDir, "Folder for the frame PNGs");
+  render->add_option("--sheet", options->sheet, "Contact sheet of the written frames (PNG)");
+  render->add_option("--desktop", options->desktop,
+                     "Picture (PNG or BMP) standing for the desktop (backdrop mode 1)");
+  render->add_option("--trace", options->trace,
+                     "JSON lines: every instance's state, one line per frame");
+  render->add_flag("--preview", options->preview, "Render the preview picture instead");
+  render->add_flag("!--no-progress", options->progress, "No progress bar");
+  render->callback([options, size]() {
+    int w = 0, h = 0;
+    char x = 0;
+    if (std::sscanf(size->c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X')) {
+      std::cerr << "gbx render: --size wants WxH, such as 1024x768\n";
+      throw CLI::RuntimeError(kUsageStatus);
+    }
+    options->width = w;
+    options->height = h;
+    const int status = RunRender(*options);
+    if (status != 0) throw CLI::RuntimeError(status);
+  });
+}

@@ -1,0 +1,32 @@
+#pragma once
+// `gbx render PROJECT`: plays a show headless through the saver's own window
+// procedure and writes its frames as PNG files, a contact sheet and a trace.
+#include <cstdint>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+struct RenderOptions {
+  std::string project;
+  int32_t width = 1024;
+  int32_t height = 768;
+  int32_t bits = 32;       // display depth: 8, 16, 24 or 32
+  int32_t frames = 100;    // frames to play
+  int32_t every = 1;       // write every K-th frame, starting with the first
+  std::string outDir;      // where frame PNGs go ("" none)
+  std::string sheet;       // contact sheet PNG ("" none)
+  std::string desktop;     // picture (PNG or BMP) standing for the desktop ("" a pattern)
+  std::string trace;       // JSON lines, one per frame ("" none)
+  bool preview = false;    // the preview picture instead of the show
+  bool progress = true;    // a progress bar on standard error for long renders
+};
+
+// Plays the show and writes what was asked for. Result: the process's exit
+// status: the show's exit code, or 2 when an output cannot be written or the
+// options are unusable (the reason goes to standard error).
+int RunRender(const RenderOptions& options);
+
+// Registers the `render` subcommand.
+void AddRenderCommand(CLI::App& app);
