@@ -1,0 +1,503 @@
+#include <functional>
+#include <sys/stat.h>
+
+#include "engine/imaging/image.h"
+#include "engine/project/project_loader.h"
+#include "engine/shell/byte_stream.h"
+#include "project/loader_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Project;
+
+constexpr uint32_t kFishColour = 0x102030;  // red 0x10, green 0x20, blue 0x30
+
+// An embedded project with every part present: four sound slots of which one
+// is empty, both pictures, distinct show parameters and two actors.
+Project FullProject() {
+  Project p;
+  p.xorMode = 1;
+  p.loop = 1;
+  p.slots[0] = Bytes{'M', 'T', 'h', 'd', 1, 2, 3};
+  p.slots[2] = Bytes{'R', 'I', 'F', 'F', 9};
+  p.slots[3] = Bytes{};
+  p.backdropPresent = 1;
+  p.backdrop = fixture::Bmp24(8, 6, [](int32_t x, int32_t y) { return uint32_t(x * 30 + y); });
+  p.previewWord1 = 0;
+  p.preview = fixture::SolidBmp24(4, 3, 0x00FF00);
+  for (int i = 0; i < 22; ++i) p.params[i] = 100 + i;
+  p.params[fixture::kRotateActors] = 1;
+  fixture::Actor fish = fixture::SimpleActor("fish", 3, kFishColour);
+  fish.keyRed = 0x10;
+  fish.keyGreen = 0x20;
+  fish.keyBlue = 0x30;
+  fish.keyTolerance = 1;
+  fish.frameExtra = 77;
+  fixture::Actor crab = fixture::SimpleActor("crab", 2, 0x0000C0);
+  crab.rotateInWidth = 0;
+  p.actors = {fish, crab};
+  return p;
+}
+
+TEST_F(LoaderTest, EmbeddedProjectGivesBackEveryField) {
+  ASSERT_TRUE(Load(FullProject()));
+  EXPECT_TRUE(host.boxes.empty()) << testing::PrintToString(BoxTexts());
+  EXPECT_FALSE(ExitPending());
+  const Viewer& v = *viewer;
+  EXPECT_EQ(v.bFromPackage, 0);
+  EXPECT_EQ(v.bFilesEmbedded, 1);
+  EXPECT_EQ(v.bXorMode, 1);
+  EXPECT_EQ(v.bLoopBackgroundTrack, 1);
+  EXPECT_STREQ(v.szBackgroundTrack, "theme.mid");
+  EXPECT_STREQ(v.szEffect1, "boing.wav");
+  EXPECT_STREQ(v.szEffect2, "splash.wav");
+  EXPECT_STREQ(v.szEffect3, "pop.wav");
+  EXPECT_STREQ(v.szBackdropPicture, "sea.bmp");
+
+  const Project p = FullProject();
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    if (!p.slots[slot]) {
+      EXPECT_EQ(v.apSoundData[slot], nullptr);
+      EXPECT_EQ(v.anSoundSize[slot], 0);
+      continue;
+    }
+    ASSERT_NE(v.apSoundData[slot], nullptr);
+    ASSERT_EQ(v.anSoundSize[slot], int32_t(p.slots[slot]->size()));
+    EXPECT_EQ(Bytes(v.apSoundData[slot].get(), v.apSoundData[slot].get() + v.anSoundSize[slot]),
+              *p.slots[slot]);
+  }
+
+  ASSERT_NE(v.pBackdropPicture, nullptr);
+  EXPECT_EQ(v.pBackdropPicture->Width(), 1024);
+  EXPECT_EQ(v.pBackdropPicture->Height(), 768);
+  EXPECT_EQ(v.pBackdropPicture->BitCount(), 24);
+  EXPECT_EQ(v.pBackdropPicture->name, std::optional<std::string>("EmbeddedBackdropResource"));
+  EXPECT_EQ(v.pPreviewPicture, nullptr);  // full screen needs no preview
+
+  const int32_t params[22] = {v.nActorCount, v.nSizePercent, v.nDirection, v.nActorBias,
+                              v.nLifetime, v.nResetInterval, v.nStartDelay, v.nSizeVariation,
+                              v.nDirectionVariation, v.nSpeed, v.nSpeedVariation, v.nTurnRate,
+                              v.nSpinRate, v.nPauseChance, v.nReverseChance, v.nShowType,
+                              v.nBackdropMode, v.bRandomActorChoice, v.crBackdropColour,
+                              v.bDoubleSpeed, bRotateActors, v.bFaceTravel};
+  for (int i = 0; i < 22; ++i) EXPECT_EQ(params[i], p.params[i]) << "parameter " << i;
+  EXPECT_EQ(v.rcLoadScreen, (Rect{0, 0, 640, 480}));
+  EXPECT_EQ(v.rcPlayArea, v.rcLoadScreen);
+
+  const std::vector<Image*> frames = Catalogue();
+  ASSERT_EQ(frames.size(), 5u);
+  const char* names[5] = {"fish", "fish1", "fish2", "crab", "crab1"};
+  const int firsts[5] = {0, 0, 0, 3, 3};
+  const int indices[5] = {0, 1, 2, 0, 1};
+  const int counts[5] = {3, 3, 3, 2, 2};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Image* f = frames[size_t(i)];
+    EXPECT_EQ(f->name, std::optional<std::string>(names[i]));
+    EXPECT_EQ(f->first, frames[size_t(firsts[i])]);
+    EXPECT_EQ(f->frameIndex, indices[i]);
+    EXPECT_EQ(f->frameCount, counts[i]);
+    EXPECT_EQ(f->rotateInWidth, 1);
+    EXPECT_EQ(f->BitCount(), 24);
+    EXPECT_EQ(f->Width(), 4);
+    for (const auto& r : f->rotations) EXPECT_NE(r, nullptr);
+  }
+  EXPECT_EQ(frames[0]->keyBlue, 0x30);
+  EXPECT_EQ(frames[1]->keyGreen, 0x20);
+  EXPECT_EQ(frames[2]->keyRed, 0x10);
+  EXPECT_EQ(frames[2]->keyTolerance, 1);
+  EXPECT_EQ(frames[2]->frameExtra, 77);
+  // Blue 0x30 and 0x31 lie within the tolerance of the key, 0x32 does not.
+  const uint8_t white[3] = {255, 255, 255};
+  const uint8_t frame2[3] = {0x32, 0x20, 0x10};
+  EXPECT_EQ(0, std::memcmp(frames[0]->PixelAt(0, 0), white, 3));
+  EXPECT_EQ(0, std::memcmp(frames[1]->PixelAt(3, 2), white, 3));
+  EXPECT_EQ(0, std::memcmp(frames[2]->PixelAt(1, 1), frame2, 3));
+}
+
+TEST_F(LoaderTest, PreviewModeStopsAfterThePictures) {
+  struct Case {
+    int32_t previewWord1;
+    bool hasPreview;
+  } cases[] = {{0, true}, {1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.previewWord1);
+    Project p = FullProject();
+    p.previewWord1 = c.previewWord1;
+    bPreviewMode = 1;
+    ASSERT_TRUE(Load(p));
+    EXPECT_TRUE(host.boxes.empty());
+    ASSERT_EQ(viewer->pPreviewPicture != nullptr, c.hasPreview);
+    if (c.hasPreview) {
+      // Kept as read: not scaled.
+      EXPECT_EQ(viewer->pPreviewPicture->Width(), 4);
+      EXPECT_EQ(viewer->pPreviewPicture->Height(), 3);
+    }
+    EXPECT_NE(viewer->pBackdropPicture, nullptr);
+    EXPECT_EQ(viewer->nActorCount, 0);
+    EXPECT_EQ(viewer->pActorCatalogue, nullptr);
+  }
+}
+
+TEST_F(LoaderTest, HeaderChecks) {
+  struct Case {
+    uint16_t magic;
+    int16_t version;
+    uint16_t fileType;
+    const char* message;  // null: loads
+  } cases[] = {
+      {0x4321, 1, 1, "File is not valid Gambolix file"},
+      {0x1234, 2, 1,
+       "This project was created by a later edition of Gambolix,\nand contains features "
+       "unsupported by this release"},
+      {0x1234, -1, 1, nullptr},
+      {0x1234, 0, 1, nullptr},
+      {0x1234, 1, 2, "File is not valid Gambolix Project file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message ? c.message : "loads");
+    host.boxes.clear();
+    Project p;
+    p.magic = c.magic;
+    p.version = c.version;
+    p.fileType = c.fileType;
+    EXPECT_EQ(Load(p), c.message == nullptr);
+    if (c.message) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: " + std::string(c.message) +
+                                                     " (" + path + ")\n"});
+    } else {
+      EXPECT_TRUE(host.boxes.empty());
+    }
+  }
+}
+
+TEST_F(LoaderTest, UnopenableFileFailsWithoutMessage) {
+  FreshViewer(dir.File("absent.apj"));
+  EXPECT_FALSE(viewer->LoadProject());
+  FreshViewer(dir.Path());  // a directory
+  EXPECT_FALSE(viewer->LoadProject());
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(LoaderTest, ProjectNamingItsFilesReadsSoundsAndActorFiles) {
+  const Bytes theme = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+  dir.Write("theme.mid", theme);
+  dir.Write("pop.wav", {'R', 'I', 'F', 'F'});
+  ASSERT_EQ(mkdir(dir.File("subdir").c_str(), 0755), 0);
+  const std::string upper = dir.Write("Fish.act", ActorBytes(fixture::SimpleActor("a", 2, 0x10)));
+  const std::string lower = dir.Write("fish.act", ActorBytes(fixture::SimpleActor("b", 1, 0x20)));
+  const std::string missing = dir.File("missing.act");
+
+  Project p;
+  p.filesEmbedded = 0;
+  p.names[0] = dir.File("theme.mid");
+  p.names[1] = dir.File("absent.wav");
+  p.names[2] = dir.File("subdir");
+  p.names[3] = dir.File("pop.wav");
+  p.slots[0] = p.slots[1] = p.slots[2] = Bytes{};  // refer to the named files
+  // Slot 3's empty word is set: its existing file is not read.
+  p.backdropPresent = 1;  // word 1 is 0, but nothing more follows here
+  p.previewWord1 = 0;
+  p.params[fixture::kActorCount] = 9;
+  p.actorFiles = {upper, lower, upper, missing};
+  ASSERT_TRUE(Load(p));
+
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "Information: Actor " + upper + " has already been loaded (" +
+                                upper + ")\n",
+                            "Error: Unable to open actor file: file may be corrupt or in use (" +
+                                missing + ")\n"}));
+  EXPECT_TRUE(ExitPending());
+  EXPECT_EQ(ExitCode(), 1);
+  ASSERT_EQ(viewer->anSoundSize[0], int32_t(theme.size()));
+  EXPECT_EQ(Bytes(viewer->apSoundData[0].get(), viewer->apSoundData[0].get() + theme.size()),
+            theme);
+  for (int slot = 1; slot < 4; ++slot) EXPECT_EQ(viewer->apSoundData[slot], nullptr) << slot;
+  EXPECT_EQ(viewer->pBackdropPicture, nullptr);
+  EXPECT_EQ(viewer->nActorCount, 9);
+
+  // "Fish.act" and "fish.act" are different actors; each is named by its file.
+  const std::vector<Image*> frames = Catalogue();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0]->name, std::optional<std::string>(upper));
+  EXPECT_EQ(frames[1]->name, std::optional<std::string>("a1"));
+  EXPECT_EQ(frames[2]->name, std::optional<std::string>(lower));
+  EXPECT_EQ(frames[2]->first, frames[2]);
+  EXPECT_EQ(frames[2]->frameCount, 1);
+  EXPECT_EQ(frames[1]->frameCount, 2);
+}
+
+TEST_F(LoaderTest, WithoutSoundsTheSlotsAreAbsent) {
+  Project p;
+  p.soundsPresent = 0;
+  p.backdropName = "reef.bmp";
+  p.params[fixture::kShowType] = 4;
+  ASSERT_TRUE(Load(p));
+  EXPECT_STREQ(viewer->szBackdropPicture, "reef.bmp");
+  EXPECT_EQ(viewer->nShowType, 4);
+  for (const auto& data : viewer->apSoundData) EXPECT_EQ(data, nullptr);
+}
+
+TEST_F(LoaderTest, EmbeddedActorWithALoadedNameIsDropped) {
+  Project p;
+  p.actors = {fixture::SimpleActor("fish", 2, 0x10), fixture::SimpleActor("fish", 3, 0x20),
+              fixture::SimpleActor("crab", 1, 0x30)};
+  ASSERT_TRUE(Load(p));
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"Information: Actor has already been loaded (fish)\n"});
+  EXPECT_FALSE(ExitPending());
+  const std::vector<Image*> frames = Catalogue();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1]->name, std::optional<std::string>("fish1"));
+  EXPECT_EQ(frames[2]->name, std::optional<std::string>("crab"));
+}
+
+TEST_F(LoaderTest, ActorFileFailuresRequestExitOneAndLoadingGoesOn) {
+  struct Case {
+    const char* what;
+    uint16_t magic;
+    int16_t version;
+    uint16_t fileType;
+    int frames;
+    const char* message;  // null: no box
+  } cases[] = {
+      {"magic", 0x1235, 1, 2, 1, "File is not valid Gambolix Actor"},
+      {"version", 0x1234, 2, 2, 1,
+       "Version Conflict: This Actor file was created by a later version of Gambolix,\nand "
+       "contains features unsupported by release"},
+      {"type", 0x1234, 1, 1, 1, "File is not valid Gambolix Actor"},
+      {"no frames", 0x1234, 1, 2, 0, nullptr},
+      {"version -1", 0x1234, -1, 2, 1, nullptr},
+  };
+  const std::string crab = dir.Write("crab.act", ActorBytes(fixture::SimpleActor("c", 1, 0x30)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.boxes.clear();
+    ClearExitRequest();
+    fixture::Actor a = fixture::SimpleActor("a", c.frames, 0x10);
+    a.magic = c.magic;
+    a.version = c.version;
+    a.fileType = c.fileType;
+    const std::string file = dir.Write("bad.act", ActorBytes(a));
+    Project p;
+    p.filesEmbedded = 0;
+    p.actorFiles = {file, crab};
+    ASSERT_TRUE(Load(p));
+    const bool loads = c.frames > 0 && !c.message;
+    if (c.message) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: " + std::string(c.message) + "\n"});
+      EXPECT_EQ(ExitCode(), 1);
+    } else {
+      EXPECT_TRUE(host.boxes.empty());
+    }
+    EXPECT_EQ(ExitPending(), c.message != nullptr);
+    const std::vector<Image*> frames = Catalogue();
+    ASSERT_EQ(frames.size(), loads ? 2u : 1u);
+    EXPECT_EQ(frames.back()->name, std::optional<std::string>(crab));
+  }
+}
+
+TEST_F(LoaderTest, FrameRefusedByThePictureReaderKeepsTheFramesBeforeIt) {
+  fixture::Actor a = fixture::SimpleActor("eel", 3, 0x40);
+  a.frames[2].bmp[0] = 'X';  // not "BM"
+  Project p;
+  p.actors = {a, fixture::SimpleActor("crab", 1, 0x30)};
+  ASSERT_TRUE(Load(p));
+  // The next entry is read from where the reader stopped, so it fails too.
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "Error: Invalid BMP File (wrong header) (eel2)\n",
+                            "Error: File is not valid Gambolix Actor\n"}));
+  EXPECT_TRUE(ExitPending());
+  EXPECT_EQ(ExitCode(), 1);
+  const std::vector<Image*> frames = Catalogue();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0]->name, std::optional<std::string>("eel"));
+  EXPECT_EQ(frames[1]->name, std::optional<std::string>("eel1"));
+  EXPECT_EQ(frames[1]->frameCount, 2);
+  EXPECT_EQ(frames[1]->first, frames[0]);
+}
+
+TEST_F(LoaderTest, InputWhileFramesArePreparedAbandonsTheLoad) {
+  Project p = FullProject();
+  path = dir.Write("show.apj", ProjectBytes(p));
+  FreshViewer(path);
+  host.cursor.x += 1;  // the mouse moved after the snapshot
+  EXPECT_FALSE(viewer->LoadProject());
+  EXPECT_TRUE(ExitPending());
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(viewer->pActorCatalogue->rotateInWidth, 0);  // not prepared
+}
+
+TEST_F(LoaderTest, FramePreparationFollowsDepthAndRotationFlag) {
+  struct Case {
+    int32_t rotate;
+    int32_t displayBits;
+  } cases[] = {{0, 24}, {1, 24}, {0, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rotate << " " << c.displayBits);
+    Project p;
+    p.params[fixture::kRotateActors] = c.rotate;
+    p.actors = {fixture::SimpleActor("fish", 2, 0x102030)};
+    ASSERT_TRUE(Load(p, c.displayBits));
+    EXPECT_EQ(bRotateActors, c.rotate);
+    for (Image* f : Catalogue()) {
+      EXPECT_EQ(f->BitCount(), c.displayBits == 8 ? 8 : 24);
+      EXPECT_EQ(f->rotateInWidth, 1);
+      for (const auto& r : f->rotations) EXPECT_EQ(r != nullptr, c.rotate != 0);
+    }
+  }
+}
+
+// Offset of the first sound slot's byte count in ProjectBytes(p) for an
+// embedded project whose first slot is full.
+size_t FirstSoundCountOffset(const Project& p) {
+  size_t offset = 6 + 8;
+  for (const std::string& n : p.names) offset += 4 + n.size();
+  return offset + 8 + 4;
+}
+
+void Patch32(Bytes& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+TEST_F(LoaderTest, DamagedDataIsRefusedWithOneMessage) {
+  struct Case {
+    const char* what;
+    std::function<Bytes()> build;
+    bool loads;  // true: the load goes on with exit code 1 requested
+  } cases[] = {
+      {"name of 256 bytes",
+       [] {
+         Project p;
+         p.names[1] = std::string(256, 'a');
+         return ProjectBytes(p);
+       },
+       false},
+      {"sound count past the end",
+       [] {
+         Project p;
+         p.slots[0] = Bytes{1, 2, 3};
+         Bytes b = ProjectBytes(p);
+         Patch32(b, FirstSoundCountOffset(p), 0x7FFFFFF0);
+         return b;
+       },
+       false},
+      {"negative sound count",
+       [] {
+         Project p;
+         p.slots[0] = Bytes{1, 2, 3};
+         Bytes b = ProjectBytes(p);
+         Patch32(b, FirstSoundCountOffset(p), 0xFFFFFFFF);
+         return b;
+       },
+       false},
+      {"show parameters cut short",
+       [] {
+         Bytes b = ProjectBytes(Project{});
+         b.resize(b.size() - 4 - 8);  // the actor count and two parameters
+         return b;
+       },
+       false},
+      {"actor count past the end",
+       [] {
+         Bytes b = ProjectBytes(Project{});
+         Patch32(b, b.size() - 4, 0x40000000);
+         return b;
+       },
+       true},
+      {"frame count past the end",
+       [] {
+         Project p;
+         p.actors = {fixture::SimpleActor("fish", 1, 0x10)};
+         p.actors[0].frameCountOverride = 1000000;
+         return ProjectBytes(p);
+       },
+       true},
+      {"negative frame count",
+       [] {
+         Project p;
+         p.actors = {fixture::SimpleActor("fish", 1, 0x10)};
+         p.actors[0].frameCountOverride = -1;
+         return ProjectBytes(p);
+       },
+       true},
+      {"frame name of 300 bytes",
+       [] {
+         Project p;
+         p.actors = {fixture::SimpleActor("fish", 1, 0x10)};
+         p.actors[0].frames[0].name = std::string(300, 'n');
+         return ProjectBytes(p);
+       },
+       true},
+      {"actor name past the end",
+       [] {
+         Project p;
+         p.actors = {fixture::SimpleActor("fish", 0, 0x10)};
+         Bytes b = ProjectBytes(p);
+         Patch32(b, b.size() - 8, 0x10000);  // the name's length
+         return b;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.boxes.clear();
+    ClearExitRequest();
+    EXPECT_EQ(LoadBytes(c.build()), c.loads);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Error: File is damaged or truncated (" + path + ")\n"});
+    EXPECT_EQ(ExitPending(), c.loads);
+    EXPECT_EQ(viewer->pActorCatalogue, nullptr);
+  }
+}
+
+TEST_F(LoaderTest, LongestStringsFitTheirFields) {
+  Project p;
+  p.names[3] = std::string(255, 'z');
+  p.previewName = std::string(255, 'p');
+  ASSERT_TRUE(Load(p));
+  EXPECT_EQ(std::string(viewer->szEffect3), p.names[3]);
+}
+
+// A project of a few kilobytes with two actors, sounds and both pictures,
+// cut at every byte: each prefix is refused or loaded, never read past, and
+// never accepted without a word to the user.
+TEST_F(LoaderTest, TruncatedAtEveryByteIsRefusedOrLoadedWithAMessage) {
+  Project p;
+  p.slots[0] = Bytes(40, 'm');
+  p.slots[1] = Bytes(30, 'w');
+  p.slots[3] = Bytes(20, 'v');
+  p.backdropPresent = 1;
+  p.backdrop = fixture::SolidBmp24(6, 5, 0x336699);
+  p.previewWord1 = 0;
+  p.preview = fixture::SolidBmp24(5, 4, 0x996633);
+  p.params[fixture::kRotateActors] = 1;
+  p.actors = {fixture::SimpleActor("fish", 3, 0x102030), fixture::SimpleActor("crab", 2, 0xC0)};
+  const Bytes whole = ProjectBytes(p);
+  ASSERT_GT(whole.size(), 1000u);
+
+  path = "show.apj";
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    host.boxes.clear();
+    ClearExitRequest();
+    // An exact-size copy, so that a read past the prefix is a sanitizer report.
+    const Bytes prefix(whole.begin(), whole.begin() + ptrdiff_t(n));
+    MemoryStream stream(prefix);
+    Viewer& v = FreshViewer(path);
+    const bool loaded = ReadProjectStream(v, stream);
+    if (n == whole.size()) {
+      EXPECT_TRUE(loaded);
+      EXPECT_TRUE(host.boxes.empty());
+      EXPECT_EQ(Catalogue().size(), 5u);
+    } else {
+      ASSERT_FALSE(host.boxes.empty()) << "silently accepted at " << n;
+      EXPECT_LE(host.boxes.size(), 3u) << n;
+    }
+    viewer.reset();
+  }
+}
+
+}  // namespace
