@@ -3,6 +3,7 @@
 #include "engine/imaging/omnipalette.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/imaging/image.h"
@@ -209,6 +210,11 @@ void ColourMatcher::Prepare(const Image& dest) {
       palette[i][2] = dest.colours[i * 4 + 2];
     }
   }
+  for (int i = 0; i < 256; ++i) {
+    planeBlue[i] = palette[i][0];
+    planeGreen[i] = palette[i][1];
+    planeRed[i] = palette[i][2];
+  }
 }
 
 void ColourMatcher::Finish() {
@@ -216,28 +222,35 @@ void ColourMatcher::Finish() {
   cache.shrink_to_fit();
 }
 
+// Smallest distance wins, and among equals the highest index: both at once
+// as the smallest of distance x 256 + (255 - index).
+int ColourMatcher::Search(int red, int green, int blue) const {
+  int32_t bestKey = INT32_MAX;
+  for (int i = 0; i < 256; ++i) {
+    const int32_t db = planeBlue[i] - blue, dg = planeGreen[i] - green,
+                  dr = planeRed[i] - red;
+    const int32_t key = (dr * dr + dg * dg + db * db) * 256 + (255 - i);
+    bestKey = std::min(bestKey, key);
+  }
+  return 255 - (bestKey & 255);
+}
+
 int ColourMatcher::Match(int red, int green, int blue) {
   const int cell = (red / 8) * 1024 + (green / 8) * 32 + (blue / 8);
   const bool cached = cell >= 0 && size_t(cell) < cache.size();
   if (cached && cache[cell] != kEmptyCell) return cache[cell];
-  int best = 0x7FFFFFFF;
-  int result = 0;
-  for (int i = 0; i < 256; ++i) {
-    const int db = palette[i][0] - blue, dg = palette[i][1] - green,
-              dr = palette[i][2] - red;
-    const int distance = dr * dr + dg * dg + db * db;
-    if (distance <= best) {
-      best = distance;
-      result = i;
-    }
-  }
+  const int result = Search(red, green, blue);
   if (cached) cache[cell] = uint16_t(result);
   return result;
 }
 
 // Floyd-Steinberg over the stored rows, bottom row first. Each error row has
 // three slots (blue, green, red) per pixel plus one pixel's worth before the
-// first and after the last.
+// first and after the last. For pixel x the next row's slot x gets
+// share1 of pixel x - 1 assigned (pixel 0's slot starts at zero instead),
+// then share5 of x and share3 of x + 1 added. The sums are kept in registers
+// and each slot is stored once it is complete, so that the row never reads
+// back what it has just written.
 void ColourMatcher::Dither(const Image& source, Image& dest) {
   if (!DitherPairValid(source, dest)) return;
   Prepare(dest);
@@ -246,44 +259,51 @@ void ColourMatcher::Dither(const Image& source, Image& dest) {
   const size_t sourceRow = size_t(source.RowBytes());
   const size_t destRow = size_t(dest.RowBytes());
   const size_t slots = (size_t(width) + 2) * 3;
-  std::vector<int16_t> current(slots, 0), next(slots, 0);
+  std::vector<int16_t> rowA(slots, 0), rowB(slots, 0);
+  int16_t* current = rowA.data();
+  int16_t* next = rowB.data();
+  uint16_t* cells = cache.data();  // Match's cache, looked up in place
   const int8_t* s1 = share1 + 255;
   const int8_t* s3 = share3 + 255;
   const int8_t* s5 = share5 + 255;
   const int8_t* s7 = share7 + 255;
+  // The slot before the first pixel only collects; it is never read back.
+  int16_t before[3] = {0, 0, 0};
 
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = 0; y < height && width > 0; ++y) {
     const uint8_t* in = source.pixels.get() + size_t(y) * sourceRow;
     uint8_t* out = dest.pixels.get() + size_t(y) * destRow;
-    std::copy(next.begin(), next.end(), current.begin());
-    next[3] = next[4] = next[5] = 0;
-    int carryBlue = 0, carryGreen = 0, carryRed = 0;
-    const int16_t* cur = current.data() + 3;
-    int16_t* nxt = next.data() + 3;
-    for (int32_t x = 0; x < width; ++x, in += 3, cur += 3, nxt += 3) {
-      const int blue = std::clamp(in[0] + carryBlue + cur[0], 0, 255);
-      const int green = std::clamp(in[1] + carryGreen + cur[1], 0, 255);
-      const int red = std::clamp(in[2] + carryRed + cur[2], 0, 255);
-      const int index = Match(red, green, blue);
+    // Last row's next becomes current; every slot of next is rewritten.
+    std::swap(current, next);
+    int carry[3] = {0, 0, 0};
+    int open[3] = {before[0], before[1], before[2]};  // slot x - 1 so far
+    int started[3] = {0, 0, 0};                       // slot x so far
+    const int16_t* cur = current + 3;
+    int16_t* done = next;  // slot x - 1
+    for (int32_t x = 0; x < width; ++x, in += 3, cur += 3, done += 3) {
+      int value[3];
+      for (int k = 0; k < 3; ++k)
+        value[k] = std::clamp(in[k] + carry[k] + cur[k], 0, 255);
+      const int blue = value[0], green = value[1], red = value[2];
+      uint16_t& cell =
+          cells[(red >> 3) * 1024 + (green >> 3) * 32 + (blue >> 3)];
+      if (cell == kEmptyCell) cell = uint16_t(Search(red, green, blue));
+      const int index = cell;
       out[x] = uint8_t(index);
       const uint8_t* entry = palette[index];
-      const int errBlue = blue - entry[0];
-      const int errGreen = green - entry[1];
-      const int errRed = red - entry[2];
-      carryBlue = s7[errBlue];
-      carryGreen = s7[errGreen];
-      carryRed = s7[errRed];
-      // The slot before the first pixel only collects; it is never read back.
-      nxt[-3] = int16_t(nxt[-3] + s3[errBlue]);
-      nxt[-2] = int16_t(nxt[-2] + s3[errGreen]);
-      nxt[-1] = int16_t(nxt[-1] + s3[errRed]);
-      nxt[0] = int16_t(nxt[0] + s5[errBlue]);
-      nxt[1] = int16_t(nxt[1] + s5[errGreen]);
-      nxt[2] = int16_t(nxt[2] + s5[errRed]);
-      // Assigned, not added: this starts pixel x + 1's slot afresh.
-      nxt[3] = s1[errBlue];
-      nxt[4] = s1[errGreen];
-      nxt[5] = s1[errRed];
+      for (int k = 0; k < 3; ++k) {
+        const int error = value[k] - entry[k];
+        carry[k] = s7[error];
+        done[k] = int16_t(open[k] + s3[error]);
+        open[k] = started[k] + s5[error];
+        // Assigned, not added: pixel x + 1's slot starts afresh.
+        started[k] = s1[error];
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      before[k] = next[k];
+      done[k] = int16_t(open[k]);           // the last pixel's slot
+      done[3 + k] = int16_t(started[k]);    // the slot after the last
     }
   }
   Finish();
@@ -325,10 +345,11 @@ void Image::RemapToOmnipaletteKeyed() {
     const int64_t lowRed = low(keyRed), highRed = high(keyRed);
     const size_t sourceRow = size_t(RowBytes());
     const size_t destRow = size_t(target->RowBytes());
-    for (int32_t y = 0; y < Height(); ++y) {
+    const int32_t width = Width(), height = Height();
+    for (int32_t y = 0; y < height; ++y) {
       const uint8_t* in = pixels.get() + size_t(y) * sourceRow;
       uint8_t* out = target->pixels.get() + size_t(y) * destRow;
-      for (int32_t x = 0; x < Width(); ++x, in += 3) {
+      for (int32_t x = 0; x < width; ++x, in += 3) {
         const int blue = in[0], green = in[1], red = in[2];
         if (blue == 255 && green == 255 && red == 255) {
           out[x] = 255;

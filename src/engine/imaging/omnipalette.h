@@ -79,4 +79,12 @@ class ColourMatcher {
   int8_t share3[511] = {};
   int8_t share5[511] = {};
   int8_t share7[511] = {};
+
+ private:
+  // The full search behind a cache miss.
+  int Search(int red, int green, int blue) const;
+  // The palette again, one plane per component, for a vectorisable search.
+  int32_t planeBlue[256] = {};
+  int32_t planeGreen[256] = {};
+  int32_t planeRed[256] = {};
 };
