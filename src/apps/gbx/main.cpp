@@ -3,9 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/gbx/commands.h"
-#if __has_include("apps/gbx/render_command.h")
+// The render command joins once its source is there (CMake defines
+// GBX_HAS_RENDER_COMMAND when render_command.cpp exists).
+#if defined(GBX_HAS_RENDER_COMMAND) && __has_include("apps/gbx/render_command.h")
 #include "apps/gbx/render_command.h"
-#define GBX_HAS_RENDER_COMMAND 1
+#else
+#undef GBX_HAS_RENDER_COMMAND
 #endif
 
 int main(int argc, char** argv) {

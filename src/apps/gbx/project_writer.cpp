@@ -371,7 +371,8 @@ bool PackManifest(const Manifest& manifest, const std::string& outPath,
     return WriteBytes(outPath, bytes, error);
   }
   Manifest m = manifest;
-  const bool package = options.package || m.package;
+  // The command line wins over the manifest's "package" key.
+  const bool package = options.package || (m.package && !options.files);
   if (options.files || package) m.embedded = 0;
   std::vector<NamedFile> files;
   if (!BuildProject(m, bytes, files, error)) return false;

@@ -34,7 +34,7 @@ bool BuildPackage(const std::vector<uint8_t>& project,
                   std::vector<uint8_t>& package, std::string& error);
 
 struct PackOptions {
-  bool files = false;    // write a project that names its files
+  bool files = false;    // write a project that names its files (not a package)
   bool package = false;  // write a package (whose project names its files)
 };
 
