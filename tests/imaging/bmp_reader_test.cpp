@@ -155,6 +155,34 @@ TEST_F(BmpReaderTest, EachRejectionHasItsMessageAndKind) {
   }
 }
 
+TEST_F(BmpReaderTest, EveryCutOfAFileIsRefusedOrLoadedWithTheNotice) {
+  BmpBytes b;
+  b.bitCount = 8;
+  b.width = 3;
+  b.height = 2;
+  b.clrUsed = 4;
+  b.table = Grey(4);
+  b.pixels = {1, 2, 3, 0, 3, 2, 1, 0};
+  const std::vector<uint8_t> whole = b.Build();  // 54 + 16 + 8 bytes
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    SCOPED_TRACE(n);
+    host.boxes.clear();
+    Image* frame = Load(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(n)));
+    if (n < 54) {
+      EXPECT_EQ(frame, nullptr);
+      ExpectOneBox(BoxKind::Error, "Invalid BMP File (too short)");
+    } else if (n < whole.size()) {
+      ASSERT_NE(frame, nullptr);
+      ExpectOneBox(BoxKind::Information, "BMP file may be incomplete (loaded it anyway)");
+    } else {
+      ASSERT_NE(frame, nullptr);
+      EXPECT_TRUE(host.boxes.empty());
+      EXPECT_EQ(frame->PixelAt(0, 0)[0], 3);  // top row: 3, 2, 1
+    }
+    Image::FreeSequence(&head);
+  }
+}
+
 TEST_F(BmpReaderTest, TwentyFourBitImageIsReadFromItsOwnStart) {
   // 3 x 2 pixels, 12 bytes per row, behind 5 bytes of some container.
   BmpBytes b;
@@ -256,8 +284,9 @@ TEST_F(BmpReaderTest, TopDownRowsAreTurnedRound) {
 
 TEST_F(BmpReaderTest, NamedRecordsLoadInTurn) {
   auto record = [](const std::string& name, uint8_t value) {
-    std::vector<uint8_t> r = {uint8_t(name.size()), 0, 0, 0};
-    r.insert(r.end(), name.begin(), name.end());
+    std::vector<uint8_t> r(4, 0);
+    r[0] = uint8_t(name.size());
+    for (char ch : name) r.push_back(uint8_t(ch));
     BmpBytes b;
     b.pixels = {value, value, value, 0};
     const std::vector<uint8_t> image = b.Build();

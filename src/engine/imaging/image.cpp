@@ -221,8 +221,8 @@ void Image::ConvertTo24Bit() {
 
   // The block keeps its first 44 bytes: the header and four table bytes.
   std::vector<uint8_t> kept(4, 0);
-  std::memcpy(kept.data(), info->colourTable.data(),
-              std::min<size_t>(4, info->colourTable.size()));
+  std::copy_n(info->colourTable.begin(), std::min<size_t>(4, info->colourTable.size()),
+              kept.begin());
   info->colourTable = std::move(kept);
   info->header.bitCount = 24;
   info->header.clrUsed = 0;
