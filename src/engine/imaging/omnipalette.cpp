@@ -236,6 +236,9 @@ int ColourMatcher::Search(int red, int green, int blue) const {
 }
 
 int ColourMatcher::Match(int red, int green, int blue) {
+  red = std::clamp(red, 0, 255);
+  green = std::clamp(green, 0, 255);
+  blue = std::clamp(blue, 0, 255);
   const int cell = (red / 8) * 1024 + (green / 8) * 32 + (blue / 8);
   const bool cached = cell >= 0 && size_t(cell) < cache.size();
   if (cached && cache[cell] != kEmptyCell) return cache[cell];

@@ -57,9 +57,9 @@ class ColourMatcher {
   // Frees the cache (the end of a remapping).
   void Finish();
 
-  // Index of the palette entry nearest to the colour; ties go to the highest
-  // index. The first colour asked for in a 5-5-5 cell answers for the cell
-  // until the next Prepare.
+  // Index of the palette entry nearest to the colour (components 0..255,
+  // others are clamped); ties go to the highest index. The first colour asked
+  // for in a 5-5-5 cell answers for the cell until the next Prepare.
   int Match(int red, int green, int blue);
 
   // The parts (about 1/16, 3/16, 5/16, 7/16) of an error e in -255..255;
