@@ -332,6 +332,13 @@ TEST_F(BmpReaderTest, NamedRecordRefusesOverlongNameAndShortRecord) {
   EXPECT_EQ(temp2.LoadNamedBmp(cutStream, &head), nullptr);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].text, "Invalid BMP File (too short) (ab)\n");
+
+  host.boxes.clear();
+  const std::vector<uint8_t> noLength = {5, 0};
+  MemoryStream noLengthStream(noLength);
+  EXPECT_EQ(temp2.LoadNamedBmp(noLengthStream, &head), nullptr);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, "Invalid BMP File (too short)\n");
   EXPECT_EQ(head, nullptr);
 }
 

@@ -175,12 +175,15 @@ Image* Image::LoadBmp(ByteStream& stream, Image** head, const char* name) {
 
 // Reads a named record (32-bit length L, L name bytes, one BMP image) and
 // loads its image under the name: the bytes up to the first zero. Returns what
-// LoadBmp returns; a length above 256 is refused before reading the name.
+// LoadBmp returns; a missing length or one above 256 is refused before reading
+// the name. A name cut short by the end of the stream is kept as far as it
+// goes, and LoadBmp then finds the picture too short.
 Image* Image::LoadNamedBmp(ByteStream& stream, Image** head) {
   uint32_t length = 0;
-  // A record cut short here leaves the stream at its end, where LoadBmp then
-  // reports the picture as too short.
-  stream.ReadU32(length);
+  if (!stream.ReadU32(length)) {
+    ErrorBox(1, kTooShort);  // no name to show yet
+    return nullptr;
+  }
   if (length > kMaxNameBytes) {
     ErrorBox(1, kNameTooLong);
     return nullptr;
