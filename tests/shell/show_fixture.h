@@ -21,6 +21,7 @@
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_host.h"
+#include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
 
 namespace show_fixture {
@@ -144,10 +145,25 @@ inline void ResetProcess() {
   bRotateActors = 0;
 }
 
+// The headless screen, also noting every rectangle shown and where from.
+class RecordingPresenter : public HeadlessPresenter {
+ public:
+  using HeadlessPresenter::HeadlessPresenter;
+  struct Shown {
+    const Image* picture;
+    Rect source;
+  };
+  void Present(const Image& picture, const Rect& source, int32_t x, int32_t y) override {
+    shown.push_back(Shown{&picture, source});
+    HeadlessPresenter::Present(picture, source, x, y);
+  }
+  std::vector<Shown> shown;
+};
+
 // One saver run through the headless front-end.
 struct SaverRun {
   explicit SaverRun(std::vector<std::string> args, int32_t width = 320, int32_t height = 240)
-      : window(std::move(args), width, height) {
+      : window(std::move(args), width, height), presenter(width, height) {
     host.screen = ScreenInfo{width, height, 32, false};
     BindServiceHost(&host);
   }
@@ -156,6 +172,7 @@ struct SaverRun {
   // Runs the saver until its window is gone; the program's exit code.
   int32_t Go() {
     platform.window = &window;
+    platform.presenter = &presenter;
     platform.audio = &audio;
     return RunScreenSaver(platform);
   }
@@ -163,6 +180,7 @@ struct SaverRun {
   HeadlessHost host;
   HeadlessAudio audio;
   HeadlessWindow window;
+  RecordingPresenter presenter;
   Platform platform{host};
 };
 
