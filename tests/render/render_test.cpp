@@ -1,0 +1,114 @@
+// `gbx render` end to end: the built tool on small projects made here.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "shell/show_fixture.h"
+
+using namespace show_fixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the tool with `args`; its exit status, standard error in `err`.
+int Gbx(const std::string& args, const TempDir& dir, std::string& err) {
+  const std::string errFile = dir.File("stderr.txt");
+  const std::string command = kGbx + " render " + args + " 2>" + errFile;
+  const int status = std::system(command.c_str());
+  err = ReadAll(errFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fs::exists(kGbx)) << kGbx; }
+  TempDir dir;
+};
+
+TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
+  ProjectSpec spec;
+  spec.actorCount = 6;
+  spec.actors = 2;
+  spec.showType = 7;  // resolved from the host's time: the same on every render
+  spec.backdropMode = 1;
+  dir.Write("movie.apj", ProjectBytes(spec));
+  std::string err;
+  for (const char* out : {"a", "b"}) {
+    const std::string o = dir.File(out);
+    ASSERT_EQ(Gbx(dir.File("movie.apj") + " --size 160x120 --frames 12 --every 3 --out " + o +
+                      " --sheet " + o + "/sheet.png --trace " + o + "/trace.jsonl",
+                  dir, err),
+              0)
+        << err;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.File("a"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame00000.png", "frame00003.png", "frame00006.png",
+                                             "frame00009.png", "sheet.png", "trace.jsonl"}));
+  for (const std::string& name : names) {
+    const std::string a = ReadAll(dir.File("a/" + name)), b = ReadAll(dir.File("b/" + name));
+    EXPECT_FALSE(a.empty()) << name;
+    EXPECT_EQ(a, b) << name;
+  }
+  // One trace line per frame, each naming its frame and all six instances.
+  std::istringstream trace(ReadAll(dir.File("a/trace.jsonl")));
+  std::string line;
+  int lines = 0;
+  while (std::getline(trace, line)) {
+    EXPECT_NE(line.find("\"frame\":" + std::to_string(lines) + ","), std::string::npos) << line;
+    EXPECT_NE(line.find("\"index\":5"), std::string::npos) << line;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 12);
+  // Later frames differ from the first: the show moves.
+  EXPECT_NE(ReadAll(dir.File("a/frame00000.png")), ReadAll(dir.File("a/frame00009.png")));
+}
+
+TEST_F(RenderTest, ExitStatusIsTheShowsExitCodeAndBoxesGoToStandardError) {
+  ProjectSpec spec;
+  spec.showType = 9;  // no such behaviour: exit code 99
+  dir.Write("odd.apj", ProjectBytes(spec));
+  std::string err;
+  EXPECT_EQ(Gbx(dir.File("odd.apj") + " --size 64x48 --frames 3", dir, err), 99) << err;
+
+  EXPECT_EQ(Gbx(dir.File("missing.apj") + " --size 64x48 --frames 3", dir, err), 0);
+  EXPECT_NE(err.find("Error: Errors occurred while loading the screensaver file: program will "
+                     "terminate"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(RenderTest, PreviewWritesThePreviewPicture) {
+  ProjectSpec spec;
+  spec.previewPicture = true;
+  dir.Write("movie.apj", ProjectBytes(spec));
+  std::string err;
+  ASSERT_EQ(Gbx(dir.File("movie.apj") + " --preview --size 152x112 --frames 50 --out " +
+                    dir.File("p"),
+                dir, err),
+            0)
+      << err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.File("p"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"frame00000.png"});
+}
+
+}  // namespace
