@@ -1,0 +1,215 @@
+// Frames composed on every back-end and read back from the screen.
+#include <cstdlib>
+
+#include "display_fixture.h"
+
+namespace {
+
+class Composition : public EveryBackend {
+ protected:
+  void SetUp() override {
+    EveryBackend::SetUp();
+    Start(GetParam());
+    ASSERT_EQ(display->SetBackdrop(nullptr, kBlack), 1);
+    sprite = MakeSprite();
+  }
+  std::unique_ptr<Image> sprite;
+};
+
+TEST_P(Composition, KeyedItemIsDrawnAtItsMappedPlace) {
+  const int32_t id = AddSprite(sprite.get(), 1, &mapping);
+  ASSERT_GT(id, 0);
+  // The middle of the world is the middle of the 640 x 480 screen.
+  display->PlaceObject(id, 4000, 3000);
+  Frame();
+  ExpectSpriteAt(320, 240);
+  EXPECT_EQ(ScreenPixel(320 - 4, 240), kBlack);
+  EXPECT_EQ(ScreenPixel(320 + 3, 240), kBlack);
+  EXPECT_FALSE(ExitPending());
+}
+
+struct EdgeCase {
+  const char* name;
+  int32_t px, py;
+};
+
+TEST_P(Composition, ItemsPartlyOffScreenAreClipped) {
+  const EdgeCase cases[] = {
+      {"off left", 1, 100},       {"off right", 638, 100},    {"off top", 100, 1},
+      {"off bottom", 100, 478},   {"off top left", 0, 0},     {"off bottom right", 639, 479},
+      // d.right = 640: the clip stops at 639, so the sprite's last column is
+      // not drawn although it would fit on the screen.
+      {"one pixel short right", 637, 200}, {"one pixel short bottom", 200, 477},
+  };
+  for (const EdgeCase& edge : cases) {
+    SCOPED_TRACE(edge.name);
+    const int32_t id = AddSprite(sprite.get());
+    display->PlaceObject(id, edge.px, edge.py);
+    Frame();
+    ExpectSpriteAt(edge.px, edge.py);
+    // Take the item out of the next cases' way: it is never removed, only
+    // hidden, and its old place is erased by the next frames.
+    display->SetObjectVisible(id, 0);
+    Frame();
+    Frame();
+    ExpectSquareIs(edge.px, edge.py, kBlack);
+  }
+}
+
+TEST_P(Composition, ItemsWhollyOffScreenAreNeitherDrawnNorStamped) {
+  const Point places[] = {{-4, 100}, {644, 100}, {100, -4}, {100, 484}, {-50, -50}};
+  for (const Point& place : places) {
+    const int32_t id = AddSprite(sprite.get());
+    display->PlaceObject(id, place.x, place.y);
+    EXPECT_EQ(display->_BlitItem(id, 2), 1);
+  }
+  Frame(2);
+  Frame(2);
+  EXPECT_EQ(CountScreenPixelsOtherThan(kBlack, W(), H()), 0);
+  for (int32_t y = 0; y < H(); ++y)
+    for (int32_t x = 0; x < W(); ++x)
+      ASSERT_EQ(SurfacePixel(display->Backdrop(), x, y), kBlack) << x << "," << y;
+}
+
+TEST_P(Composition, HiddenItemKeepsItsSquareAndItsPictureStamp) {
+  const int32_t id = AddSprite(sprite.get());
+  display->PlaceObject(id, 100, 100);
+  display->SetObjectVisible(id, 0);
+  Frame(0);
+  ExpectSquareIs(100, 100, kBlack);
+  ASSERT_EQ(rects.nPrevious, 1);
+  EXPECT_EQ(rects.arcPrevious[0], (Rect{97, 97, 103, 103}));
+
+  // Mode 2 stamps it all the same; the stamp shows from the next frame on.
+  Frame(2);
+  ExpectSquareIs(100, 100, kBlack);
+  Frame(0);
+  ExpectSpriteAt(100, 100);
+}
+
+TEST_P(Composition, OldPlaceIsErasedInTheNextFrame) {
+  const int32_t id = AddSprite(sprite.get());
+  display->PlaceObject(id, 100, 100);
+  Frame();
+  ExpectSpriteAt(100, 100);
+  display->PlaceObject(id, 200, 150);
+  Frame();
+  ExpectSquareIs(100, 100, kBlack);
+  ExpectSpriteAt(200, 150);
+}
+
+TEST_P(Composition, XorStampLeavesTheXorBufferInTheSilhouette) {
+  // Left half dark red, right half dark blue: the stamp must take each
+  // pixel from the XOR buffer at its own screen place.
+  std::unique_ptr<Image> hidden = Solid(W(), H(), kDarkRed);
+  for (int32_t y = 0; y < H(); ++y)
+    for (int32_t x = W() / 2; x < W(); ++x) SetColour(*hidden, x, y, kDarkBlue);
+  ASSERT_EQ(display->AddXorBuffer(hidden.get(), 0), 1);
+
+  const int32_t id = AddSprite(sprite.get(), 5);
+  display->PlaceObject(id, 320, 100);  // columns 317..322
+  Frame();
+  ExpectSpriteAt(320, 100);
+  display->PlaceObject(id, 100, 300);
+  Frame();
+  Frame();
+  for (int32_t j = 0; j < kSide; ++j) {
+    for (int32_t i = 0; i < kSide; ++i) {
+      const int32_t x = 317 + i;
+      const uint32_t expected =
+          SpriteColour(i, j) == kWhite ? kBlack : (x < 320 ? kDarkRed : kDarkBlue);
+      EXPECT_EQ(ScreenPixel(x, 97 + j), expected) << i << "," << j;
+    }
+  }
+  // The item itself shows its own picture again.
+  ExpectSpriteAt(100, 300);
+}
+
+TEST_P(Composition, HiddenXorItemLeavesNoStamp) {
+  ASSERT_EQ(display->AddXorBuffer(nullptr, kDarkRed), 1);
+  const int32_t id = AddSprite(sprite.get(), 5);
+  display->PlaceObject(id, 100, 100);
+  display->SetObjectVisible(id, 0);
+  Frame();
+  Frame();
+  ExpectSquareIs(100, 100, kBlack);
+}
+
+TEST_P(Composition, XorStampWithoutXorBufferRequestsExit) {
+  const int32_t id = AddSprite(sprite.get(), 5);
+  display->PlaceObject(id, 100, 100);
+  EXPECT_EQ(display->_BlitItem(id, 0), 0);
+  EXPECT_EQ(ExitCode(), 14);
+}
+
+TEST_P(Composition, Mode2StampLeavesCopiesThatASecondSetBackdropWipes) {
+  const int32_t id = AddSprite(sprite.get());
+  display->PlaceObject(id, 100, 100);
+  Frame(2);
+  display->PlaceObject(id, 300, 200);
+  Frame(2);
+  Frame(0);
+  ExpectSpriteAt(100, 100);
+  ExpectSpriteAt(300, 200);
+
+  // The colour of a later call is ignored: the first backdrop is redrawn.
+  ASSERT_EQ(display->SetBackdrop(nullptr, kRed), 1);
+  ExpectSquareIs(100, 100, kBlack);
+  ExpectSquareIs(300, 200, kBlack);
+  Frame(0);
+  ExpectSquareIs(100, 100, kBlack);
+  ExpectSpriteAt(300, 200);
+}
+
+TEST_P(Composition, UnknownHandles) {
+  EXPECT_EQ(display->PlaceObject(999999, 1, 1), 0);
+  EXPECT_EQ(display->RefreshObject(999999, 6, 6, 0, 0, 1, 0, 0), 0);
+  EXPECT_EQ(display->GetObjectImage(999999), nullptr);
+  EXPECT_FALSE(ExitPending());
+  EXPECT_EQ(display->_BlitItem(999999, 0), 0);
+  EXPECT_EQ(ExitCode(), 88);
+}
+
+TEST_P(Composition, HandlesAreUsedUpByFailedAdds) {
+  const int32_t first = AddSprite(sprite.get());
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(display->AddObject(nullptr, nullptr, 6, 6, 6, 6, 0, 0, 1, 0xFFFFFF, 0, 0), 0);
+  EXPECT_EQ(ExitCode(), 104);
+  // A box whose diagonal is smaller than the picture.
+  EXPECT_EQ(display->AddObject(sprite.get(), nullptr, 6, 6, 3, 3, 0, 0, 1, 0xFFFFFF, 0, 0), 0);
+  EXPECT_EQ(ExitCode(), 1113);
+  EXPECT_EQ(AddSprite(sprite.get()), first + 2);
+  EXPECT_EQ(display->nItems, 2);
+}
+
+// The first frame flushes the whole screen: a picture backdrop and an item
+// cover a display that the old mode table did not know.
+TEST_P(Composition, FullHdDisplayComposesAWholeFrame) {
+  display.reset();
+  Start(1920, 1080, GetParam().bits, GetParam().device);
+  ASSERT_EQ(W(), 1920);
+  ASSERT_EQ(H(), 1080);
+  std::unique_ptr<Image> picture = Solid(960, 540, kGreen);
+  for (int32_t y = 0; y < 540; ++y)
+    for (int32_t x = 480; x < 960; ++x) SetColour(*picture, x, y, kBlue);
+  Remap(*picture);
+  ASSERT_EQ(display->SetBackdrop(picture.get(), 0), 1);
+  const int32_t id = AddSprite(sprite.get(), 1, &mapping);
+  display->PlaceObject(id, 4000, 3000);
+  rects.AppendFlush(Rect{0, 0, 1920, 1080});
+  Frame();
+  ExpectSpriteAt(960, 540, kGreen);  // its transparent pixel lies left of the middle
+  // The backdrop picture was scaled to the display: everything but the sprite
+  // (and the screen's last row and column) shows it.
+  int wrong = 0;
+  for (int32_t y = 0; y < 1079; ++y)
+    for (int32_t x = 0; x < 1919; ++x)
+      if (std::abs(x - 960) > 3 || std::abs(y - 540) > 3)
+        wrong += ScreenPixel(x, y) != (x < 960 ? kGreen : kBlue);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(ExitPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Composition, ::testing::ValuesIn(kBackends), BackendName);
+
+}  // namespace
