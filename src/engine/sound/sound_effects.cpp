@@ -90,8 +90,10 @@ SoundDirectorySlot* SlotFor(const Viewer& viewer) {
   if (n < 0 || size_t(n) + 12 >= sizeof name) return nullptr;
   if (!mkdtemp(name)) return nullptr;
 
+  // Whatever way the process ends, the files go with it.
   static bool atExitRegistered = false;
   if (!atExitRegistered) atExitRegistered = std::atexit(RemoveAtExit) == 0;
+  InstallSoundCleanupSignalHandlers();
 
   std::memcpy(slot->directory, name, size_t(n) + 1);
   for (int f = 0; f < kSoundFileCount; ++f) {

@@ -31,6 +31,8 @@ void RemoveTemporarySoundFiles();
 
 // On SIGTERM and SIGINT, removes the temporary sound files and then lets the
 // signal take its former course. A signal that was ignored stays ignored.
+// Done by itself when the first sound directory is made; a front-end that
+// installs its own handlers later should call RemoveTemporarySoundFiles.
 void InstallSoundCleanupSignalHandlers();
 
 // The private directory holding `viewer`'s sound files; empty when none.
