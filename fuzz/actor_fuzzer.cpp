@@ -1,0 +1,16 @@
+// The actor reader on any bytes, as an actor file or an embedded actor holds
+// them.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/project/actor_catalogue.h"
+#include "engine/shell/byte_stream.h"
+#include "fuzz_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzHost fuzz;
+  MemoryStream stream(data, size);
+  ActorRecord record;
+  record.ReadActor(stream, "fuzz.act");
+  return 0;
+}

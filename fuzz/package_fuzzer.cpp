@@ -1,0 +1,65 @@
+// A package on any bytes: written where the project file is expected in a
+// directory of its own, then loaded, which unpacks it there and reads the
+// project inside. The directory is emptied after every input.
+#include <ftw.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/platform/platform.h"
+#include "engine/shell/process_state.h"
+#include "engine/shell/viewer.h"
+#include "fuzz_host.h"
+
+namespace {
+
+const std::string& WorkDirectory() {
+  static const std::string directory = [] {
+    char pattern[] = "/tmp/gbx-fuzz-package-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) abort();
+    return std::string(made);
+  }();
+  return directory;
+}
+
+// Removes everything below the work directory, keeping the directory.
+void EmptyWorkDirectory() {
+  nftw(WorkDirectory().c_str(),
+       [](const char* path, const struct stat*, int, struct FTW* ftw) {
+         return ftw->level > 0 ? remove(path) : 0;
+       },
+       16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = WorkDirectory() + "/show.apj";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) abort();
+  if (size) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  {
+    FuzzHost fuzz;
+    // Room for what a small input can hold, whatever the disk has.
+    fuzz.host.freeSpace = uint64_t(64) << 20;
+    Platform platform{fuzz.host};
+    Viewer viewer(platform);
+    std::snprintf(viewer.szProjectPath, sizeof viewer.szProjectPath, "%s", path.c_str());
+    viewer.nScreenWidth = 640;
+    viewer.nScreenHeight = 480;
+    viewer.nDisplayBits = 24;
+    bPreviewMode = 0;
+    bRotateActors = 0;
+    viewer.SnapshotInput();
+    viewer.LoadProject();
+  }
+  EmptyWorkDirectory();
+  return 0;
+}
