@@ -14,7 +14,9 @@
 #include "engine/shell/random.h"
 #include "engine/shell/services.h"
 #include "engine/shell/viewer.h"
+#include "engine/shell/process_state.h"
 #include "platform/headless/headless_host.h"
+#include "platform/headless/headless_presenter.h"
 
 class ActorFixture : public ::testing::Test {
  protected:
@@ -107,7 +109,20 @@ class ActorFixture : public ::testing::Test {
     return 0;
   }
 
+  // Starts the Viewer's display on the memory back-end at 32 bits, with a
+  // backdrop of one colour, and lets the frame cycle run `showType`.
+  void StartDisplay(int32_t showType, uint32_t backdropColour) {
+    nSurfaceBits = 24;
+    ASSERT_EQ(viewer.display.DXInit(nullptr, 800, 600, 32), 1);
+    viewer.display.SetBackdrop(nullptr, backdropColour);
+    viewer.nShowType = showType;
+    viewer.bShowRunning = 1;
+    viewer.bFirstFrame = 1;
+    viewer.bFirstUpdate = 1;
+  }
+
   HeadlessHost host;
-  Platform platform{host};
+  HeadlessPresenter presenter{800, 600};
+  Platform platform{host, nullptr, &presenter};
   Viewer viewer{platform};
 };

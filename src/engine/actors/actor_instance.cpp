@@ -363,35 +363,14 @@ bool ActorInstance::IsOffField() const {
          mo.dY + b <= rc.top;
 }
 
-// TRANSITIONAL: until the display's draw list lands these calls compile
-// away; replace with direct calls then.
-namespace {
-template <class D>
-void DisplaySetVisible(D& display, int32_t handle, int32_t visible) {
-  if constexpr (requires { display.SetObjectVisible(handle, visible); })
-    display.SetObjectVisible(handle, visible);
-}
-template <class D>
-void DisplayRebuildBackdrop(D& display) {
-  if constexpr (requires { display.SetBackdrop(nullptr, 0); }) display.SetBackdrop(nullptr, 0);
-}
-template <class D>
-const Image* DisplayShownImage(D& display, int32_t handle) {
-  if constexpr (requires { display.GetObjectImage(handle); })
-    return display.GetObjectImage(handle);
-  else
-    return nullptr;
-}
-}  // namespace
-
 void ActorInstance::SetVisible(int32_t visible) {
-  DisplaySetVisible(pViewer->display, nDrawItem, visible);
+  pViewer->display.SetObjectVisible(nDrawItem, visible);
 }
 
-void ActorInstance::RebuildBackdrop() { DisplayRebuildBackdrop(pViewer->display); }
+void ActorInstance::RebuildBackdrop() { pViewer->display.SetBackdrop(nullptr, 0); }
 
 const Image* ActorInstance::ShownImage() const {
-  return DisplayShownImage(pViewer->display, nDrawItem);
+  return pViewer->display.GetObjectImage(nDrawItem);
 }
 
 void ActorInstance::EndFrame() { PlaySounds(*pViewer); }
