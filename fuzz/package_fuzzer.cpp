@@ -17,12 +17,16 @@
 
 namespace {
 
+// The directory's name lives in plain storage, so that the removal at exit
+// cannot outlive it.
+char theWorkDirectory[] = "/tmp/gbx-fuzz-package-XXXXXX";
+
 const std::string& WorkDirectory() {
   static const std::string directory = [] {
-    char pattern[] = "/tmp/gbx-fuzz-package-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) abort();
-    return std::string(made);
+    if (!mkdtemp(theWorkDirectory)) abort();
+    // The directory goes when the run ends (it is emptied after each input).
+    atexit([] { rmdir(theWorkDirectory); });
+    return std::string(theWorkDirectory);
   }();
   return directory;
 }
