@@ -300,6 +300,55 @@ TEST_F(MotionsTest, WanderFollowerSteersTowardsItsLeader) {
   }
 }
 
+// --- Cast restart ---
+
+// When the hold runs out, the step that sees it sends the whole cast back to
+// its entry points: every instance waits again and the next hold starts.
+// The bounce takes only instances that have appeared (have a draw item); the
+// fall alone asks for the exit sound.
+TEST_F(MotionsTest, CastRestartsWhenTheHoldRunsOut) {
+  struct { int32_t showType; bool onlyWithItems; int32_t exitSound; } cases[] = {
+      {0, true, 0}, {1, false, 1}, {2, false, 0}, {3, false, 0}, {4, false, 0}, {5, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "show type " << c.showType);
+    NewShow();
+    AddActor(1);
+    viewer.nResetInterval = 1;
+    MakeCast(c.showType, 3);
+    StepFrame();  // every start delay ends
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Actor(i).nState, kActive);
+    Actor(0).nDrawItem = 901;  // items that this display does not have
+    Actor(1).nDrawItem = 902;
+    nEnteredCount = 2;
+    bFollowReady = 1;
+    nResetHold = 1;
+    bExitSoundPending = 0;
+    Actor(0).Step();
+    EXPECT_EQ(nResetHold, 100);
+    EXPECT_EQ(bExitSoundPending, c.exitSound);
+    EXPECT_EQ(Actor(0).nState, kWaiting);
+    EXPECT_EQ(Actor(1).nState, kWaiting);
+    EXPECT_EQ(Actor(2).nState, c.onlyWithItems ? kActive : kWaiting);
+    if (c.showType == 3) {
+      EXPECT_EQ(nEnteredCount, 0);
+    }
+    if (c.showType == 4) {
+      EXPECT_EQ(bFollowReady, 0);
+    }
+  }
+}
+
+// With an interval of 100 or more the hold never runs down.
+TEST_F(MotionsTest, LongResetIntervalNeverRestarts) {
+  AddActor(1);
+  viewer.nResetInterval = 100;
+  MakeCast(2, 2);
+  for (int frame = 0; frame < 50; ++frame) StepFrame();
+  EXPECT_EQ(nResetHold, 10000);
+  EXPECT_EQ(Actor(0).nState, kActive);
+}
+
 // --- Stamp ---
 
 // Stamps land on the picture only where it is brighter than the threshold,
