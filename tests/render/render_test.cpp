@@ -46,13 +46,25 @@ TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
   spec.backdropMode = 1;
   dir.Write("movie.apj", ProjectBytes(spec));
   std::string err;
-  for (const char* out : {"a", "b"}) {
-    const std::string o = dir.File(out);
-    ASSERT_EQ(Gbx(dir.File("movie.apj") + " --size 160x120 --frames 12 --every 3 --out " + o +
-                      " --sheet " + o + "/sheet.png --trace " + o + "/trace.jsonl",
-                  dir, err),
-              0)
-        << err;
+  // The memory back-end at 8 and 32 bits, the device back-end at 16; the
+  // 32-bit pair is examined below.
+  for (const char* bits : {"8", "16", "32"}) {
+    for (const char* out : {"a", "b"}) {
+      const std::string o = dir.File(out);
+      std::error_code ec;
+      fs::remove_all(o, ec);
+      ASSERT_EQ(Gbx(dir.File("movie.apj") + " --bits " + bits +
+                        " --size 160x120 --frames 12 --every 3 --out " + o + " --sheet " + o +
+                        "/sheet.png --trace " + o + "/trace.jsonl",
+                    dir, err),
+                0)
+          << err;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.File("a"))) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(ReadAll(dir.File("a/" + name)), ReadAll(dir.File("b/" + name)))
+          << bits << " bits: " << name;
+    }
   }
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.File("a"))) {

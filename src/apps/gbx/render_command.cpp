@@ -22,6 +22,7 @@
 #include "engine/shell/services.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
@@ -93,6 +94,24 @@ std::string TraceLine(int32_t frame, const Viewer* viewer) {
   return line.dump();
 }
 
+// The visible screen of the device back-end.
+RgbPicture DeviceScreen(const HeadlessDevice& device, int32_t width, int32_t height) {
+  RgbPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.rgb.resize(size_t(width) * height * 3);
+  uint8_t* p = picture.rgb.data();
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x, p += 3) {
+      const uint32_t colour = device.ScreenPixel(x, y);
+      p[0] = uint8_t(colour);
+      p[1] = uint8_t(colour >> 8);
+      p[2] = uint8_t(colour >> 16);
+    }
+  }
+  return picture;
+}
+
 // A bar such as "[#####.....] 120/300" rewritten in place.
 void ShowProgress(int32_t done, int32_t total) {
   constexpr int kBarWidth = 40;
@@ -157,10 +176,14 @@ int RunRender(const RenderOptions& o) {
   std::vector<std::string> args = {o.project, o.preview ? "/p" : "/s"};
   HeadlessWindow window(args, o.width, o.height);
   HeadlessPresenter presenter(o.width, o.height);
+  // The display picks its back-end by depth: the device at 16 and 24 bits,
+  // memory surfaces shown through the presenter otherwise.
+  HeadlessDevice device(o.width, o.height, o.bits == 8 ? 32 : o.bits);
   HeadlessAudio audio;
   Platform platform{host};
   platform.window = &window;
   platform.presenter = &presenter;
+  platform.device = &device;
   platform.audio = &audio;
 
   std::ofstream trace;
@@ -184,7 +207,14 @@ int RunRender(const RenderOptions& o) {
     // one per earlier pass.
     if (trace.is_open()) trace << TraceLine(frame, pTheViewer.get()) << "\n";
     if (frame % o.every == 0) {
-      RgbPicture picture = o.preview ? ToRgb(w.preview) : ToRgb(presenter.screen);
+      RgbPicture picture;
+      if (o.preview) {
+        picture = ToRgb(w.preview);
+      } else if (pTheViewer && pTheViewer->display.bUseDirectDraw) {
+        picture = DeviceScreen(device, o.width, o.height);
+      } else {
+        picture = ToRgb(presenter.screen);
+      }
       if (!o.outDir.empty() && picture.width > 0) {
         char name[32];
         std::snprintf(name, sizeof name, "frame%05d.png", frame);
