@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apps/gbx/manifest.h"
+#include "engine/project/package.h"  // kPackagedProjectName
 
 // A file that a project names and that is written beside it (or put into the
 // package): an actor file, a sound, a picture.
@@ -12,8 +13,6 @@ struct NamedFile {
   std::string name;
   std::vector<uint8_t> bytes;
 };
-
-inline constexpr const char* kPackagedProjectName = "GBXxxx.apj";
 
 // The bytes of one actor's data (an actor file, or an actor embedded in a
 // project). False with the reason when a frame cannot be read; `where` names
