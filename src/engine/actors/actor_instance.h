@@ -79,31 +79,49 @@ class ActorInstance {
   // --- Shared helpers ---
   // The start every behaviour begins with; leaves the instance Waiting.
   void BaseStart(Viewer& viewer);
-  // pFrame = first frame of an actor of the catalogue (in turn or weighted).
+  // pFrame = first frame of an actor of the catalogue (in turn or weighted);
+  // null for an empty catalogue.
   void ChooseActor();
+  // nMinSpeed 100, nMaxSpeed from the speed level and its variation, dSpeed
+  // up to it; neither below 100 (a level below 1 is raised in the Viewer).
   void ChooseSpeed();
+  // nWidth x nHeight (and the base size) from the frame's width, the size
+  // percentage and its variation, keeping the frame's aspect.
   void ChooseSize();
   // Anywhere in the playfield widened by the sprite size.
   void PlaceAtRandom();
+  // dHeading = DirectionWithVariation().
   void ChooseHeading();
+  // dRotation = a whole angle 0..359.
   void ChooseRotation();
+  // Waiting, for a random delay of up to 3 x nStartDelay frames.
   void ArmStartDelay();
+  // nLife = nLifetime x 10 + trunc(nLifetime x 0.2) frames.
   void ArmLife();
+  // nResetHold = nResetInterval x 100.
   static void ArmResetHold(const Viewer& viewer);
   // The per-step state machine: 4 waiting (or only just active), 1 paused,
   // 0 active.
   int32_t AdvanceState();
+  // pFrame = the next frame of its sequence, wrapping round.
   void AdvanceFrame();
+  // dRotation += nSpinRate x 0.2, wrapped.
   void ApplySpin();
   // Distance from the playfield centre over the half-diagonal (1/m at the
   // exact centre, 1 at the corners).
   double RelativeDistance() const;
+  // dHeading += nTurnRate x RelativeDistance() x 0.1, wrapped.
   void CurveHeading();
+  // Moves dSpeed / dDivisor pixels along the heading (signs dDirX, dDirY);
+  // with bTurnToTravel the sprite is turned to face the move.
   void MoveAlongHeading(bool bTurnToTravel, double dDivisor);
   // A tiny move used by entry routines so that the sprite faces its way;
   // *pFlip (when given) receives 1 when the move went leftwards.
   void NudgeAlongHeading(bool bTurnToTravel, int32_t* pFlip);
+  // One frame of life less, down to 0, while nLifetime is below 100.
   void CountDownLife();
+  // One step of the cast's hold less, down to 0, while nResetInterval is
+  // below 100.
   static void CountDownResetHold(const Viewer& viewer);
   // True when the sprite lies wholly outside the playfield.
   bool IsOffField() const;
