@@ -1,0 +1,268 @@
+// The device back-end when the device misbehaves: busy blits, lost surfaces,
+// failed restores and refused device contexts; and its start and stop.
+#include <functional>
+
+#include "display_fixture.h"
+
+namespace {
+
+class DeviceFaults : public DisplayFixture {
+ protected:
+  void SetUp() override {
+    DisplayFixture::SetUp();
+    Start(640, 480, 24, true);
+    ASSERT_EQ(display->bUseDirectDraw, 1);
+    ASSERT_EQ(display->SetBackdrop(nullptr, kBlack), 1);
+    sprite = MakeSprite();
+  }
+  std::unique_ptr<Image> sprite;
+};
+
+TEST_F(DeviceFaults, BusyBlitsAreRepeated) {
+  const int32_t id = AddSprite(sprite.get());
+  display->PlaceObject(id, 100, 100);
+  // Each pass is refused a few times before its copies go through.
+  rects.AppendFlush(Rect{0, 0, 640, 480});
+  device->stillDrawingBlts = 3;
+  EXPECT_EQ(display->DrawList(rects, 1), 1);
+  EXPECT_EQ(device->stillDrawingBlts, 0);
+  display->UpdateDrawList(rects);
+  // Both blits of the item (its own and the stamp) are made again.
+  device->stillDrawingBlts = 2;
+  EXPECT_EQ(display->_BlitItem(id, 2), 1);
+  EXPECT_EQ(device->stillDrawingBlts, 0);
+  device->stillDrawingBlts = 2;
+  EXPECT_EQ(display->DrawList(rects, 2), 1);
+  EXPECT_EQ(device->stillDrawingBlts, 0);
+  ExpectSpriteAt(100, 100);
+  EXPECT_EQ(SurfacePixel(display->Backdrop(), 97, 97), kRed);  // the stamp
+
+  device->stillDrawingBlts = 4;
+  EXPECT_EQ(display->SetBackdrop(nullptr, 0), 1);
+  EXPECT_EQ(device->stillDrawingBlts, 0);
+  ExpectSquareIs(100, 100, kBlack);
+}
+
+TEST_F(DeviceFaults, LostSurfacesAreRestoredAndRedrawnWithoutStamps) {
+  const int32_t first = AddSprite(sprite.get());
+  const int32_t second = AddSprite(sprite.get());
+  display->PlaceObject(first, 100, 100);
+  display->PlaceObject(second, 200, 200);
+  Frame(2);
+  ASSERT_EQ(SurfacePixel(display->Backdrop(), 97, 97), kRed);  // a stamp
+
+  device->LoseAll();
+  EXPECT_EQ(display->DrawList(rects, 1), 0);
+  EXPECT_FALSE(ExitPending());
+  EXPECT_TRUE(Traced("Attempting to restore lost objects"));
+  // Backdrop and back buffer hold the backdrop picture again, no stamp.
+  for (const SurfaceRef& surface : {display->Backdrop(), display->Back()})
+    for (int32_t y = 90; y < 210; ++y)
+      for (int32_t x = 90; x < 210; ++x) ASSERT_EQ(SurfacePixel(surface, x, y), kBlack);
+  // Each item surface shows its picture, centred, again.
+  for (int32_t id : {first, second}) {
+    const DrawItem& item = *display->FindItem(id);
+    const int32_t off = (item.nSurfaceWidth - kSide) / 2;
+    EXPECT_EQ(SurfacePixel(item.Surface(), off, off), kRed);
+    EXPECT_EQ(SurfacePixel(item.Surface(), off + 5, off), kMagenta);
+  }
+  // The next frames draw as usual.
+  Frame(0);
+  Frame(0);
+  ExpectSpriteAt(100, 100);
+  ExpectSpriteAt(200, 200);
+}
+
+TEST_F(DeviceFaults, LostSurfaceEndsTheItemBlitAndSetBackdrop) {
+  const int32_t id = AddSprite(sprite.get());
+  display->PlaceObject(id, 100, 100);
+  device->Lose(display->lpDDSBack);
+  EXPECT_EQ(display->_BlitItem(id, 0), 0);
+  EXPECT_EQ(device->nRestores, 4);  // screen, backdrop, back buffer, item
+  device->Lose(display->lpDDSPrimary);
+  EXPECT_EQ(display->SetBackdrop(nullptr, 0), 0);
+  EXPECT_EQ(device->nRestores, 8);
+}
+
+struct RestoreFailure {
+  const char* name;
+  std::function<void(Display&, HeadlessDevice&)> breakIt;
+  int32_t result;
+  const char* trace;    // null: none expected
+  int32_t exitCode;     // 0: none
+  const char* boxText;  // null: no box
+};
+
+TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
+  const RestoreFailure cases[] = {
+      {"screen", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.lpDDSPrimary); },
+       1, "Failed to restore primary surface", 995, nullptr},
+      {"backdrop", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.lpDDSBackdrop); },
+       1, "Failed to restore lpDDSBackdrop surface", 995, nullptr},
+      {"back buffer", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.lpDDSBack); },
+       1, "Failed to restore lpDDSBackdrop surface", 995, nullptr},
+      {"backdrop picture gone", [](Display& d, HeadlessDevice&) { d.pBackdropImage.reset(); },
+       1, "Cannot restore backdrop, since it's been deleted!", 995, nullptr},
+      {"item picture gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->pShown.reset(); },
+       1, "Lost a sprite resource", 12, nullptr},
+      {"item surface gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->lpDDS = 0; },
+       1, "Lost a sprite surface", 13, nullptr},
+      {"item surface not restorable",
+       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.apItems[0]->lpDDS); },
+       1, nullptr, 0, "Unable to restore out-scoped resource frog\n\n"},
+      {"item refuses its device context",
+       [](Display& d, HeadlessDevice& dev) { dev.refuseLend.insert(d.apItems[0]->lpDDS); },
+       0, nullptr, 0, "Failed in DD to GetDC for Restore\n"},
+  };
+  for (const RestoreFailure& c : cases) {
+    SCOPED_TRACE(c.name);
+    display.reset();
+    host.boxes.clear();
+    Start(640, 480, 24, true);
+    ASSERT_EQ(display->SetBackdrop(nullptr, kBlack), 1);
+    const int32_t broken = AddSprite(sprite.get());
+    const int32_t healthy = AddSprite(sprite.get());
+    device->LoseAll();
+    c.breakIt(*display, *device);
+    Traces().clear();
+    ClearExitRequest();
+
+    EXPECT_EQ(display->RestoreLostObjects(), c.result);
+    if (c.trace) {
+      EXPECT_TRUE(Traced(c.trace));
+    }
+    EXPECT_EQ(ExitPending() ? ExitCode() : 0, c.exitCode);
+    if (c.boxText) {
+      ASSERT_EQ(host.boxes.size(), 1u);
+      EXPECT_EQ(host.boxes[0].title, "Error");
+      EXPECT_EQ(host.boxes[0].text, c.boxText);
+    } else {
+      EXPECT_TRUE(host.boxes.empty());
+    }
+    // An item that is only skipped leaves the others redrawn.
+    if (c.result == 1 && c.exitCode != 995) {
+      const DrawItem& item = *display->FindItem(healthy);
+      const int32_t off = (item.nSurfaceWidth - kSide) / 2;
+      EXPECT_EQ(SurfacePixel(item.Surface(), off, off), kRed);
+    }
+    (void)broken;
+  }
+}
+
+TEST_F(DeviceFaults, ColourKeysAreTheSurfacesOwnValues) {
+  struct Case {
+    int32_t bits;
+    uint32_t white;
+  };
+  for (const Case& c : {Case{24, 0xFFFFFF}, Case{16, 0xFFFF}}) {
+    SCOPED_TRACE(c.bits);
+    display.reset();
+    Start(640, 480, c.bits, true);
+    DeviceSurfaceHandle surface = 0;
+    ASSERT_EQ(device->CreateSurface(4, 4, false, surface), SurfaceResult::Ok);
+    LentPixels pixels;
+    ASSERT_EQ(device->LendPixels(surface, pixels), SurfaceResult::Ok);
+    WriteDevicePixel(pixels, 0, 0, PackColour(pixels.format, kBlue));
+    device->ReturnPixels(surface);
+    const uint32_t blue = device->RawPixel(surface, 0, 0);
+
+    EXPECT_EQ(display->DDColorMatch(surface, kWhite), c.white);
+    EXPECT_EQ(device->RawPixel(surface, 0, 0), blue);  // put back
+    // With no colour, pixel (0, 0) is only read.
+    EXPECT_EQ(display->DDColorMatch(surface, CLR_INVALID), blue);
+    EXPECT_EQ(device->RawPixel(surface, 0, 0), blue);
+    device->refuseLend.insert(surface);
+    EXPECT_EQ(display->DDColorMatch(surface, kWhite), CLR_INVALID);
+  }
+}
+
+TEST_F(DeviceFaults, FailedSurfaceCreationDropsTheItemButUsesItsHandle) {
+  const int32_t first = AddSprite(sprite.get());
+  device->failCreates.insert(device->nCreates + 1);
+  EXPECT_EQ(AddSprite(sprite.get()), 0);
+  EXPECT_FALSE(ExitPending());
+  EXPECT_EQ(AddSprite(sprite.get()), first + 2);
+  EXPECT_EQ(display->nItems, 2);
+}
+
+TEST_F(DeviceFaults, StarsNeedTheScreensDeviceContext) {
+  StarfieldEffect stars;
+  stars.Init(640, 480, 3);
+  device->refuseLend.insert(display->lpDDSPrimary);
+  stars.Step(*display);
+  EXPECT_EQ(ExitCode(), 1311);
+
+  device->refuseLend.clear();
+  ClearExitRequest();
+  stars.stars[0] = Star{320, 240, 1, 0, 0};
+  stars.Step(*display);
+  EXPECT_FALSE(ExitPending());
+  EXPECT_EQ(device->ScreenPixel(320, 240), Rgb(51, 51, 51));
+}
+
+struct StartFailure {
+  const char* name;
+  std::function<void(HeadlessDevice&)> breakIt;
+  const char* boxText;
+  int32_t exitCode;
+};
+
+TEST_F(DeviceFaults, StartFailuresShowTheirMessages) {
+  const StartFailure cases[] = {
+      {"in use", [](HeadlessDevice& d) { d.openResult = DeviceOpenResult::AlreadyInUse; },
+       "DirectDraw is already running: close down any other applications that may be using "
+       "DirectDraw\n",
+       0},
+      {"no device", [](HeadlessDevice& d) { d.openResult = DeviceOpenResult::Failed; },
+       "Failed to initialise DirectDraw\n", 1},
+      {"not exclusive", [](HeadlessDevice& d) { d.exclusiveResult = SurfaceResult::Failed; },
+       "Failed to set DD Cooperative level\n", 0},
+      {"no screen", [](HeadlessDevice& d) { d.failCreates.insert(1); },
+       "Failed to create DD Surface\n", 0},
+      {"no back buffer", [](HeadlessDevice& d) { d.failCreates.insert(2); },
+       "Failed to create DD BackSurface\n", 0},
+  };
+  for (const StartFailure& c : cases) {
+    SCOPED_TRACE(c.name);
+    display.reset();
+    ClearExitRequest();
+    device = std::make_unique<HeadlessDevice>(640, 480, 16);
+    platform = std::make_unique<Platform>(Platform{host, nullptr, presenter.get(), device.get()});
+    display = std::make_unique<Display>(*platform);
+    c.breakIt(*device);
+    host.boxes.clear();
+    EXPECT_EQ(display->DXInit(nullptr, 640, 480, 16), 0);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, c.boxText);
+    EXPECT_EQ(ExitPending() ? ExitCode() : 0, c.exitCode);
+  }
+}
+
+TEST_F(DeviceFaults, StopFailuresReleaseNothing) {
+  struct Case {
+    const char* name;
+    SurfaceResult HeadlessDevice::*result;
+    const char* boxText;
+  };
+  const Case cases[] = {
+      {"shared use", &HeadlessDevice::normalResult, "Failed to reset DD Cooperative level\n"},
+      {"display mode", &HeadlessDevice::restoreModeResult, "Failed to restore DD DisplayMode\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display.reset();
+    Start(640, 480, 24, true);
+    (*device).*c.result = SurfaceResult::Failed;
+    host.boxes.clear();
+    display->DXUninit();
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, c.boxText);
+    EXPECT_TRUE(device->Exists(display->lpDDSPrimary));
+    (*device).*c.result = SurfaceResult::Ok;
+  }
+  display->DXUninit();
+  EXPECT_FALSE(device->open);
+  EXPECT_EQ(display->lpDDSPrimary, 0u);
+}
+
+}  // namespace
