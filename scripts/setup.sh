@@ -6,6 +6,8 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   clang-14 libclang-rt-14-dev
+  libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb xdotool imagemagick sox
+  timgm6mb-soundfont freepats
 )
 missing=()
 for p in "${packages[@]}"; do
