@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb xdotool imagemagick sox
   timgm6mb-soundfont freepats
+  libgtk-3-dev
 )
 missing=()
 for p in "${packages[@]}"; do
