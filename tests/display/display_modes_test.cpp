@@ -1,0 +1,112 @@
+// Display sizes, the back-end choice, and the near-white rules of the backdrop
+// and the XOR buffer.
+#include "display_fixture.h"
+
+namespace {
+
+class DisplayModes : public DisplayFixture {};
+
+TEST_F(DisplayModes, SizeComesFromTheTableOrFromTheScreen) {
+  struct Case {
+    int32_t width, height;
+    int32_t displayWidth, displayHeight, mode;
+  };
+  const Case cases[] = {
+      {640, 480, 640, 480, 0},      {1152, 864, 1152, 882, 3},  {1280, 800, 1280, 1024, 4},
+      {1366, 768, 1366, 768, -1},   {1920, 1080, 1920, 1080, -1}, {2560, 1440, 2560, 1440, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    display.reset();
+    ClearExitRequest();
+    Start(c.width, c.height, 32, false);
+    EXPECT_FALSE(ExitPending());
+    EXPECT_EQ(display->nMode, c.mode);
+    EXPECT_EQ(W(), c.displayWidth);
+    EXPECT_EQ(H(), c.displayHeight);
+    EXPECT_EQ(display->pGdiBack->pImage->Width(), c.displayWidth);
+    EXPECT_EQ(display->pGdiBack->pImage->Height(), c.displayHeight);
+  }
+}
+
+TEST_F(DisplayModes, DeviceServesOnly16And24Bits) {
+  struct Case {
+    int32_t bits;
+    bool device;
+    int32_t expected;
+  };
+  const Case cases[] = {{16, true, 1}, {24, true, 1}, {8, true, 0},
+                        {32, true, 0}, {16, false, 0}, {24, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, device " << c.device);
+    display.reset();
+    Start(1024, 768, c.bits, c.device);
+    EXPECT_EQ(display->bUseDirectDraw, c.expected);
+    EXPECT_EQ(display->lpDDSPrimary != 0, c.expected == 1);
+    EXPECT_EQ(display->pGdiPrimary != nullptr, c.expected == 0);
+    EXPECT_EQ(nSurfaceBits, c.bits <= 8 ? 8 : 24);
+  }
+}
+
+// A picture taller than the screen shows its lower part: the screen copy
+// counts the bottom-up rows from the screen height.
+TEST_F(DisplayModes, TableHeightTallerThanTheScreenShiftsTheCopy) {
+  Start(1152, 864, 32, false);
+  std::unique_ptr<Image> picture = Solid(1152, 882, kBlack);
+  for (int32_t x = 0; x < 1152; ++x) SetColour(*picture, x, 18 + 5, kRed);
+  ASSERT_EQ(display->SetBackdrop(picture.get(), 0), 1);
+  EXPECT_EQ(ScreenPixel(100, 5), kRed);
+  EXPECT_EQ(ScreenPixel(100, 23), kBlack);
+}
+
+TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {
+  // The reference pictures: a fill remapped the way an 8-bit backdrop is.
+  auto remapped = [](uint32_t colour) {
+    auto picture = std::make_unique<Image>();
+    picture->Create(24, 640, 480);
+    picture->Fill(int(colour & 0xFF), int((colour >> 8) & 0xFF), int(colour >> 16));
+    picture->RemapToOmnipalette();
+    return picture;
+  };
+  auto same = [](const Image& a, const Image& b) {
+    return a.BitCount() == b.BitCount() && a.ImageBytes() == b.ImageBytes() &&
+           std::memcmp(a.pixels.get(), b.pixels.get(), size_t(a.ImageBytes())) == 0;
+  };
+
+  Start(640, 480, 8, false);
+  ASSERT_EQ(display->SetBackdrop(nullptr, 0xFFFFFF), 1);
+  ASSERT_EQ(display->AddXorBuffer(nullptr, 0xFFFFFF), 1);
+  nSurfaceBits = 8;
+  std::unique_ptr<Image> nearWhite = remapped(0xFDFDFD);
+  ASSERT_FALSE(same(*nearWhite, *remapped(0xFFFFFF)));  // the two can be told apart
+  EXPECT_TRUE(same(*display->pBackdropImage, *nearWhite));
+  EXPECT_TRUE(same(*display->pXorBuffer, *nearWhite));
+
+  for (int32_t bits : {16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    display.reset();
+    Start(640, 480, bits, bits != 32);
+    ASSERT_EQ(display->SetBackdrop(nullptr, 0xFFFFFF), 1);
+    ASSERT_EQ(display->AddXorBuffer(nullptr, 0xFFFFFF), 1);
+    EXPECT_EQ(ColourOf(*display->pBackdropImage, 10, 10), kWhite);
+    EXPECT_EQ(ColourOf(*display->pXorBuffer, 10, 10), Rgb(0xFD, 0xFD, 0xFD));
+    // Other colours are kept as given.
+    ASSERT_EQ(display->AddXorBuffer(nullptr, kCyan), 1);
+    EXPECT_EQ(ColourOf(*display->pXorBuffer, 10, 10), kCyan);
+  }
+}
+
+TEST_F(DisplayModes, PicturesGivenAreScaledInPlaceAndTheFirstBackdropIsKept) {
+  Start(640, 480, 32, false);
+  std::unique_ptr<Image> picture = Solid(64, 48, kRed);
+  ASSERT_EQ(display->SetBackdrop(picture.get(), 0), 1);
+  EXPECT_EQ(picture->Width(), 640);
+  EXPECT_EQ(picture->Height(), 480);
+  std::unique_ptr<Image> other = Solid(10, 10, kGreen);
+  ASSERT_EQ(display->SetBackdrop(other.get(), kBlue), 1);
+  EXPECT_EQ(other->Width(), 10);  // not used at all
+  EXPECT_EQ(ScreenPixel(300, 300), kRed);
+  EXPECT_EQ(display->RestoreLostObjects(), 1);  // nothing is ever lost in memory
+}
+
+}  // namespace
