@@ -124,7 +124,7 @@ TEST_F(PackageTest, UnreadablePackageEndsOnTheGenericLoadError) {
   }
 }
 
-TEST_F(PackageTest, MembersThatWouldLeaveTheirDirectoryAreNotExtracted) {
+TEST_F(PackageTest, MembersThatWouldLeaveTheirDirectoryOrOverwriteThePackageAreRefused) {
   // A link already in the package's directory that points out of it.
   ASSERT_EQ(symlink(dir.Path().c_str(), InPackageDir("out").c_str()), 0);
   const std::string absolute = dir.File("absolute.txt");
@@ -137,10 +137,14 @@ TEST_F(PackageTest, MembersThatWouldLeaveTheirDirectoryAreNotExtracted) {
                            {"link", Bytes(dir.Path().begin(), dir.Path().end()), true},
                            {"link/through.txt", data},
                            {"out/through.txt", data},
+                           {"show.apj", data},  // the package itself
                            {"kept.txt", data}}));
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"pkg"});
   EXPECT_FALSE(fixture::Exists(absolute));
   EXPECT_EQ(ReadAll(InPackageDir("kept.txt")), data);
+  const Bytes package = ReadAll(path);
+  ASSERT_GT(package.size(), 2u);
+  EXPECT_EQ(package[0], 'P');
   // The link member became no link: what sits under its name is our own
   // directory, made for the member below it.
   struct stat st;

@@ -127,6 +127,11 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path) {
   if (!archive) return nullptr;
   auto list = std::make_unique<ZipDirectory>();
   list->archive = archive;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    list->device = uint64_t(st.st_dev);
+    list->inode = uint64_t(st.st_ino);
+  }
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
@@ -160,7 +165,14 @@ int ExtractAll(const ZipDirectory& list, const std::string& directory) {
       continue;
     }
     if (member.directory) continue;
-    if (!ExtractMember(list.archive, member.index, base + member.name)) result = kMemberFailed;
+    const std::string target = base + member.name;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && uint64_t(st.st_dev) == list.device &&
+        uint64_t(st.st_ino) == list.inode) {
+      result = kMemberRefused;
+      continue;
+    }
+    if (!ExtractMember(list.archive, member.index, target)) result = kMemberFailed;
   }
   return result;
 }

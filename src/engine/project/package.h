@@ -27,6 +27,9 @@ struct ZipDirectory {
   ~ZipDirectory();
   zip* archive = nullptr;
   std::vector<ZipMember> members;
+  // The archive file's identity, so that no member is written over it.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // The member list of the archive at `path`, or null when it cannot be read as
@@ -37,7 +40,8 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path);
 // file named by the member's stored name, creating the directories the name
 // passes through. Absolute names, names with a ".." component and symbolic
 // links are not extracted, nor is anything through an existing symbolic link,
-// so nothing is written outside `directory`. The current directory is never
+// so nothing is written outside `directory`; nor is a member that would
+// overwrite the archive itself. The current directory is never
 // changed. 0 when every member was extracted, else a negative code.
 int ExtractAll(const ZipDirectory& list, const std::string& directory);
 
