@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "apps/gbx/png_writer.h"
 #include "shell/show_fixture.h"
 
 using namespace show_fixture;
@@ -104,6 +105,41 @@ TEST_F(RenderTest, ExitStatusIsTheShowsExitCodeAndBoxesGoToStandardError) {
                      "terminate"),
             std::string::npos)
       << err;
+}
+
+TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
+  // A desktop red above, white below, at half the screen's size.
+  RgbPicture desktop;
+  desktop.width = 40;
+  desktop.height = 30;
+  for (int32_t y = 0; y < desktop.height; ++y) {
+    for (int32_t x = 0; x < desktop.width; ++x) {
+      const bool top = y < desktop.height / 2;
+      desktop.rgb.insert(desktop.rgb.end(), {255, uint8_t(top ? 0 : 255), uint8_t(top ? 0 : 255)});
+    }
+  }
+  std::string error;
+  ASSERT_TRUE(WritePng(dir.File("desk.png"), desktop, error)) << error;
+  ProjectSpec spec;
+  spec.actorCount = 0;
+  spec.backdropMode = 1;
+  dir.Write("movie.apj", ProjectBytes(spec));
+  std::string err;
+  ASSERT_EQ(Gbx(dir.File("movie.apj") + " --size 80x60 --frames 2 --desktop " +
+                    dir.File("desk.png") + " --out " + dir.File("d"),
+                dir, err),
+            0)
+      << err;
+  RgbPicture frame;
+  ASSERT_TRUE(ReadPng(dir.File("d/frame00001.png"), frame, error)) << error;
+  ASSERT_EQ(frame.width, 80);
+  ASSERT_EQ(frame.height, 60);
+  auto at = [&](int32_t x, int32_t y) {
+    const uint8_t* p = frame.rgb.data() + (size_t(y) * 80 + x) * 3;
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(at(10, 5), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(at(70, 55), (std::vector<int>{253, 253, 253}));
 }
 
 TEST_F(RenderTest, PreviewWritesThePreviewPicture) {

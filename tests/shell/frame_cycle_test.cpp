@@ -234,7 +234,9 @@ TEST_F(FrameCycleTest, NoActorsStillGivesABackdropShow) {
     EXPECT_EQ(actors, 0);
     EXPECT_TRUE(running);
     EXPECT_TRUE(run.host.boxes.empty());
-    if (c.backdropMode == 2) EXPECT_EQ(corner, kBackdropColour);
+    if (c.backdropMode == 2) {
+      EXPECT_EQ(corner, kBackdropColour);
+    }
   }
 }
 

@@ -73,7 +73,9 @@ TEST(ProjectPathTest, ExactlyTheLastThreeCharactersAreReplaced) {
   for (const Case& c : cases) {
     std::string project;
     EXPECT_EQ(ProjectPathForSaver(c.saver, project), c.ok) << c.saver.size();
-    if (c.ok) EXPECT_EQ(project, c.project);
+    if (c.ok) {
+      EXPECT_EQ(project, c.project);
+    }
   }
 }
 

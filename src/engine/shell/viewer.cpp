@@ -69,7 +69,10 @@ Image* CopyDesktop(Viewer& v) {
   image->Scale(v.nScreenWidth, v.nScreenHeight);
   if (v.nDisplayBits == 8) {
     image->RemapToOmnipaletteKeyed();
-    if (image->colours) std::memcpy(image->colours, OmnipaletteTable(), kOmnipaletteBytes);
+    if (image->colours && image->info &&
+        image->info->colourTable.size() >= size_t(kOmnipaletteBytes)) {
+      std::memcpy(image->colours, OmnipaletteTable(), kOmnipaletteBytes);
+    }
   } else {
     ApplyColourKey(*image, 1);
   }
