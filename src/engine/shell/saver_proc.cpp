@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/platform/host.h"
+#include "engine/shell/exit_codes.h"
 #include "engine/shell/process_state.h"
 #include "engine/shell/services.h"
 #include "engine/shell/viewer.h"
@@ -41,7 +42,7 @@ void OnCreate(Platform& platform) {
   SaverWindow& window = *platform.window;
   const std::vector<std::string>& args = window.Arguments();
   if (args.size() < 2 || args[1].size() < 2) {
-    ExitWithCode(0);
+    ExitWithCode(kExitNormal);
     return;
   }
   DebugLog("Cmd Line follows:");
@@ -53,11 +54,11 @@ void OnCreate(Platform& platform) {
   if (!ProjectPathForSaver(args[0], projectPath)) {
     ErrorBox(1, "The screensaver's path is too long: program will terminate",
              args[0].c_str());
-    ExitWithCode(0);
+    ExitWithCode(kExitNormal);
     return;
   }
   if (!viewer.Load(projectPath.c_str())) {
-    ExitWithCode(0);
+    ExitWithCode(kExitNormal);
     return;
   }
   viewer.Initialise(&window);

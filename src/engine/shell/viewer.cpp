@@ -11,6 +11,7 @@
 #include "engine/imaging/omnipalette.h"
 #include "engine/platform/saver_window.h"
 #include "engine/project/project_loader.h"
+#include "engine/shell/exit_codes.h"
 #include "engine/shell/process_state.h"
 #include "engine/shell/random.h"
 #include "engine/shell/saver_proc.h"
@@ -50,11 +51,11 @@ Image* CopyDesktop(Viewer& v) {
   if (width > 0 && height > 0) image->Create(24, width, height);
   if (width == 0) {
     ErrorBox(1, "False rect passed: exiting");
-    ExitWithCode(145);
+    ExitWithCode(kExitZeroWidth);
   }
   if (height == 0) {
     ErrorBox(1, "False rect passed: exiting");
-    ExitWithCode(146);
+    ExitWithCode(kExitZeroHeight);
   }
   if (width <= 0 || height <= 0 || image->Empty() || !image->pixels) return nullptr;
 
@@ -107,7 +108,7 @@ bool Viewer::Load(const char* projectPath) {
   if (!LoadProject()) {
     // A load abandoned because of the user's input asks for exit code 0 and
     // shows nothing more.
-    const bool abandoned = ExitPending() && ExitCode() == 0;
+    const bool abandoned = ExitPending() && ExitCode() == kExitNormal;
     if (!abandoned) {
       ErrorBox(1, "Errors occurred while loading the screensaver file: program will terminate");
     }
@@ -136,7 +137,7 @@ bool Viewer::InputSinceSnapshot() {
     touched = state != 0 && state != anSnapshotKeys[scan];
   }
   if (!touched) touched = !(host.Cursor() == snapshotCursor);
-  if (touched) ExitWithCode(0);
+  if (touched) ExitWithCode(kExitNormal);
   return touched;
 }
 
@@ -160,7 +161,9 @@ bool Viewer::Initialise(SaverWindow* window) {
   std::snprintf(line, sizeof line, "Screen %d x %d, %d bits", int(nScreenWidth),
                 int(nScreenHeight), int(nDisplayBits));
   DebugLog(line);
-  if (!display.DXInit(window, nScreenWidth, nScreenHeight, nDisplayBits)) ExitWithCode(1);
+  if (!display.DXInit(window, nScreenWidth, nScreenHeight, nDisplayBits)) {
+    ExitWithCode(kExitStartFailed);
+  }
 
   // World to screen. The world's right and bottom edges stretch by the ratio
   // of the display size to the screen size (1 in the normal case).
@@ -193,7 +196,7 @@ bool Viewer::Initialise(SaverWindow* window) {
         pBackdropEffect->Init(modeWidth, modeHeight, 100);
         break;
       case 1:
-        if (!pDesktopImage) ExitWithCode(1313);
+        if (!pDesktopImage) ExitWithCode(kExitNoDesktop);
         display.SetBackdrop(pDesktopImage, 0);
         break;
       case 2:
@@ -248,7 +251,7 @@ void Viewer::CreateActors() {
     }
     std::unique_ptr<ActorInstance> instance = CreateActorInstance(nShowType);
     if (!instance) {
-      ExitWithCode(99);
+      ExitWithCode(kExitBadShowType);
       return;
     }
     apActors[nActors] = instance.release();
