@@ -1,0 +1,145 @@
+// A bad manifest is refused with the key at fault and what was expected, and
+// nothing is written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "apps/gbx/manifest.h"
+#include "apps/gbx/project_writer.h"
+#include "gbx_fixture.h"
+
+namespace {
+
+using namespace gbxtest;
+
+struct BadManifest {
+  const char* label;
+  const char* json;
+  const char* expected;  // {manifest} and {dir} stand for the paths
+  bool files = false;    // pack with --files
+  bool prefixOnly = false;
+};
+
+const BadManifest kBadManifests[] = {
+    {"wrong_type", R"({"show": {"actorCount": "ten"}})",
+     "{manifest}: show.actorCount: expected an integer from -2147483648 to 2147483647, got string \"ten\""},
+    {"misspelt_show_key", R"({"show": {"actorcount": 3}})",
+     "{manifest}: show.actorcount: unknown show parameter (expected one of: actorCount, sizePercent,", false, true},
+    {"misspelt_top_key", R"({"actor_count": 3})",
+     "{manifest}: actor_count: unknown key (expected one of: version, embedded,", false, true},
+    {"out_of_range", R"({"version": 40000})",
+     "{manifest}: version: expected an integer from -32768 to 32767, got 40000"},
+    {"flag", R"({"embedded": "yes"})",
+     "{manifest}: embedded: expected true, false or an integer, got string \"yes\""},
+    {"colour", R"({"show": {"backdropColour": "#12345"}})",
+     "{manifest}: show.backdropColour: expected \"#RRGGBB\" or a colour value 0x00BBGGRR, got \"#12345\""},
+    {"key_colour", R"({"actors": [{"name": "a", "keyColour": "red", "frames": []}]})",
+     "{manifest}: actors[0].keyColour: expected \"#RRGGBB\" or {\"red\": .., \"green\": .., \"blue\": ..}, got string \"red\""},
+    {"nameless_actor", R"({"actors": [{"frames": []}]})",
+     "{manifest}: actors[0]: expected \"name\" (or \"fileName\") for the actor"},
+    {"frame_without_file", R"({"actors": [{"name": "a", "frames": [{"name": "x"}]}]})",
+     "{manifest}: actors[0].frames[0]: expected \"file\": the frame's BMP or PNG"},
+    {"actors_not_array", R"({"actors": {}})",
+     "{manifest}: actors: expected an array of actors, got object {}"},
+    {"name_not_text", R"({"sounds": {"effect1": {"name": 5}}})",
+     "{manifest}: sounds.effect1.name: expected a string (or {\"hex\": ...}), got number 5"},
+    {"name_too_long", nullptr,  // built below: a 256-byte name
+     "{manifest}: sounds.effect2.name: expected at most 255 bytes, got 256"},
+    {"not_json", R"({"show": })", "{manifest}: not valid JSON: ", false, true},
+    {"missing_picture", R"({"backdrop": {"file": "missing.bmp"}})",
+     "backdrop.file: cannot read the picture \"{dir}/missing.bmp\""},
+    {"not_a_bmp", R"({"backdrop": "hello.bmp"})",
+     "backdrop.file: \"{dir}/hello.bmp\": too short for a BMP picture (5 bytes)"},
+    {"sound_without_file", R"({"sounds": {"effect2": {"name": "x.wav", "emptyWord": 0}}})",
+     "sounds.effect2: a sound \"file\" is needed (emptyWord is 0 in a project that embeds its files)"},
+    {"sound_not_stored", R"({"sounds": {"present": false, "effect1": "hello.bmp"}})",
+     "sounds.effect1.file: the sound would not be stored (sounds.present is false)"},
+    {"embedded_reference", R"({"actors": [{"name": "a"}]})",
+     "actors[0]: expected \"frames\" (an actor stored here needs its frames)"},
+    {"escaping_name", R"({"actors": [{"name": "a", "fileName": "../evil.act", "frames": []}]})",
+     "actors[0].fileName: \"../evil.act\" cannot be written beside the project (it must be a "
+     "relative name that stays inside the project's directory)", true},
+    {"one_name_two_files",
+     R"({"actors": [{"name": "a", "fileName": "x.act", "frames": []}, {"name": "b", "fileName": "x.act", "frames": []}]})",
+     "actors[1].fileName: \"x.act\" is already used for a different file", true},
+};
+
+std::string Fill(std::string text, const fs::path& dir, const fs::path& manifest) {
+  for (auto [key, value] : {std::pair<std::string, std::string>{"{manifest}", manifest.string()},
+                            {"{dir}", dir.string()}}) {
+    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+class ManifestErrorTest : public ::testing::TestWithParam<BadManifest> {
+ protected:
+  void SetUp() override {
+    dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / (std::string("bad-") + GetParam().label);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteBytes(dir / "hello.bmp", {'h', 'e', 'l', 'l', 'o'});
+    const char* json = GetParam().json;
+    const std::string text = json ? json
+                                  : R"({"sounds": {"effect2": {"name": ")" + std::string(256, 'n') + "\"}}}";
+    WriteBytes(dir / "manifest.json", std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  fs::path dir;
+};
+
+TEST_P(ManifestErrorTest, RefusedWithKeyAndExpectation) {
+  const BadManifest& bad = GetParam();
+  const fs::path manifestPath = dir / "manifest.json";
+  const fs::path out = dir / "out.apj";
+  Manifest manifest;
+  std::string error;
+  PackOptions options;
+  options.files = bad.files;
+  const bool ok = LoadManifestFile(manifestPath.string(), manifest, error) &&
+                  PackManifest(manifest, out.string(), options, error);
+  EXPECT_FALSE(ok);
+  const std::string expected = Fill(bad.expected, dir, manifestPath);
+  if (bad.prefixOnly)
+    EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
+  else
+    EXPECT_EQ(error, expected);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ManifestErrorTest, ::testing::ValuesIn(kBadManifests),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The command line reports the same text and fails with a non-zero status.
+TEST(GbxCommandTest, FailuresExitNonZeroWithTheMessage) {
+  const fs::path dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / "command";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string bad = R"({"show": {"speed": 1.5}})";
+  WriteBytes(dir / "bad.json", std::vector<uint8_t>(bad.begin(), bad.end()));
+  WriteBytes(dir / "damaged.apj", {0x34, 0x12, 1, 0, 1, 0, 1});
+  const std::string gbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
+  struct Run {
+    std::string arguments;
+    std::string message;
+  } runs[] = {
+      {"pack " + (dir / "bad.json").string() + " -o " + (dir / "out.apj").string(),
+       "gbx pack: " + (dir / "bad.json").string() +
+           ": show.speed: expected an integer from -2147483648 to 2147483647, got number 1.5\n"},
+      {"inspect " + (dir / "damaged.apj").string(),
+       "gbx inspect: " + (dir / "damaged.apj").string() +
+           ": at byte 6: bFilesEmbedded: 4 bytes needed, 1 left (the file is truncated or damaged)\n"},
+  };
+  for (const Run& run : runs) {
+    const fs::path err = dir / "stderr.txt";
+    const std::string command = gbx + " " + run.arguments + " >/dev/null 2>" + err.string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_NE(WEXITSTATUS(status), 0) << command;
+    const std::vector<uint8_t> text = ReadBytes(err);
+    EXPECT_EQ(std::string(text.begin(), text.end()), run.message);
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.apj"));
+}
+
+}  // namespace
