@@ -276,6 +276,20 @@ TEST_F(MotionsTest, WanderChainGrowsWithReverseChance) {
   }
 }
 
+// The table holds 255 entries: with more instances the chain stops at 254
+// links, and instances from index 255 on never follow.
+TEST_F(MotionsTest, WanderChainStopsAtTheTable) {
+  AddActor(1);
+  viewer.nReverseChance = 100;
+  MakeCast(4, 300);
+  StepFrame();
+  nFollowLinks = 250;
+  for (int32_t k = 1; k <= 250; ++k) anFollow[k] = k - 1;
+  for (int frame = 0; frame < 300; ++frame) StepFrame();
+  EXPECT_EQ(nFollowLinks, 254);
+  EXPECT_EQ(anFollow[254], 253);
+}
+
 // A follower turns by 20 degrees towards the one ahead, comparing the plain
 // angles (a leader at 350 and a heading of 10 turn it up to 30).
 TEST_F(MotionsTest, WanderFollowerSteersTowardsItsLeader) {
