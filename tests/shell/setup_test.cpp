@@ -1,0 +1,97 @@
+// Full-screen set-up through the headless front-end: the world mapping for
+// table and non-table screens, and the backdrop table.
+#include <gtest/gtest.h>
+
+#include "shell/show_fixture.h"
+
+using namespace show_fixture;
+
+namespace {
+
+class SetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override { ResetProcess(); }
+  TempDir dir;
+};
+
+TEST_F(SetupTest, WorldStretchesByTheDisplayModeOverTheScreen) {
+  struct Case {
+    int32_t width, height;
+    Rect from;
+  } cases[] = {
+      {640, 480, {0, 0, 8000, 6000}},
+      {1152, 864, {0, 0, 8000, 6125}},  // the mode is 1152 x 882
+      {1366, 768, {0, 0, 8000, 6000}},  // no mode: the screen itself
+  };
+  ProjectSpec spec;
+  spec.actorCount = 0;
+  dir.Write("sea.apj", ProjectBytes(spec));
+  for (const Case& c : cases) {
+    ResetProcess();
+    SaverRun run({dir.File("sea.scr"), "/s"}, c.width, c.height);
+    Rect from, to;
+    run.window.onIdlePass = [&](HeadlessWindow& w) {
+      from = pTheViewer->mapping.rcFrom;
+      to = pTheViewer->mapping.rcTo;
+      w.Post({SaverMessage::Close, 0, 0});
+    };
+    EXPECT_EQ(run.Go(), 0) << c.width;
+    EXPECT_EQ(from, c.from) << c.width;
+    EXPECT_EQ(to, (Rect{0, 0, c.width, c.height})) << c.width;
+  }
+}
+
+TEST_F(SetupTest, BackdropTable) {
+  constexpr uint32_t kColour = 0x00402010;
+  struct Case {
+    const char* what;
+    int32_t xorMode, mode;
+    bool noDesktop;
+    int32_t modeAfter;
+    bool effect;
+    int32_t exitCode;
+  } cases[] = {
+      {"stars", 0, 0, false, 0, true, 0},
+      {"desktop", 0, 1, false, 1, false, 0},
+      {"desktop missing", 0, 1, true, 1, false, 1313},
+      {"colour", 0, 2, false, 2, false, 0},
+      {"picture missing", 0, 3, false, 2, false, 0},
+      {"xor over stars", 1, 0, false, 2, false, 0},
+      {"xor over colour", 1, 2, false, 2, false, 0},
+  };
+  for (const Case& c : cases) {
+    ResetProcess();
+    ProjectSpec spec;
+    spec.actorCount = 0;
+    spec.xorMode = c.xorMode;
+    spec.backdropMode = c.mode;
+    dir.Write("sea.apj", ProjectBytes(spec));
+    SaverRun run({dir.File("sea.scr"), "/s"});
+    run.host.noDesktop = c.noDesktop;
+    int32_t modeAfter = -1;
+    bool effect = false, desktopKept = true;
+    uint32_t corner = 0;
+    run.window.onIdlePass = [&](HeadlessWindow& w) {
+      modeAfter = pTheViewer->nBackdropMode;
+      effect = pTheViewer->pBackdropEffect != nullptr;
+      desktopKept = pTheViewer->pDesktopImage != nullptr;
+      corner = run.presenter.Pixel(1, 1);
+      w.Post({SaverMessage::Close, 0, 0});
+    };
+    EXPECT_EQ(run.Go(), c.exitCode) << c.what;
+    if (c.exitCode != 0) continue;  // the show ends before its first idle pass
+    EXPECT_EQ(modeAfter, c.modeAfter) << c.what;
+    EXPECT_EQ(effect, c.effect) << c.what;
+    EXPECT_FALSE(desktopKept) << c.what << ": the desktop copy is released after set-up";
+    if (!c.xorMode && (c.mode == 2 || c.mode == 3)) {
+      EXPECT_EQ(corner, kColour) << c.what;
+    }
+    if (c.mode == 1 || c.xorMode) {
+      // The generated desktop (never the backdrop colour) shows.
+      EXPECT_NE(corner, kColour) << c.what;
+    }
+  }
+}
+
+}  // namespace
