@@ -20,9 +20,10 @@ std::unique_ptr<Image> SolidPicture(int32_t width, int32_t height, uint32_t colo
 }  // namespace
 
 int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
-  DebugLog("SetBackdrop");
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
+  // Nothing to build before the display has a size.
+  if (w <= 0 || h <= 0) return 0;
   if (!Backdrop().Exists() &&
       CreateSurface(w, h, false, lpDDSBackdrop, pGdiBackdrop) != SurfaceResult::Ok)
     return 0;
@@ -64,6 +65,7 @@ int32_t Display::AddXorBuffer(Image* picture, uint32_t colour) {
   DebugLog("AddXorBuffer");
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
+  if (w <= 0 || h <= 0) return 1;
   if (!picture) {
     pXorBuffer = SolidPicture(w, h, colour == kWhite ? kNearWhite : colour);
   } else {
