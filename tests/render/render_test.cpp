@@ -160,3 +160,50 @@ TEST_F(RenderTest, PreviewWritesThePreviewPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PngWriterTest, WrittenPicturesReadBackExactly) {
+  TempDir dir;
+  RgbPicture picture;
+  picture.width = 7;  // odd, so rows are not a multiple of 4 bytes
+  picture.height = 3;
+  for (int i = 0; i < 7 * 3 * 3; ++i) picture.rgb.push_back(uint8_t(i * 37));
+  std::string error;
+  ASSERT_TRUE(WritePng(dir.File("p.png"), picture, error)) << error;
+  RgbPicture back;
+  ASSERT_TRUE(ReadPng(dir.File("p.png"), back, error)) << error;
+  EXPECT_EQ(back.width, 7);
+  EXPECT_EQ(back.height, 3);
+  EXPECT_EQ(back.rgb, picture.rgb);
+  EXPECT_FALSE(ReadPng(dir.File("missing.png"), back, error));
+  dir.Write("bad.png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
+  EXPECT_FALSE(ReadPng(dir.File("bad.png"), back, error)) << "a cut file is refused";
+}
+
+TEST(PngWriterTest, ThumbnailsAverageAndTheSheetPlacesThemInRows) {
+  // 4 x 2: left half black, right half white.
+  RgbPicture frame;
+  frame.width = 4;
+  frame.height = 2;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) frame.rgb.insert(frame.rgb.end(), 3, uint8_t(x < 2 ? 0 : 255));
+  }
+  const RgbPicture t = Thumbnail(frame, 2);
+  ASSERT_EQ(t.width, 2);
+  ASSERT_EQ(t.height, 1);
+  EXPECT_EQ(t.rgb, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
+
+  const RgbPicture sheet = ContactSheet({t, t, t}, 2);
+  // Two columns, two rows of 2 x 1 cells with gaps of 4.
+  EXPECT_EQ(sheet.width, 4 + 2 * (2 + 4));
+  EXPECT_EQ(sheet.height, 4 + 2 * (1 + 4));
+  auto at = [&](int x, int y) { return sheet.rgb[(size_t(y) * sheet.width + x) * 3]; };
+  EXPECT_EQ(at(4, 4), 0);      // first cell, left pixel
+  EXPECT_EQ(at(5, 4), 255);    // first cell, right pixel
+  EXPECT_EQ(at(11, 4), 255);   // second cell, right pixel
+  EXPECT_EQ(at(5, 9), 255);    // third cell, second row
+  EXPECT_EQ(at(11, 9), 40);    // no fourth cell: ground
+}
+
+}  // namespace

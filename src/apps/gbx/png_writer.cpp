@@ -133,45 +133,55 @@ bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error) {
   return true;
 }
 
-RgbPicture ContactSheet(const std::vector<RgbPicture>& frames, int32_t columns,
-                        int32_t thumbWidth) {
-  RgbPicture sheet;
-  if (frames.empty() || columns <= 0 || thumbWidth <= 0) return sheet;
-  const RgbPicture& first = frames.front();
-  if (first.width <= 0 || first.height <= 0) return sheet;
-  const int32_t tw = std::min(thumbWidth, first.width);
-  const int32_t th = std::max<int32_t>(1, int32_t(int64_t(tw) * first.height / first.width));
-  constexpr int32_t kGap = 4;
-  const int32_t cols = std::min<int32_t>(columns, int32_t(frames.size()));
-  const int32_t rowsOfThumbs = int32_t((frames.size() + cols - 1) / cols);
-  sheet.width = kGap + cols * (tw + kGap);
-  sheet.height = kGap + rowsOfThumbs * (th + kGap);
-  sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 40);
+RgbPicture Thumbnail(const RgbPicture& f, int32_t width) {
+  if (f.width <= 0 || f.height <= 0 || width <= 0) return RgbPicture{};
+  if (f.width <= width) return f;
+  RgbPicture t;
+  t.width = width;
+  t.height = std::max<int32_t>(1, int32_t(int64_t(width) * f.height / f.width));
+  t.rgb.resize(size_t(t.width) * t.height * 3);
+  for (int32_t ty = 0; ty < t.height; ++ty) {
+    const int32_t y0 = int32_t(int64_t(ty) * f.height / t.height);
+    const int32_t y1 = std::max(y0 + 1, int32_t(int64_t(ty + 1) * f.height / t.height));
+    for (int32_t tx = 0; tx < t.width; ++tx) {
+      const int32_t x0 = int32_t(int64_t(tx) * f.width / t.width);
+      const int32_t x1 = std::max(x0 + 1, int32_t(int64_t(tx + 1) * f.width / t.width));
+      uint64_t sum[3] = {0, 0, 0};
+      for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* p = f.rgb.data() + (size_t(y) * f.width + x0) * 3;
+        for (int32_t x = x0; x < x1; ++x, p += 3) {
+          sum[0] += p[0];
+          sum[1] += p[1];
+          sum[2] += p[2];
+        }
+      }
+      const uint64_t count = uint64_t(y1 - y0) * uint64_t(x1 - x0);
+      uint8_t* d = t.rgb.data() + (size_t(ty) * t.width + tx) * 3;
+      for (int c = 0; c < 3; ++c) d[c] = uint8_t((sum[c] + count / 2) / count);
+    }
+  }
+  return t;
+}
 
-  for (size_t n = 0; n < frames.size(); ++n) {
-    const RgbPicture& f = frames[n];
-    if (f.width <= 0 || f.height <= 0) continue;
+RgbPicture ContactSheet(const std::vector<RgbPicture>& thumbnails, int32_t columns) {
+  RgbPicture sheet;
+  if (thumbnails.empty() || columns <= 0) return sheet;
+  const int32_t tw = thumbnails.front().width, th = thumbnails.front().height;
+  if (tw <= 0 || th <= 0) return sheet;
+  constexpr int32_t kGap = 4;
+  const int32_t cols = std::min<int32_t>(columns, int32_t(thumbnails.size()));
+  const int32_t rows = int32_t((thumbnails.size() + cols - 1) / cols);
+  sheet.width = kGap + cols * (tw + kGap);
+  sheet.height = kGap + rows * (th + kGap);
+  sheet.rgb.assign(size_t(sheet.width) * sheet.height * 3, 40);
+  for (size_t n = 0; n < thumbnails.size(); ++n) {
+    const RgbPicture& t = thumbnails[n];
     const int32_t ox = kGap + int32_t(n % cols) * (tw + kGap);
     const int32_t oy = kGap + int32_t(n / cols) * (th + kGap);
-    for (int32_t ty = 0; ty < th; ++ty) {
-      const int32_t y0 = int32_t(int64_t(ty) * f.height / th);
-      const int32_t y1 = std::max(y0 + 1, int32_t(int64_t(ty + 1) * f.height / th));
-      for (int32_t tx = 0; tx < tw; ++tx) {
-        const int32_t x0 = int32_t(int64_t(tx) * f.width / tw);
-        const int32_t x1 = std::max(x0 + 1, int32_t(int64_t(tx + 1) * f.width / tw));
-        uint64_t sum[3] = {0, 0, 0};
-        for (int32_t y = y0; y < y1; ++y) {
-          const uint8_t* p = f.rgb.data() + (size_t(y) * f.width + x0) * 3;
-          for (int32_t x = x0; x < x1; ++x, p += 3) {
-            sum[0] += p[0];
-            sum[1] += p[1];
-            sum[2] += p[2];
-          }
-        }
-        const uint64_t count = uint64_t(y1 - y0) * uint64_t(x1 - x0);
-        uint8_t* d = sheet.rgb.data() + (size_t(oy + ty) * sheet.width + ox + tx) * 3;
-        for (int c = 0; c < 3; ++c) d[c] = uint8_t((sum[c] + count / 2) / count);
-      }
+    const int32_t w = std::min(t.width, tw), h = std::min(t.height, th);
+    for (int32_t y = 0; y < h; ++y) {
+      std::memcpy(sheet.rgb.data() + (size_t(oy + y) * sheet.width + ox) * 3,
+                  t.rgb.data() + size_t(y) * t.width * 3, size_t(w) * 3);
     }
   }
   return sheet;

@@ -25,8 +25,11 @@ bool WritePng(const std::string& path, const RgbPicture& picture, std::string& e
 // False, with the reason in `error`, when the file is no readable PNG.
 bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error);
 
-// Lays `frames` out in rows of up to `columns` thumbnails, each `thumbWidth`
-// pixels wide (height in proportion), box-filtered, on a dark ground with a
-// gap between them. An empty picture for no frames.
-RgbPicture ContactSheet(const std::vector<RgbPicture>& frames, int32_t columns,
-                        int32_t thumbWidth);
+// `frame` box-filtered down to `width` pixels across (height in proportion);
+// a frame no wider than that is kept as it is.
+RgbPicture Thumbnail(const RgbPicture& frame, int32_t width);
+
+// Lays `thumbnails` out in rows of up to `columns`, on a dark ground with a
+// gap between them, each cell the size of the first. An empty picture for no
+// thumbnails.
+RgbPicture ContactSheet(const std::vector<RgbPicture>& thumbnails, int32_t columns);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,12 @@ int RunRender(const RenderOptions& o) {
 
   const bool progress = o.progress && !o.preview && o.frames > kLongRender && isatty(2);
   const int32_t total = o.preview ? 1 : o.frames;
+  // The sheet keeps thumbnails only, small enough that thousands fit: about
+  // 4096 pixels across at most, 256 per thumbnail at most.
+  const int32_t written = (total + o.every - 1) / o.every;
+  int32_t columns = 1;
+  while (int64_t(columns) * columns < written) ++columns;
+  const int32_t thumbWidth = std::clamp(4096 / columns, 16, 256);
   std::vector<RgbPicture> sheetFrames;
   bool writeFailed = false;
   int32_t frame = 0;
@@ -224,7 +231,7 @@ int RunRender(const RenderOptions& o) {
           writeFailed = true;
         }
       }
-      if (!o.sheet.empty()) sheetFrames.push_back(std::move(picture));
+      if (!o.sheet.empty()) sheetFrames.push_back(Thumbnail(picture, thumbWidth));
     }
     ++frame;
     if (progress) ShowProgress(frame, total);
@@ -235,9 +242,7 @@ int RunRender(const RenderOptions& o) {
   BindServiceHost(nullptr);
 
   if (!o.sheet.empty() && !sheetFrames.empty()) {
-    int32_t columns = 1;
-    while (columns * columns < int32_t(sheetFrames.size())) ++columns;
-    const RgbPicture sheet = ContactSheet(sheetFrames, std::min(columns, 8), 256);
+    const RgbPicture sheet = ContactSheet(sheetFrames, columns);
     std::string error;
     if (!WritePng(o.sheet, sheet, error)) {
       std::cerr << "gbx render: " << error << "\n";
