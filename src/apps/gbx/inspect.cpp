@@ -316,9 +316,12 @@ class PackageReader {
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
     zip_stat_t stat;
     if (index < 0 || zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0 ||
-        !(stat.valid & ZIP_STAT_SIZE) || stat.size > uint64_t(kMaxFileBytes) ||
-        total_ + int64_t(stat.size) > kMaxFileBytes)
+        !(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
+        stat.size > uint64_t(kMaxFileBytes) || total_ + int64_t(stat.size) > kMaxFileBytes)
       return std::nullopt;
+    // Deflate packs at most about 1032 to 1: a member that claims more is
+    // damaged, and its claimed size is not allocated.
+    if (stat.size > stat.comp_size * 1100 + 4096) return std::nullopt;
     zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
     if (!file) return std::nullopt;
     std::vector<uint8_t> bytes(size_t(stat.size));
