@@ -500,4 +500,35 @@ TEST_F(LoaderTest, TruncatedAtEveryByteIsRefusedOrLoadedWithAMessage) {
   }
 }
 
+// The demo movie, when it has been built, cut at a few hundred offsets: each
+// prefix is refused or loaded, never read past, never accepted in silence.
+TEST_F(LoaderTest, DemoTruncatedThroughoutIsRefusedOrLoaded) {
+  Bytes whole;
+  if (!ReadWholeFile(std::string(GBX_BINARY_DIR) + "/demo/demo.apj", whole)) {
+    GTEST_SKIP() << "the demo has not been built";
+  }
+  // 300 cuts through the whole file, and 200 more through its last eighth,
+  // where the actors lie behind the big backdrop.
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i <= 300; ++i) cuts.push_back(whole.size() * i / 300);
+  for (size_t i = 0; i < 200; ++i) cuts.push_back(whole.size() - whole.size() / 8 * i / 200 - 1);
+  path = "demo.apj";
+  for (const size_t n : cuts) {
+    host.boxes.clear();
+    ClearExitRequest();
+    const Bytes prefix(whole.begin(), whole.begin() + ptrdiff_t(n));
+    MemoryStream stream(prefix);
+    Viewer& v = FreshViewer(path);
+    const bool loaded = ReadProjectStream(v, stream);
+    if (n == whole.size()) {
+      EXPECT_TRUE(loaded);
+      EXPECT_TRUE(host.boxes.empty()) << testing::PrintToString(BoxTexts());
+      EXPECT_NE(v.pActorCatalogue, nullptr);
+    } else {
+      EXPECT_FALSE(host.boxes.empty()) << "silently accepted at " << n;
+    }
+    viewer.reset();
+  }
+}
+
 }  // namespace
