@@ -29,14 +29,18 @@ struct ReadError {
 // Looks up a file that a project names; nullopt when there is none.
 using Resolver = std::function<std::optional<std::vector<uint8_t>>(const std::string&)>;
 
+// Reads fields from a byte vector; any read past the end stops the reading
+// with the offset and the field's name.
 class Reader {
  public:
   Reader(const std::vector<uint8_t>& bytes, std::string label)
       : bytes_(bytes), label_(std::move(label)) {}
 
+  // Stops the reading: "label: at byte N: what".
   [[noreturn]] void Fail(const std::string& what) const {
     throw ReadError{label_ + ": at byte " + std::to_string(pos_) + ": " + what};
   }
+  // Stops unless n bytes are left for `field`.
   void Need(int64_t n, const char* field) const {
     if (n < 0 || n > Remaining())
       Fail(std::string(field) + ": " + std::to_string(n) + " bytes needed, " +
@@ -45,6 +49,7 @@ class Reader {
   int64_t Remaining() const { return int64_t(bytes_.size()) - int64_t(pos_); }
   size_t Position() const { return pos_; }
 
+  // The next 16-bit or 32-bit little-endian field.
   uint16_t U16(const char* field) {
     Need(2, field);
     const uint16_t v = uint16_t(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
@@ -58,6 +63,7 @@ class Reader {
     pos_ += 4;
     return int32_t(v);
   }
+  // The next n bytes.
   std::vector<uint8_t> Bytes(int64_t n, const char* field) {
     Need(n, field);
     std::vector<uint8_t> out(bytes_.begin() + ptrdiff_t(pos_),
@@ -65,6 +71,7 @@ class Reader {
     pos_ += size_t(n);
     return out;
   }
+  // A length-prefixed text of at most maxBytes.
   std::string Text(const char* field, int32_t maxBytes) {
     const int32_t n = I32(field);
     if (n < 0 || n > maxBytes)
@@ -102,6 +109,7 @@ std::string Safe(const std::string& text, size_t maxLength = 32) {
   return out;
 }
 
+// n with at least two digits, for file names that sort.
 std::string TwoDigits(size_t n) {
   return (n < 10 ? "0" : "") + std::to_string(n);
 }
@@ -116,6 +124,8 @@ std::string SoundExtension(const std::string& name) {
   return ext;
 }
 
+// Reads actor data (header checks, fields, frames) into `actor`; the frames'
+// pictures go into `out.files` under `dir`.
 void ReadActorData(Reader& r, const std::string& dir, ActorSpec& actor,
                    Inspection& out) {
   if (r.U16("actor magic") != 0x1234) r.Fail("actor magic: not 0x1234 (not actor data)");
@@ -148,6 +158,8 @@ void ReadActorData(Reader& r, const std::string& dir, ActorSpec& actor,
   }
 }
 
+// Reads a project's fields after the magic number into `out.manifest`;
+// named files are found through `resolve`.
 void ReadProject(Reader& r, const Resolver& resolve, Inspection& out) {
   Manifest& m = out.manifest;
   m.version = int16_t(r.U16("version"));
@@ -273,6 +285,7 @@ void NameActorDirectories(Inspection& out) {
   }
 }
 
+// The whole of a regular file within the size limit.
 bool ReadPlainFile(const fs::path& path, std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
@@ -337,6 +350,7 @@ class PackageReader {
   int64_t total_ = 0;
 };
 
+// Reads a project or actor file from memory; false with the reason.
 bool InspectWith(const std::vector<uint8_t>& bytes, const std::string& label,
                  const Resolver& resolve, Inspection& out, std::string& error) {
   try {

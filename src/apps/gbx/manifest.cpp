@@ -33,25 +33,30 @@ struct ManifestError {
   std::string text;
 };
 
+// Stops the parse with "where: what" (the key path and the fault).
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw ManifestError{(where.empty() ? std::string("manifest") : where) + ": " +
                       what};
 }
 
+// The key path of `key` inside `path` ("show" + "speed" = "show.speed").
 std::string Join(const std::string& path, const std::string& key) {
   return path.empty() ? key : path + "." + key;
 }
 
+// The value as JSON text, shortened for messages.
 std::string Shown(const Json& value) {
   std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (text.size() > 60) text = text.substr(0, 57) + "...";
   return text;
 }
 
+// The value's JSON type and text, for "got ..." in messages.
 std::string TypeName(const Json& value) {
   return std::string(value.type_name()) + " " + Shown(value);
 }
 
+// Refuses anything but an object.
 void CheckObject(const Json& value, const std::string& path) {
   if (!value.is_object()) Fail(path, "expected an object, got " + TypeName(value));
 }
@@ -71,6 +76,7 @@ void CheckKeys(const Json& object, const std::string& path,
   }
 }
 
+// The integer at `path`, refused unless it lies in [low, high].
 int64_t IntegerIn(const Json& value, const std::string& path, int64_t low,
                   int64_t high) {
   if (!value.is_number_integer())
@@ -92,11 +98,13 @@ int64_t IntegerIn(const Json& value, const std::string& path, int64_t low,
   return v;
 }
 
+// A signed 32-bit field.
 int32_t Int32(const Json& value, const std::string& path) {
   return int32_t(IntegerIn(value, path, std::numeric_limits<int32_t>::min(),
                            std::numeric_limits<int32_t>::max()));
 }
 
+// The 32-bit field `key` of `object`, or `fallback` when absent.
 int32_t OptInt32(const Json& object, const char* key, const std::string& path,
                  int32_t fallback) {
   auto it = object.find(key);
@@ -110,12 +118,14 @@ int32_t Flag(const Json& value, const std::string& path) {
   Fail(path, "expected true, false or an integer, got " + TypeName(value));
 }
 
+// The flag `key` of `object`, or `fallback` when absent.
 int32_t OptFlag(const Json& object, const char* key, const std::string& path,
                 int32_t fallback) {
   auto it = object.find(key);
   return it == object.end() ? fallback : Flag(*it, Join(path, key));
 }
 
+// The value of a hex digit, or -1.
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -146,12 +156,14 @@ std::string Text(const Json& value, const std::string& path, size_t maxBytes) {
   return bytes;
 }
 
+// The text `key` of `object`, or `fallback` when absent.
 std::string OptText(const Json& object, const char* key, const std::string& path,
                     const std::string& fallback, size_t maxBytes = kMaxText) {
   auto it = object.find(key);
   return it == object.end() ? fallback : Text(*it, Join(path, key), maxBytes);
 }
 
+// A source file path, resolved against the manifest's directory.
 std::string FilePath(const Json& value, const std::string& path,
                      const std::string& baseDir) {
   if (!value.is_string() || value.get<std::string>().empty())
@@ -161,6 +173,7 @@ std::string FilePath(const Json& value, const std::string& path,
   return p.lexically_normal().string();
 }
 
+// The last component of a path: the name stored for a file given by path.
 std::string BaseName(const std::string& path) {
   return fs::path(path).filename().string();
 }
@@ -183,6 +196,7 @@ bool ParseHexColour(const Json& value, int32_t& red, int32_t& green,
   return true;
 }
 
+// "#RRGGBB" for three components of 0 to 255.
 std::string HexColour(int32_t red, int32_t green, int32_t blue) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", unsigned(red),
@@ -190,6 +204,7 @@ std::string HexColour(int32_t red, int32_t green, int32_t blue) {
   return buffer;
 }
 
+// One sound slot: a path, null (empty) or an object.
 void ParseSound(const Json& value, const std::string& path,
                 const std::string& baseDir, SoundSlot& slot) {
   slot = SoundSlot{};
@@ -208,6 +223,7 @@ void ParseSound(const Json& value, const std::string& path,
   slot.emptyWord = OptInt32(value, "emptyWord", path, slot.file.empty() ? 1 : 0);
 }
 
+// The backdrop or preview: a path, null (none) or an object.
 void ParsePicture(const Json& value, const std::string& path,
                   const std::string& baseDir, bool isBackdrop,
                   PictureSlot& slot) {
@@ -235,6 +251,7 @@ void ParsePicture(const Json& value, const std::string& path,
   slot.word2 = OptInt32(object, "word2", path, stored);
 }
 
+// One actor: its fields, key colour and frames.
 void ParseActor(const Json& value, const std::string& path,
                 const std::string& baseDir, ActorSpec& actor) {
   CheckObject(value, path);
@@ -292,6 +309,7 @@ void ParseActor(const Json& value, const std::string& path,
   }
 }
 
+// Every key of a project manifest.
 void ParseProject(const Json& json, const std::string& baseDir, Manifest& m) {
   CheckKeys(json, "", {"version", "embedded", "xorMode", "loopBackgroundTrack",
                        "sounds", "backdrop", "preview", "show", "actors",
@@ -369,6 +387,8 @@ void ParseProject(const Json& json, const std::string& baseDir, Manifest& m) {
   }
 }
 
+// A stored text as JSON: a string when it is UTF-8 without zero bytes, else
+// {"hex": ...}, so that every byte comes back.
 Json TextToJson(const std::string& bytes) {
   bool plain = true;
   for (size_t i = 0; i < bytes.size() && plain;) {
@@ -396,11 +416,13 @@ Json TextToJson(const std::string& bytes) {
   return Json{{"hex", hex}};
 }
 
+// true/false for 0 and 1; other words as they are.
 Json FlagToJson(int32_t value) {
   if (value == 0 || value == 1) return Json(value == 1);
   return Json(value);
 }
 
+// Adds the size and bit count that inspect reports.
 void AddSummary(Json& j, const std::optional<PictureSummary>& summary) {
   if (!summary) return;
   j["width"] = summary->width;
@@ -408,6 +430,7 @@ void AddSummary(Json& j, const std::optional<PictureSummary>& summary) {
   j["bitCount"] = summary->bitCount;
 }
 
+// A picture slot, with the words only where they differ from their defaults.
 Json PictureToJson(const PictureSlot& slot, bool isBackdrop) {
   Json j = Json::object();
   j["name"] = TextToJson(slot.name);

@@ -21,6 +21,7 @@ constexpr uint16_t kActorType = 2;
 // Packages use a fixed member time so that the same manifest packs the same.
 constexpr time_t kMemberTime = 946684800;  // 2000-01-01
 
+// Appends little-endian fields and length-prefixed texts to a byte vector.
 class Writer {
  public:
   explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
@@ -45,6 +46,7 @@ class Writer {
   std::vector<uint8_t>& out_;
 };
 
+// The whole of a regular file; false when it cannot be read.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
@@ -81,6 +83,7 @@ bool LoadPicture(const std::string& path, const std::string& where,
   return true;
 }
 
+// The data of a sound slot's file, at most 2 GB.
 bool LoadSound(const SoundSlot& slot, const std::string& where,
                std::vector<uint8_t>& data, std::string& error) {
   if (!ReadFile(slot.file, data)) {
@@ -118,6 +121,7 @@ bool AddNamedFile(std::vector<NamedFile>& files, const std::string& name,
   return true;
 }
 
+// Writes a file, making its directory; false with the reason.
 bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes,
                 std::string& error) {
   std::error_code ec;
