@@ -1,0 +1,288 @@
+#include "platform/gtk/configure_dialog.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/imaging/image.h"
+#include "engine/platform/host.h"
+#include "engine/shell/byte_stream.h"
+#include "engine/shell/services.h"
+#include "engine/shell/settings.h"
+#include "resources/saver_bitmap.h"
+
+namespace {
+
+// Dialog 2003, in dialog units: the client area and each control's box.
+struct DialogBox {
+  int x, y, w, h;
+};
+constexpr DialogBox kDialog = {0, 0, 172, 129};
+constexpr DialogBox kOkButton = {62, 108, 50, 14};             // control 1
+constexpr DialogBox kPictureFrame = {25, 7, 120, 70};         // control 1006
+constexpr DialogBox kCaptionText = {27, 81, 118, 8};          // control 1007
+constexpr DialogBox kSoundBox = {59, 93, 61, 10};             // control 1010
+
+constexpr const char* kCaption = "About Gambolix Screensavers";
+constexpr const char* kPictureText = "A Gambolix Screensaver";
+constexpr const char* kSoundText = "Sound Effects";
+
+// Dialog units scale with the dialog's font, so the layout keeps its
+// proportions whatever font and scaling the desktop uses: a horizontal unit is
+// a quarter of the font's average letter width, a vertical one an eighth of
+// its height.
+struct BaseUnits {
+  int x = 6, y = 13;
+  int X(int du) const { return (du * x + 2) / 4; }
+  int Y(int du) const { return (du * y + 4) / 8; }
+};
+
+BaseUnits MeasureBaseUnits(GtkWidget* widget) {
+  BaseUnits units;
+  PangoLayout* layout = gtk_widget_create_pango_layout(
+      widget, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  if (w > 0 && h > 0) {
+    units.x = (w / 26 + 1) / 2;
+    units.y = h;
+  }
+  return units;
+}
+
+struct Dialog {
+  Host* host = nullptr;
+  GtkWidget* window = nullptr;
+  GtkWidget* frame = nullptr;
+  GtkWidget* soundBox = nullptr;
+  GtkWidget* ok = nullptr;
+  GdkPixbuf* picture = nullptr;
+  bool shown = false;
+  bool closedWithOk = false;
+  long paints = 0;
+};
+
+// Bitmap 102 decoded by the engine's own BMP reader; null when it cannot be
+// read (the frame then stays empty).
+GdkPixbuf* LoadSaverPicture() {
+  MemoryStream stream(SaverBitmapBytes());
+  Image reader;
+  Image* head = nullptr;
+  Image* frame = reader.LoadBmp(stream, &head, "bitmap 102");
+  GdkPixbuf* pixbuf = nullptr;
+  if (frame && frame->BitCount() == 24) {
+    const int w = frame->Width(), h = frame->Height();
+    pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    if (pixbuf) {
+      guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
+      const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const uint8_t* s = frame->PixelAt(x, y);  // blue, green, red
+          guchar* d = rows + size_t(y) * size_t(stride) + size_t(x) * 3;
+          d[0] = s[2];
+          d[1] = s[1];
+          d[2] = s[0];
+        }
+      }
+    }
+  }
+  Image::FreeSequence(&head);
+  return pixbuf;
+}
+
+// A control's rectangle in the dialog window's own coordinates, as text.
+std::string Where(GtkWidget* control, GtkWidget* window) {
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(control, window, 0, 0, &x, &y);
+  GtkAllocation a;
+  gtk_widget_get_allocation(control, &a);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d,%d %dx%d", x, y, a.width, a.height);
+  return text;
+}
+
+bool SoundBoxChecked(const Dialog& d) {
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.soundBox));
+}
+
+// The picture: bitmap 102 stretched from its full size over the whole
+// control with a plain copy, the black frame on top. Drawn on every paint.
+gboolean OnFrameDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  const int w = gtk_widget_get_allocated_width(widget);
+  const int h = gtk_widget_get_allocated_height(widget);
+  if (d.picture && w > 0 && h > 0) {
+    cairo_save(cr);
+    cairo_scale(cr, double(w) / gdk_pixbuf_get_width(d.picture),
+                double(h) / gdk_pixbuf_get_height(d.picture));
+    gdk_cairo_set_source_pixbuf(cr, d.picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
+  cairo_stroke(cr);
+  ++d.paints;
+  if (DebugLogEnabled()) {
+    DebugLog(("ConfigureDialog: picture painted " + std::to_string(d.paints)).c_str());
+  }
+  return FALSE;
+}
+
+// Once the window is on the screen, the trace tells where it and its
+// controls are and how the box opened (tests drive the dialog by it).
+gboolean OnWindowDraw(GtkWidget*, cairo_t*, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  if (!d.shown && DebugLogEnabled()) {
+    d.shown = true;
+    std::string line = "ConfigureDialog: shown";
+    GdkWindow* gdkWindow = gtk_widget_get_window(d.window);
+    if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) {
+      line += " window " + std::to_string(gdk_x11_window_get_xid(gdkWindow));
+    }
+    line += SoundBoxChecked(d) ? ", box checked" : ", box unchecked";
+    line += ", box at " + Where(d.soundBox, d.window);
+    line += ", OK at " + Where(d.ok, d.window);
+    line += ", frame at " + Where(d.frame, d.window);
+    DebugLog(line.c_str());
+  }
+  return FALSE;
+}
+
+// Any command other than OK only repaints the picture.
+void RepaintPicture(Dialog& d) { gtk_widget_queue_draw(d.frame); }
+
+void OnSoundBoxToggled(GtkToggleButton*, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  DebugLog(SoundBoxChecked(d) ? "ConfigureDialog: box checked" : "ConfigureDialog: box unchecked");
+  RepaintPicture(d);
+}
+
+void OnOk(GtkButton*, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  if (d.closedWithOk) return;
+  const bool on = SoundBoxChecked(d);
+  WriteSoundSetting(*d.host, on);
+  DebugLog(on ? "ConfigureDialog: OK stored Y" : "ConfigureDialog: OK stored N");
+  d.closedWithOk = true;
+  gtk_main_quit();
+}
+
+// The close box does not close the dialog.
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  DebugLog("ConfigureDialog: close refused");
+  RepaintPicture(d);
+  return TRUE;
+}
+
+// Esc does not close the dialog either; Enter presses the default button, OK.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  switch (event->keyval) {
+    case GDK_KEY_Escape:
+      DebugLog("ConfigureDialog: Esc refused");
+      RepaintPicture(d);
+      return TRUE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      gtk_widget_activate(d.ok);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// Places `control` at its box of the template; the size is a minimum, so a
+// theme that needs more room for a text still shows it whole.
+void Place(GtkWidget* fixed, GtkWidget* control, const DialogBox& box, const BaseUnits& u) {
+  gtk_widget_set_size_request(control, u.X(box.w), u.Y(box.h));
+  gtk_fixed_put(GTK_FIXED(fixed), control, u.X(box.x), u.Y(box.y));
+}
+
+// Keeps the push button and the check box within their template boxes:
+// themes pad them for touch screens.
+void TightenControls() {
+  static const char kCss[] =
+      "button.gbx-ok { padding: 0 4px; min-height: 0; }\n"
+      "checkbutton.gbx-sound { padding: 0; min-height: 0; }\n";
+  GtkCssProvider* css = gtk_css_provider_new();
+  if (gtk_css_provider_load_from_data(css, kCss, -1, nullptr)) {
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  g_object_unref(css);
+}
+
+}  // namespace
+
+int RunConfigureDialog(Host& host) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    host.ShowMessageBox(BoxKind::Error, "Error",
+                        "Cannot open the display for the configuration dialog.\n");
+    return 0;
+  }
+  TightenControls();
+
+  Dialog d;
+  d.host = &host;
+  d.picture = LoadSaverPicture();
+
+  d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(d.window);
+  gtk_window_set_title(window, kCaption);
+  gtk_window_set_modal(window, TRUE);
+  gtk_window_set_resizable(window, FALSE);
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  const BaseUnits u = MeasureBaseUnits(d.window);
+
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_widget_set_size_request(fixed, u.X(kDialog.w), u.Y(kDialog.h));
+  gtk_container_add(GTK_CONTAINER(d.window), fixed);
+
+  // In the template's order, which is also the focus order.
+  d.ok = gtk_button_new_with_label("OK");
+  gtk_style_context_add_class(gtk_widget_get_style_context(d.ok), "gbx-ok");
+  Place(fixed, d.ok, kOkButton, u);
+
+  d.frame = gtk_drawing_area_new();
+  Place(fixed, d.frame, kPictureFrame, u);
+
+  GtkWidget* text = gtk_label_new(kPictureText);
+  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+  gtk_label_set_xalign(GTK_LABEL(text), 0.5f);
+  Place(fixed, text, kCaptionText, u);
+
+  d.soundBox = gtk_check_button_new_with_label(kSoundText);
+  gtk_style_context_add_class(gtk_widget_get_style_context(d.soundBox), "gbx-sound");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(d.soundBox), ReadSoundSetting(host));
+  Place(fixed, d.soundBox, kSoundBox, u);
+
+  gtk_widget_set_can_default(d.ok, TRUE);
+  gtk_window_set_default(window, d.ok);
+  gtk_widget_grab_focus(d.ok);
+
+  g_signal_connect(d.frame, "draw", G_CALLBACK(OnFrameDraw), &d);
+  g_signal_connect_after(d.window, "draw", G_CALLBACK(OnWindowDraw), &d);
+  g_signal_connect(d.soundBox, "toggled", G_CALLBACK(OnSoundBoxToggled), &d);
+  g_signal_connect(d.ok, "clicked", G_CALLBACK(OnOk), &d);
+  g_signal_connect(d.window, "delete-event", G_CALLBACK(OnDelete), &d);
+  g_signal_connect(d.window, "key-press-event", G_CALLBACK(OnKeyPress), &d);
+
+  gtk_widget_show_all(d.window);
+  gtk_main();
+
+  gtk_widget_destroy(d.window);
+  while (gtk_events_pending()) gtk_main_iteration();
+  if (d.picture) g_object_unref(d.picture);
+  return d.closedWithOk ? 1 : 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The saver's configuration dialog on GTK 3: caption "About Gambolix
+// Screensavers", bitmap 102 stretched into a black frame, the centred text
+// "A Gambolix Screensaver" and the "Sound Effects" check box. The box opens
+// with the stored sound setting, and OK, the only way out, stores it; Esc and
+// the close box only repaint the picture.
+class Host;
+
+// Shows the dialog modally and returns its result: 1 once OK has stored the
+// box's state through `host`; 0 when no display could be opened (after a
+// message box through `host`), with nothing stored.
+int RunConfigureDialog(Host& host);
