@@ -125,6 +125,21 @@ TEST_P(Composition, XorStampLeavesTheXorBufferInTheSilhouette) {
   ExpectSpriteAt(100, 300);
 }
 
+TEST_P(Composition, XorStampOfAnItemPartlyOffTheTopLeft) {
+  ASSERT_EQ(display->AddXorBuffer(nullptr, kDarkRed), 1);
+  const int32_t id = AddSprite(sprite.get(), 5);
+  // Two columns and one row lie off the screen.
+  display->PlaceObject(id, 1, 2);
+  Frame();
+  display->PlaceObject(id, 100, 300);
+  Frame();
+  Frame();
+  for (int32_t j = 1; j < kSide; ++j)
+    for (int32_t i = 2; i < kSide; ++i)
+      EXPECT_EQ(ScreenPixel(i - 2, j - 1), SpriteColour(i, j) == kWhite ? kBlack : kDarkRed)
+          << i << "," << j;
+}
+
 TEST_P(Composition, HiddenXorItemLeavesNoStamp) {
   ASSERT_EQ(display->AddXorBuffer(nullptr, kDarkRed), 1);
   const int32_t id = AddSprite(sprite.get(), 5);
