@@ -252,3 +252,44 @@ TEST_F(LifecycleTest, PendingExitEndsTheLoopAndTheProgramWithItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputSnapshotTest, OnlyNewKeyStatesAndAnyCursorChangeCount) {
+  struct Case {
+    const char* what;
+    int scan;
+    int16_t before, after;
+    CursorPos cursorAfter;
+    bool touched;
+  } cases[] = {
+      {"nothing", 30, 0, 0, {10, 10}, false},
+      {"key pressed", 30, 0, 1, {10, 10}, true},
+      {"key held since the snapshot", 30, -32768, -32768, {10, 10}, false},
+      {"key released", 30, 1, 0, {10, 10}, false},
+      {"key state changed", 0, 1, -32767, {10, 10}, true},
+      {"scan code 255 is not sampled", 255, 0, 1, {10, 10}, false},
+      {"cursor moved one pixel", 30, 0, 0, {10, 11}, true},
+  };
+  for (const Case& c : cases) {
+    ClearExitRequest();
+    HeadlessHost host;
+    BindServiceHost(&host);
+    Platform platform{host};
+    Viewer viewer(platform);
+    host.cursor = CursorPos{10, 10};
+    host.keyStates[c.scan] = c.before;
+    viewer.SnapshotInput();
+    host.keyStates[c.scan] = c.after;
+    host.cursor = c.cursorAfter;
+    EXPECT_EQ(viewer.InputSinceSnapshot(), c.touched) << c.what;
+    EXPECT_EQ(ExitPending(), c.touched) << c.what;
+    if (c.touched) {
+      EXPECT_EQ(ExitCode(), 0) << c.what;
+    }
+    BindServiceHost(nullptr);
+  }
+  ClearExitRequest();
+}
+
+}  // namespace
