@@ -411,7 +411,7 @@ bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
   }
   Resolver resolve = [&](const std::string& name) -> std::optional<std::vector<uint8_t>> {
     if (name.empty() || directory.empty()) return std::nullopt;
-    fs::path p = fs::u8path(name);
+    fs::path p = fs::path(name);
     if (p.is_relative()) p = fs::path(directory) / p;
     std::vector<uint8_t> data;
     if (!ReadPlainFile(p, data)) return std::nullopt;

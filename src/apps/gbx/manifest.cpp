@@ -168,8 +168,8 @@ std::string FilePath(const Json& value, const std::string& path,
                      const std::string& baseDir) {
   if (!value.is_string() || value.get<std::string>().empty())
     Fail(path, "expected a file path, got " + TypeName(value));
-  fs::path p = fs::u8path(value.get<std::string>());
-  if (p.is_relative() && !baseDir.empty()) p = fs::u8path(baseDir) / p;
+  fs::path p = fs::path(value.get<std::string>());
+  if (p.is_relative() && !baseDir.empty()) p = fs::path(baseDir) / p;
   return p.lexically_normal().string();
 }
 
