@@ -2,6 +2,8 @@
 // test, the project path, loading failures and the closing rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "shell/show_fixture.h"
 
 using namespace show_fixture;
@@ -290,6 +292,32 @@ TEST(InputSnapshotTest, OnlyNewKeyStatesAndAnyCursorChangeCount) {
     BindServiceHost(nullptr);
   }
   ClearExitRequest();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PreviewBitmapTest, ProjectWithoutPreviewPictureStretchesTheSaverBitmap) {
+  ResetProcess();
+  TempDir dir;
+  dir.Write("sea.apj", ProjectBytes({}));
+  // A 2 x 2 bitmap: one colour per quadrant once stretched.
+  Image bitmap;
+  bitmap.Create(24, 2, 2);
+  const uint8_t colours[4][3] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+  for (int i = 0; i < 4; ++i) std::memcpy(bitmap.PixelAt(i % 2, i / 2), colours[i], 3);
+  SaverRun run({dir.File("sea.scr"), "/p"}, 152, 112);
+  run.window.saverBitmap = &bitmap;
+  run.window.onIdlePass = [](HeadlessWindow& w) { w.Post({SaverMessage::Close, 0, 0}); };
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(run.window.nSaverBitmapDraws, 1);
+  const int32_t probes[4][2] = {{0, 0}, {151, 0}, {0, 111}, {151, 111}};
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* p = run.window.preview.PixelAt(probes[i][0], probes[i][1]);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 3), std::vector<uint8_t>(colours[i], colours[i] + 3)) << i;
+  }
+  ResetProcess();
 }
 
 }  // namespace

@@ -65,6 +65,22 @@ void HeadlessWindow::DrawSaverBitmap(const Rect& rect) {
   constexpr int32_t kW = 152, kH = 112;
   const int32_t x0 = std::max(rect.left, 0), y0 = std::max(rect.top, 0);
   const int32_t x1 = std::min(rect.right, width), y1 = std::min(rect.bottom, height);
+  const Image* bitmap = saverBitmap;
+  if (bitmap && (bitmap->Empty() || !bitmap->pixels || bitmap->Width() <= 0 ||
+                 bitmap->Height() <= 0 || (bitmap->BitCount() != 24 && bitmap->BitCount() != 8))) {
+    bitmap = nullptr;
+  }
+  if (bitmap) {
+    // Nearest-pixel stretch, as a plain stretched copy does.
+    for (int32_t py = y0; py < y1; ++py) {
+      const int32_t sy = int32_t(int64_t(py - rect.top) * bitmap->Height() / rect.Height());
+      for (int32_t px = x0; px < x1; ++px) {
+        const int32_t sx = int32_t(int64_t(px - rect.left) * bitmap->Width() / rect.Width());
+        SamplePixel(*bitmap, sx, sy, preview.PixelAt(px, py));
+      }
+    }
+    return;
+  }
   for (int32_t py = y0; py < y1; ++py) {
     const int32_t sy = int32_t(int64_t(py - rect.top) * kH / rect.Height());
     for (int32_t px = x0; px < x1; ++px) {

@@ -37,6 +37,9 @@ class HeadlessWindow : public SaverWindow {
   Image preview;
   int32_t nPictureDraws = 0;
   int32_t nSaverBitmapDraws = 0;
+  // The saver's own picture (bitmap 102), not owned; without one a generated
+  // stand-in of its size is stretched instead.
+  const Image* saverBitmap = nullptr;
 
   // Running timers by identifier, and every identifier ever started.
   std::vector<uint32_t> timers;
