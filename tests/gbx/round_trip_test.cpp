@@ -12,10 +12,18 @@ namespace {
 
 using namespace gbxtest;
 
-enum class Mode { kEmbedded, kFiles, kPackage };
+// kPackage: a package of a project that names its files; kPackageEmbedded: of
+// one that embeds them.
+enum class Mode { kEmbedded, kFiles, kPackage, kPackageEmbedded };
 
 const char* ModeName(Mode mode) {
-  return mode == Mode::kEmbedded ? "embedded" : mode == Mode::kFiles ? "files" : "package";
+  switch (mode) {
+    case Mode::kEmbedded: return "embedded";
+    case Mode::kFiles: return "files";
+    case Mode::kPackage: return "package";
+    case Mode::kPackageEmbedded: return "package_embedded";
+  }
+  return "";
 }
 
 struct ActorCase {
@@ -50,6 +58,9 @@ std::vector<Case> Cases() {
   for (Mode mode : {Mode::kEmbedded, Mode::kFiles, Mode::kPackage})
     for (int mask = 0; mask < 16; ++mask)
       cases.push_back(MakeCase(std::string(ModeName(mode)) + "_sounds" + std::to_string(mask), mode, mask));
+  for (int mask : {0, 9, 15})
+    cases.push_back(MakeCase(std::string("package_embedded_sounds") + std::to_string(mask),
+                             Mode::kPackageEmbedded, mask));
   for (Mode mode : {Mode::kEmbedded, Mode::kFiles}) {
     const std::string m = ModeName(mode);
     Case absent = MakeCase(m + "_no_sound_slots", mode, 15);
@@ -202,16 +213,16 @@ TEST_P(RoundTripTest, PackLoadInspectPack) {
   ASSERT_TRUE(ParseManifest(json, dir.string(), manifest, error)) << error;
 
   PackOptions options;
-  options.files = c.mode == Mode::kFiles;
-  options.package = c.mode == Mode::kPackage;
+  options.files = c.mode == Mode::kFiles || c.mode == Mode::kPackage;
+  options.package = c.mode == Mode::kPackage || c.mode == Mode::kPackageEmbedded;
   const fs::path out = dir / "out" / "show.apj";
   ASSERT_TRUE(PackManifest(manifest, out.string(), options, error)) << error;
 
   {
     // Named files are opened relative to the current directory.
     CurrentDirectory here(out.parent_path());
-    const bool embedded = c.mode == Mode::kEmbedded;
-    const bool package = c.mode == Mode::kPackage;
+    const bool embedded = c.mode == Mode::kEmbedded || c.mode == Mode::kPackageEmbedded;
+    const bool package = options.package;
     LoadAndCompare(host, out.string(), manifest, embedded, package, false);
     std::vector<std::string> boxes;
     for (const RecordedBox& box : host.boxes) boxes.push_back(box.text);
@@ -231,7 +242,7 @@ TEST_P(RoundTripTest, PackLoadInspectPack) {
   ASSERT_TRUE(LoadManifestFile((extracted / "manifest.json").string(), again, error)) << error;
   const fs::path repacked = dir / "repacked" / "show.apj";
   ASSERT_TRUE(PackManifest(again, repacked.string(), options, error)) << error;
-  if (c.mode == Mode::kPackage) {
+  if (options.package) {
     // Archives differ in their compression details; what they hold must not.
     Inspection second;
     ASSERT_TRUE(InspectFile(repacked.string(), second, error)) << error;
@@ -286,7 +297,7 @@ TEST_F(DemoTest, LoadsWhatItsManifestSays) {
   fs::copy_file(demo / "demo-package.apj", scratch / "demo-package.apj");
   {
     CurrentDirectory here(scratch);
-    LoadAndCompare(host, (scratch / "demo-package.apj").string(), manifest, false, true, false);
+    LoadAndCompare(host, (scratch / "demo-package.apj").string(), manifest, true, true, false);
   }
   EXPECT_TRUE(host.boxes.empty());
 }

@@ -23,12 +23,12 @@ void AddPackCommand(CLI::App& app) {
       "pack", "Build a project file (or an actor file, or a package) from a JSON manifest");
   pack->add_option("manifest", args->manifest, "The manifest (JSON)")->required();
   pack->add_option("-o,--output", args->output, "The file to write")->required();
-  auto* files = pack->add_flag(
+  pack->add_flag(
       "--files", args->options.files,
       "Write a project that names its actor and sound files, and write those files beside it");
   pack->add_flag("--package", args->options.package,
-                 "Write a package: a ZIP archive of \"GBXxxx.apj\" and the files it names")
-      ->excludes(files);
+                 "Write a package: a ZIP archive of \"GBXxxx.apj\" and the files it names "
+                 "(with --files, the actor and sound files are members of their own)");
   pack->callback([args]() {
     Manifest manifest;
     std::string error;

@@ -375,9 +375,8 @@ bool PackManifest(const Manifest& manifest, const std::string& outPath,
     return WriteBytes(outPath, bytes, error);
   }
   Manifest m = manifest;
-  // The command line wins over the manifest's "package" key.
-  const bool package = options.package || (m.package && !options.files);
-  if (options.files || package) m.embedded = 0;
+  const bool package = options.package || m.package;
+  if (options.files) m.embedded = 0;
   std::vector<NamedFile> files;
   if (!BuildProject(m, bytes, files, error)) return false;
   if (package) {

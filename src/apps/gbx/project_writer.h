@@ -33,13 +33,14 @@ bool BuildPackage(const std::vector<uint8_t>& project,
                   std::vector<uint8_t>& package, std::string& error);
 
 struct PackOptions {
-  bool files = false;    // write a project that names its files (not a package)
-  bool package = false;  // write a package (whose project names its files)
+  bool files = false;    // the project names its files
+  bool package = false;  // write a package
 };
 
 // Writes what the manifest describes to `outPath`: an actor file for an actor
-// manifest; otherwise a project (embedded unless the manifest or `--files`
-// says otherwise, with the named files written beside it), or a package.
+// manifest; otherwise a project, embedded unless the manifest or `--files`
+// says otherwise, with the files it names written beside it, or a package of
+// that project and those files.
 bool PackManifest(const Manifest& manifest, const std::string& outPath,
                   const PackOptions& options, std::string& error);
 
