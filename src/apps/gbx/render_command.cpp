@@ -173,7 +173,11 @@ int RunRender(const RenderOptions& o) {
   BindServiceHost(&host);
 
   // The saver's own command line: the project path stands for the saver's
-  // path (its last three characters become "apj").
+  // path (its last three characters become "apj", so Sea.scr plays Sea.apj).
+  std::string played;
+  if (ProjectPathForSaver(o.project, played) && played != o.project) {
+    std::cerr << "gbx render: playing " << played << "\n";
+  }
   std::vector<std::string> args = {o.project, o.preview ? "/p" : "/s"};
   HeadlessWindow window(args, o.width, o.height);
   HeadlessPresenter presenter(o.width, o.height);
