@@ -16,10 +16,12 @@ namespace {
 // the saver.
 constexpr int32_t kMouseThreshold = 4;
 
+// Asks the framework to close the saver window.
 void PostClose(SaverWindow& window) {
   window.Post(WindowMessage{SaverMessage::Close, 0, 0});
 }
 
+// Horizontal plus vertical distance from `from` to (x, y), held in int32.
 int32_t MouseDistance(const CursorPos& from, int64_t x, int64_t y) {
   const int64_t dx = std::llabs(x - from.x), dy = std::llabs(y - from.y);
   const int64_t sum = dx + dy;
@@ -52,8 +54,8 @@ void OnCreate(Platform& platform) {
 
   std::string projectPath;
   if (!ProjectPathForSaver(args[0], projectPath)) {
-    ErrorBox(1, "The screensaver's path is too long: program will terminate",
-             args[0].c_str());
+    // The path must leave room for "apj" in the 256-byte path field.
+    ErrorBox(1, "Unusable screensaver path: program will terminate", args[0].c_str());
     ExitWithCode(kExitNormal);
     return;
   }
