@@ -146,6 +146,7 @@ bool Viewer::Initialise(SaverWindow* window) {
   if (bPreviewMode) {
     const Rect area = window ? window->WindowRect() : Rect{};
     const int32_t w = area.Width(), h = area.Height();
+    if (w <= 0 || h <= 0) return true;  // nothing to paint into
     if (pPreviewPicture) {
       pPreviewPicture->ConvertTo24Bit();
       pPreviewPicture->Scale(w, h);
@@ -242,7 +243,8 @@ void Viewer::CreateActors() {
   if (!pActorCatalogue) return;
 
   // More instances than the cast has slots are not made.
-  const int32_t count = nActorCount < 0 ? 0 : (nActorCount > kMaxActors ? kMaxActors : nActorCount);
+  const int32_t count =
+      nActorCount < 0 ? 0 : (nActorCount > kMaxActors ? kMaxActors : nActorCount);
   for (int32_t n = 0; n < count; ++n) {
     if (nShowType == 7) {
       // Chosen once: every instance of the show gets the same behaviour.
