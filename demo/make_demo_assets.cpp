@@ -490,6 +490,7 @@ std::vector<double> Chime(int rate) {
 // A Standard MIDI File (format 0, one track) built event by event.
 class MidiTrack {
  public:
+  // A delta time as a variable-length quantity.
   void Delta(uint32_t ticks) {
     uint8_t buffer[5];
     int n = 0;
@@ -505,8 +506,9 @@ class MidiTrack {
     Event(0, {0xFF, 0x51, 0x03, uint8_t(microsecondsPerQuarter >> 16),
               uint8_t(microsecondsPerQuarter >> 8), uint8_t(microsecondsPerQuarter)});
   }
-  std::vector<uint8_t> File(uint16_t division) {
-    Event(0, {0xFF, 0x2F, 0x00});
+  // The file, its track ended `endDelta` ticks after the last event.
+  std::vector<uint8_t> File(uint16_t division, uint32_t endDelta) {
+    Event(endDelta, {0xFF, 0x2F, 0x00});
     std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
                                 uint8_t(division >> 8), uint8_t(division)};
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
@@ -578,9 +580,8 @@ std::vector<uint8_t> Tune() {
     track.Event(e.time - now, {status, e.note->key, uint8_t(e.on ? e.note->velocity : 64)});
     now = e.time;
   }
-  track.Delta(8 * 4 * q - now);  // the loop ends on the bar line
-  track.Event(0, {0xFF, 0x01, 0x00});
-  return track.File(uint16_t(q));
+  // The track ends on the bar line, so that repeats keep the beat.
+  return track.File(uint16_t(q), 8 * 4 * q - now);
 }
 
 }  // namespace

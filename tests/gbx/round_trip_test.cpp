@@ -302,6 +302,66 @@ TEST_F(DemoTest, LoadsWhatItsManifestSays) {
   EXPECT_TRUE(host.boxes.empty());
 }
 
+// Walks a Standard MIDI File's one track event by event; true when every
+// event is whole and the track ends with its end-of-track event exactly at
+// the track's end. `notes` counts note-ons.
+bool WalkMidi(const std::vector<uint8_t>& d, int& notes) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
+  };
+  if (d.size() < 22 || std::memcmp(d.data(), "MThd", 4) != 0 || u32(4) != 6 ||
+      std::memcmp(d.data() + 14, "MTrk", 4) != 0 || 22 + size_t(u32(18)) != d.size())
+    return false;
+  size_t i = 22;
+  auto vlq = [&](uint32_t& v) {
+    v = 0;
+    for (int k = 0; k < 4 && i < d.size(); ++k) {
+      const uint8_t b = d[i++];
+      v = (v << 7) | (b & 0x7F);
+      if (!(b & 0x80)) return true;
+    }
+    return false;
+  };
+  notes = 0;
+  uint32_t delta, length;
+  while (vlq(delta) && i < d.size()) {
+    const uint8_t status = d[i++];
+    if (status == 0xFF) {
+      if (i >= d.size()) return false;
+      const uint8_t type = d[i++];
+      if (!vlq(length) || i + length > d.size()) return false;
+      i += length;
+      if (type == 0x2F) return i == d.size();
+    } else if ((status & 0xF0) == 0x80 || (status & 0xF0) == 0x90 || (status & 0xF0) == 0xB0) {
+      notes += (status & 0xF0) == 0x90;
+      i += 2;
+    } else if ((status & 0xF0) == 0xC0) {
+      i += 1;
+    } else {
+      return false;  // running status and other events are not written
+    }
+  }
+  return false;
+}
+
+TEST_F(DemoTest, SoundsAreWellFormed) {
+  int notes = 0;
+  EXPECT_TRUE(WalkMidi(ReadBytes(demo / "assets" / "lagoon.mid"), notes));
+  EXPECT_GT(notes, 50);
+  for (const char* name : {"boing.wav", "pop.wav", "chime.wav"}) {
+    const std::vector<uint8_t> wav = ReadBytes(demo / "assets" / name);
+    ASSERT_GT(wav.size(), 44u) << name;
+    auto u32 = [&](size_t at) {
+      return uint32_t(wav[at]) | uint32_t(wav[at + 1]) << 8 | uint32_t(wav[at + 2]) << 16 |
+             uint32_t(wav[at + 3]) << 24;
+    };
+    EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0) << name;
+    EXPECT_EQ(u32(4), wav.size() - 8) << name;
+    EXPECT_EQ(std::memcmp(wav.data() + 8, "WAVEfmt ", 8), 0) << name;
+    EXPECT_EQ(u32(40), wav.size() - 44) << name;  // the data chunk's size
+  }
+}
+
 TEST_F(DemoTest, ExtractedManifestPacksTheSameBytes) {
   Inspection inspection;
   std::string error;
