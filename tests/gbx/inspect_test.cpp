@@ -125,6 +125,8 @@ TEST_F(InspectTest, PicturesThePlayerCannotReadAreRefused) {
       {28, 32, "32 bits per pixel; only 1, 4, 8 and 24 are read (a PNG is converted)"},
       {14, 12, "an OS/2 bitmap; save it as a Windows bitmap"},
       {34, 0x10000000, "the pixels run past the end"},
+      {10, 20, "the offset of bits (20) points into the headers or the colour table"},
+      {46, 257, "257 colours used; at most 256 are possible"},
   };
   for (const Patch& patch : patches) {
     std::vector<uint8_t> bytes = whole;

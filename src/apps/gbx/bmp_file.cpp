@@ -59,6 +59,20 @@ bool CheckHeaders(const uint8_t* data, size_t size, BmpSummary& summary,
     error = "a top-down bitmap; save it bottom-up (or give a PNG)";
     return false;
   }
+  // The colour table lies between the headers and the pixels; a picture whose
+  // offset of bits points into them is malformed.
+  const uint32_t coloursUsed = U32(data + 46);
+  const uint64_t colours = coloursUsed ? coloursUsed : bits < 16 ? (1u << bits) : 0;
+  if (colours > 256) {
+    error = std::to_string(coloursUsed) + " colours used; at most 256 are possible";
+    return false;
+  }
+  const uint32_t offBits = U32(data + 10);
+  if (offBits < 54 + 4 * colours) {
+    error = "the offset of bits (" + std::to_string(offBits) +
+            ") points into the headers or the colour table";
+    return false;
+  }
   if (summary.width <= 0 || summary.height <= 0 ||
       summary.width > 16384 || summary.height > 16384) {
     error = "size " + std::to_string(summary.width) + " x " +
