@@ -216,12 +216,11 @@ void ReadProject(Reader& r, const Resolver& resolve, Inspection& out) {
       slot.file = file;
       out.files.push_back({slot.file, std::move(bmp)});
     } else if (!embedded && !slot.name.empty()) {
+      // A file beside the project is a whole BMP file, not a stored picture.
       std::optional<std::vector<uint8_t>> data = resolve(slot.name);
-      size_t extent = 0;
       BmpSummary bmp;
       std::string reason;
-      if (data && MeasureStoredBmp(data->data(), data->size(), extent, bmp, reason)) {
-        data->resize(extent);
+      if (data && NormaliseBmp(*data, bmp, reason)) {
         slot.summary = PictureSummary{bmp.width, bmp.height, bmp.bitCount};
         slot.file = file;
         out.files.push_back({slot.file, std::move(*data)});
