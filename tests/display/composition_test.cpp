@@ -185,16 +185,37 @@ TEST_P(Composition, UnknownHandles) {
   EXPECT_EQ(ExitCode(), 88);
 }
 
-TEST_P(Composition, HandlesAreUsedUpByFailedAdds) {
+TEST_P(Composition, AddWithoutPictureAddsNothing) {
   const int32_t first = AddSprite(sprite.get());
   ASSERT_GT(first, 0);
   EXPECT_EQ(display->AddObject(nullptr, nullptr, 6, 6, 6, 6, 0, 0, 1, 0xFFFFFF, 0, 0), 0);
   EXPECT_EQ(ExitCode(), 104);
-  // A box whose diagonal is smaller than the picture.
-  EXPECT_EQ(display->AddObject(sprite.get(), nullptr, 6, 6, 3, 3, 0, 0, 1, 0xFFFFFF, 0, 0), 0);
-  EXPECT_EQ(ExitCode(), 1113);
-  EXPECT_EQ(AddSprite(sprite.get()), first + 2);
+  EXPECT_EQ(AddSprite(sprite.get()), first + 1);
   EXPECT_EQ(display->nItems, 2);
+}
+
+// A picture larger than its box's diagonal (a whirlpool actor drawn at 1.4
+// times its base size) gets a surface of its own size instead of ending the
+// show; the same when a refresh makes it outgrow the surface it has.
+TEST_P(Composition, PicturesLargerThanTheirBoxAreStillDrawn) {
+  ClearExitRequest();
+  const int32_t small = display->AddObject(sprite.get(), nullptr, kSide, kSide, 3, 3, 0, 0, 1,
+                                           0xFFFFFF, 0, 0);
+  ASSERT_GT(small, 0);
+  display->PlaceObject(small, 100, 100);
+  const int32_t grown = AddSprite(sprite.get());
+  display->PlaceObject(grown, 300, 200);
+  // Twice the size: every sprite pixel becomes a 2 x 2 block.
+  ASSERT_EQ(display->RefreshObject(grown, 2 * kSide, 2 * kSide, 0, 0, 0, 0, 0), 1);
+  Frame();
+  EXPECT_FALSE(ExitPending());
+  ExpectSpriteAt(100, 100);
+  for (int32_t j = 0; j < 2 * kSide; ++j)
+    for (int32_t i = 0; i < 2 * kSide; ++i) {
+      const uint32_t colour = SpriteColour(i / 2, j / 2);
+      EXPECT_EQ(ScreenPixel(300 - kSide + i, 200 - kSide + j), colour == kWhite ? kBlack : colour)
+          << i << "," << j;
+    }
 }
 
 // The first frame flushes the whole screen: a picture backdrop and an item

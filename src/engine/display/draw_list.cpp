@@ -88,13 +88,12 @@ int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t wi
     item->pShown = TurnedCopy(*item->pScaled, mirror, flip, angle);
   }
 
-  const int32_t side = Image::Diagonal(boxWidth, boxHeight);
   const int32_t w = item->pShown->Width();
   const int32_t h = item->pShown->Height();
-  if (side < w || side < h) {
-    ExitWithCode(1113);
-    return 0;
-  }
+  // The box's diagonal fits the picture at any angle when it is drawn at the
+  // box size; behaviours that draw larger (whirlpool 1.4x, burst 1.2x) would
+  // otherwise end the show, so the surface takes the picture's size instead.
+  const int32_t side = std::max({Image::Diagonal(boxWidth, boxHeight), w, h});
   // The caller tries again next frame when the device has no room.
   if (CreateSurface(side, side, false, item->lpDDS, item->pGdiSurface) !=
       SurfaceResult::Ok)
@@ -142,9 +141,21 @@ int32_t Display::RedrawItem(DrawItem& item) {
   if (width != height) ExitWithCode(11);
   const int32_t w = Image::Width(item.pShown.get());
   const int32_t h = Image::Height(item.pShown.get());
-  if (w > width) {
-    ExitWithCode(876);
-    return 1;
+  if (w > width || h > height) {
+    // The picture outgrew its surface (an actor drawn larger than its box):
+    // make the surface anew at the picture's size rather than end the show.
+    const int32_t side = std::max(w, h);
+    DeviceSurfaceHandle lpDDS = 0;
+    std::unique_ptr<GdiSurface> pGdi;
+    if (CreateSurface(side, side, false, lpDDS, pGdi) != SurfaceResult::Ok) {
+      ExitWithCode(876);
+      return 1;
+    }
+    ReleaseSurface(item.lpDDS, item.pGdiSurface);
+    item.lpDDS = lpDDS;
+    item.pGdiSurface = std::move(pGdi);
+    if (item.nBlitCode & 1) SetSurfaceColorKey(item.Surface(), item.crKey);
+    item.nSurfaceWidth = item.nSurfaceHeight = width = height = side;
   }
   if (item.pShown) DrawToDC(item.Surface(), *item.pShown, (width - w) / 2, (height - h) / 2);
   return 1;
