@@ -102,6 +102,9 @@ struct Sprite {
   int width, height;
   std::vector<Colour> colour;
   std::vector<double> alpha;
+  // Drawing units per pixel: shapes are drawn in their own units and the
+  // sprite may be larger or smaller than them.
+  double unit = 1.0;
   Sprite(int w, int h) : width(w), height(h), colour(size_t(w) * h), alpha(size_t(w) * h, 0) {}
 
   // Paints where `inside(x, y)` holds, with the colour `shade(x, y)`.
@@ -112,11 +115,11 @@ struct Sprite {
         int hits = 0;
         for (int sy = 0; sy < 4; ++sy)
           for (int sx = 0; sx < 4; ++sx)
-            if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) ++hits;
+            if (inside((x + (sx + 0.5) / 4) * unit, (y + (sy + 0.5) / 4) * unit)) ++hits;
         if (!hits) continue;
         const double a = opacity * hits / 16.0;
         const size_t i = size_t(y) * width + x;
-        colour[i] = Mix(colour[i], shade(x + 0.5, y + 0.5), alpha[i] > 0 ? a : 1.0);
+        colour[i] = Mix(colour[i], shade((x + 0.5) * unit, (y + 0.5) * unit), alpha[i] > 0 ? a : 1.0);
         alpha[i] = alpha[i] + a * (1 - alpha[i]);
       }
   }
@@ -279,7 +282,9 @@ Picture BirdFrame(int frame, int frames) {
 
 // A golden star, turning a fifth of a turn over the frames and twinkling.
 Picture StarFrame(int frame, int frames) {
-  Sprite s(64, 64);
+  // Drawn on a 64-unit square, shown 80 pixels wide.
+  Sprite s(80, 80);
+  s.unit = 64.0 / 80.0;
   const double turn = (2 * kPi / 5) * frame / frames;
   const double twinkle = 0.5 + 0.5 * std::cos(2 * kPi * frame / frames);
   auto star = [&](double outerR, double innerR) {
