@@ -69,8 +69,8 @@ TEST(ProjectPathTest, ExactlyTheLastThreeCharactersAreReplaced) {
       {"/x/demo.apj", true, "/x/demo.apj"},
       {"abc", true, "apj"},
       {"ab", false, ""},
-      {std::string(252, 'a') + ".scr", false, ""},  // 256 characters
-      {std::string(251, 'a') + ".scr", true, std::string(251, 'a') + ".apj"},
+      {std::string(251, 'a') + ".scr", false, ""},  // 255 characters
+      {std::string(250, 'a') + ".scr", true, std::string(250, 'a') + ".apj"},
   };
   for (const Case& c : cases) {
     std::string project;

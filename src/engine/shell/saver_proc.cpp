@@ -110,7 +110,9 @@ void NoteMouseMove(int64_t x, int64_t y) {
 }  // namespace
 
 bool ProjectPathForSaver(const std::string& saverPath, std::string& projectPath) {
-  if (saverPath.size() < 3 || saverPath.size() >= size_t(kPathBytes)) return false;
+  // 255 characters and more are refused: the 256-byte field must keep its
+  // terminator with room to spare.
+  if (saverPath.size() < 3 || saverPath.size() >= size_t(kPathBytes - 1)) return false;
   projectPath = saverPath.substr(0, saverPath.size() - 3) + "apj";
   return true;
 }

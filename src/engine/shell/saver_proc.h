@@ -38,6 +38,6 @@ int64_t DefScreenSaverProc(Platform& platform, const WindowMessage& message);
 int32_t RunScreenSaver(Platform& platform);
 
 // The project path for a saver path: the path with its last three characters
-// replaced by "apj". False when the result would not fit the 256-byte path
-// field or the path has fewer than three characters.
+// replaced by "apj". False when the path has 255 characters or more (the
+// path field holds 256 bytes) or fewer than three.
 bool ProjectPathForSaver(const std::string& saverPath, std::string& projectPath);
