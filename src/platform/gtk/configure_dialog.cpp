@@ -64,6 +64,7 @@ struct Dialog {
   bool shown = false;
   bool closedWithOk = false;
   long paints = 0;
+  long paintsTraced = 0;
 };
 
 // Bitmap 102 decoded by the engine's own BMP reader; null when it cannot be
@@ -130,17 +131,18 @@ gboolean OnFrameDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
   cairo_stroke(cr);
   ++d.paints;
-  if (DebugLogEnabled()) {
-    DebugLog(("ConfigureDialog: picture painted " + std::to_string(d.paints)).c_str());
-  }
   return FALSE;
 }
 
-// Once the window is on the screen, the trace tells where it and its
-// controls are and how the box opened (tests drive the dialog by it).
-gboolean OnWindowDraw(GtkWidget*, cairo_t*, gpointer data) {
+// After each paint has reached the X server, the trace tells (once) where
+// the window and its controls are and how the box opened, and then how many
+// times the picture has been painted. Tests drive the dialog by these lines,
+// so they are written only once the pixels can be read back.
+void OnAfterPaint(GdkFrameClock*, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
-  if (!d.shown && DebugLogEnabled()) {
+  if (!DebugLogEnabled() || d.paints == d.paintsTraced) return;
+  gdk_display_sync(gtk_widget_get_display(d.window));
+  if (!d.shown) {
     d.shown = true;
     std::string line = "ConfigureDialog: shown";
     GdkWindow* gdkWindow = gtk_widget_get_window(d.window);
@@ -153,7 +155,14 @@ gboolean OnWindowDraw(GtkWidget*, cairo_t*, gpointer data) {
     line += ", frame at " + Where(d.frame, d.window);
     DebugLog(line.c_str());
   }
-  return FALSE;
+  d.paintsTraced = d.paints;
+  DebugLog(("ConfigureDialog: picture painted " + std::to_string(d.paints)).c_str());
+}
+
+void OnRealize(GtkWidget* window, gpointer data) {
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window)) {
+    g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), data);
+  }
 }
 
 // Any command other than OK only repaints the picture.
@@ -272,7 +281,7 @@ int RunConfigureDialog(Host& host) {
   gtk_widget_grab_focus(d.ok);
 
   g_signal_connect(d.frame, "draw", G_CALLBACK(OnFrameDraw), &d);
-  g_signal_connect_after(d.window, "draw", G_CALLBACK(OnWindowDraw), &d);
+  g_signal_connect(d.window, "realize", G_CALLBACK(OnRealize), &d);
   g_signal_connect(d.soundBox, "toggled", G_CALLBACK(OnSoundBoxToggled), &d);
   g_signal_connect(d.ok, "clicked", G_CALLBACK(OnOk), &d);
   g_signal_connect(d.window, "delete-event", G_CALLBACK(OnDelete), &d);

@@ -1,0 +1,398 @@
+// The configuration dialog end to end: the saver's dialog runs on an X server
+// of the test's own (Xvfb), xdotool clicks it like a user, the profile file
+// under a temporary $XDG_CONFIG_HOME is read back, and the window's pixels are
+// read with Xlib. The dialog's debug trace (GBX_DEBUG=1) says where its
+// controls are and when a paint has reached the server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/imaging/image.h"
+#include "engine/shell/byte_stream.h"
+#include "platform/headless/ini_profile.h"
+#include "resources/saver_bitmap.h"
+
+// Last: Xlib defines macros that clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#if defined(GBX_DIALOG_PROGRAM)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Guards against a hang only: every wait below ends on an event long before.
+constexpr int kHangGuardMs = 20000;
+
+// A child process whose standard error the test reads line by line.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 2);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 1);
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && Running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // The next line of standard error; nullopt at its end (or on a hang).
+  std::optional<std::string> ReadLine() {
+    for (;;) {
+      const size_t eol = buffer_.find('\n');
+      if (eol != std::string::npos) {
+        std::string line = buffer_.substr(0, eol);
+        buffer_.erase(0, eol + 1);
+        return line;
+      }
+      if (fd_ < 0) return std::nullopt;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, kHangGuardMs) <= 0) return std::nullopt;
+      char chunk[512];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) {
+        close(fd_);
+        fd_ = -1;
+        if (buffer_.empty()) return std::nullopt;
+        buffer_ += '\n';
+      } else {
+        buffer_.append(chunk, size_t(n));
+      }
+    }
+  }
+
+  // The first line from now on that starts with `prefix`; nullopt when the
+  // stream ends first. Every line read is kept in `log`.
+  std::optional<std::string> WaitFor(const std::string& prefix) {
+    while (std::optional<std::string> line = ReadLine()) {
+      log += *line + "\n";
+      if (line->rfind(prefix, 0) == 0) return line;
+    }
+    return std::nullopt;
+  }
+
+  bool Running() {
+    if (exited_) return false;
+    const pid_t r = waitpid(pid_, &status_, WNOHANG);
+    if (r == pid_) exited_ = true;
+    return r == 0;
+  }
+  // The exit status once standard error has ended; -1 when killed.
+  int ExitStatus() {
+    while (ReadLine()) {
+    }
+    if (!exited_) {
+      waitpid(pid_, &status_, 0);
+      exited_ = true;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+  pid_t pid() const { return pid_; }
+
+  std::string log;
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string buffer_;
+  int status_ = 0;
+  bool exited_ = false;
+};
+
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The trace line the dialog writes once it is on the screen.
+struct Shown {
+  unsigned long window = 0;
+  bool checked = false;
+  Area box, ok, frame;
+};
+
+std::optional<Shown> ParseShown(const std::string& line) {
+  Shown s;
+  char state[16] = {};
+  if (std::sscanf(line.c_str(),
+                  "ConfigureDialog: shown window %lu, box %15[a-z], box at %d,%d %dx%d, "
+                  "OK at %d,%d %dx%d, frame at %d,%d %dx%d",
+                  &s.window, state, &s.box.x, &s.box.y, &s.box.w, &s.box.h, &s.ok.x, &s.ok.y,
+                  &s.ok.w, &s.ok.h, &s.frame.x, &s.frame.y, &s.frame.w, &s.frame.h) != 14) {
+    return std::nullopt;
+  }
+  s.checked = std::string(state) == "checked";
+  return s;
+}
+
+class ConfigureDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, 0), 0);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 1), dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the number of the free display it took once it listens.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, kHangGuardMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    x_ = XOpenDisplay(display_.c_str());
+    ASSERT_NE(x_, nullptr) << display_;
+  }
+  static void TearDownTestSuite() {
+    if (x_) XCloseDisplay(x_);
+    x_ = nullptr;
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+  }
+
+  void SetUp() override {
+    ASSERT_NE(x_, nullptr);
+    char pattern[] = "/tmp/gbx-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    config_ = pattern;
+    // Each dialog opens with the pointer away from it, so that no control
+    // is hovered when its pixels are compared.
+    Xdotool("mousemove 0 0");
+  }
+  void TearDown() override { fs::remove_all(config_); }
+
+  std::string IniPath() const { return config_ + "/gambolix/gambolix.ini"; }
+  std::optional<std::string> StoredValue() const {
+    return IniProfile(IniPath()).Read("EnableSound", "SoundsOn");
+  }
+
+  std::unique_ptr<Child> OpenDialog() {
+    std::vector<std::string> argv = {GBX_DIALOG_PROGRAM};
+    if (std::string(GBX_DIALOG_ARGUMENT) != "") argv.push_back(GBX_DIALOG_ARGUMENT);
+    return std::make_unique<Child>(
+        argv, std::vector<std::string>{"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + config_,
+                                       "GBX_DEBUG=1", "GDK_BACKEND=x11"});
+  }
+
+  static void Xdotool(const std::string& arguments) {
+    const std::string command = "DISPLAY=" + display_ + " xdotool " + arguments;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  static void Click(const Shown& s, const Area& b) {
+    Xdotool("mousemove --window " + std::to_string(s.window) + " " +
+            std::to_string(b.x + b.h / 2) + " " + std::to_string(b.y + b.h / 2) + " click 1");
+  }
+
+  // The window's pixels in `b` as 0xRRGGBB values, rows top-down.
+  static std::vector<uint32_t> Capture(const Shown& s, const Area& b) {
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(x_, Window(s.window), b.x, b.y, unsigned(b.w), unsigned(b.h),
+                              AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < b.h; ++y) {
+      for (int x = 0; x < b.w; ++x) pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+  // The check box's indicator: the square at the left of its box.
+  static std::vector<uint32_t> Indicator(const Shown& s) {
+    return Capture(s, Area{s.box.x, s.box.y, s.box.h, s.box.h});
+  }
+
+  // What the close box sends.
+  static void SendDeleteWindow(const Shown& s) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(s.window);
+    e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, Window(s.window), False, NoEventMask, &e);
+    XFlush(x_);
+  }
+
+  static inline std::string display_;
+  static inline pid_t xvfb_ = -1;
+  static inline Display* x_ = nullptr;
+  std::string config_;
+};
+
+// OK stores the box; the box opens as stored. Three openings: the default
+// (checked) is cleared, the cleared box is checked again, and the last one
+// closes untouched. The pixels of the box agree with the trace.
+TEST_F(ConfigureDialogTest, OkStoresTheBoxAndTheNextOpeningShowsIt) {
+  struct Opening {
+    bool opensChecked;
+    bool click;
+    const char* stored;
+  };
+  const Opening openings[] = {{true, true, "N"}, {false, true, "Y"}, {true, false, "Y"}};
+  std::vector<uint32_t> checkedLook, uncheckedLook;
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(std::string("opening that stores ") + o.stored);
+    Xdotool("mousemove 0 0");
+    const std::optional<std::string> before = StoredValue();
+    std::unique_ptr<Child> dialog = OpenDialog();
+    const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+    ASSERT_TRUE(line) << dialog->log;
+    const std::optional<Shown> shown = ParseShown(*line);
+    ASSERT_TRUE(shown) << *line;
+    ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
+    EXPECT_EQ(shown->checked, o.opensChecked);
+
+    std::vector<uint32_t>& look = shown->checked ? checkedLook : uncheckedLook;
+    const std::vector<uint32_t> indicator = Indicator(*shown);
+    ASSERT_FALSE(indicator.empty());
+    if (look.empty()) {
+      look = indicator;
+    } else {
+      EXPECT_EQ(indicator, look) << "the box looks different from its last opening in this state";
+    }
+
+    if (o.click) {
+      Click(*shown, shown->box);
+      ASSERT_TRUE(dialog->WaitFor(o.opensChecked ? "ConfigureDialog: box unchecked"
+                                                 : "ConfigureDialog: box checked"))
+          << dialog->log;
+      // Clicking the box stores nothing.
+      EXPECT_EQ(StoredValue(), before);
+    }
+    Click(*shown, shown->ok);
+    EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+    EXPECT_TRUE(fs::exists(IniPath()));
+    EXPECT_EQ(StoredValue(), std::optional<std::string>(o.stored));
+  }
+  ASSERT_FALSE(checkedLook.empty());
+  ASSERT_FALSE(uncheckedLook.empty());
+  EXPECT_NE(checkedLook, uncheckedLook);
+}
+
+// Esc and the close box leave the dialog open and repaint the picture;
+// only OK ends it.
+TEST_F(ConfigureDialogTest, EscAndTheCloseBoxOnlyRepaint) {
+  std::unique_ptr<Child> dialog = OpenDialog();
+  const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+  ASSERT_TRUE(line) << dialog->log;
+  const std::optional<Shown> shown = ParseShown(*line);
+  ASSERT_TRUE(shown) << *line;
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted 1")) << dialog->log;
+
+  const std::string window = std::to_string(shown->window);
+  Xdotool("mousemove --window " + window + " 4 4");
+  Xdotool("windowfocus " + window);
+  Xdotool("key Escape");
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: Esc refused")) << dialog->log;
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted 2")) << dialog->log;
+  EXPECT_TRUE(dialog->Running());
+
+  SendDeleteWindow(*shown);
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: close refused")) << dialog->log;
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted 3")) << dialog->log;
+  EXPECT_TRUE(dialog->Running());
+  EXPECT_FALSE(StoredValue());
+
+  Click(*shown, shown->ok);
+  EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+  EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
+}
+
+// The frame holds bitmap 102 stretched over all of it under a black border:
+// sample pixels of the picture appear where the stretch puts them.
+TEST_F(ConfigureDialogTest, PictureFillsTheBlackFrame) {
+  std::unique_ptr<Child> dialog = OpenDialog();
+  const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+  ASSERT_TRUE(line) << dialog->log;
+  const std::optional<Shown> shown = ParseShown(*line);
+  ASSERT_TRUE(shown) << *line;
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
+  const Area& f = shown->frame;
+  // Larger than the bitmap on any screen: dialog units outgrow its pixels.
+  ASSERT_GT(f.w, kSaverBitmapWidth);
+  ASSERT_GT(f.h, kSaverBitmapHeight);
+  const std::vector<uint32_t> shot = Capture(*shown, f);
+  ASSERT_EQ(shot.size(), size_t(f.w) * size_t(f.h));
+
+  for (int x = 0; x < f.w; ++x) {
+    ASSERT_EQ(shot[size_t(x)], 0u) << "top border at " << x;
+    ASSERT_EQ(shot[size_t(f.h - 1) * f.w + x], 0u) << "bottom border at " << x;
+  }
+  for (int y = 0; y < f.h; ++y) {
+    ASSERT_EQ(shot[size_t(y) * f.w], 0u) << "left border at " << y;
+    ASSERT_EQ(shot[size_t(y) * f.w + f.w - 1], 0u) << "right border at " << y;
+  }
+
+  MemoryStream stream(SaverBitmapBytes());
+  Image reader;
+  Image* head = nullptr;
+  Image* picture = reader.LoadBmp(stream, &head, "bitmap 102");
+  ASSERT_NE(picture, nullptr);
+  int compared = 0;
+  for (int sy = 2; sy < kSaverBitmapHeight - 2; sy += 9) {
+    for (int sx = 2; sx < kSaverBitmapWidth - 2; sx += 9) {
+      // The screen pixel whose centre falls in the middle of picture pixel
+      // (sx, sy).
+      const int x = int((sx + 0.5) * f.w / kSaverBitmapWidth);
+      const int y = int((sy + 0.5) * f.h / kSaverBitmapHeight);
+      const uint8_t* p = picture->PixelAt(sx, sy);
+      const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      EXPECT_EQ(shot[size_t(y) * f.w + x], expected) << "picture pixel " << sx << "," << sy;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
+  Image::FreeSequence(&head);
+
+  Click(*shown, shown->ok);
+  EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+}
+
+}  // namespace
+
+#else
+
+TEST(ConfigureDialogTest, NeedsTheDesktopBuild) {
+  GTEST_SKIP() << "built without GBX_DESKTOP: no dialog to test";
+}
+
+#endif
