@@ -2,6 +2,7 @@
 // table and non-table screens, and the backdrop table.
 #include <gtest/gtest.h>
 
+#include "platform/headless/headless_device.h"
 #include "shell/show_fixture.h"
 
 using namespace show_fixture;
@@ -92,6 +93,38 @@ TEST_F(SetupTest, BackdropTable) {
       EXPECT_NE(corner, kColour) << c.what;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SetupFailureTest, DisplayThatCannotStartEndsTheShowWithCodeOne) {
+  struct Case {
+    DeviceOpenResult open;
+    size_t boxes;
+    int32_t exitCode;
+  } cases[] = {
+      // "Failed to initialise DirectDraw" requests 1 itself; set-up requests
+      // it again for the failed DXInit.
+      {DeviceOpenResult::Failed, 1, 1},
+      // Already in use: its own box, and the set-up's request.
+      {DeviceOpenResult::AlreadyInUse, 1, 1},
+  };
+  TempDir dir;
+  dir.Write("sea.apj", ProjectBytes({}));
+  for (const Case& c : cases) {
+    ResetProcess();
+    SaverRun run({dir.File("sea.scr"), "/s"});
+    run.host.screen.bitsPerPixel = 16;
+    HeadlessDevice device(320, 240, 16);
+    device.openResult = c.open;
+    run.platform.device = &device;
+    EXPECT_EQ(run.Go(), c.exitCode);
+    EXPECT_EQ(run.host.boxes.size(), c.boxes);
+    EXPECT_EQ(pTheViewer, nullptr);
+  }
+  ResetProcess();
 }
 
 }  // namespace
