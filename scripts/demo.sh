@@ -11,7 +11,7 @@ movie=build/demo/demo.apj
 out=out/demo
 rm -rf "$out"
 mkdir -p "$out"
-"$gbx" render "$movie" --size 1024x768 --frames 600 --every 40 \
+"$gbx" render "$movie" --size 1024x768 --frames 1800 --every 120 \
   --out "$out" --sheet "$out/sheet.png"
 "$gbx" render "$movie" --preview --size 152x112 --frames 1 --out "$out/preview"
 echo "Frames in $out/, contact sheet $out/sheet.png, preview in $out/preview/"
