@@ -11,7 +11,8 @@ bool IsPng(const std::vector<uint8_t>& bytes);
 // Converts a PNG to a bottom-up 24-bit BMP file. Pixels less than half opaque
 // become `transparentBgr` (an actor's key colour: blue, green, red) when one is
 // given; otherwise every pixel is blended over black. False (with the reason)
-// when the PNG cannot be decoded or is larger than 16384 pixels on a side.
+// when the PNG cannot be decoded or is larger than 16384 pixels on a side or
+// 16 million pixels in all.
 bool PngToBmp(const std::vector<uint8_t>& png,
               std::optional<uint32_t> transparentBgr, std::vector<uint8_t>& bmp,
               std::string& error);
