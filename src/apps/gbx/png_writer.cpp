@@ -11,7 +11,8 @@ RgbPicture ToRgb(const Image& image) {
   RgbPicture out;
   const int32_t bits = image.BitCount();
   if (image.Empty() || !image.pixels || (bits != 24 && bits != 8)) return out;
-  if (bits == 8 && !image.colours) return out;
+  // Every index 0..255 must find its colour-table entry.
+  if (bits == 8 && (!image.colours || image.info->colourTable.size() < 1024)) return out;
   const int32_t w = image.Width(), h = image.Height();
   if (w <= 0 || h <= 0) return out;
   if (size_t(image.RowBytes()) * size_t(h) > image.nPixelBytes) return out;

@@ -24,18 +24,26 @@ bool HeadlessWindow::Peek(WindowMessage& message) {
 
 namespace {
 
-// Blue, green, red of top-down pixel (x, y) of a 24- or 8-bit picture.
-void SamplePixel(const Image& picture, int32_t x, int32_t y, uint8_t out[3]) {
+// True when the picture's pixels and colour table hold what its header says,
+// so that every pixel and every index can be read.
+bool Drawable(const Image& picture) {
+  if (picture.Empty() || !picture.pixels || picture.Width() <= 0 || picture.Height() <= 0) {
+    return false;
+  }
   const int32_t bits = picture.BitCount();
+  if (bits != 24 && bits != 8) return false;
+  if (size_t(picture.RowBytes()) * size_t(picture.Height()) > picture.nPixelBytes) return false;
+  return bits == 24 || (picture.colours && picture.info->colourTable.size() >= 1024);
+}
+
+// Blue, green, red of top-down pixel (x, y) of a drawable picture.
+void SamplePixel(const Image& picture, int32_t x, int32_t y, uint8_t out[3]) {
   const uint8_t* row = picture.pixels.get() +
                        size_t(picture.Height() - 1 - y) * picture.RowBytes();
-  if (bits == 24) {
+  if (picture.BitCount() == 24) {
     std::memcpy(out, row + size_t(x) * 3, 3);
-  } else if (bits == 8 && picture.colours) {
-    const uint8_t* entry = picture.colours + size_t(row[x]) * 4;
-    std::memcpy(out, entry, 3);
   } else {
-    out[0] = out[1] = out[2] = 0;
+    std::memcpy(out, picture.colours + size_t(row[x]) * 4, 3);
   }
 }
 
@@ -43,9 +51,7 @@ void SamplePixel(const Image& picture, int32_t x, int32_t y, uint8_t out[3]) {
 
 void HeadlessWindow::DrawPicture(const Image& picture, int32_t x, int32_t y) {
   ++nPictureDraws;
-  if (preview.Empty() || picture.Empty() || !picture.pixels) return;
-  const int32_t bits = picture.BitCount();
-  if (bits != 24 && bits != 8) return;
+  if (preview.Empty() || !Drawable(picture)) return;
   const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int32_t x1 = std::min(x + picture.Width(), width);
   const int32_t y1 = std::min(y + picture.Height(), height);
@@ -65,11 +71,7 @@ void HeadlessWindow::DrawSaverBitmap(const Rect& rect) {
   constexpr int32_t kW = 152, kH = 112;
   const int32_t x0 = std::max(rect.left, 0), y0 = std::max(rect.top, 0);
   const int32_t x1 = std::min(rect.right, width), y1 = std::min(rect.bottom, height);
-  const Image* bitmap = saverBitmap;
-  if (bitmap && (bitmap->Empty() || !bitmap->pixels || bitmap->Width() <= 0 ||
-                 bitmap->Height() <= 0 || (bitmap->BitCount() != 24 && bitmap->BitCount() != 8))) {
-    bitmap = nullptr;
-  }
+  const Image* bitmap = saverBitmap && Drawable(*saverBitmap) ? saverBitmap : nullptr;
   if (bitmap) {
     // Nearest-pixel stretch, as a plain stretched copy does.
     for (int32_t py = y0; py < y1; ++py) {
