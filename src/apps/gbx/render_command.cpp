@@ -288,7 +288,6 @@ void AddRenderCommand(CLI::App& app) {
   render->add_option("--trace", options->trace,
                      "JSON lines: every instance's state, one line per frame");
   render->add_flag("--preview", options->preview, "Render the preview picture instead");
-  render->add_flag("!--no-progress", options->progress, "No progress bar");
   render->callback([options, size]() {
     int w = 0, h = 0;
     char x = 0;

@@ -20,7 +20,7 @@ struct RenderOptions {
   std::string desktop;     // picture (PNG or BMP) standing for the desktop ("" a pattern)
   std::string trace;       // JSON lines, one per frame ("" none)
   bool preview = false;    // the preview picture instead of the show
-  bool progress = true;    // a progress bar on standard error for long renders
+  bool progress = true;    // a progress bar on standard error (a terminal) for long renders
 };
 
 // Plays the show and writes what was asked for. Result: the process's exit
