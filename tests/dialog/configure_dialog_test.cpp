@@ -36,6 +36,11 @@ namespace fs = std::filesystem;
 // Guards against a hang only: every wait below ends on an event long before.
 constexpr int kHangGuardMs = 20000;
 
+// Under a sanitizer build, what GTK's libraries keep until exit is not a
+// leak of the dialog's.
+const std::string kLeakOptions =
+    "LSAN_OPTIONS=suppressions=" GBX_SOURCE_DIR "/tests/dialog/gtk_leaks.supp";
+
 // A child process whose standard error the test reads line by line.
 class Child {
  public:
@@ -210,7 +215,7 @@ class ConfigureDialogTest : public ::testing::Test {
     if (std::string(GBX_DIALOG_ARGUMENT) != "") argv.push_back(GBX_DIALOG_ARGUMENT);
     return std::make_unique<Child>(
         argv, std::vector<std::string>{"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + config_,
-                                       "GBX_DEBUG=1", "GDK_BACKEND=x11"});
+                                       "GBX_DEBUG=1", "GDK_BACKEND=x11", kLeakOptions});
   }
 
   static void Xdotool(const std::string& arguments) {
