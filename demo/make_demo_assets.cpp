@@ -238,13 +238,31 @@ Picture BirdFrame(int frame, int frames) {
   const Colour belly{245, 225, 200}, beak{250, 160, 30}, ink{15, 15, 25};
   // Wing angle: up at the start of the beat, down at the middle.
   const double lift = std::cos(phase);
+  // The wing: a feathered blade from the shoulder, raised or lowered by the
+  // beat and foreshortened as it passes the body.
   auto wing = [&](double grow) {
-    const double spread = 30 * lift;
-    const Pt root1{40, 38}, root2{58, 38};
-    const Pt tip{30 - 2 * std::fabs(lift), 38 - spread - 4};
-    const Pt mid{50, 38 - spread * 0.75 - 2};
-    return std::vector<Pt>{{root1.x - grow, root1.y + grow}, {tip.x - grow, tip.y - grow},
-                           {mid.x + grow, mid.y - grow}, {root2.x + grow, root2.y + grow}};
+    const Pt root{50, 37};
+    double dx = -0.5, dy = -lift;
+    const double norm = std::hypot(dx, dy);
+    dx /= norm;
+    dy /= norm;
+    const double length = 15 + 23 * std::fabs(lift) + grow;
+    const double px = -dy, py = dx;  // across the blade, towards its leading edge
+    const double side = lift >= 0 ? 1 : -1;
+    std::vector<Pt> blade;
+    for (int k = 0; k <= 12; ++k) {
+      const double t = k / 12.0;
+      const double w = 8 * std::pow(std::sin(kPi * std::min(1.0, t * 1.15)), 0.6) + grow;
+      blade.push_back({root.x + dx * length * t + px * w * side, root.y + dy * length * t + py * w * side});
+    }
+    for (int k = 24; k >= 0; --k) {
+      const double t = k / 24.0;
+      // The trailing edge ends in four rounded feathers.
+      const double feather = 3.2 * std::fabs(std::sin(4 * kPi * t)) * t;
+      const double w = 3 + 4 * (1 - t) + feather + grow;
+      blade.push_back({root.x + dx * length * t - px * w * side - 4 * t, root.y + dy * length * t - py * w * side});
+    }
+    return blade;
   };
   const bool wingBehind = lift > 0.2;
   auto paintWing = [&]() {
