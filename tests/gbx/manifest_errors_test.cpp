@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "apps/gbx/inspect.h"
 #include "apps/gbx/manifest.h"
 #include "apps/gbx/project_writer.h"
 #include "gbx_fixture.h"
@@ -140,6 +141,46 @@ TEST(GbxCommandTest, FailuresExitNonZeroWithTheMessage) {
     EXPECT_EQ(std::string(text.begin(), text.end()), run.message);
   }
   EXPECT_FALSE(fs::exists(dir / "out.apj"));
+}
+
+}  // namespace
+
+namespace {
+
+// The command line's layout flags reach the writer.
+TEST(GbxCommandTest, LayoutFlagsChooseTheFile) {
+  const fs::path dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / "command-layout";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WriteBytes(dir / "a.bmp", Make24BitBmp(2, 2, std::vector<uint8_t>(12, 40)));
+  const std::string manifest = R"({"backdrop": "a.bmp", "actors": [{"name": "ant", "frames": ["a.bmp"]}]})";
+  WriteBytes(dir / "m.json", std::vector<uint8_t>(manifest.begin(), manifest.end()));
+  const std::string gbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
+  struct Row {
+    std::string flags;
+    bool embedded;
+    bool package;
+    std::vector<std::string> members;  // of a package
+  } rows[] = {
+      {"", true, false, {}},
+      {"--files", false, false, {}},
+      {"--package", true, true, {"GBXxxx.apj"}},
+      {"--package --files", false, true, {"GBXxxx.apj", "a.bmp", "ant.act"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.flags);
+    const fs::path out = dir / (std::to_string(&row - rows) + "/out.apj");
+    const std::string command =
+        gbx + " pack " + (dir / "m.json").string() + " " + row.flags + " -o " + out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Inspection inspection;
+    std::string error;
+    ASSERT_TRUE(InspectFile(out.string(), inspection, error)) << error;
+    EXPECT_EQ(inspection.manifest.embedded, row.embedded ? 1 : 0);
+    EXPECT_EQ(inspection.manifest.package, row.package);
+    EXPECT_EQ(inspection.manifest.packageMembers, row.members);
+    EXPECT_EQ(fs::exists(out.parent_path() / "ant.act"), !row.embedded && !row.package);
+  }
 }
 
 }  // namespace
