@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/imaging/image.h"
-#include "engine/shell/byte_stream.h"
 #include "platform/headless/ini_profile.h"
 #include "resources/saver_bitmap.h"
 
@@ -367,10 +367,7 @@ TEST_F(ConfigureDialogTest, PictureFillsTheBlackFrame) {
     ASSERT_EQ(shot[size_t(y) * f.w + f.w - 1], 0u) << "right border at " << y;
   }
 
-  MemoryStream stream(SaverBitmapBytes());
-  Image reader;
-  Image* head = nullptr;
-  Image* picture = reader.LoadBmp(stream, &head, "bitmap 102");
+  const std::unique_ptr<Image> picture = LoadSaverBitmap();
   ASSERT_NE(picture, nullptr);
   int compared = 0;
   for (int sy = 2; sy < kSaverBitmapHeight - 2; sy += 9) {
@@ -386,7 +383,6 @@ TEST_F(ConfigureDialogTest, PictureFillsTheBlackFrame) {
     }
   }
   EXPECT_GT(compared, 100);
-  Image::FreeSequence(&head);
 
   Click(*shown, shown->ok);
   EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;

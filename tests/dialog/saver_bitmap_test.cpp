@@ -2,10 +2,10 @@
 // engine's own reader loads, with a real picture in it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include "engine/imaging/image.h"
-#include "engine/shell/byte_stream.h"
 #include "engine/shell/services.h"
 #include "platform/headless/headless_host.h"
 #include "resources/saver_bitmap.h"
@@ -34,13 +34,10 @@ TEST(SaverBitmap, IsASixteenColourBmpOfTheSaversSize) {
   EXPECT_EQ(U32(bytes, 10) + rowBytes * kSaverBitmapHeight, bytes.size());
 }
 
-TEST(SaverBitmap, LoadsThroughTheBmpReaderAsAPicture) {
+TEST(SaverBitmap, LoadsThroughTheBmpReaderAsAScene) {
   HeadlessHost host;
   BindServiceHost(&host);
-  MemoryStream stream(SaverBitmapBytes());
-  Image reader;
-  Image* head = nullptr;
-  Image* frame = reader.LoadBmp(stream, &head, "bitmap 102");
+  const std::unique_ptr<Image> frame = LoadSaverBitmap();
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_EQ(frame->Width(), kSaverBitmapWidth);
@@ -60,7 +57,6 @@ TEST(SaverBitmap, LoadsThroughTheBmpReaderAsAPicture) {
   EXPECT_GE(colours.size(), 12u);
   EXPECT_LE(colours.size(), 16u);
   EXPECT_NE(topBlue * 1000 / (topRed + 1), bottomBlue * 1000 / (bottomRed + 1));
-  Image::FreeSequence(&head);
   BindServiceHost(nullptr);
 }
 

@@ -5,11 +5,11 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "engine/imaging/image.h"
 #include "engine/platform/host.h"
-#include "engine/shell/byte_stream.h"
 #include "engine/shell/services.h"
 #include "engine/shell/settings.h"
 #include "resources/saver_bitmap.h"
@@ -67,32 +67,25 @@ struct Dialog {
   long paintsTraced = 0;
 };
 
-// Bitmap 102 decoded by the engine's own BMP reader; null when it cannot be
-// read (the frame then stays empty).
+// Bitmap 102 as a pixbuf; null when it cannot be read (the frame then
+// stays empty).
 GdkPixbuf* LoadSaverPicture() {
-  MemoryStream stream(SaverBitmapBytes());
-  Image reader;
-  Image* head = nullptr;
-  Image* frame = reader.LoadBmp(stream, &head, "bitmap 102");
-  GdkPixbuf* pixbuf = nullptr;
-  if (frame && frame->BitCount() == 24) {
-    const int w = frame->Width(), h = frame->Height();
-    pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
-    if (pixbuf) {
-      guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
-      const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const uint8_t* s = frame->PixelAt(x, y);  // blue, green, red
-          guchar* d = rows + size_t(y) * size_t(stride) + size_t(x) * 3;
-          d[0] = s[2];
-          d[1] = s[1];
-          d[2] = s[0];
-        }
-      }
+  const std::unique_ptr<Image> frame = LoadSaverBitmap();
+  if (!frame || frame->BitCount() != 24) return nullptr;
+  const int w = frame->Width(), h = frame->Height();
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+  if (!pixbuf) return nullptr;
+  guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* s = frame->PixelAt(x, y);  // blue, green, red
+      guchar* d = rows + size_t(y) * size_t(stride) + size_t(x) * 3;
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
     }
   }
-  Image::FreeSequence(&head);
   return pixbuf;
 }
 
