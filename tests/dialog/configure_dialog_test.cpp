@@ -210,12 +210,14 @@ class ConfigureDialogTest : public ::testing::Test {
     return IniProfile(IniPath()).Read("EnableSound", "SoundsOn");
   }
 
-  std::unique_ptr<Child> OpenDialog() {
+  // `extraEnv`: one more NAME=value for the dialog, or empty.
+  std::unique_ptr<Child> OpenDialog(const std::string& extraEnv = "") {
     std::vector<std::string> argv = {GBX_DIALOG_PROGRAM};
     if (std::string(GBX_DIALOG_ARGUMENT) != "") argv.push_back(GBX_DIALOG_ARGUMENT);
-    return std::make_unique<Child>(
-        argv, std::vector<std::string>{"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + config_,
-                                       "GBX_DEBUG=1", "GDK_BACKEND=x11", kLeakOptions});
+    std::vector<std::string> env = {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + config_,
+                                    "GBX_DEBUG=1", "GDK_BACKEND=x11", kLeakOptions};
+    if (!extraEnv.empty()) env.push_back(extraEnv);
+    return std::make_unique<Child>(argv, env);
   }
 
   static void Xdotool(const std::string& arguments) {
@@ -255,6 +257,43 @@ class ConfigureDialogTest : public ::testing::Test {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(x_, Window(s.window), False, NoEventMask, &e);
     XFlush(x_);
+  }
+
+  // The frame at `s.frame` shows a black border and, inside it, bitmap 102
+  // stretched from its full size over the whole frame.
+  static void ExpectStretchedPicture(const Shown& s) {
+    const Area& f = s.frame;
+    // Larger than the bitmap on any screen: dialog units outgrow its pixels.
+    ASSERT_GT(f.w, kSaverBitmapWidth);
+    ASSERT_GT(f.h, kSaverBitmapHeight);
+    const std::vector<uint32_t> shot = Capture(s, f);
+    ASSERT_EQ(shot.size(), size_t(f.w) * size_t(f.h));
+
+    for (int x = 0; x < f.w; ++x) {
+      ASSERT_EQ(shot[size_t(x)], 0u) << "top border at " << x;
+      ASSERT_EQ(shot[size_t(f.h - 1) * f.w + x], 0u) << "bottom border at " << x;
+    }
+    for (int y = 0; y < f.h; ++y) {
+      ASSERT_EQ(shot[size_t(y) * f.w], 0u) << "left border at " << y;
+      ASSERT_EQ(shot[size_t(y) * f.w + f.w - 1], 0u) << "right border at " << y;
+    }
+
+    const std::unique_ptr<Image> picture = LoadSaverBitmap();
+    ASSERT_NE(picture, nullptr);
+    int compared = 0;
+    for (int sy = 2; sy < kSaverBitmapHeight - 2; sy += 9) {
+      for (int sx = 2; sx < kSaverBitmapWidth - 2; sx += 9) {
+        // The screen pixel whose centre falls in the middle of picture pixel
+        // (sx, sy).
+        const int x = int((sx + 0.5) * f.w / kSaverBitmapWidth);
+        const int y = int((sy + 0.5) * f.h / kSaverBitmapHeight);
+        const uint8_t* p = picture->PixelAt(sx, sy);
+        const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        EXPECT_EQ(shot[size_t(y) * f.w + x], expected) << "picture pixel " << sx << "," << sy;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 100);
   }
 
   static inline std::string display_;
@@ -342,50 +381,27 @@ TEST_F(ConfigureDialogTest, EscAndTheCloseBoxOnlyRepaint) {
   EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
 }
 
-// The frame holds bitmap 102 stretched over all of it under a black border:
+// The frame holds bitmap 102 stretched over all of it under a black border,
+// at the desktop's font size and at a larger one (which grows the dialog):
 // sample pixels of the picture appear where the stretch puts them.
-TEST_F(ConfigureDialogTest, PictureFillsTheBlackFrame) {
-  std::unique_ptr<Child> dialog = OpenDialog();
-  const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
-  ASSERT_TRUE(line) << dialog->log;
-  const std::optional<Shown> shown = ParseShown(*line);
-  ASSERT_TRUE(shown) << *line;
-  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
-  const Area& f = shown->frame;
-  // Larger than the bitmap on any screen: dialog units outgrow its pixels.
-  ASSERT_GT(f.w, kSaverBitmapWidth);
-  ASSERT_GT(f.h, kSaverBitmapHeight);
-  const std::vector<uint32_t> shot = Capture(*shown, f);
-  ASSERT_EQ(shot.size(), size_t(f.w) * size_t(f.h));
-
-  for (int x = 0; x < f.w; ++x) {
-    ASSERT_EQ(shot[size_t(x)], 0u) << "top border at " << x;
-    ASSERT_EQ(shot[size_t(f.h - 1) * f.w + x], 0u) << "bottom border at " << x;
+TEST_F(ConfigureDialogTest, PictureFillsTheBlackFrameAtEveryScale) {
+  Area previous;
+  for (const char* scaling : {"", "GDK_DPI_SCALE=1.5"}) {
+    SCOPED_TRACE(scaling);
+    std::unique_ptr<Child> dialog = OpenDialog(scaling);
+    const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+    ASSERT_TRUE(line) << dialog->log;
+    const std::optional<Shown> shown = ParseShown(*line);
+    ASSERT_TRUE(shown) << *line;
+    ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
+    ExpectStretchedPicture(*shown);
+    // The frame grows with the font.
+    EXPECT_GT(shown->frame.w, previous.w);
+    EXPECT_GT(shown->frame.h, previous.h);
+    previous = shown->frame;
+    Click(*shown, shown->ok);
+    EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
   }
-  for (int y = 0; y < f.h; ++y) {
-    ASSERT_EQ(shot[size_t(y) * f.w], 0u) << "left border at " << y;
-    ASSERT_EQ(shot[size_t(y) * f.w + f.w - 1], 0u) << "right border at " << y;
-  }
-
-  const std::unique_ptr<Image> picture = LoadSaverBitmap();
-  ASSERT_NE(picture, nullptr);
-  int compared = 0;
-  for (int sy = 2; sy < kSaverBitmapHeight - 2; sy += 9) {
-    for (int sx = 2; sx < kSaverBitmapWidth - 2; sx += 9) {
-      // The screen pixel whose centre falls in the middle of picture pixel
-      // (sx, sy).
-      const int x = int((sx + 0.5) * f.w / kSaverBitmapWidth);
-      const int y = int((sy + 0.5) * f.h / kSaverBitmapHeight);
-      const uint8_t* p = picture->PixelAt(sx, sy);
-      const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-      EXPECT_EQ(shot[size_t(y) * f.w + x], expected) << "picture pixel " << sx << "," << sy;
-      ++compared;
-    }
-  }
-  EXPECT_GT(compared, 100);
-
-  Click(*shown, shown->ok);
-  EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
 }
 
 }  // namespace
