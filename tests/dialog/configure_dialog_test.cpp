@@ -339,7 +339,8 @@ TEST_F(ConfigureDialogTest, OkStoresTheBoxAndTheNextOpeningShowsIt) {
       ASSERT_TRUE(dialog->WaitFor(o.opensChecked ? "ConfigureDialog: box unchecked"
                                                  : "ConfigureDialog: box checked"))
           << dialog->log;
-      // Clicking the box stores nothing.
+      // Clicking the box repaints the picture and stores nothing.
+      EXPECT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
       EXPECT_EQ(StoredValue(), before);
     }
     Click(*shown, shown->ok);
