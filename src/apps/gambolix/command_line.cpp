@@ -1,0 +1,182 @@
+#include "apps/gambolix/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A window id in decimal or with 0x in hexadecimal; false for anything else
+// (and for 0, which names no window).
+bool ParseWindowId(const std::string& text, unsigned long& id) {
+  if (text.empty() || text[0] == '-') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+  if (errno != 0 || !end || *end != '\0' || value == 0) return false;
+  id = value;
+  return true;
+}
+
+bool ParseCount(const std::string& text, int64_t low, int64_t high, int64_t& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || !end || *end != '\0' || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+// An option spelled with one or two dashes (XScreenSaver's hacks take one).
+bool IsOption(const std::string& arg, const char* name) {
+  return arg == std::string("-") + name || arg == std::string("--") + name;
+}
+
+// The Windows framework's /x or -x forms, any letter case, with an optional
+// ":value" (as in /c:1234 or /p:1234).
+bool IsFrameworkLetter(const std::string& arg, char letter, std::string* attached = nullptr) {
+  if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return false;
+  if ((arg[1] | 0x20) != letter) return false;
+  if (arg.size() == 2) return true;
+  if (arg[2] != ':') return false;
+  if (attached) *attached = arg.substr(3);
+  return true;
+}
+
+}  // namespace
+
+bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow,
+                           SaverOptions& options, std::string& error) {
+  options = SaverOptions{};
+  bool explicitMode = false;
+  bool root = false;
+  auto value = [&](size_t& i, const std::string& name, std::string& out) {
+    if (i + 1 >= args.size()) {
+      error = name + " needs a value";
+      return false;
+    }
+    out = args[++i];
+    return true;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string text;
+    if (IsOption(arg, "help") || arg == "-h") {
+      options.mode = SaverMode::Help;
+      return true;
+    } else if (IsOption(arg, "root")) {
+      root = true;
+    } else if (IsOption(arg, "window-id")) {
+      if (!value(i, "--window-id", text)) return false;
+      if (!ParseWindowId(text, options.windowId)) {
+        error = "--window-id wants an X window id, such as 0x2a00007: " + text;
+        return false;
+      }
+      options.mode = SaverMode::Foreign;
+      explicitMode = true;
+    } else if (IsOption(arg, "window")) {
+      if (!value(i, "--window", text)) return false;
+      int w = 0, h = 0;
+      char x = 0, extra = 0;
+      if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 ||
+          (x != 'x' && x != 'X') || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        error = "--window wants WxH, such as 800x600: " + text;
+        return false;
+      }
+      options.mode = SaverMode::Window;
+      options.width = w;
+      options.height = h;
+      explicitMode = true;
+    } else if (IsOption(arg, "fps")) {
+      int64_t fps = 0;
+      if (!value(i, "--fps", text)) return false;
+      if (!ParseCount(text, 0, 1000, fps)) {
+        error = "--fps wants a number from 0 (no limit) to 1000: " + text;
+        return false;
+      }
+      options.fps = int32_t(fps);
+    } else if (IsOption(arg, "hold-after-frames")) {
+      if (!value(i, "--hold-after-frames", text) ||
+          !ParseCount(text, 1, INT64_MAX, options.holdAfterFrames)) {
+        error = "--hold-after-frames wants a positive number";
+        return false;
+      }
+    } else if (IsOption(arg, "bits")) {
+      int64_t bits = 0;
+      if (!value(i, "--bits", text) || !ParseCount(text, 8, 32, bits) ||
+          (bits != 8 && bits != 32)) {
+        error = "--bits wants 8 or 32";
+        return false;
+      }
+      options.bits = int32_t(bits);
+    } else if (IsOption(arg, "sound")) {
+      options.sound = 1;
+    } else if (IsOption(arg, "no-sound")) {
+      options.sound = 0;
+    } else if (IsOption(arg, "no-boxes")) {
+      options.boxesOnScreen = false;
+    } else if (IsFrameworkLetter(arg, 's')) {
+      options.mode = SaverMode::FullScreen;
+      explicitMode = true;
+    } else if (IsFrameworkLetter(arg, 'c')) {
+      options.mode = SaverMode::Configure;
+      explicitMode = true;
+    } else if (IsFrameworkLetter(arg, 'p', &text) || IsFrameworkLetter(arg, 'l', &text)) {
+      if (text.empty() && !value(i, "/p", text)) return false;
+      if (!ParseWindowId(text, options.windowId)) {
+        error = "/p wants the id of the window to draw the preview into: " + text;
+        return false;
+      }
+      options.mode = SaverMode::Preview;
+      explicitMode = true;
+    } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
+      error = "unknown option " + arg + " (see --help)";
+      return false;
+    } else if (i + 1 == args.size()) {
+      options.project = arg;
+    } else {
+      error = "unexpected argument " + arg + " (a project path comes last)";
+      return false;
+    }
+  }
+  // XScreenSaver names its window in the environment and passes --root.
+  if (!explicitMode || (root && options.mode == SaverMode::Configure)) {
+    unsigned long id = 0;
+    if (xscreensaverWindow && ParseWindowId(xscreensaverWindow, id)) {
+      options.mode = SaverMode::Foreign;
+      options.windowId = id;
+    } else if (root) {
+      options.mode = SaverMode::Foreign;
+      options.windowId = 0;
+    }
+  }
+  return true;
+}
+
+std::string SaverUsage() {
+  return "Usage: gambolix [MODE] [OPTIONS] [PROJECT.apj]\n"
+         "Plays a Gambolix screensaver movie.\n"
+         "\n"
+         "Modes:\n"
+         "  /s, -s               full screen, until a key, a click or a mouse movement\n"
+         "  /p ID, -p ID         the preview, drawn into the X window ID\n"
+         "  /c, -c               the configuration dialog (also with no mode at all)\n"
+         "  --root               in the root window (XScreenSaver); with\n"
+         "                       $XSCREENSAVER_WINDOW set, in that window\n"
+         "  --window-id ID       in the X window ID, at its size\n"
+         "  --window WxH         in an ordinary window of W x H pixels\n"
+         "\n"
+         "Options:\n"
+         "  --fps N              at most N frames a second (default 60; 0: no limit)\n"
+         "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
+         "  --help               this text\n"
+         "\n"
+         "Without PROJECT the movie is the saver's own path with \"apj\" in place of\n"
+         "its last three characters: Sea.scr plays Sea.apj beside it. The sound\n"
+         "setting lives in $XDG_CONFIG_HOME/gambolix/gambolix.ini.\n";
+}
+
+std::string SaverProjectArgument(const SaverOptions& options, const std::string& saverPath) {
+  return options.project.empty() ? saverPath : options.project;
+}

@@ -1,0 +1,51 @@
+// gambolix: the desktop screen saver. See --help.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "apps/gambolix/command_line.h"
+#include "apps/gambolix/saver_app.h"
+
+namespace {
+
+// The saver's own path as it was started (so a copy or link named Sea.scr
+// finds Sea.apj beside it); the executable's real path when it was found
+// through PATH.
+std::string OwnPath(const char* argv0) {
+  if (argv0 && std::string(argv0).find('/') != std::string::npos) return argv0;
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0) return std::string(buffer, size_t(n));
+  return argv0 ? argv0 : "gambolix";
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  SaverOptions options;
+  std::string error;
+  if (!ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"), options, error)) {
+    std::fprintf(stderr, "gambolix: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.mode == SaverMode::Help) {
+    std::fputs(SaverUsage().c_str(), stdout);
+    return 0;
+  }
+  // The engine finds the project by putting "apj" in place of the last three
+  // characters: a project given by name must already end so.
+  if (!options.project.empty() && !EndsWith(options.project, "apj")) {
+    std::fprintf(stderr, "gambolix: a project path ends in .apj: %s\n", options.project.c_str());
+    return 2;
+  }
+  return RunSaver(options, OwnPath(argc > 0 ? argv[0] : nullptr));
+}

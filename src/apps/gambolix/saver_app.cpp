@@ -1,0 +1,137 @@
+#include "apps/gambolix/saver_app.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "engine/imaging/image.h"
+#include "engine/shell/saver_proc.h"
+#include "engine/shell/services.h"
+#include "engine/shell/settings.h"
+#include "engine/sound/sound_effects.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/x11_desktop.h"
+
+#if defined(GBX_HAS_CONFIGURE_DIALOG) && __has_include("platform/gtk/configure_dialog.h")
+#include "platform/gtk/configure_dialog.h"
+#define GBX_CONFIGURE_DIALOG 1
+#endif
+#if defined(GBX_HAS_SAVER_BITMAP) && __has_include("resources/saver_bitmap.h")
+#include "resources/saver_bitmap.h"
+#define GBX_SAVER_BITMAP 1
+#endif
+
+namespace {
+
+// Bitmap 102 as a picture; null when this build has none.
+std::unique_ptr<Image> SaverBitmap() {
+#ifdef GBX_SAVER_BITMAP
+  return LoadSaverBitmap();
+#else
+  return nullptr;
+#endif
+}
+
+int RunConfigure() {
+  SdlHost host(IniProfile::DefaultPath());
+#ifdef GBX_CONFIGURE_DIALOG
+  return RunConfigureDialog(host) == 1 ? 0 : 1;
+#else
+  std::fprintf(stderr, "gambolix: the configuration dialog is not available in this build\n");
+  return 1;
+#endif
+}
+
+}  // namespace
+
+int RunSaver(const SaverOptions& options, const std::string& saverPath) {
+  if (options.mode == SaverMode::Configure) return RunConfigure();
+
+  // The host ends a hack with SIGTERM: SDL must not turn it into a quit
+  // event that waits for the next frame; the sound cleanup removes the
+  // temporary files and lets the signal end the process.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  InstallSoundCleanupSignalHandlers();
+
+  const bool preview = options.mode == SaverMode::Preview;
+  SdlHost host(IniProfile::DefaultPath());
+  host.boxesOnScreen = options.boxesOnScreen;
+  if (options.sound >= 0) host.soundOverride = options.sound != 0;
+  // The desktop as the user left it, before any window of ours is mapped.
+  if (!preview) CaptureRootWindow(host.desktop);
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "gambolix: no display: %s\n", SDL_GetError());
+    return 1;
+  }
+
+  std::vector<std::string> arguments = {SaverProjectArgument(options, saverPath),
+                                        preview ? "/p" : "/s"};
+  std::string error;
+  std::unique_ptr<SdlSaverWindow> window;
+  switch (options.mode) {
+    case SaverMode::FullScreen:
+      window = SdlSaverWindow::CreateFullScreen(arguments, error);
+      break;
+    case SaverMode::Preview:
+      arguments.push_back(std::to_string(options.windowId));
+      window = SdlSaverWindow::CreateForeign(arguments, options.windowId, error);
+      break;
+    case SaverMode::Foreign: {
+      const unsigned long id = options.windowId ? options.windowId : RootWindowId();
+      if (id == 0) {
+        error = "no X display for the root window";
+      } else {
+        window = SdlSaverWindow::CreateForeign(arguments, id, error);
+      }
+      break;
+    }
+    case SaverMode::Window:
+      window = SdlSaverWindow::CreateOrdinary(arguments, options.width, options.height, error);
+      break;
+    default:
+      break;
+  }
+  if (!window) {
+    std::fprintf(stderr, "gambolix: %s\n", error.c_str());
+    SDL_Quit();
+    return 1;
+  }
+
+  const bool palettised = options.bits == 8;
+  host.screen = ScreenInfo{window->Width(), window->Height(), palettised ? 8 : 32, palettised};
+  host.WatchKeys();
+  window->SetSaverBitmap(SaverBitmap());
+  window->SetFrameRate(options.fps);
+  window->HoldAfterFrames(options.holdAfterFrames);
+  window->SetPreview(preview);
+  // Only a saver that owns the screen closes on movement and lost focus; a
+  // foreign window's input belongs to its owner, and an ordinary window is
+  // for watching, closed with a key, a click or its close box.
+  window->PostMovesAndFocus(options.mode == SaverMode::FullScreen);
+
+  auto audio = std::make_unique<SdlAudio>();
+  if (!preview && ReadSoundSetting(host)) audio->Start();
+  window->onOtherEvent = [&audio](const SDL_Event& event) { audio->HandleEvent(event); };
+
+  Platform platform{host};
+  platform.window = window.get();
+  platform.presenter = window.get();
+  platform.audio = audio.get();
+
+  BindServiceHost(&host);
+  const int32_t code = RunScreenSaver(platform);
+  BindServiceHost(nullptr);
+
+  window->onOtherEvent = nullptr;
+  audio.reset();
+  window.reset();
+  SDL_Quit();
+  return code;
+}

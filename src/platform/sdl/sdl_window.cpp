@@ -1,0 +1,349 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/sdl/x11_desktop.h"
+
+namespace {
+
+// More rectangles than this in one frame are sent as the whole window.
+constexpr size_t kMaxDirtyRects = 4096;
+// How long a preview or a held picture sleeps between looks at the events.
+constexpr Uint32 kIdleSleepMs = 10;
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+SdlSaverWindow::SdlSaverWindow(std::vector<std::string> arguments, SDL_Window* window,
+                               unsigned long foreign)
+    : arguments_(std::move(arguments)), window_(window), foreign_(foreign) {}
+
+SdlSaverWindow::~SdlSaverWindow() {
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateFullScreen(
+    std::vector<std::string> arguments, std::string& error) {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+    error = std::string("cannot read the display's size: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_Window* window =
+      SDL_CreateWindow("Gambolix", bounds.x, bounds.y, bounds.w, bounds.h,
+                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!window) {
+    error = std::string("cannot make the full-screen window: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlSaverWindow> saver(new SdlSaverWindow(std::move(arguments), window, 0));
+  if (!saver->TakeSurface()) {
+    error = std::string("cannot draw into the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_RaiseWindow(window);
+  return saver;
+}
+
+std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateForeign(
+    std::vector<std::string> arguments, unsigned long xid, std::string& error) {
+  SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(xid)));
+  if (!window) {
+    error = "cannot draw into window " + std::to_string(xid) + ": " + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlSaverWindow> saver(new SdlSaverWindow(std::move(arguments), window, xid));
+  if (!saver->TakeSurface()) {
+    error = std::string("cannot draw into the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  ListenToForeignWindow(window, xid);
+  return saver;
+}
+
+std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateOrdinary(
+    std::vector<std::string> arguments, int32_t width, int32_t height, std::string& error) {
+  SDL_Window* window = SDL_CreateWindow("Gambolix", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (!window) {
+    error = std::string("cannot make the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlSaverWindow> saver(new SdlSaverWindow(std::move(arguments), window, 0));
+  if (!saver->TakeSurface()) {
+    error = std::string("cannot draw into the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  return saver;
+}
+
+bool SdlSaverWindow::TakeSurface() {
+  surface_ = SDL_GetWindowSurface(window_);
+  if (!surface_) return false;
+  width_ = surface_->w;
+  height_ = surface_->h;
+  dirty_.clear();
+  allDirty_ = false;
+  // The realised palette is kept as pixel values of this surface's format.
+  return width_ > 0 && height_ > 0;
+}
+
+void SdlSaverWindow::Post(const WindowMessage& message) { queue_.push_back(message); }
+
+bool SdlSaverWindow::Peek(WindowMessage& message) {
+  Pump();
+  if (queue_.empty()) return false;
+  message = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+void SdlSaverWindow::Pump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Translate(event);
+}
+
+void SdlSaverWindow::Translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      Post(WindowMessage{SaverMessage::Close, 0, 0});
+      return;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          Post(WindowMessage{SaverMessage::Close, 0, 0});
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          // Our copy of the picture is whole: send all of it again; the
+          // preview also paints itself anew, as on a repaint.
+          allDirty_ = true;
+          Flush();
+          if (preview_) Post(WindowMessage{SaverMessage::EraseBackground, 0, 0});
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          TakeSurface();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (movesAndFocus_) Post(WindowMessage{SaverMessage::ActivateApp, 0, 0});
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          if (movesAndFocus_) Post(WindowMessage{SaverMessage::ActivateApp, 1, 0});
+          break;
+        default:
+          break;
+      }
+      return;
+    case SDL_KEYDOWN:
+      if (!event.key.repeat)
+        Post(WindowMessage{SaverMessage::KeyDown, int64_t(event.key.keysym.scancode), 0});
+      return;
+    case SDL_MOUSEBUTTONDOWN:
+      Post(WindowMessage{SaverMessage::MouseButton, int64_t(event.button.button), 0});
+      return;
+    case SDL_MOUSEMOTION:
+      if (movesAndFocus_) {
+        // The default handling measures from the cursor at window creation,
+        // which the host gives in screen coordinates: so do the messages.
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(window_, &wx, &wy);
+        Post(WindowMessage{SaverMessage::MouseMove, int64_t(event.motion.x) + wx,
+                           int64_t(event.motion.y) + wy});
+      }
+      return;
+    case SDL_SYSWMEVENT:
+      if (foreign_ && IsForeignWindowDestroyed(event, foreign_)) {
+        Post(WindowMessage{SaverMessage::Close, 0, 0});
+      }
+      return;
+    default:
+      if (onOtherEvent) onOtherEvent(event);
+      return;
+  }
+}
+
+uint32_t SdlSaverWindow::MapColour(uint8_t red, uint8_t green, uint8_t blue) const {
+  return SDL_MapRGB(surface_->format, red, green, blue);
+}
+
+void SdlSaverWindow::WritePixel(uint8_t* at, uint32_t value) const {
+  switch (surface_->format->BytesPerPixel) {
+    case 4:
+      std::memcpy(at, &value, 4);
+      break;
+    case 3:
+      at[0] = uint8_t(value);
+      at[1] = uint8_t(value >> 8);
+      at[2] = uint8_t(value >> 16);
+      break;
+    case 2: {
+      const uint16_t v = uint16_t(value);
+      std::memcpy(at, &v, 2);
+      break;
+    }
+    default:
+      at[0] = uint8_t(value);
+      break;
+  }
+}
+
+void SdlSaverWindow::AddDirty(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (allDirty_ || w <= 0 || h <= 0) return;
+  if (dirty_.size() >= kMaxDirtyRects) {
+    allDirty_ = true;
+    dirty_.clear();
+    return;
+  }
+  dirty_.push_back(SDL_Rect{x, y, w, h});
+}
+
+void SdlSaverWindow::Flush() {
+  if (!surface_) return;
+  if (allDirty_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!dirty_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, dirty_.data(), int(dirty_.size()));
+  }
+  dirty_.clear();
+  allDirty_ = false;
+}
+
+void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
+  if (!surface_ || picture.Empty() || !picture.pixels) return;
+  const int32_t bits = picture.BitCount();
+  if (bits != 24 && bits != 8) return;
+  // 8-bit pictures through the realised palette, else their own table.
+  uint32_t table[256];
+  if (bits == 8) {
+    if (paletteRealised_) {
+      std::memcpy(table, palette_, sizeof table);
+    } else if (picture.colours && picture.ColourCount() > 0) {
+      const int32_t count = std::min<int32_t>(picture.ColourCount(), 256);
+      for (int32_t i = 0; i < 256; ++i) {
+        const uint8_t* entry = picture.colours + size_t(i < count ? i : 0) * 4;
+        table[i] = MapColour(entry[2], entry[1], entry[0]);
+      }
+    } else {
+      return;
+    }
+  }
+  // The columns and rows that lie inside both the picture and the screen.
+  const int32_t dx = x - source.left, dy = y - source.top;
+  const int32_t c0 = std::max({source.left, 0, -dx});
+  const int32_t c1 = std::min({source.right, picture.Width(), width_ - dx});
+  const int32_t r0 = std::max({source.top, 0, -dy});
+  const int32_t r1 = std::min({source.bottom, picture.Height(), height_ - dy});
+  if (c0 >= c1 || r0 >= r1) return;
+
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  const int bytes = surface_->format->BytesPerPixel;
+  const SDL_PixelFormat* f = surface_->format;
+  const bool fast = bytes == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+  const int32_t rowBytes = picture.RowBytes();
+  for (int32_t row = r0; row < r1; ++row) {
+    const uint8_t* from =
+        picture.pixels.get() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
+    uint8_t* to = static_cast<uint8_t*>(surface_->pixels) +
+                  size_t(row + dy) * size_t(surface_->pitch) + size_t(c0 + dx) * size_t(bytes);
+    if (bits == 8) {
+      for (int32_t c = c0; c < c1; ++c, to += bytes) WritePixel(to, table[from[c]]);
+    } else if (fast) {
+      uint32_t* out = reinterpret_cast<uint32_t*>(to);
+      const uint8_t* p = from + size_t(c0) * 3;
+      for (int32_t c = c0; c < c1; ++c, p += 3) {
+        *out++ = uint32_t(p[2]) << f->Rshift | uint32_t(p[1]) << f->Gshift |
+                 uint32_t(p[0]) << f->Bshift | f->Amask;
+      }
+    } else {
+      const uint8_t* p = from + size_t(c0) * 3;
+      for (int32_t c = c0; c < c1; ++c, p += 3, to += bytes)
+        WritePixel(to, MapColour(p[2], p[1], p[0]));
+    }
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  AddDirty(c0 + dx, r0 + dy, c1 - c0, r1 - r0);
+}
+
+void SdlSaverWindow::SetPixel(int32_t x, int32_t y, uint32_t colour) {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  uint8_t* at = static_cast<uint8_t*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch) +
+                size_t(x) * size_t(surface_->format->BytesPerPixel);
+  WritePixel(at, MapColour(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)));
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  AddDirty(x, y, 1, 1);
+}
+
+void SdlSaverWindow::RealisePalette(const uint8_t* entries) {
+  if (!entries || !surface_) return;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* e = entries + i * 4;
+    palette_[i] = MapColour(e[2], e[1], e[0]);
+  }
+  paletteRealised_ = true;
+}
+
+void SdlSaverWindow::DrawPicture(const Image& picture, int32_t x, int32_t y) {
+  Present(picture, Rect{0, 0, picture.Width(), picture.Height()}, x, y);
+  Flush();
+}
+
+void SdlSaverWindow::DrawSaverBitmap(const Rect& rect) {
+  const int32_t w = rect.Width(), h = rect.Height();
+  if (!surface_ || w <= 0 || h <= 0) return;
+  Image stretched;
+  if (saverBitmap_ && !saverBitmap_->Empty()) {
+    saverBitmap_->CopyTo(&stretched, true);
+    stretched.ConvertTo24Bit();
+    stretched.Scale(w, h);
+  }
+  if (stretched.Empty() || stretched.BitCount() != 24) {
+    // No picture to hand: a plain dark field rather than stale pixels.
+    stretched.Create(24, w, h);
+    stretched.Fill(32, 32, 32);
+  }
+  Present(stretched, Rect{0, 0, w, h}, rect.left, rect.top);
+  Flush();
+}
+
+void SdlSaverWindow::PaceIdlePass() {
+  Flush();
+  ++idlePasses_;
+  if (holdAfter_ > 0 && idlePasses_ >= holdAfter_) {
+    if (!holdAnnounced_) {
+      SyncWithDisplay(window_);
+      std::fprintf(stderr, "gambolix: holding frame %lld\n", static_cast<long long>(holdAfter_));
+      std::fflush(stderr);
+      holdAnnounced_ = true;
+    }
+    while (queue_.empty()) {
+      SDL_Delay(kIdleSleepMs);
+      Pump();
+    }
+    return;
+  }
+  if (preview_) {
+    // Nothing moves in the preview: sleep a little between looks at its
+    // window. (SDL's own waiting wakes itself by sending an event to the
+    // window, which fails once a foreign window has gone.)
+    SDL_Delay(kIdleSleepMs);
+    return;
+  }
+  const int64_t wait = pacer_.WaitBeforeFrame(NowMicros());
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+}
+
+void SdlSaverWindow::Quit(int32_t exitCode) {
+  Flush();
+  quit_ = true;
+  quitCode_ = exitCode;
+}

@@ -1,0 +1,145 @@
+#include "platform/sdl/x11_desktop.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Where a colour component sits in a pixel value: its shift and width.
+struct Channel {
+  int shift = 0;
+  int bits = 0;
+};
+
+Channel ChannelOf(unsigned long mask) {
+  Channel c;
+  if (mask == 0) return c;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    ++c.shift;
+  }
+  while (mask & 1) {
+    mask >>= 1;
+    ++c.bits;
+  }
+  return c;
+}
+
+uint8_t Component(unsigned long pixel, const Channel& c) {
+  if (c.bits == 0) return 0;
+  const unsigned long value = (pixel >> c.shift) & ((1ul << c.bits) - 1);
+  if (c.bits >= 8) return uint8_t(value >> (c.bits - 8));
+  // Widen by repeating the top bits.
+  unsigned long wide = value << (8 - c.bits);
+  for (int have = c.bits; have < 8; have += c.bits) wide |= wide >> have;
+  return uint8_t(wide);
+}
+
+int theXErrors = 0;
+int CountXError(Display*, XErrorEvent*) {
+  ++theXErrors;
+  return 0;
+}
+
+// The foreign window may go at any time (its owner destroys it); what we
+// still send it then fails, and those failures are no reason to end.
+unsigned long theForeignWindow = 0;
+XErrorHandler theFormerHandler = nullptr;
+int ForeignWindowError(Display* display, XErrorEvent* error) {
+  if (theForeignWindow && error->resourceid == theForeignWindow) return 0;
+  return theFormerHandler ? theFormerHandler(display, error) : 0;
+}
+
+Display* DisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  return info.info.x11.display;
+}
+
+}  // namespace
+
+bool CaptureRootWindow(DesktopPicture& picture) {
+  picture = DesktopPicture{};
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  bool ok = false;
+  if (XGetWindowAttributes(display, root, &attributes) && attributes.width > 0 &&
+      attributes.height > 0 && attributes.visual && attributes.visual->c_class == TrueColor) {
+    // A failing read reports an X error instead of ending the program.
+    theXErrors = 0;
+    XErrorHandler former = XSetErrorHandler(CountXError);
+    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(former);
+    if (image && theXErrors == 0) {
+      const Channel red = ChannelOf(image->red_mask);
+      const Channel green = ChannelOf(image->green_mask);
+      const Channel blue = ChannelOf(image->blue_mask);
+      picture.width = attributes.width;
+      picture.height = attributes.height;
+      picture.bgr.resize(size_t(picture.width) * size_t(picture.height) * 3);
+      uint8_t* out = picture.bgr.data();
+      const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+      for (int y = 0; y < picture.height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            image->data + size_t(y) * size_t(image->bytes_per_line));
+        for (int x = 0; x < picture.width; ++x, out += 3) {
+          const unsigned long pixel = fast ? row[x] : XGetPixel(image, x, y);
+          out[0] = Component(pixel, blue);
+          out[1] = Component(pixel, green);
+          out[2] = Component(pixel, red);
+        }
+      }
+      ok = true;
+    }
+    if (image) XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  if (!ok) picture = DesktopPicture{};
+  return ok;
+}
+
+unsigned long RootWindowId() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  const unsigned long root = DefaultRootWindow(display);
+  XCloseDisplay(display);
+  return root;
+}
+
+bool ListenToForeignWindow(SDL_Window* window, unsigned long xid) {
+  Display* display = DisplayOf(window);
+  if (!display) return false;
+  XWindowAttributes attributes;
+  long mask = 0;
+  if (XGetWindowAttributes(display, Window(xid), &attributes)) mask = attributes.your_event_mask;
+  theForeignWindow = xid;
+  XErrorHandler former = XSetErrorHandler(ForeignWindowError);
+  if (former != ForeignWindowError) theFormerHandler = former;
+  XSelectInput(display, Window(xid), mask | ExposureMask | StructureNotifyMask);
+  XFlush(display);
+  // SDL hands X events it does not translate on as system events.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  return true;
+}
+
+bool IsForeignWindowDestroyed(const SDL_Event& event, unsigned long xid) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == Window(xid);
+}
+
+void SyncWithDisplay(SDL_Window* window) {
+  if (Display* display = DisplayOf(window)) XSync(display, False);
+}

@@ -1,0 +1,280 @@
+// The desktop saver end to end: the built gambolix on an X server of the
+// test's own (Xvfb), with real SDL and real X11, checked against `gbx render`
+// of the same movie.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "desktop_harness.h"
+
+using namespace desktop;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSaver = GBX_SAVER_PROGRAM;
+const std::string kGbx = GBX_TOOL_PROGRAM;
+const std::string kDemo = std::string(GBX_BINARY_DIR) + "/demo/demo.apj";
+const std::string kDemoAssets = std::string(GBX_BINARY_DIR) + "/demo/assets";
+const std::string kHolding = "gambolix: holding frame";
+
+// The exit code of a program that ended normally; -1 otherwise.
+int ExitCodeOf(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  // An X server of `width` x `height`; skips the test where Xvfb is missing.
+  void StartServer(int32_t width, int32_t height) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    server = std::make_unique<XServer>(width, height);
+    ASSERT_TRUE(server->Running()) << "Xvfb did not start";
+    fs::create_directories(dir.File("tmp"));
+    fs::create_directories(dir.File("config"));
+  }
+
+  // The environment of a saver: its display, a private temporary folder and
+  // profile, and audio that needs no sound card.
+  std::map<std::string, std::string> SaverEnv() const {
+    return {{"DISPLAY", server->display},
+            {"TMPDIR", dir.File("tmp")},
+            {"XDG_CONFIG_HOME", dir.File("config")},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"XSCREENSAVER_WINDOW", ""}};
+  }
+
+  // `gbx render` of the movie: frame `frame` (from 0), or the preview.
+  RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
+                    int32_t frame, bool preview = false) {
+    const std::string out = dir.File("render" + std::to_string(renders++));
+    std::vector<std::string> argv = {kGbx, "render", movie, "--size",
+                                     std::to_string(width) + "x" + std::to_string(height),
+                                     "--bits", std::to_string(bits), "--frames",
+                                     std::to_string(frame + 1), "--out", out};
+    if (preview) argv.push_back("--preview");
+    EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
+    RgbPicture picture;
+    std::string error;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", preview ? 0 : frame);
+    EXPECT_TRUE(ReadPng(out + name, picture, error)) << error;
+    return picture;
+  }
+
+  // The root window as `import` sees it.
+  RgbPicture Screenshot() {
+    const std::string shot = dir.File("shot" + std::to_string(shots++) + ".png");
+    EXPECT_EQ(RunProgram({FindProgram("import"), "-window", "root", "PNG24:" + shot},
+                  {{"DISPLAY", server->display}}, dir.File("import.log")),
+              0)
+        << ReadFile(dir.File("import.log"));
+    RgbPicture picture;
+    std::string error;
+    EXPECT_TRUE(ReadPng(shot, picture, error)) << error;
+    return picture;
+  }
+
+  void Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {FindProgram("xdotool")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(RunProgram(argv, {{"DISPLAY", server->display}}, dir.File("xdotool.log")), 0);
+  }
+
+  // The files left in the saver's temporary folder.
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.File("tmp")))
+      left.push_back(entry.path().string());
+    return left;
+  }
+
+  // A movie of one small actor over a solid colour with `track` (a file in
+  // the test folder) as its looping background track.
+  std::string MovieWithTrack(const std::string& track) {
+    const std::string manifest = dir.File("movie.json");
+    std::ofstream(manifest) << R"({ "version": 1, "embedded": true, "loopBackgroundTrack": true,
+      "sounds": {"backgroundTrack": ")" << dir.File(track) << R"("},
+      "show": {"actorCount": 2, "showType": 0, "backdropMode": 2, "backdropColour": "#102030",
+               "speed": 4, "lifetime": 100, "resetInterval": 100},
+      "actors": [{"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
+                  "frames": [")" << kDemoAssets << R"(/star1.bmp"]}] })";
+    const std::string movie = dir.File("movie.apj");
+    EXPECT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
+        << ReadFile(dir.File("pack.log"));
+    return movie;
+  }
+
+  TempDir dir;
+  std::unique_ptr<XServer> server;
+  int renders = 0;
+  int shots = 0;
+};
+
+// Full screen, found beside the saver by its own name, at the display's
+// depth and on the 256-colour path: the screen is the render's frame.
+TEST_F(DesktopTest, FullScreenShowIsTheRenderedFrame) {
+  StartServer(640, 480);
+  // Sea.scr beside Sea.apj: the saver's name with "apj" for its last three.
+  fs::create_symlink(kSaver, dir.File("Sea.scr"));
+  fs::create_symlink(kDemo, dir.File("Sea.apj"));
+  for (int32_t bits : {32, 8}) {
+    SCOPED_TRACE("bits " + std::to_string(bits));
+    const std::string log = dir.File("saver" + std::to_string(bits) + ".log");
+    Process saver({dir.File("Sea.scr"), "/s", "--hold-after-frames", "12", "--bits",
+                   std::to_string(bits), "--no-boxes"},
+                  SaverEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    const RgbPicture shot = Screenshot();
+    EXPECT_EQ(DifferentPixels(shot, Render(kDemo, 640, 480, bits, 11)), 0);
+    // A different frame differs: the comparison can fail.
+    EXPECT_GT(DifferentPixels(shot, Render(kDemo, 640, 480, bits, 10)), 0);
+    Xdotool({"key", "space"});
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+  }
+}
+
+// The default handling: a movement of more than 4 pixels ends the saver
+// with code 0 and its temporary sound files go with it; 3 pixels do not.
+TEST_F(DesktopTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
+  StartServer(320, 240);
+  const std::string log = dir.File("saver.log");
+  Process saver({kSaver, "-s", "--hold-after-frames", "5", "--no-boxes", kDemo}, SaverEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+  EXPECT_FALSE(TemporaryFiles().empty()) << "the demo's sounds are written while it plays";
+
+  // Relative moves: Xvfb puts its pointer back where it was when a client
+  // that moved it leaves, so absolute positions do not last between calls.
+  Xdotool({"mousemove_relative", "--", "3", "0"});
+  EXPECT_FALSE(saver.Wait(1).has_value()) << "3 pixels ended the saver: " << ReadFile(log);
+
+  Xdotool({"mousemove_relative", "--", "10", "0"});
+  EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+}
+
+// /p ID: the preview picture in the test's window, drawn again whenever the
+// window is exposed; the end of the window ends the preview.
+TEST_F(DesktopTest, PreviewIsDrawnIntoTheGivenWindow) {
+  StartServer(320, 240);
+  TestWindow window(server->display, 20, 20, 152, 112);
+  ASSERT_NE(window.id(), 0u);
+  const std::string log = dir.File("saver.log");
+  Process saver({kSaver, "/p", std::to_string(window.id()), "--hold-after-frames", "1",
+                 "--no-boxes", kDemo},
+                SaverEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+  const RgbPicture preview = Render(kDemo, 152, 112, 32, 0, true);
+  EXPECT_EQ(DifferentPixels(window.Capture(), preview), 0);
+
+  window.Remap();
+  bool repainted = false;
+  for (int tries = 0; tries < 100 && !repainted; ++tries) {
+    repainted = DifferentPixels(window.Capture(), preview) == 0;
+    if (!repainted) saver.Wait(0.05);
+  }
+  EXPECT_TRUE(repainted) << "the exposed preview was not drawn again";
+
+  window.Destroy();
+  EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+}
+
+// XScreenSaver's ways of naming the window: the show plays in it at its size,
+// and SIGTERM ends it at once without leaving its temporary files.
+TEST_F(DesktopTest, ShowPlaysInTheHostsWindowUntilSigterm) {
+  StartServer(640, 480);
+  const RgbPicture expected = Render(kDemo, 320, 240, 32, 7);
+  for (const bool byEnvironment : {false, true}) {
+    SCOPED_TRACE(byEnvironment ? "$XSCREENSAVER_WINDOW" : "--window-id");
+    TestWindow window(server->display, 50, 40, 320, 240);
+    ASSERT_NE(window.id(), 0u);
+    std::map<std::string, std::string> env = SaverEnv();
+    std::vector<std::string> argv = {kSaver, "--hold-after-frames", "8", "--no-boxes"};
+    if (byEnvironment) {
+      env["XSCREENSAVER_WINDOW"] = std::to_string(window.id());
+      argv.push_back("--root");
+    } else {
+      argv.insert(argv.end(), {"--window-id", std::to_string(window.id())});
+    }
+    argv.push_back(kDemo);
+    const std::string log = dir.File(byEnvironment ? "env.log" : "id.log");
+    Process saver(argv, env, log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    EXPECT_EQ(DifferentPixels(window.Capture(), expected), 0);
+    EXPECT_FALSE(TemporaryFiles().empty());
+
+    saver.Signal(SIGTERM);
+    const std::optional<int> status = saver.Wait(5);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the saver";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  }
+}
+
+// Sound through SDL's disk driver: a wave and a MIDI background track are
+// heard; with the setting off nothing is written or played.
+TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
+  StartServer(320, 240);
+  if (FindProgram("sox").empty()) GTEST_SKIP() << "sox is not installed";
+  // The tracks, made here: a tone, and four notes as a MIDI file.
+  ASSERT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", "22050", "-c", "1", "-b", "16",
+                 dir.File("tone.wav"), "synth", "2", "sine", "440"},
+                {}, dir.File("sox.log")),
+            0);
+  {
+    std::vector<uint8_t> events;
+    for (uint8_t key : {uint8_t(60), uint8_t(64), uint8_t(67), uint8_t(72)}) {
+      for (uint8_t b : {uint8_t(0x00), uint8_t(0x90), key, uint8_t(100), uint8_t(0x83), uint8_t(0x60), uint8_t(0x80), key, uint8_t(0)}) events.push_back(b);
+    }
+    for (uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) events.push_back(b);
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                                 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(events.size())};
+    file.insert(file.end(), events.begin(), events.end());
+    std::ofstream(dir.File("notes.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  }
+  struct Case {
+    const char* track;
+    bool soundOn;
+  };
+  for (const Case& c : {Case{"tone.wav", true}, Case{"notes.mid", true}, Case{"tone.wav", false}}) {
+    SCOPED_TRACE(std::string(c.track) + (c.soundOn ? " sound on" : " sound off"));
+    const std::string movie = MovieWithTrack(c.track);
+    fs::create_directories(dir.File("config/gambolix"));
+    std::ofstream(dir.File("config/gambolix/gambolix.ini"))
+        << "[EnableSound]\nSoundsOn=" << (c.soundOn ? "Y" : "N") << "\n";
+    const std::string capture = dir.File("capture.raw");
+    fs::remove(capture);
+    std::map<std::string, std::string> env = SaverEnv();
+    env["SDL_AUDIODRIVER"] = "disk";
+    env["SDL_DISKAUDIOFILE"] = capture;
+    const std::string log = dir.File("sound.log");
+    fs::remove(log);
+    Process saver({kSaver, "/s", "--hold-after-frames", "60", "--no-boxes", movie}, env, log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    EXPECT_EQ(TemporaryFiles().empty(), !c.soundOn);
+    saver.Wait(1);  // let the track play on a little while the picture holds
+    Xdotool({"key", "Escape"});
+    ASSERT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+    if (!c.soundOn) {
+      EXPECT_FALSE(fs::exists(capture)) << "audio was opened with sound off";
+      continue;
+    }
+    const std::string stat = dir.File("stat.txt");
+    ASSERT_EQ(RunProgram({FindProgram("sox"), "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16",
+                   "-c", "2", capture, "-n", "stat"},
+                  {}, stat),
+              0)
+        << ReadFile(stat);
+    const std::string text = ReadFile(stat);
+    const size_t at = text.find("Maximum amplitude:");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_GT(std::stod(text.substr(at + 18)), 0.01) << text;
+  }
+}
+
+}  // namespace
