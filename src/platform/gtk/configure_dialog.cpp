@@ -21,10 +21,10 @@ struct DialogBox {
   int x, y, w, h;
 };
 constexpr DialogBox kDialog = {0, 0, 172, 129};
-constexpr DialogBox kOkButton = {62, 108, 50, 14};             // control 1
-constexpr DialogBox kPictureFrame = {25, 7, 120, 70};         // control 1006
-constexpr DialogBox kCaptionText = {27, 81, 118, 8};          // control 1007
-constexpr DialogBox kSoundBox = {59, 93, 61, 10};             // control 1010
+constexpr DialogBox kOkButton = {62, 108, 50, 14};      // control 1
+constexpr DialogBox kPictureFrame = {25, 7, 120, 70};  // control 1006
+constexpr DialogBox kCaptionText = {27, 81, 118, 8};   // control 1007
+constexpr DialogBox kSoundBox = {59, 93, 61, 10};      // control 1010
 
 constexpr const char* kCaption = "About Gambolix Screensavers";
 constexpr const char* kPictureText = "A Gambolix Screensaver";
@@ -40,6 +40,8 @@ struct BaseUnits {
   int Y(int du) const { return (du * y + 4) / 8; }
 };
 
+// The base units of `widget`'s font; the classic 6 x 13 when it cannot be
+// measured.
 BaseUnits MeasureBaseUnits(GtkWidget* widget) {
   BaseUnits units;
   PangoLayout* layout = gtk_widget_create_pango_layout(
@@ -100,6 +102,7 @@ std::string Where(GtkWidget* control, GtkWidget* window) {
   return text;
 }
 
+// True while the "Sound Effects" box is checked.
 bool SoundBoxChecked(const Dialog& d) {
   return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.soundBox));
 }
@@ -152,6 +155,7 @@ void OnAfterPaint(GdkFrameClock*, gpointer data) {
   DebugLog(("ConfigureDialog: picture painted " + std::to_string(d.paints)).c_str());
 }
 
+// Hooks the trace to the end of every paint of the window.
 void OnRealize(GtkWidget* window, gpointer data) {
   if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window)) {
     g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), data);
@@ -161,12 +165,14 @@ void OnRealize(GtkWidget* window, gpointer data) {
 // Any command other than OK only repaints the picture.
 void RepaintPicture(Dialog& d) { gtk_widget_queue_draw(d.frame); }
 
+// A click on the box changes only the box (and repaints the picture).
 void OnSoundBoxToggled(GtkToggleButton*, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
   DebugLog(SoundBoxChecked(d) ? "ConfigureDialog: box checked" : "ConfigureDialog: box unchecked");
   RepaintPicture(d);
 }
 
+// OK stores the box's state and ends the dialog with result 1.
 void OnOk(GtkButton*, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
   if (d.closedWithOk) return;
