@@ -45,7 +45,8 @@ class DesktopTest : public ::testing::Test {
             {"TMPDIR", dir.File("tmp")},
             {"XDG_CONFIG_HOME", dir.File("config")},
             {"SDL_AUDIODRIVER", "dummy"},
-            {"XSCREENSAVER_WINDOW", ""}};
+            {"XSCREENSAVER_WINDOW", ""},
+            {"LSAN_OPTIONS", "suppressions=" GBX_SOURCE_DIR "/tests/desktop/sdl_leaks.supp"}};
   }
 
   // `gbx render` of the movie: frame `frame` (from 0), or the preview.
