@@ -296,6 +296,26 @@ class ConfigureDialogTest : public ::testing::Test {
     EXPECT_GT(compared, 100);
   }
 
+  // The controls stand where dialog 2003 puts them, in units measured off
+  // the frame (120 x 70 units); each is at least its template size.
+  static void ExpectTemplateLayout(const Shown& s) {
+    const double ux = s.frame.w / 120.0, uy = s.frame.h / 70.0;
+    struct Expected {
+      const char* name;
+      Area got;
+      int x, y, w, h;
+    };
+    const Expected controls[] = {{"OK", s.ok, 62, 108, 50, 14},
+                                 {"frame", s.frame, 25, 7, 120, 70},
+                                 {"box", s.box, 59, 93, 61, 10}};
+    for (const Expected& c : controls) {
+      EXPECT_NEAR(c.got.x, c.x * ux, 1.5) << c.name;
+      EXPECT_NEAR(c.got.y, c.y * uy, 1.5) << c.name;
+      EXPECT_GE(c.got.w, c.w * ux - 1.5) << c.name;
+      EXPECT_GE(c.got.h, c.h * uy - 1.5) << c.name;
+    }
+  }
+
   static inline std::string display_;
   static inline pid_t xvfb_ = -1;
   static inline Display* x_ = nullptr;
@@ -382,10 +402,11 @@ TEST_F(ConfigureDialogTest, EscAndTheCloseBoxOnlyRepaint) {
   EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
 }
 
-// The frame holds bitmap 102 stretched over all of it under a black border,
-// at the desktop's font size and at a larger one (which grows the dialog):
-// sample pixels of the picture appear where the stretch puts them.
-TEST_F(ConfigureDialogTest, PictureFillsTheBlackFrameAtEveryScale) {
+// At the desktop's font size and at a larger one (which grows the dialog),
+// the controls keep the template's layout and the frame holds bitmap 102
+// stretched over all of it under a black border: sample pixels of the
+// picture appear where the stretch puts them.
+TEST_F(ConfigureDialogTest, LayoutAndPictureFollowTheTemplateAtEveryScale) {
   Area previous;
   for (const char* scaling : {"", "GDK_DPI_SCALE=1.5"}) {
     SCOPED_TRACE(scaling);
@@ -396,6 +417,7 @@ TEST_F(ConfigureDialogTest, PictureFillsTheBlackFrameAtEveryScale) {
     ASSERT_TRUE(shown) << *line;
     ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
     ExpectStretchedPicture(*shown);
+    ExpectTemplateLayout(*shown);
     // The frame grows with the font.
     EXPECT_GT(shown->frame.w, previous.w);
     EXPECT_GT(shown->frame.h, previous.h);

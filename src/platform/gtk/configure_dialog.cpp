@@ -12,23 +12,10 @@
 #include "engine/platform/host.h"
 #include "engine/shell/services.h"
 #include "engine/shell/settings.h"
+#include "resources/configure_dialog_template.h"
 #include "resources/saver_bitmap.h"
 
 namespace {
-
-// Dialog 2003, in dialog units: the client area and each control's box.
-struct DialogBox {
-  int x, y, w, h;
-};
-constexpr DialogBox kDialog = {0, 0, 172, 129};
-constexpr DialogBox kOkButton = {62, 108, 50, 14};      // control 1
-constexpr DialogBox kPictureFrame = {25, 7, 120, 70};  // control 1006
-constexpr DialogBox kCaptionText = {27, 81, 118, 8};   // control 1007
-constexpr DialogBox kSoundBox = {59, 93, 61, 10};      // control 1010
-
-constexpr const char* kCaption = "About Gambolix Screensavers";
-constexpr const char* kPictureText = "A Gambolix Screensaver";
-constexpr const char* kSoundText = "Sound Effects";
 
 // Dialog units scale with the dialog's font, so the layout keeps its
 // proportions whatever font and scaling the desktop uses: a horizontal unit is
@@ -209,19 +196,40 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   }
 }
 
-// Places `control` at its box of the template; the size is a minimum, so a
-// theme that needs more room for a text still shows it whole.
-void Place(GtkWidget* fixed, GtkWidget* control, const DialogBox& box, const BaseUnits& u) {
-  gtk_widget_set_size_request(control, u.X(box.w), u.Y(box.h));
-  gtk_fixed_put(GTK_FIXED(fixed), control, u.X(box.x), u.Y(box.y));
+// The widget for one control of the template, remembered in `d` by its role.
+GtkWidget* MakeControl(const DialogControl& c, Dialog& d) {
+  GtkWidget* w = nullptr;
+  switch (c.kind) {
+    case DialogControlKind::DefaultPushButton:
+      w = gtk_button_new_with_label(c.text);
+      gtk_style_context_add_class(gtk_widget_get_style_context(w), "gbx-button");
+      gtk_widget_set_can_default(w, TRUE);
+      break;
+    case DialogControlKind::BlackFrame:
+      w = gtk_drawing_area_new();
+      break;
+    case DialogControlKind::CentredText:
+      w = gtk_label_new(c.text);
+      gtk_label_set_justify(GTK_LABEL(w), GTK_JUSTIFY_CENTER);
+      gtk_label_set_xalign(GTK_LABEL(w), 0.5f);
+      break;
+    case DialogControlKind::AutoCheckBox:
+      w = gtk_check_button_new_with_label(c.text);
+      gtk_style_context_add_class(gtk_widget_get_style_context(w), "gbx-check");
+      break;
+  }
+  if (c.id == kIdOk) d.ok = w;
+  if (c.id == kIdPictureFrame) d.frame = w;
+  if (c.id == kIdSoundBox) d.soundBox = w;
+  return w;
 }
 
 // Keeps the push button and the check box within their template boxes:
 // themes pad them for touch screens.
 void TightenControls() {
   static const char kCss[] =
-      "button.gbx-ok { padding: 0 4px; min-height: 0; }\n"
-      "checkbutton.gbx-sound { padding: 0; min-height: 0; }\n";
+      "button.gbx-button { padding: 0 4px; min-height: 0; }\n"
+      "checkbutton.gbx-check { padding: 0; min-height: 0; }\n";
   GtkCssProvider* css = gtk_css_provider_new();
   if (gtk_css_provider_load_from_data(css, kCss, -1, nullptr)) {
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
@@ -246,7 +254,7 @@ int RunConfigureDialog(Host& host) {
 
   d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(d.window);
-  gtk_window_set_title(window, kCaption);
+  gtk_window_set_title(window, kConfigureDialogCaption);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -254,28 +262,17 @@ int RunConfigureDialog(Host& host) {
   const BaseUnits u = MeasureBaseUnits(d.window);
 
   GtkWidget* fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(fixed, u.X(kDialog.w), u.Y(kDialog.h));
+  gtk_widget_set_size_request(fixed, u.X(kConfigureDialogWidth), u.Y(kConfigureDialogHeight));
   gtk_container_add(GTK_CONTAINER(d.window), fixed);
-
-  // In the template's order, which is also the focus order.
-  d.ok = gtk_button_new_with_label("OK");
-  gtk_style_context_add_class(gtk_widget_get_style_context(d.ok), "gbx-ok");
-  Place(fixed, d.ok, kOkButton, u);
-
-  d.frame = gtk_drawing_area_new();
-  Place(fixed, d.frame, kPictureFrame, u);
-
-  GtkWidget* text = gtk_label_new(kPictureText);
-  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
-  gtk_label_set_xalign(GTK_LABEL(text), 0.5f);
-  Place(fixed, text, kCaptionText, u);
-
-  d.soundBox = gtk_check_button_new_with_label(kSoundText);
-  gtk_style_context_add_class(gtk_widget_get_style_context(d.soundBox), "gbx-sound");
+  // Each control at its box of the template; the size is a minimum, so a
+  // theme that needs more room for a text still shows it whole.
+  for (const DialogControl& c : kConfigureDialogControls) {
+    GtkWidget* control = MakeControl(c, d);
+    gtk_widget_set_size_request(control, u.X(c.width), u.Y(c.height));
+    gtk_fixed_put(GTK_FIXED(fixed), control, u.X(c.x), u.Y(c.y));
+  }
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(d.soundBox), ReadSoundSetting(host));
-  Place(fixed, d.soundBox, kSoundBox, u);
 
-  gtk_widget_set_can_default(d.ok, TRUE);
   gtk_window_set_default(window, d.ok);
   gtk_widget_grab_focus(d.ok);
 
