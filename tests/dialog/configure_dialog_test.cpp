@@ -374,7 +374,7 @@ TEST_F(ConfigureDialogTest, OkStoresTheBoxAndTheNextOpeningShowsIt) {
 }
 
 // Esc and the close box leave the dialog open and repaint the picture;
-// only OK ends it.
+// only OK ends it, here pressed with Enter as the default button.
 TEST_F(ConfigureDialogTest, EscAndTheCloseBoxOnlyRepaint) {
   std::unique_ptr<Child> dialog = OpenDialog();
   const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
@@ -397,7 +397,8 @@ TEST_F(ConfigureDialogTest, EscAndTheCloseBoxOnlyRepaint) {
   EXPECT_TRUE(dialog->Running());
   EXPECT_FALSE(StoredValue());
 
-  Click(*shown, shown->ok);
+  // Enter presses the default button.
+  Xdotool("key Return");
   EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
   EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
 }
