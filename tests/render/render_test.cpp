@@ -10,6 +10,8 @@
 #include <string>
 
 #include "apps/gbx/png_writer.h"
+#include "engine/imaging/image.h"
+#include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
 
 using namespace show_fixture;
@@ -157,6 +159,35 @@ TEST_F(RenderTest, PreviewWritesThePreviewPicture) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"frame00000.png"});
+}
+
+// Without a preview picture the preview shows the saver's bitmap 102; at its
+// own size the stretch leaves every pixel as it is.
+TEST_F(RenderTest, PreviewWithoutPictureShowsTheSaverBitmap) {
+  ProjectSpec project;
+  project.previewPicture = false;
+  dir.Write("movie.apj", ProjectBytes(project));
+  std::string err;
+  ASSERT_EQ(Gbx(dir.File("movie.apj") + " --preview --size 152x112 --frames 1 --out " +
+                    dir.File("p"),
+                dir, err),
+            0)
+      << err;
+  RgbPicture shown;
+  std::string error;
+  ASSERT_TRUE(ReadPng(dir.File("p/frame00000.png"), shown, error)) << error;
+  std::unique_ptr<Image> bitmap = LoadSaverBitmap();
+  ASSERT_TRUE(bitmap);
+  ASSERT_EQ(shown.width, bitmap->Width());
+  ASSERT_EQ(shown.height, bitmap->Height());
+  int32_t differing = 0;
+  for (int32_t y = 0; y < shown.height; ++y)
+    for (int32_t x = 0; x < shown.width; ++x) {
+      const uint8_t* bgr = bitmap->PixelAt(x, y);
+      const uint8_t* rgb = &shown.rgb[(size_t(y) * shown.width + x) * 3];
+      if (rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0]) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
+#include "resources/saver_bitmap.h"
 
 namespace {
 
@@ -180,6 +181,9 @@ int RunRender(const RenderOptions& o) {
   }
   std::vector<std::string> args = {o.project, o.preview ? "/p" : "/s"};
   HeadlessWindow window(args, o.width, o.height);
+  // A preview without a picture of its own shows the saver's bitmap 102.
+  std::unique_ptr<Image> saverBitmap = LoadSaverBitmap();
+  window.saverBitmap = saverBitmap.get();
   HeadlessPresenter presenter(o.width, o.height);
   // The display picks its back-end by depth: the device at 16 and 24 bits,
   // memory surfaces shown through the presenter otherwise.
