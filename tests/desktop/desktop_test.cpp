@@ -10,6 +10,9 @@
 #include <fstream>
 
 #include "desktop_harness.h"
+#include "engine/imaging/image.h"
+#include "resources/saver_bitmap.h"
+#include "shell/show_fixture.h"
 
 using namespace desktop;
 namespace fs = std::filesystem;
@@ -51,13 +54,14 @@ class DesktopTest : public ::testing::Test {
 
   // `gbx render` of the movie: frame `frame` (from 0), or the preview.
   RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
-                    int32_t frame, bool preview = false) {
+                    int32_t frame, bool preview = false, const std::string& desktop = "") {
     const std::string out = dir.File("render" + std::to_string(renders++));
     std::vector<std::string> argv = {kGbx, "render", movie, "--size",
                                      std::to_string(width) + "x" + std::to_string(height),
                                      "--bits", std::to_string(bits), "--frames",
                                      std::to_string(frame + 1), "--out", out};
     if (preview) argv.push_back("--preview");
+    if (!desktop.empty()) argv.insert(argv.end(), {"--desktop", desktop});
     EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
     RgbPicture picture;
     std::string error;
@@ -94,6 +98,26 @@ class DesktopTest : public ::testing::Test {
     return left;
   }
 
+  // The maximum amplitude (0..1) of the captured sound from `start` seconds
+  // on for `length` seconds.
+  double Loudness(const std::string& capture, const std::string& start,
+                  const std::string& length) {
+    const std::string stat = dir.File("stat.txt");
+    fs::remove(stat);
+    EXPECT_EQ(RunProgram({FindProgram("sox"), "-t", "raw", "-r", "44100", "-e", "signed", "-b",
+                          "16", "-c", "2", capture, "-n", "trim", start, length, "stat"},
+                         {}, stat),
+              0)
+        << ReadFile(stat);
+    const std::string text = ReadFile(stat);
+    const size_t at = text.find("Maximum amplitude:");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << text;
+      return 0;
+    }
+    return std::stod(text.substr(at + 18));
+  }
+
   // A movie of one small actor over a solid colour with `track` (a file in
   // the test folder) as its looping background track.
   std::string MovieWithTrack(const std::string& track) {
@@ -110,30 +134,62 @@ class DesktopTest : public ::testing::Test {
     return movie;
   }
 
+  static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  static void WritePicture(const std::string& path, const RgbPicture& picture) {
+    std::string error;
+    ASSERT_TRUE(WritePng(path, picture, error)) << error;
+  }
+
   TempDir dir;
   std::unique_ptr<XServer> server;
   int renders = 0;
   int shots = 0;
 };
 
-// Full screen, found beside the saver by its own name, at the display's
-// depth and on the 256-colour path: the screen is the render's frame.
+// Full screen, found beside the saver by its own name: the screen is the
+// render's frame, at the display's depth and on the 256-colour path, over a
+// picture, over the starfield (single pixels on the screen) and over the
+// desktop as it was before the saver appeared.
 TEST_F(DesktopTest, FullScreenShowIsTheRenderedFrame) {
   StartServer(640, 480);
-  // Sea.scr beside Sea.apj: the saver's name with "apj" for its last three.
+  show_fixture::ProjectSpec starfield;
+  starfield.backdropMode = 0;
+  show_fixture::ProjectSpec desktopBackdrop;
+  desktopBackdrop.backdropMode = 1;
+  WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
+  WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
+  // The desktop the saver will find: the server's own root pattern.
+  const RgbPicture before = Screenshot();
+  WritePicture(dir.File("desktop.png"), before);
+  struct Case {
+    std::string movie;
+    int32_t bits;
+    std::string desktop;  // the picture that stands for the desktop in the render
+  };
+  const Case cases[] = {{kDemo, 32, ""},
+                        {kDemo, 8, ""},
+                        {dir.File("starfield.apj"), 32, ""},
+                        {dir.File("starfield.apj"), 8, ""},
+                        {dir.File("desktop.apj"), 32, dir.File("desktop.png")}};
   fs::create_symlink(kSaver, dir.File("Sea.scr"));
-  fs::create_symlink(kDemo, dir.File("Sea.apj"));
-  for (int32_t bits : {32, 8}) {
-    SCOPED_TRACE("bits " + std::to_string(bits));
-    const std::string log = dir.File("saver" + std::to_string(bits) + ".log");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie + " at " + std::to_string(c.bits) + " bits");
+    // Sea.scr plays Sea.apj: the saver's name with "apj" for its last three.
+    fs::remove(dir.File("Sea.apj"));
+    fs::create_symlink(c.movie, dir.File("Sea.apj"));
+    const std::string log = dir.File("saver" + std::to_string(n++) + ".log");
     Process saver({dir.File("Sea.scr"), "/s", "--hold-after-frames", "12", "--bits",
-                   std::to_string(bits), "--no-boxes"},
+                   std::to_string(c.bits), "--no-boxes"},
                   SaverEnv(), log);
     ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
     const RgbPicture shot = Screenshot();
-    EXPECT_EQ(DifferentPixels(shot, Render(kDemo, 640, 480, bits, 11)), 0);
-    // A different frame differs: the comparison can fail.
-    EXPECT_GT(DifferentPixels(shot, Render(kDemo, 640, 480, bits, 10)), 0);
+    EXPECT_EQ(DifferentPixels(shot, Render(c.movie, 640, 480, c.bits, 11, false, c.desktop)), 0);
+    // Another frame (and another desktop) differs: the comparison can fail.
+    EXPECT_GT(DifferentPixels(shot, Render(c.movie, 640, 480, c.bits, 10)), 0);
     Xdotool({"key", "space"});
     EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
   }
@@ -158,30 +214,44 @@ TEST_F(DesktopTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
   EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
-// /p ID: the preview picture in the test's window, drawn again whenever the
-// window is exposed; the end of the window ends the preview.
+// /p ID: the preview picture in the test's window, or bitmap 102 stretched
+// over it for a movie without one; drawn again whenever the window is
+// exposed; the end of the window ends the preview.
 TEST_F(DesktopTest, PreviewIsDrawnIntoTheGivenWindow) {
   StartServer(320, 240);
-  TestWindow window(server->display, 20, 20, 152, 112);
-  ASSERT_NE(window.id(), 0u);
-  const std::string log = dir.File("saver.log");
-  Process saver({kSaver, "/p", std::to_string(window.id()), "--hold-after-frames", "1",
-                 "--no-boxes", kDemo},
-                SaverEnv(), log);
-  ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
-  const RgbPicture preview = Render(kDemo, 152, 112, 32, 0, true);
-  EXPECT_EQ(DifferentPixels(window.Capture(), preview), 0);
+  WriteFile(dir.File("plain.apj"), show_fixture::ProjectBytes(show_fixture::ProjectSpec{}));
+  std::unique_ptr<Image> bitmap = LoadSaverBitmap();
+  ASSERT_TRUE(bitmap);
+  bitmap->Scale(200, 150);
+  struct Case {
+    std::string movie;
+    RgbPicture expected;
+  };
+  const Case cases[] = {{kDemo, Render(kDemo, 200, 150, 32, 0, true)},
+                        {dir.File("plain.apj"), ToRgb(*bitmap)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie);
+    TestWindow window(server->display, 20, 20, 200, 150);
+    ASSERT_NE(window.id(), 0u);
+    const std::string log = dir.File("saver.log");
+    Process saver({kSaver, "/p", std::to_string(window.id()), "--hold-after-frames", "1",
+                   "--no-boxes", c.movie},
+                  SaverEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    EXPECT_EQ(DifferentPixels(window.Capture(), c.expected), 0);
 
-  window.Remap();
-  bool repainted = false;
-  for (int tries = 0; tries < 100 && !repainted; ++tries) {
-    repainted = DifferentPixels(window.Capture(), preview) == 0;
-    if (!repainted) saver.Wait(0.05);
+    window.Remap();
+    bool repainted = false;
+    for (int tries = 0; tries < 100 && !repainted; ++tries) {
+      repainted = DifferentPixels(window.Capture(), c.expected) == 0;
+      if (!repainted) saver.Wait(0.05);
+    }
+    EXPECT_TRUE(repainted) << "the exposed preview was not drawn again";
+
+    window.Destroy();
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+    fs::remove(log);
   }
-  EXPECT_TRUE(repainted) << "the exposed preview was not drawn again";
-
-  window.Destroy();
-  EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
 }
 
 // XScreenSaver's ways of naming the window: the show plays in it at its size,
@@ -229,7 +299,9 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
   {
     std::vector<uint8_t> events;
     for (uint8_t key : {uint8_t(60), uint8_t(64), uint8_t(67), uint8_t(72)}) {
-      for (uint8_t b : {uint8_t(0x00), uint8_t(0x90), key, uint8_t(100), uint8_t(0x83), uint8_t(0x60), uint8_t(0x80), key, uint8_t(0)}) events.push_back(b);
+      // A quarter of a second each: the track lasts one second.
+      for (uint8_t b : {uint8_t(0x00), uint8_t(0x90), key, uint8_t(100), uint8_t(0x81),
+                        uint8_t(0x70), uint8_t(0x80), key, uint8_t(0)}) events.push_back(b);
     }
     for (uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) events.push_back(b);
     std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
@@ -258,23 +330,19 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
     Process saver({kSaver, "/s", "--hold-after-frames", "60", "--no-boxes", movie}, env, log);
     ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
     EXPECT_EQ(TemporaryFiles().empty(), !c.soundOn);
-    saver.Wait(1);  // let the track play on a little while the picture holds
+    saver.Wait(1.5);  // let the track play on while the picture holds
     Xdotool({"key", "Escape"});
     ASSERT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
     if (!c.soundOn) {
       EXPECT_FALSE(fs::exists(capture)) << "audio was opened with sound off";
       continue;
     }
-    const std::string stat = dir.File("stat.txt");
-    ASSERT_EQ(RunProgram({FindProgram("sox"), "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16",
-                   "-c", "2", capture, "-n", "stat"},
-                  {}, stat),
-              0)
-        << ReadFile(stat);
-    const std::string text = ReadFile(stat);
-    const size_t at = text.find("Maximum amplitude:");
-    ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_GT(std::stod(text.substr(at + 18)), 0.01) << text;
+    EXPECT_GT(Loudness(capture, "0", "1.0"), 0.01);
+    // The one-second MIDI track is heard again: its end came back through
+    // the saver's queue and started the next play.
+    if (std::string(c.track) == "notes.mid") {
+      EXPECT_GT(Loudness(capture, "1.6", "0.8"), 0.01);
+    }
   }
 }
 

@@ -22,20 +22,22 @@ std::atomic<uint32_t> thePlay{0};
 
 enum NoticeCode { kPlayFinished = 1, kPlayReachedTo = 2 };
 
-void PushNotice(int code) {
+void PushNotice(int code, uint32_t play) {
   SDL_Event event;
   SDL_zero(event);
   event.type = theMusicEvent;
   event.user.code = code;
-  event.user.data1 = reinterpret_cast<void*>(uintptr_t(thePlay.load()));
+  event.user.data1 = reinterpret_cast<void*>(uintptr_t(play));
   SDL_PushEvent(&event);
 }
 
 // Runs on the audio thread (or inside Mix_HaltMusic): only pushes an event.
-void MusicFinished() { PushNotice(kPlayFinished); }
+void MusicFinished() { PushNotice(kPlayFinished, thePlay.load()); }
 
-Uint32 ReachedTo(Uint32, void*) {
-  PushNotice(kPlayReachedTo);
+// Runs on SDL's timer thread; `play` is the play it was armed for, so a
+// timer that fires while a newer play starts cannot end that one.
+Uint32 ReachedTo(Uint32, void* play) {
+  PushNotice(kPlayReachedTo, uint32_t(reinterpret_cast<uintptr_t>(play)));
   return 0;
 }
 
@@ -158,7 +160,14 @@ bool SdlAudio::PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
   const uint32_t from = fromMs.value_or(0);
   // Where the decoder cannot seek, the play runs from the beginning.
   if (from > 0) Mix_SetMusicPosition(double(from) / 1000.0);
-  if (toMs && *toMs > from) stopTimer_ = SDL_AddTimer(*toMs - from, ReachedTo, nullptr);
+  // The play ends at `to`, else at the track's length: FluidSynth reports
+  // its end only seconds after the last note, which would leave a looping
+  // track silent in between.
+  const std::optional<uint32_t> end = toMs ? toMs : lengthMs_;
+  if (end && *end > from) {
+    stopTimer_ = SDL_AddTimer(*end - from, ReachedTo,
+                              reinterpret_cast<void*>(uintptr_t(thePlay.load())));
+  }
   playing_ = true;
   notify_ = notify;
   return true;

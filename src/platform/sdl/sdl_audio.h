@@ -2,7 +2,8 @@
 // The audio seam on SDL_mixer: the wave player on one mixer channel (a new
 // sound replaces the one playing), and the MIDI sequencer as SDL_mixer's
 // music (FluidSynth with the small TimGM6mb SoundFont, else Timidity with
-// freepats). The end of a play is seen on the audio thread; it travels to the
+// freepats). The end of a play (the decoder's, or a timer's at the track's
+// length or the requested end) is seen off the main thread; it travels to the
 // main thread as an SDL event and becomes the saver's MusicNotify there. With
 // no audio device everything is silent and nothing fails.
 #include <SDL.h>
