@@ -42,12 +42,12 @@ class RenderTest : public ::testing::Test {
 };
 
 TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
-  ProjectSpec spec;
-  spec.actorCount = 6;
-  spec.actors = 2;
-  spec.showType = 7;  // resolved from the host's time: the same on every render
-  spec.backdropMode = 1;
-  dir.Write("movie.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.actorCount = 6;
+  project.actors = 2;
+  project.showType = 7;  // resolved from the host's time: the same on every render
+  project.backdropMode = 1;
+  dir.Write("movie.apj", ProjectBytes(project));
   std::string err;
   // The memory back-end at 8 and 32 bits, the device back-end at 16; the
   // 32-bit pair is examined below.
@@ -96,9 +96,9 @@ TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
 }
 
 TEST_F(RenderTest, ExitStatusIsTheShowsExitCodeAndBoxesGoToStandardError) {
-  ProjectSpec spec;
-  spec.showType = 9;  // no such behaviour: exit code 99
-  dir.Write("odd.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.showType = 9;  // no such behaviour: exit code 99
+  dir.Write("odd.apj", ProjectBytes(project));
   std::string err;
   EXPECT_EQ(Gbx(dir.File("odd.apj") + " --size 64x48 --frames 3", dir, err), 99) << err;
 
@@ -122,10 +122,10 @@ TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
   }
   std::string error;
   ASSERT_TRUE(WritePng(dir.File("desk.png"), desktop, error)) << error;
-  ProjectSpec spec;
-  spec.actorCount = 0;
-  spec.backdropMode = 1;
-  dir.Write("movie.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.actorCount = 0;
+  project.backdropMode = 1;
+  dir.Write("movie.apj", ProjectBytes(project));
   std::string err;
   ASSERT_EQ(Gbx(dir.File("movie.apj") + " --size 80x60 --frames 2 --desktop " +
                     dir.File("desk.png") + " --out " + dir.File("d"),
@@ -145,9 +145,9 @@ TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
 }
 
 TEST_F(RenderTest, PreviewWritesThePreviewPicture) {
-  ProjectSpec spec;
-  spec.previewPicture = true;
-  dir.Write("movie.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.previewPicture = true;
+  dir.Write("movie.apj", ProjectBytes(project));
   std::string err;
   ASSERT_EQ(Gbx(dir.File("movie.apj") + " --preview --size 152x112 --frames 50 --out " +
                     dir.File("p"),

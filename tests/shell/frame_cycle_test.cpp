@@ -62,9 +62,9 @@ class FrameCycleTest : public ::testing::Test {
 };
 
 TEST_F(FrameCycleTest, WaitingInstancesAreNotDrawnButEveryoneStepsAndOnlyTheLastSounds) {
-  ProjectSpec spec;
-  spec.actorCount = 0;  // the test brings its own cast
-  dir.Write("sea.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.actorCount = 0;  // the test brings its own cast
+  dir.Write("sea.apj", ProjectBytes(project));
   SaverRun run({dir.File("sea.scr"), "/s"});
   int32_t passes = 0;
   int32_t items[3] = {-1, -1, -1};
@@ -110,11 +110,11 @@ TEST_F(FrameCycleTest, OnlyShowType6WithoutXorStampsItemsOntoTheBackdrop) {
   for (const Case& c : cases) {
     ResetProcess();
     log.clear();
-    ProjectSpec spec;
-    spec.actorCount = 0;
-    spec.showType = c.showType;
-    spec.xorMode = c.xorMode;
-    dir.Write("sea.apj", ProjectBytes(spec));
+    ProjectSpec project;
+    project.actorCount = 0;
+    project.showType = c.showType;
+    project.xorMode = c.xorMode;
+    dir.Write("sea.apj", ProjectBytes(project));
     SaverRun run({dir.File("sea.scr"), "/s"});
     int32_t passes = 0;
     uint32_t oldPlace = 0, newPlace = 0;
@@ -139,9 +139,9 @@ TEST_F(FrameCycleTest, OnlyShowType6WithoutXorStampsItemsOntoTheBackdrop) {
 }
 
 TEST_F(FrameCycleTest, FirstFrameCopiesTheWholeScreenLaterOnesOnlyTheirRectangles) {
-  ProjectSpec spec;
-  spec.actorCount = 0;
-  dir.Write("sea.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.actorCount = 0;
+  dir.Write("sea.apj", ProjectBytes(project));
   SaverRun run({dir.File("sea.scr"), "/s"});
   const Rect whole{0, 0, 320, 240};
   int32_t passes = 0;
@@ -176,10 +176,10 @@ TEST_F(FrameCycleTest, FirstFrameCopiesTheWholeScreenLaterOnesOnlyTheirRectangle
 }
 
 TEST_F(FrameCycleTest, ShowType7IsResolvedOnceWithTheTimeSeed) {
-  ProjectSpec spec;
-  spec.showType = 7;
-  spec.actorCount = 9;
-  dir.Write("sea.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.showType = 7;
+  project.actorCount = 9;
+  dir.Write("sea.apj", ProjectBytes(project));
   for (int64_t seconds : {1700000000LL, 1700000001LL, 1700000005LL}) {
     ResetProcess();
     SaverRun run({dir.File("sea.scr"), "/s"});
@@ -214,11 +214,11 @@ TEST_F(FrameCycleTest, NoActorsStillGivesABackdropShow) {
   } cases[] = {{0, 1, 2}, {5, 0, 2}, {0, 1, 0}};
   for (const Case& c : cases) {
     ResetProcess();
-    ProjectSpec spec;
-    spec.actorCount = c.actorCount;
-    spec.actors = c.actorsInList;
-    spec.backdropMode = c.backdropMode;
-    dir.Write("sea.apj", ProjectBytes(spec));
+    ProjectSpec project;
+    project.actorCount = c.actorCount;
+    project.actors = c.actorsInList;
+    project.backdropMode = c.backdropMode;
+    dir.Write("sea.apj", ProjectBytes(project));
     SaverRun run({dir.File("sea.scr"), "/s"});
     int32_t passes = 0, actors = -1;
     bool running = false;

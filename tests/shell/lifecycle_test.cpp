@@ -129,10 +129,10 @@ class FidgetingHost : public HeadlessHost {
 };
 
 TEST_F(LifecycleTest, InputWhileFramesArePreparedEndsWithZeroAndNoBox) {
-  ProjectSpec spec;
-  spec.actors = 2;
-  spec.framesPerActor = 3;
-  dir.Write("sea.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.actors = 2;
+  project.framesPerActor = 3;
+  dir.Write("sea.apj", ProjectBytes(project));
   SaverRun run({dir.File("sea.scr"), "/s"});
   FidgetingHost host;
   host.screen = run.host.screen;
@@ -152,9 +152,9 @@ TEST_F(LifecycleTest, InputWhileFramesArePreparedEndsWithZeroAndNoBox) {
 }
 
 TEST_F(LifecycleTest, PreviewRepaintsOnEveryEraseAndNeverCloses) {
-  ProjectSpec spec;
-  spec.previewPicture = true;
-  dir.Write("sea.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.previewPicture = true;
+  dir.Write("sea.apj", ProjectBytes(project));
   SaverRun run({dir.File("sea.scr"), "/p", "77"}, 152, 112);
   int32_t passes = 0;
   run.window.onIdlePass = [&](HeadlessWindow& w) {

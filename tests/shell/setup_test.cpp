@@ -25,9 +25,9 @@ TEST_F(SetupTest, WorldStretchesByTheDisplayModeOverTheScreen) {
       {1152, 864, {0, 0, 8000, 6125}},  // the mode is 1152 x 882
       {1366, 768, {0, 0, 8000, 6000}},  // no mode: the screen itself
   };
-  ProjectSpec spec;
-  spec.actorCount = 0;
-  dir.Write("sea.apj", ProjectBytes(spec));
+  ProjectSpec project;
+  project.actorCount = 0;
+  dir.Write("sea.apj", ProjectBytes(project));
   for (const Case& c : cases) {
     ResetProcess();
     SaverRun run({dir.File("sea.scr"), "/s"}, c.width, c.height);
@@ -63,11 +63,11 @@ TEST_F(SetupTest, BackdropTable) {
   };
   for (const Case& c : cases) {
     ResetProcess();
-    ProjectSpec spec;
-    spec.actorCount = 0;
-    spec.xorMode = c.xorMode;
-    spec.backdropMode = c.mode;
-    dir.Write("sea.apj", ProjectBytes(spec));
+    ProjectSpec project;
+    project.actorCount = 0;
+    project.xorMode = c.xorMode;
+    project.backdropMode = c.mode;
+    dir.Write("sea.apj", ProjectBytes(project));
     SaverRun run({dir.File("sea.scr"), "/s"});
     run.host.noDesktop = c.noDesktop;
     int32_t modeAfter = -1;

@@ -83,32 +83,32 @@ struct ProjectSpec {
   int32_t rotate = 0;
 };
 
-inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& spec) {
+inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& project) {
   Bytes p;
   p.U16(0x1234).U16(1).U16(1);
-  p.I32(1).I32(spec.xorMode);
+  p.I32(1).I32(project.xorMode);
   p.Str("").Str("").Str("").Str("");
   p.I32(0);  // no loop
   p.I32(0);  // no sounds
   p.Str("");
   p.I32(0);  // no backdrop
   p.Str("preview");
-  if (spec.previewPicture) {
+  if (project.previewPicture) {
     p.I32(0).I32(0).Raw(SquareBmp(40, 30, 200, 40, 40));
   } else {
     p.I32(1);
   }
-  const int32_t params[22] = {spec.actorCount, 100, 45, 0, 100, 100, spec.startDelay, 0, 0,
-                              spec.speed, 0, 0, 0, 0, 0, spec.showType, spec.backdropMode,
-                              0, spec.colour, 0, spec.rotate, 0};
+  const int32_t params[22] = {project.actorCount, 100, 45, 0, 100, 100, project.startDelay, 0, 0,
+                              project.speed, 0, 0, 0, 0, 0, project.showType, project.backdropMode,
+                              0, project.colour, 0, project.rotate, 0};
   for (int32_t v : params) p.I32(v);
-  p.I32(spec.actors);
-  for (int32_t a = 0; a < spec.actors; ++a) {
+  p.I32(project.actors);
+  for (int32_t a = 0; a < project.actors; ++a) {
     p.U16(0x1234).U16(1).U16(2);
-    p.I32(spec.framesPerActor).I32(0).I32(0);
+    p.I32(project.framesPerActor).I32(0).I32(0);
     p.I32(255).I32(255).I32(255).I32(0);
     p.Str("actor" + std::to_string(a));
-    for (int32_t f = 0; f < spec.framesPerActor; ++f) {
+    for (int32_t f = 0; f < project.framesPerActor; ++f) {
       p.Str("frame" + std::to_string(f));
       p.Raw(SquareBmp(16, 12, uint8_t(60 + 80 * a), uint8_t(200 - 60 * f), 90));
     }
