@@ -110,10 +110,12 @@ XServer::XServer(int32_t width, int32_t height) {
   if (xvfb.empty()) return;
   int fds[2];
   if (pipe(fds) != 0) return;
-  // Xvfb picks a free display number and writes it to the descriptor.
+  // Xvfb picks a free display number and writes it to the descriptor. It
+  // must not reset when its last client leaves: a client connecting during a
+  // reset is refused, and the pointer goes back to the middle.
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   pid_ = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                "-nolisten", "tcp"},
+                "-nolisten", "tcp", "-noreset"},
                {}, "", fds[1]);
   close(fds[1]);
   std::string number;

@@ -204,14 +204,54 @@ TEST_F(DesktopTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
   ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
   EXPECT_FALSE(TemporaryFiles().empty()) << "the demo's sounds are written while it plays";
 
-  // Relative moves: Xvfb puts its pointer back where it was when a client
-  // that moved it leaves, so absolute positions do not last between calls.
+  // Relative moves, from wherever the pointer is.
   Xdotool({"mousemove_relative", "--", "3", "0"});
   EXPECT_FALSE(saver.Wait(1).has_value()) << "3 pixels ended the saver: " << ReadFile(log);
 
   Xdotool({"mousemove_relative", "--", "10", "0"});
   EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
   EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+}
+
+// The rest of the default handling: a key, a mouse button and the loss of
+// focus end the saver with code 0, the temporary files gone.
+TEST_F(DesktopTest, KeyButtonAndLostFocusEndTheSaver) {
+  StartServer(320, 240);
+  TestWindow other(server->display, 0, 0, 50, 50);
+  ASSERT_NE(other.id(), 0u);
+  const std::vector<std::vector<std::string>> inputs = {
+      {"key", "Return"}, {"click", "1"}, {"windowfocus", std::to_string(other.id())}};
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input[0]);
+    const std::string log = dir.File("saver-" + input[0] + ".log");
+    Process saver({kSaver, "/s", "--hold-after-frames", "3", "--no-boxes", kDemo}, SaverEnv(),
+                  log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    Xdotool(input);
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  }
+}
+
+// A movie that cannot be loaded is reported (on standard error with
+// --no-boxes) and ends the saver with code 0; without a display the saver
+// says so and fails.
+TEST_F(DesktopTest, FailuresAreReported) {
+  StartServer(320, 240);
+  const std::string log = dir.File("missing.log");
+  EXPECT_EQ(RunProgram({kSaver, "/s", "--no-boxes", dir.File("missing.apj")}, SaverEnv(), log), 0);
+  EXPECT_NE(ReadFile(log).find(
+                "Error: Errors occurred while loading the screensaver file: program will terminate"),
+            std::string::npos)
+      << ReadFile(log);
+
+  std::map<std::string, std::string> env = SaverEnv();
+  env["DISPLAY"] = "";
+  env["WAYLAND_DISPLAY"] = "";
+  const std::string noDisplay = dir.File("nodisplay.log");
+  EXPECT_EQ(RunProgram({kSaver, "/s", "--no-boxes", kDemo}, env, noDisplay), 1);
+  EXPECT_NE(ReadFile(noDisplay).find("gambolix: no display"), std::string::npos)
+      << ReadFile(noDisplay);
 }
 
 // /p ID: the preview picture in the test's window, or bitmap 102 stretched

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -68,6 +70,16 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "gambolix: no display: %s\n", SDL_GetError());
+    return 1;
+  }
+  // Without a display SDL falls back on drivers that show nothing; a saver
+  // nobody can see (or stop) is no use unless such a driver was asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && std::strcmp(asked, driver) == 0)) {
+    std::fprintf(stderr, "gambolix: no display (set DISPLAY to an X server)\n");
+    SDL_Quit();
     return 1;
   }
 

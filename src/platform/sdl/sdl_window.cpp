@@ -218,7 +218,7 @@ void SdlSaverWindow::Flush() {
 }
 
 void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (!surface_ || picture.Empty() || !picture.pixels) return;
+  if (!surface_ || frozen_ || picture.Empty() || !picture.pixels) return;
   const int32_t bits = picture.BitCount();
   if (bits != 24 && bits != 8) return;
   // 8-bit pictures through the realised palette, else their own table.
@@ -274,7 +274,7 @@ void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x
 }
 
 void SdlSaverWindow::SetPixel(int32_t x, int32_t y, uint32_t colour) {
-  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (!surface_ || frozen_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
   uint8_t* at = static_cast<uint8_t*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch) +
                 size_t(x) * size_t(surface_->format->BytesPerPixel);
@@ -320,6 +320,9 @@ void SdlSaverWindow::PaceIdlePass() {
   ++idlePasses_;
   if (holdAfter_ > 0 && idlePasses_ >= holdAfter_) {
     if (!holdAnnounced_) {
+      // Messages still come (a focus change, the music's end) and each is
+      // followed by a frame; the picture on the screen stays as it is.
+      frozen_ = !preview_;
       SyncWithDisplay(window_);
       std::fprintf(stderr, "gambolix: holding frame %lld\n", static_cast<long long>(holdAfter_));
       std::fflush(stderr);

@@ -62,8 +62,9 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
 
   // At most `fps` frames a second; 0 for no limit.
   void SetFrameRate(int32_t fps) { pacer_.SetRate(fps); }
-  // After `frames` frames (> 0) the show stops and holds its picture until a
-  // message arrives; "gambolix: holding frame N" on standard error says so.
+  // After `frames` frames (> 0) the show holds its picture: frames are drawn
+  // only when a message arrives, and none of them reaches the screen any more.
+  // "gambolix: holding frame N" on standard error says so.
   void HoldAfterFrames(int64_t frames) { holdAfter_ = frames; }
   // The preview draws once and then only waits for its window's messages.
   void SetPreview(bool preview) { preview_ = preview; }
@@ -106,6 +107,7 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   int64_t idlePasses_ = 0;
   int64_t holdAfter_ = 0;
   bool holdAnnounced_ = false;
+  bool frozen_ = false;  // the held picture takes no more drawing
   bool preview_ = false;
   bool movesAndFocus_ = true;
   std::unique_ptr<Image> saverBitmap_;
