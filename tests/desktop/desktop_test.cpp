@@ -234,8 +234,8 @@ TEST_F(DesktopTest, KeyButtonAndLostFocusEndTheSaver) {
 }
 
 // A movie that cannot be loaded is reported (on standard error with
-// --no-boxes) and ends the saver with code 0; without a display the saver
-// says so and fails.
+// --no-boxes) and ends the saver with code 0; a window id that names no
+// window, and the lack of a display, are reported and fail.
 TEST_F(DesktopTest, FailuresAreReported) {
   StartServer(320, 240);
   const std::string log = dir.File("missing.log");
@@ -244,6 +244,11 @@ TEST_F(DesktopTest, FailuresAreReported) {
                 "Error: Errors occurred while loading the screensaver file: program will terminate"),
             std::string::npos)
       << ReadFile(log);
+
+  const std::string noWindow = dir.File("nowindow.log");
+  EXPECT_EQ(RunProgram({kSaver, "/p", "0x7fffff", "--no-boxes", kDemo}, SaverEnv(), noWindow), 1);
+  EXPECT_NE(ReadFile(noWindow).find("gambolix: there is no X window 0x7fffff"), std::string::npos)
+      << ReadFile(noWindow);
 
   std::map<std::string, std::string> env = SaverEnv();
   env["DISPLAY"] = "";
@@ -327,7 +332,8 @@ TEST_F(DesktopTest, ShowPlaysInTheHostsWindowUntilSigterm) {
 }
 
 // Sound through SDL's disk driver: a wave and a MIDI background track are
-// heard; with the setting off nothing is written or played.
+// heard; with the setting off nothing is written or played; without an audio
+// device the show plays silent.
 TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
   StartServer(320, 240);
   if (FindProgram("sox").empty()) GTEST_SKIP() << "sox is not installed";
@@ -353,9 +359,14 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
   struct Case {
     const char* track;
     bool soundOn;
+    const char* driver;  // SDL's audio driver; one that does not exist: no device
   };
-  for (const Case& c : {Case{"tone.wav", true}, Case{"notes.mid", true}, Case{"tone.wav", false}}) {
-    SCOPED_TRACE(std::string(c.track) + (c.soundOn ? " sound on" : " sound off"));
+  const Case cases[] = {{"tone.wav", true, "disk"},
+                        {"notes.mid", true, "disk"},
+                        {"tone.wav", false, "disk"},
+                        {"notes.mid", true, "none-such"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.track) + (c.soundOn ? " sound on, " : " sound off, ") + c.driver);
     const std::string movie = MovieWithTrack(c.track);
     fs::create_directories(dir.File("config/gambolix"));
     std::ofstream(dir.File("config/gambolix/gambolix.ini"))
@@ -363,7 +374,7 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
     const std::string capture = dir.File("capture.raw");
     fs::remove(capture);
     std::map<std::string, std::string> env = SaverEnv();
-    env["SDL_AUDIODRIVER"] = "disk";
+    env["SDL_AUDIODRIVER"] = c.driver;
     env["SDL_DISKAUDIOFILE"] = capture;
     const std::string log = dir.File("sound.log");
     fs::remove(log);
@@ -373,8 +384,9 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
     saver.Wait(1.5);  // let the track play on while the picture holds
     Xdotool({"key", "Escape"});
     ASSERT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
-    if (!c.soundOn) {
-      EXPECT_FALSE(fs::exists(capture)) << "audio was opened with sound off";
+    // Without a device the show goes on silent, and ends as ever.
+    if (!c.soundOn || std::string(c.driver) != "disk") {
+      EXPECT_FALSE(fs::exists(capture)) << "audio was opened";
       continue;
     }
     EXPECT_GT(Loudness(capture, "0", "1.0"), 0.01);

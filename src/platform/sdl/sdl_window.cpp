@@ -57,6 +57,12 @@ std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateFullScreen(
 
 std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateForeign(
     std::vector<std::string> arguments, unsigned long xid, std::string& error) {
+  if (!XWindowExists(xid)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "there is no X window 0x%lx", xid);
+    error = text;
+    return nullptr;
+  }
   SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(xid)));
   if (!window) {
     error = "cannot draw into window " + std::to_string(xid) + ": " + SDL_GetError();

@@ -116,6 +116,20 @@ unsigned long RootWindowId() {
   return root;
 }
 
+bool XWindowExists(unsigned long xid) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  theXErrors = 0;
+  XErrorHandler former = XSetErrorHandler(CountXError);
+  XWindowAttributes attributes;
+  const bool answered = XGetWindowAttributes(display, Window(xid), &attributes) != 0;
+  XSync(display, False);
+  XSetErrorHandler(former);
+  const bool exists = answered && theXErrors == 0;
+  XCloseDisplay(display);
+  return exists;
+}
+
 bool ListenToForeignWindow(SDL_Window* window, unsigned long xid) {
   Display* display = DisplayOf(window);
   if (!display) return false;

@@ -16,6 +16,10 @@ bool CaptureRootWindow(DesktopPicture& picture);
 // The root window of the default display; 0 when there is no X display.
 unsigned long RootWindowId();
 
+// True when the default display has a window `xid` (asked on a connection of
+// its own, so that a wrong id is an answer rather than the end of the program).
+bool XWindowExists(unsigned long xid);
+
 // Asks the X server for the exposure and structure events of the foreign
 // window `xid` that `window` was made from, keeping the events asked for
 // already. False when `window` is not on X11.
