@@ -57,6 +57,10 @@ TEST(MidiLength, RefusesDamagedFiles) {
       MidiFile({0x00, 0xFF, 0x01, 0x7F, 'a'}),                          // meta longer than the track
       MidiFile({0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0x00}),       // five-byte delta
       MidiFile({0x00, 0xF3, 0x01, 0x00, 0xFF, 0x2F, 0x00}),             // system message in a file
+      // A delta time without its event: the next delta is read as running
+      // status, and the meta event's status byte as a note's data.
+      MidiFile({0x00, 0x90, 60, 100, 0x40, 0x80, 60, 0, 0x14, 0x00, 0xFF, 0x01, 0x00,
+                0x00, 0xFF, 0x2F, 0x00}),
   };
   for (const auto& file : bad) EXPECT_EQ(MidiLengthMs(file.data(), file.size()), std::nullopt);
 }

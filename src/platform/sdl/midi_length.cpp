@@ -88,6 +88,8 @@ bool ReadTrack(Reader r, std::multimap<uint64_t, uint32_t>& tempos, uint64_t& la
     if (status >= 0xF0) return false;  // system messages have no place in a file
     const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
     if (!r.Has(size_t(dataBytes))) return false;
+    for (int i = 0; i < dataBytes; ++i)
+      if (r.data[r.at + size_t(i)] & 0x80) return false;  // a data byte is 7 bits
     r.at += size_t(dataBytes);
     running = status;
     lastTick = std::max(lastTick, tick);
