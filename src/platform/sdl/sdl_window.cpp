@@ -100,7 +100,8 @@ bool SdlSaverWindow::TakeSurface() {
   height_ = surface_->h;
   dirty_.clear();
   allDirty_ = false;
-  // The realised palette is kept as pixel values of this surface's format.
+  // The realised palette is kept as pixel values of the surface's format.
+  if (paletteRealised_) RealisePalette(paletteEntries_);
   return width_ > 0 && height_ > 0;
 }
 
@@ -291,8 +292,9 @@ void SdlSaverWindow::SetPixel(int32_t x, int32_t y, uint32_t colour) {
 
 void SdlSaverWindow::RealisePalette(const uint8_t* entries) {
   if (!entries || !surface_) return;
+  if (entries != paletteEntries_) std::memcpy(paletteEntries_, entries, sizeof paletteEntries_);
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* e = entries + i * 4;
+    const uint8_t* e = paletteEntries_ + i * 4;
     palette_[i] = MapColour(e[2], e[1], e[0]);
   }
   paletteRealised_ = true;

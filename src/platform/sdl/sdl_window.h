@@ -100,7 +100,8 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   std::vector<SDL_Rect> dirty_;
   bool allDirty_ = false;
 
-  uint32_t palette_[256] = {};
+  uint8_t paletteEntries_[1024] = {};  // blue, green, red, 0 per entry
+  uint32_t palette_[256] = {};          // the same as pixel values of the surface
   bool paletteRealised_ = false;
 
   FramePacer pacer_;
