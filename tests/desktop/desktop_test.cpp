@@ -195,6 +195,30 @@ TEST_F(DesktopTest, FullScreenShowIsTheRenderedFrame) {
   }
 }
 
+// --window WxH: the show in an ordinary window, centred, at that size; it is
+// for watching, so a movement of the mouse leaves it open and a key ends it.
+TEST_F(DesktopTest, OrdinaryWindowPlaysTheShow) {
+  StartServer(640, 480);
+  const std::string log = dir.File("saver.log");
+  Process saver({kSaver, "--window", "320x200", "--hold-after-frames", "9", "--no-boxes", kDemo},
+                SaverEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+  const RgbPicture shot = Screenshot();
+  RgbPicture inside;
+  inside.width = 320;
+  inside.height = 200;
+  for (int32_t y = 140; y < 340 && shot.width == 640; ++y) {
+    const uint8_t* row = shot.rgb.data() + (size_t(y) * 640 + 160) * 3;
+    inside.rgb.insert(inside.rgb.end(), row, row + 320 * 3);
+  }
+  EXPECT_EQ(DifferentPixels(inside, Render(kDemo, 320, 200, 32, 8)), 0);
+
+  Xdotool({"mousemove_relative", "--", "40", "30"});
+  EXPECT_FALSE(saver.Wait(1).has_value()) << ReadFile(log);
+  Xdotool({"key", "q"});
+  EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+}
+
 // The default handling: a movement of more than 4 pixels ends the saver
 // with code 0 and its temporary sound files go with it; 3 pixels do not.
 TEST_F(DesktopTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
