@@ -109,6 +109,25 @@ TEST_F(RenderTest, ExitStatusIsTheShowsExitCodeAndBoxesGoToStandardError) {
       << err;
 }
 
+// A size is two whole numbers joined by an x, nothing more; the project is
+// not even opened for a size that is not.
+TEST_F(RenderTest, SizeMustBeExactlyWidthByHeight) {
+  struct Case {
+    const char* size;
+    int status;
+  } cases[] = {
+      {"64x48", 0},      {"64X48", 0},  {"64x48junk", 2}, {"64x48x2", 2}, {"64", 2},
+      {"x48", 2},        {"64x", 2},    {"' 64x48'", 2},  {"64x+48", 2},  {"-64x48", 2},
+      {"99999999999x48", 2},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_EQ(Gbx(dir.File("missing.apj") + " --frames 1 --size " + c.size, dir, err), c.status)
+        << c.size << ": " << err;
+    EXPECT_EQ(err.find("screensaver file") != std::string::npos, c.status == 0) << c.size;
+  }
+}
+
 TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
   // A desktop red above, white below, at half the screen's size.
   RgbPicture desktop;

@@ -125,6 +125,23 @@ void ShowProgress(int32_t done, int32_t total) {
   std::fflush(stderr);
 }
 
+// Reads "WxH" (or "WXH"): two whole numbers of at most six digits joined by
+// an x, nothing before, between or after. False for anything else.
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto number = [](const std::string& digits, int32_t& value) {
+    if (digits.empty() || digits.size() > 6) return false;
+    value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return true;
+  };
+  return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
 // Frames above this count get a progress bar (when standard error is a
 // terminal).
 constexpr int32_t kLongRender = 50;
@@ -293,9 +310,8 @@ void AddRenderCommand(CLI::App& app) {
                      "JSON lines: every instance's state, one line per frame");
   render->add_flag("--preview", options->preview, "Render the preview picture instead");
   render->callback([options, size]() {
-    int w = 0, h = 0;
-    char x = 0;
-    if (std::sscanf(size->c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X')) {
+    int32_t w = 0, h = 0;
+    if (!ParseSize(*size, w, h)) {
       std::cerr << "gbx render: --size wants WxH, such as 1024x768\n";
       throw CLI::RuntimeError(kUsageStatus);
     }
