@@ -32,9 +32,12 @@ int ExitCodeOf(const std::optional<int>& status) {
 
 class DesktopTest : public ::testing::Test {
  protected:
-  // An X server of `width` x `height`; skips the test where Xvfb is missing.
+  void SetUp() override {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+  }
+
+  // An X server of `width` x `height`.
   void StartServer(int32_t width, int32_t height) {
-    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
     server = std::make_unique<XServer>(width, height);
     ASSERT_TRUE(server->Running()) << "Xvfb did not start";
     fs::create_directories(dir.File("tmp"));
