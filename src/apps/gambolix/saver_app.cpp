@@ -63,7 +63,9 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
 
   const bool preview = options.mode == SaverMode::Preview;
   SdlHost host(IniProfile::DefaultPath());
-  host.boxesOnScreen = options.boxesOnScreen;
+  // In a host's window the input is the host's: nobody could dismiss a box,
+  // and the host keeps the hack's standard error.
+  host.boxesOnScreen = options.boxesOnScreen && options.mode != SaverMode::Foreign;
   if (options.sound >= 0) host.soundOverride = options.sound != 0;
   // The desktop as the user left it, before any window of ours is mapped.
   if (!preview) CaptureRootWindow(host.desktop);
