@@ -261,7 +261,7 @@ TEST_F(DesktopTest, KeyButtonAndLostFocusEndTheSaver) {
 }
 
 // A movie that cannot be loaded is reported (on standard error with
-// --no-boxes) and ends the saver with code 0; a window id that names no
+// --no-boxes, or in a host's window) and ends the saver with code 0; a window id that names no
 // window, and the lack of a display, are reported and fail.
 TEST_F(DesktopTest, FailuresAreReported) {
   StartServer(320, 240);
@@ -271,6 +271,17 @@ TEST_F(DesktopTest, FailuresAreReported) {
                 "Error: Errors occurred while loading the screensaver file: program will terminate"),
             std::string::npos)
       << ReadFile(log);
+
+  // In the host's window no box is shown (nobody could dismiss it): the text
+  // goes to standard error and the saver ends.
+  TestWindow window(server->display, 0, 0, 100, 80);
+  const std::string hosted = dir.File("hosted.log");
+  EXPECT_EQ(RunProgram({kSaver, "--window-id", std::to_string(window.id()),
+                        dir.File("missing.apj")},
+                       SaverEnv(), hosted),
+            0);
+  EXPECT_NE(ReadFile(hosted).find("Error: Errors occurred while loading"), std::string::npos)
+      << ReadFile(hosted);
 
   const std::string noWindow = dir.File("nowindow.log");
   EXPECT_EQ(RunProgram({kSaver, "/p", "0x7fffff", "--no-boxes", kDemo}, SaverEnv(), noWindow), 1);
