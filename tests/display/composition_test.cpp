@@ -218,6 +218,38 @@ TEST_P(Composition, PicturesLargerThanTheirBoxAreStillDrawn) {
     }
 }
 
+// Damaged show parameters can ask for sprites the size of thousands of
+// screens. Such an item is refused before any picture is made, and a refresh
+// to such a size leaves the item as it was.
+TEST_P(Composition, SpritesFarLargerThanTheDisplayAreRefused) {
+  const int32_t huge = 1 << 20;
+  struct Case {
+    const char* name;
+    int32_t width, height, box;
+  };
+  for (const Case& c : {Case{"wide", huge, kSide, kSide}, Case{"tall", kSide, huge, kSide},
+                        Case{"box", kSide, kSide, huge}}) {
+    SCOPED_TRACE(c.name);
+    ClearExitRequest();
+    EXPECT_EQ(display->AddObject(sprite.get(), nullptr, c.width, c.height, c.box, c.box, 0, 0, 1,
+                                 0xFFFFFF, 0, 0),
+              0);
+    EXPECT_EQ(ExitCode(), 1113);
+  }
+  EXPECT_EQ(display->nItems, 0);
+
+  ClearExitRequest();
+  const int32_t id = AddSprite(sprite.get());
+  display->PlaceObject(id, 100, 100);
+  Image* before = display->GetObjectImage(id);
+  EXPECT_EQ(display->RefreshObject(id, huge, kSide, 0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(ExitCode(), 876);
+  EXPECT_EQ(display->GetObjectImage(id), before);
+  EXPECT_EQ(display->FindItem(id)->nWidth, kSide);
+  Frame();
+  ExpectSpriteAt(100, 100);
+}
+
 // The first frame flushes the whole screen: a picture backdrop and an item
 // cover a display that the old mode table did not know.
 TEST_P(Composition, FullHdDisplayComposesAWholeFrame) {

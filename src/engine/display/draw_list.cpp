@@ -53,6 +53,17 @@ std::unique_ptr<Image> SlotCopy(const Image& frame, int32_t k, int32_t width,
   return shown;
 }
 
+// Whether a sprite of width x height in a box of boxWidth x boxHeight may be
+// drawn on a display of displayWidth x displayHeight: no side beyond twice the
+// display's larger side (and 2048 at least, also for a display that never
+// started). Such a sprite could never be seen whole, and damaged show
+// parameters would otherwise ask for pictures of many gigabytes.
+bool DrawableSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,
+                  int32_t displayWidth, int32_t displayHeight) {
+  const int64_t limit = 2 * int64_t(std::max({displayWidth, displayHeight, 1024}));
+  return width <= limit && height <= limit && boxWidth <= limit && boxHeight <= limit;
+}
+
 }  // namespace
 
 DrawItem* Display::FindItem(int32_t handle) {
@@ -73,6 +84,10 @@ int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t wi
   DebugLog("AddObject");
   if (!image) {
     ExitWithCode(104);
+    return 0;
+  }
+  if (!DrawableSize(width, height, boxWidth, boxHeight, nDisplayWidth, nDisplayHeight)) {
+    ExitWithCode(1113);
     return 0;
   }
   auto item = std::make_unique<DrawItem>();
@@ -168,6 +183,10 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
   if (!found) return 0;
   DrawItem& item = *found;
   const bool prerotated = bRotateActors != 0;
+  if (!DrawableSize(width, height, 0, 0, nDisplayWidth, nDisplayHeight)) {
+    ExitWithCode(876);
+    return 1;
+  }
 
   if (frame == item.nFrame && !force) {
     if (width == item.nWidth && height == item.nHeight) {
