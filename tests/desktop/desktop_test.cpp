@@ -337,28 +337,35 @@ TEST_F(DesktopTest, PreviewIsDrawnIntoTheGivenWindow) {
   }
 }
 
-// XScreenSaver's ways of naming the window: the show plays in it at its size,
-// and SIGTERM ends it at once without leaving its temporary files.
+// XScreenSaver's ways of naming the window (--window-id, $XSCREENSAVER_WINDOW
+// with --root, and --root alone for the root window): the show plays in it at
+// its size, and SIGTERM ends it at once without leaving its temporary files.
 TEST_F(DesktopTest, ShowPlaysInTheHostsWindowUntilSigterm) {
   StartServer(640, 480);
-  const RgbPicture expected = Render(kDemo, 320, 240, 32, 7);
-  for (const bool byEnvironment : {false, true}) {
-    SCOPED_TRACE(byEnvironment ? "$XSCREENSAVER_WINDOW" : "--window-id");
+  enum class Way { WindowId, Environment, Root };
+  for (const Way way : {Way::WindowId, Way::Environment, Way::Root}) {
+    SCOPED_TRACE(way == Way::WindowId ? "--window-id"
+                 : way == Way::Environment ? "$XSCREENSAVER_WINDOW" : "--root");
     TestWindow window(server->display, 50, 40, 320, 240);
     ASSERT_NE(window.id(), 0u);
     std::map<std::string, std::string> env = SaverEnv();
     std::vector<std::string> argv = {kSaver, "--hold-after-frames", "8", "--no-boxes"};
-    if (byEnvironment) {
-      env["XSCREENSAVER_WINDOW"] = std::to_string(window.id());
-      argv.push_back("--root");
-    } else {
+    if (way == Way::WindowId) {
       argv.insert(argv.end(), {"--window-id", std::to_string(window.id())});
+    } else {
+      if (way == Way::Environment) env["XSCREENSAVER_WINDOW"] = std::to_string(window.id());
+      argv.push_back("--root");
     }
     argv.push_back(kDemo);
-    const std::string log = dir.File(byEnvironment ? "env.log" : "id.log");
+    if (way == Way::Root) window.Destroy();  // the root window must show the whole frame
+    const std::string log = dir.File("saver" + std::to_string(int(way)) + ".log");
     Process saver(argv, env, log);
     ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
-    EXPECT_EQ(DifferentPixels(window.Capture(), expected), 0);
+    if (way == Way::Root) {
+      EXPECT_EQ(DifferentPixels(Screenshot(), Render(kDemo, 640, 480, 32, 7)), 0);
+    } else {
+      EXPECT_EQ(DifferentPixels(window.Capture(), Render(kDemo, 320, 240, 32, 7)), 0);
+    }
     EXPECT_FALSE(TemporaryFiles().empty());
 
     saver.Signal(SIGTERM);
