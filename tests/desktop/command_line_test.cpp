@@ -46,6 +46,31 @@ TEST(SaverCommandLine, ModesAndTheirWindows) {
   }
 }
 
+// The saver reads its mode argument itself: only a lower-case p is the
+// preview, so /P and /l put the show into the window they name.
+TEST(SaverCommandLine, ModeArgumentAsTheSaverReadsIt) {
+  struct ModeCase {
+    std::vector<std::string> args;
+    SaverMode mode;
+    std::string modeArgument;
+  };
+  const ModeCase cases[] = {
+      {{"/p", "5"}, SaverMode::Preview, "/p"},
+      {{"/P", "77"}, SaverMode::Foreign, "/P"},
+      {{"-l", "5"}, SaverMode::Foreign, "-l"},
+      {{"/S"}, SaverMode::FullScreen, "/S"},
+      {{"/p", "5", "--window-id", "9"}, SaverMode::Foreign, "/s"},
+      {{"--window", "10x10"}, SaverMode::Window, "/s"},
+  };
+  for (const ModeCase& c : cases) {
+    SaverOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSaverCommandLine(c.args, nullptr, options, error)) << error;
+    EXPECT_EQ(options.mode, c.mode) << c.args[0];
+    EXPECT_EQ(options.modeArgument, c.modeArgument) << c.args[0];
+  }
+}
+
 TEST(SaverCommandLine, OptionValues) {
   SaverOptions options;
   std::string error;

@@ -74,6 +74,7 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
         return false;
       }
       options.mode = SaverMode::Foreign;
+      options.modeArgument = "/s";
       explicitMode = true;
     } else if (IsOption(arg, "window")) {
       if (!value(i, "--window", text)) return false;
@@ -85,6 +86,7 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
         return false;
       }
       options.mode = SaverMode::Window;
+      options.modeArgument = "/s";
       options.width = w;
       options.height = h;
       explicitMode = true;
@@ -118,6 +120,7 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
       options.boxesOnScreen = false;
     } else if (IsFrameworkLetter(arg, 's')) {
       options.mode = SaverMode::FullScreen;
+      options.modeArgument = arg;
       explicitMode = true;
     } else if (IsFrameworkLetter(arg, 'c')) {
       options.mode = SaverMode::Configure;
@@ -128,7 +131,10 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
         error = "/p wants the id of the window to draw the preview into: " + text;
         return false;
       }
-      options.mode = SaverMode::Preview;
+      // As on Windows, the saver itself takes only a lower-case p for the
+      // preview; /P and /l put the show into the given window.
+      options.mode = arg[1] == 'p' ? SaverMode::Preview : SaverMode::Foreign;
+      options.modeArgument = arg;
       explicitMode = true;
     } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
       error = "unknown option " + arg + " (see --help)";

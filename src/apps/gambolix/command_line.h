@@ -22,6 +22,10 @@ struct SaverOptions {
   int32_t height = 0;
   int32_t fps = 60;            // at most this many frames a second; 0 no limit
   std::string project;         // a project path given as the last argument
+  // The mode as the saver itself reads it (its second character 'p', lower
+  // case only, means the preview): /s, /p, /P, -l ... as given; "/s" for the
+  // modes of the desktop's own options.
+  std::string modeArgument = "/s";
   // Not for users: the show stops after this many frames and holds its
   // picture (0: never), and the display depth the engine is told (8 for the
   // 256-colour path, 0 for the display's own).

@@ -86,7 +86,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   }
 
   std::vector<std::string> arguments = {SaverProjectArgument(options, saverPath),
-                                        preview ? "/p" : "/s"};
+                                        options.modeArgument};
   std::string error;
   std::unique_ptr<SdlSaverWindow> window;
   switch (options.mode) {
