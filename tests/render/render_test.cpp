@@ -109,22 +109,38 @@ TEST_F(RenderTest, ExitStatusIsTheShowsExitCodeAndBoxesGoToStandardError) {
       << err;
 }
 
-// A size is two whole numbers joined by an x, nothing more; the project is
-// not even opened for a size that is not.
-TEST_F(RenderTest, SizeMustBeExactlyWidthByHeight) {
+// A size is two whole numbers joined by an x, nothing more, and counts are
+// whole numbers from 1; the project is not even opened for options that are
+// not, and the refusal says what was wanted.
+TEST_F(RenderTest, UnusableOptionsAreRefusedWithAClearReason) {
   struct Case {
-    const char* size;
-    int status;
+    const char* options;
+    const char* reason;  // null: accepted
   } cases[] = {
-      {"64x48", 0},      {"64X48", 0},  {"64x48junk", 2}, {"64x48x2", 2}, {"64", 2},
-      {"x48", 2},        {"64x", 2},    {"' 64x48'", 2},  {"64x+48", 2},  {"-64x48", 2},
-      {"99999999999x48", 2},
+      {"--size 64x48", nullptr},
+      {"--size 64X48", nullptr},
+      {"--size 64x48junk", "--size wants WxH"},
+      {"--size 64x48x2", "--size wants WxH"},
+      {"--size 64", "--size wants WxH"},
+      {"--size x48", "--size wants WxH"},
+      {"--size 64x", "--size wants WxH"},
+      {"--size ' 64x48'", "--size wants WxH"},
+      {"--size 64x+48", "--size wants WxH"},
+      {"--size -64x48", "--size wants WxH"},
+      {"--size 99999999999x48", "--size wants WxH"},
+      {"--frames 0", "not in range 1 to"},
+      {"--every -3", "not in range 1 to"},
   };
   for (const Case& c : cases) {
     std::string err;
-    EXPECT_EQ(Gbx(dir.File("missing.apj") + " --frames 1 --size " + c.size, dir, err), c.status)
-        << c.size << ": " << err;
-    EXPECT_EQ(err.find("screensaver file") != std::string::npos, c.status == 0) << c.size;
+    const int status = Gbx(dir.File("missing.apj") + " --frames 1 " + c.options, dir, err);
+    EXPECT_EQ(err.find("screensaver file") != std::string::npos, !c.reason) << c.options << err;
+    if (c.reason) {
+      EXPECT_NE(status, 0) << c.options;
+      EXPECT_NE(err.find(c.reason), std::string::npos) << c.options << ": " << err;
+    } else {
+      EXPECT_EQ(status, 0) << c.options << ": " << err;
+    }
   }
 }
 

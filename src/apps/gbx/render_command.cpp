@@ -32,6 +32,8 @@
 namespace {
 
 constexpr int kUsageStatus = 2;
+// The largest frame count or interval (the counts are 32-bit).
+constexpr int32_t kMaxCount = INT32_MAX;
 
 // The desktop picture as top-down blue-green-red pixels for the host.
 bool LoadDesktop(const std::string& path, HeadlessHost& host, std::string& error) {
@@ -298,10 +300,10 @@ void AddRenderCommand(CLI::App& app) {
       ->check(CLI::IsMember({8, 16, 24, 32}));
   render->add_option("--frames", options->frames, "Frames to play")
       ->default_val(100)
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
   render->add_option("--every", options->every, "Write every K-th frame")
       ->default_val(1)
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
   render->add_option("--out", options->outDir, "Folder for the frame PNGs");
   render->add_option("--sheet", options->sheet, "Contact sheet of the written frames (PNG)");
   render->add_option("--desktop", options->desktop,
