@@ -12,7 +12,7 @@ jobs=${GBX_JOBS:-$(nproc)}
 seconds=${GBX_FUZZ_SECONDS:-20}
 targets=(bmp actor project_loader package)
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja \
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_FUZZ=ON -DGBX_TESTS=OFF -DGBX_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_seeds "${targets[@]/#/fuzz_}"
 
