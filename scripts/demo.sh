@@ -1,13 +1,39 @@
 #!/usr/bin/env bash
-# Sets up, builds and renders the bundled demo movie: its frames go to
-# out/demo/, with a contact sheet of them and the preview picture beside.
+# Sets up, builds and plays the bundled demo movie.
+#   scripts/demo.sh               full screen (a key, a click or a mouse move ends it)
+#   scripts/demo.sh --window WxH  in an ordinary window (a key or the close box ends it)
+#   scripts/demo.sh --render      headless: frames, a contact sheet and the preview in out/demo/
+# Without a display the headless render is what it does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+mode=screen
+window=""
+case "${1:-}" in
+  --window) mode=window; window="${2:-1024x768}" ;;
+  --render) mode=render ;;
+  "") ;;
+  *) echo "usage: scripts/demo.sh [--window WxH | --render]" >&2; exit 2 ;;
+esac
+
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target gbx demo
+cmake --build build -j "$(nproc)"
+
 gbx=build/src/apps/gbx/gbx
+saver=build/src/apps/gambolix/gambolix
 movie=build/demo/demo.apj
+
+if [ "$mode" != render ] && { [ -z "${DISPLAY:-}" ] || [ ! -x "$saver" ]; }; then
+  echo "No display to play on: rendering the demo headless instead." >&2
+  mode=render
+fi
+
+case "$mode" in
+  screen) exec "$saver" /s "$movie" ;;
+  window) exec "$saver" --window "$window" "$movie" ;;
+esac
+
 out=out/demo
 rm -rf "$out"
 mkdir -p "$out"
