@@ -363,6 +363,34 @@ TEST_F(MotionsTest, LongResetIntervalNeverRestarts) {
   EXPECT_EQ(Actor(0).nState, kActive);
 }
 
+// Parameters read from a damaged project can be absurd: a sprite of
+// overflowing size must not overflow the flock's limits, nor a burst's
+// doubled maximum speed (the sanitizer build turns an overflow into a
+// failure). The sprites stay at real positions and the burst's floor holds.
+TEST_F(MotionsTest, AbsurdParametersDoNotOverflow) {
+  struct { int32_t showType; int32_t sizePercent; int32_t speed; } cases[] = {
+      {3, 2147483647, 5}, {5, 100, 15000000}, {5, 100, 21474835},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "show type " << c.showType);
+    NewShow();
+    AddActor(1);
+    viewer.nSizePercent = c.sizePercent;
+    viewer.nSpeed = c.speed;
+    MakeCast(c.showType, 2);
+    for (int frame = 0; frame < 20; ++frame) {
+      StepFrame();
+      for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(std::isfinite(MotionOf(i).dX));
+        ASSERT_TRUE(std::isfinite(MotionOf(i).dY));
+        if (c.showType == 5) {
+          ASSERT_GE(MotionOf(i).dSpeed, 800.0);
+        }
+      }
+    }
+  }
+}
+
 // --- Stamp ---
 
 // Stamps land on the picture only where it is brighter than the threshold,

@@ -68,20 +68,21 @@ void FlockMotion::Step() {
     }
   }
   const double rd = RelativeDistance();
-  const int32_t a = v.mapping.PixelsToWorldX(nWidth);
-  const int32_t b = v.mapping.PixelsToWorldY(nHeight);
+  // In 64 bits, so that a sprite of absurd size cannot overflow the limits.
+  const int64_t a = v.mapping.PixelsToWorldX(nWidth);
+  const int64_t b = v.mapping.PixelsToWorldY(nHeight);
   const Rect& rc = v.mapping.rcFrom;
-  const int32_t x = TruncToInt(mo.dX);
-  const int32_t y = TruncToInt(mo.dY);
+  const int64_t x = TruncToInt(mo.dX);
+  const int64_t y = TruncToInt(mo.dY);
   if (!bEntered && -a < x && x < rc.right + a && -b < y && y < rc.bottom + b) {
     bEntered = 1;
     ++nEnteredCount;
   }
   if (bEntered) {
-    if (mo.dX < -a) mo.dX = rc.right + a;
-    if (mo.dX > rc.right + a) mo.dX = -a;
-    if (mo.dY < -b) mo.dY = rc.bottom + b;
-    if (mo.dY > rc.bottom + b) mo.dY = -b;
+    if (mo.dX < -a) mo.dX = double(rc.right + a);
+    if (mo.dX > rc.right + a) mo.dX = double(-a);
+    if (mo.dY < -b) mo.dY = double(rc.bottom + b);
+    if (mo.dY > rc.bottom + b) mo.dY = double(-b);
   }
 
   if (mo.nLife == 0 && (v.nLifetime <= 25 || rd > 0.9)) {

@@ -11,6 +11,10 @@ namespace {
 constexpr double kDegToRad = 0.0174532925;
 constexpr double kRadToDeg = 57.29577957855229;
 
+// A difference or product of speeds wrapped into 32 bits as a 32-bit machine
+// would, so that absurd speed levels cannot overflow.
+int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
 Point FieldCentre(const Rect& rc) {
   return Point{rc.left + rc.Width() / 2, rc.top + rc.Height() / 2};
 }
@@ -134,7 +138,7 @@ void WhirlpoolMotion::Step() {
 
 void BurstMotion::Start(Viewer& viewer) {
   BaseStart(viewer);
-  nMaxSpeed *= 2;
+  nMaxSpeed = Wrap32(int64_t(nMaxSpeed) * 2);
   Reposition();
 }
 
@@ -158,7 +162,7 @@ void BurstMotion::Step() {
   CountDownResetHold(v);
   ApplySpin();
   const double rd = RelativeDistance();
-  mo.dSpeed = std::max((nMaxSpeed - nMinSpeed) * rd + nMinSpeed, 800.0);
+  mo.dSpeed = std::max(Wrap32(int64_t(nMaxSpeed) - nMinSpeed) * rd + nMinSpeed, 800.0);
   nWidth = std::max(TruncToInt(dBaseWidth * rd * 1.2), 4);
   nHeight = std::max(TruncToInt(dBaseHeight * rd * 1.2), 4);
   if (RandMod(100000) < v.nReverseChance) {
