@@ -175,6 +175,22 @@ TEST_F(FrameCycleTest, FirstFrameCopiesTheWholeScreenLaterOnesOnlyTheirRectangle
   EXPECT_EQ(laterWhole, 0u);
 }
 
+// A damaged size in the show parameters asks for sprites a hundred thousand
+// times their frame: the show ends with its exit code, the program does not
+// fall over trying to make the pictures.
+TEST_F(FrameCycleTest, ActorsFarLargerThanTheScreenEndTheShow) {
+  ProjectSpec project;
+  project.sizePercent = 10000000;
+  dir.Write("sea.apj", ProjectBytes(project));
+  SaverRun run({dir.File("sea.scr"), "/s"});
+  int32_t passes = 0;
+  run.window.onIdlePass = [&](HeadlessWindow& w) {
+    if (++passes == 20) w.Post({SaverMessage::Close, 0, 0});
+  };
+  EXPECT_EQ(run.Go(), 1113);
+  EXPECT_LT(passes, 20);
+}
+
 TEST_F(FrameCycleTest, ShowType7IsResolvedOnceWithTheTimeSeed) {
   ProjectSpec project;
   project.showType = 7;

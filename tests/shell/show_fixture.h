@@ -81,6 +81,7 @@ struct ProjectSpec {
   int32_t actors = 1;  // actors in the list
   int32_t framesPerActor = 2;
   int32_t rotate = 0;
+  int32_t sizePercent = 100;
 };
 
 inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& project) {
@@ -98,7 +99,7 @@ inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& project) {
   } else {
     p.I32(1);
   }
-  const int32_t params[22] = {project.actorCount, 100, 45, 0, 100, 100, project.startDelay, 0, 0,
+  const int32_t params[22] = {project.actorCount, project.sizePercent, 45, 0, 100, 100, project.startDelay, 0, 0,
                               project.speed, 0, 0, 0, 0, 0, project.showType, project.backdropMode,
                               0, project.colour, 0, project.rotate, 0};
   for (int32_t v : params) p.I32(v);
