@@ -228,7 +228,7 @@ TEST_P(Composition, SpritesFarLargerThanTheDisplayAreRefused) {
     int32_t width, height, box;
   };
   for (const Case& c : {Case{"wide", huge, kSide, kSide}, Case{"tall", kSide, huge, kSide},
-                        Case{"box", kSide, kSide, huge}}) {
+                        Case{"box", kSide, kSide, huge}, Case{"negative box", kSide, kSide, -huge}}) {
     SCOPED_TRACE(c.name);
     ClearExitRequest();
     EXPECT_EQ(display->AddObject(sprite.get(), nullptr, c.width, c.height, c.box, c.box, 0, 0, 1,

@@ -56,12 +56,15 @@ std::unique_ptr<Image> SlotCopy(const Image& frame, int32_t k, int32_t width,
 // Whether a sprite of width x height in a box of boxWidth x boxHeight may be
 // drawn on a display of displayWidth x displayHeight: no side beyond twice the
 // display's larger side (and 2048 at least, also for a display that never
-// started). Such a sprite could never be seen whole, and damaged show
-// parameters would otherwise ask for pictures of many gigabytes.
+// started), whatever its sign, since a box's diagonal squares its sides. Such
+// a sprite could never be seen whole, and damaged show parameters would
+// otherwise ask for pictures of many gigabytes.
 bool DrawableSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,
                   int32_t displayWidth, int32_t displayHeight) {
   const int64_t limit = 2 * int64_t(std::max({displayWidth, displayHeight, 1024}));
-  return width <= limit && height <= limit && boxWidth <= limit && boxHeight <= limit;
+  for (int64_t side : {int64_t(width), int64_t(height), int64_t(boxWidth), int64_t(boxHeight)})
+    if (side > limit || -side > limit) return false;
+  return true;
 }
 
 }  // namespace
