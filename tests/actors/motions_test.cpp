@@ -364,23 +364,26 @@ TEST_F(MotionsTest, LongResetIntervalNeverRestarts) {
 }
 
 // Parameters read from a damaged project can be absurd: a sprite of
-// overflowing size must not overflow the flock's limits, nor a burst's
-// doubled maximum speed (the sanitizer build turns an overflow into a
-// failure). The sprites stay at real positions and the burst's floor holds.
+// overflowing size must not overflow the flock's limits or the entry points
+// beyond the sides, nor a burst's doubled maximum speed (the sanitizer build
+// turns an overflow into a failure). The sprites stay at real positions and
+// the burst's floor holds.
 TEST_F(MotionsTest, AbsurdParametersDoNotOverflow) {
-  struct { int32_t showType; int32_t sizePercent; int32_t speed; } cases[] = {
-      {3, 2147483647, 5}, {5, 100, 15000000}, {5, 100, 21474835},
+  struct { int32_t showType; int32_t actorSize; int32_t sizePercent; int32_t speed; } cases[] = {
+      {3, 40, 2147483647, 5},     {2, 1000, 2147483647, 5}, {4, 1000, 2147483647, 5},
+      {5, 40, 100, 15000000}, {5, 40, 100, 21474835},
   };
+  constexpr int32_t kCast = 8;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "show type " << c.showType);
     NewShow();
-    AddActor(1);
+    AddActor(1, c.actorSize, c.actorSize);
     viewer.nSizePercent = c.sizePercent;
     viewer.nSpeed = c.speed;
-    MakeCast(c.showType, 2);
+    MakeCast(c.showType, kCast);
     for (int frame = 0; frame < 20; ++frame) {
       StepFrame();
-      for (int32_t i = 0; i < 2; ++i) {
+      for (int32_t i = 0; i < kCast; ++i) {
         ASSERT_TRUE(std::isfinite(MotionOf(i).dX));
         ASSERT_TRUE(std::isfinite(MotionOf(i).dY));
         if (c.showType == 5) {
