@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "engine/shell/random.h"
 #include "engine/shell/rect.h"
 #include "engine/shell/services.h"
@@ -95,6 +98,29 @@ TEST(CoordMappingTest, MapsWorldToScreenWithTruncation) {
   CoordMapping back;
   back.Set(rcWorld, Rect{0, 0, 1024, 768});
   EXPECT_EQ(back.MapRect(Rect{0, 0, 1024, 768}), (Rect{0, 0, 131, 98}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TruncToIntTest, TruncatesTowardZeroWithinTheInt32Range) {
+  struct Case {
+    double value;
+    int32_t expected;
+  } cases[] = {
+      {2.9, 2},           {-2.9, -2},          {0.0, 0},
+      {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {std::nan(""), 0},
+      {2147483646.5, 2147483646},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TruncToInt(c.value), c.expected) << c.value;
+}
+
+TEST(CoordMappingTest, FarOutsidePositionsStayInRange) {
+  CoordMapping m;
+  m.Set(rcWorld, Rect{0, 0, 1024, 768});
+  EXPECT_EQ(m.MapPoint(1e15, -1e15), (Point{INT32_MAX, INT32_MIN}));
+  EXPECT_EQ(m.PixelsToWorldX(INT32_MAX), INT32_MAX);
 }
 
 }  // namespace

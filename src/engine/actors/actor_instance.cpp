@@ -62,13 +62,6 @@ double PointDistance(Point p, Point q) {
   return std::sqrt(double(dx * dx + dy * dy));
 }
 
-int32_t TruncToInt(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(d);
-}
-
 double WrapDegrees(double angle) {
   if (angle > 360) angle -= 360;
   if (angle < 0) angle += 360;

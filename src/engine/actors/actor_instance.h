@@ -51,9 +51,7 @@ int32_t WrapIntoRange(int32_t value, int32_t a, int32_t b);
 // Distance between two integer points (0 when they are equal).
 double PointDistance(Point p, Point q);
 
-// Truncation toward zero, held inside the int32 range (NaN gives 0), so that
-// absurd parameters cannot make the conversion undefined.
-int32_t TruncToInt(double d);
+// TruncToInt (shell/rect.h) converts every double to an integer here.
 
 // Heading wrap used by most steps: above 360 loses 360, then below 0 gains
 // 360. Returns the wrapped angle.

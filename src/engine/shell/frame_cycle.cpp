@@ -21,18 +21,18 @@ void Viewer::RunFrame() {
     if (!actor) continue;
     if (actor->nState == kActive || actor->nState == kPaused) {
       const Motion* motion = actor->pMotion.get();
-      const int32_t x = motion ? int32_t(motion->dX) : 0;
-      const int32_t y = motion ? int32_t(motion->dY) : 0;
+      const int32_t x = motion ? TruncToInt(motion->dX) : 0;
+      const int32_t y = motion ? TruncToInt(motion->dY) : 0;
       const int32_t frameIndex = actor->pFrame ? actor->pFrame->frameIndex : 0;
       if (actor->nDrawItem == 0) {
         actor->nDrawItem = display.AddObject(
-            actor->pFrame, mapping, actor->nWidth, actor->nHeight, int32_t(actor->dBaseWidth),
-            int32_t(actor->dBaseHeight), int32_t(actor->dRotation), frameIndex,
+            actor->pFrame, mapping, actor->nWidth, actor->nHeight, TruncToInt(actor->dBaseWidth),
+            TruncToInt(actor->dBaseHeight), TruncToInt(actor->dRotation), frameIndex,
             bXorMode ? 5 : 1, 0xFFFFFF, actor->bMirror, actor->bFlip);
         display.PlaceObject(actor->nDrawItem, x, y);
       }
       display.RefreshObject(actor->nDrawItem, actor->nWidth, actor->nHeight,
-                            int32_t(actor->dRotation), frameIndex, bFirstUpdate,
+                            TruncToInt(actor->dRotation), frameIndex, bFirstUpdate,
                             actor->bMirror, actor->bFlip);
       display.PlaceObject(actor->nDrawItem, x, y);
       bFirstUpdate = 0;
