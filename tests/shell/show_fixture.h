@@ -68,6 +68,27 @@ inline std::vector<uint8_t> SquareBmp(int32_t w, int32_t h, uint8_t r, uint8_t g
   return bmp.data;
 }
 
+// A 24-bit BMP file of `w` x `h` that no turn, mirror or flip leaves alone:
+// colours graded across and down, and a transparent (white) triangle in its
+// top-left corner. `seed` varies the colours.
+inline std::vector<uint8_t> PatternBmp(int32_t w, int32_t h, int32_t seed) {
+  const int32_t rowBytes = (w * 3 + 3) & ~3;
+  Bytes bmp;
+  bmp.U16(0x4D42).I32(14 + 40 + rowBytes * h).U16(0).U16(0).I32(54);
+  bmp.I32(40).I32(w).I32(h).U16(1).U16(24).I32(0).I32(rowBytes * h).I32(0).I32(0).I32(0).I32(0);
+  for (int32_t row = 0; row < h; ++row) {
+    const int32_t y = h - 1 - row;  // rows are stored bottom row first
+    for (int32_t x = 0; x < w; ++x) {
+      const bool clear = x * h + y * w < w * h / 2;
+      bmp.data.push_back(clear ? 255 : uint8_t((x * 255 / w + seed * 40) & 0xFF));
+      bmp.data.push_back(clear ? 255 : uint8_t((y * 255 / h + seed * 90) & 0xFF));
+      bmp.data.push_back(clear ? 255 : uint8_t(60 + seed * 50));
+    }
+    for (int32_t p = w * 3; p < rowBytes; ++p) bmp.data.push_back(0);
+  }
+  return bmp.data;
+}
+
 // What a test project holds; the defaults give a small, calm show.
 struct ProjectSpec {
   int32_t xorMode = 0;
@@ -80,8 +101,27 @@ struct ProjectSpec {
   int32_t startDelay = 0;
   int32_t actors = 1;  // actors in the list
   int32_t framesPerActor = 2;
+  // Frames of PatternBmp (20 x 14) rather than solid squares.
+  bool patterned = false;
   int32_t rotate = 0;
   int32_t sizePercent = 100;
+  // The rest of the show parameters; the defaults keep the show calm.
+  int32_t direction = 45;
+  int32_t actorBias = 0;
+  int32_t lifetime = 100;
+  int32_t resetInterval = 100;
+  int32_t sizeVariation = 0;
+  int32_t directionVariation = 0;
+  int32_t speedVariation = 0;
+  int32_t turnRate = 0;
+  int32_t spinRate = 0;
+  int32_t pauseChance = 0;
+  int32_t reverseChance = 0;
+  int32_t randomActorChoice = 0;
+  int32_t doubleSpeed = 0;
+  int32_t faceTravel = 0;
+  // An embedded backdrop picture (a BMP file's bytes); empty for none.
+  std::vector<uint8_t> backdrop;
 };
 
 inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& project) {
@@ -91,17 +131,29 @@ inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& project) {
   p.Str("").Str("").Str("").Str("");
   p.I32(0);  // no loop
   p.I32(0);  // no sounds
-  p.Str("");
-  p.I32(0);  // no backdrop
+  if (project.backdrop.empty()) {
+    p.Str("");
+    p.I32(0);  // no backdrop
+  } else {
+    p.Str("backdrop").I32(1).I32(0).I32(0).Raw(project.backdrop);
+  }
   p.Str("preview");
   if (project.previewPicture) {
     p.I32(0).I32(0).Raw(SquareBmp(40, 30, 200, 40, 40));
   } else {
     p.I32(1);
   }
-  const int32_t params[22] = {project.actorCount, project.sizePercent, 45, 0, 100, 100, project.startDelay, 0, 0,
-                              project.speed, 0, 0, 0, 0, 0, project.showType, project.backdropMode,
-                              0, project.colour, 0, project.rotate, 0};
+  const int32_t params[22] = {project.actorCount,        project.sizePercent,
+                              project.direction,         project.actorBias,
+                              project.lifetime,          project.resetInterval,
+                              project.startDelay,        project.sizeVariation,
+                              project.directionVariation, project.speed,
+                              project.speedVariation,    project.turnRate,
+                              project.spinRate,          project.pauseChance,
+                              project.reverseChance,     project.showType,
+                              project.backdropMode,      project.randomActorChoice,
+                              project.colour,            project.doubleSpeed,
+                              project.rotate,            project.faceTravel};
   for (int32_t v : params) p.I32(v);
   p.I32(project.actors);
   for (int32_t a = 0; a < project.actors; ++a) {
@@ -111,7 +163,8 @@ inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& project) {
     p.Str("actor" + std::to_string(a));
     for (int32_t f = 0; f < project.framesPerActor; ++f) {
       p.Str("frame" + std::to_string(f));
-      p.Raw(SquareBmp(16, 12, uint8_t(60 + 80 * a), uint8_t(200 - 60 * f), 90));
+      p.Raw(project.patterned ? PatternBmp(20, 14, a * 3 + f)
+                              : SquareBmp(16, 12, uint8_t(60 + 80 * a), uint8_t(200 - 60 * f), 90));
     }
   }
   return p.data;
