@@ -43,7 +43,6 @@ void BM_RemapToOmnipaletteKeyed(benchmark::State& state) {
   const int32_t height = int32_t(state.range(1));
   Image original;
   MakePicture(original, width, height);
-  EnsureOmnipalette();
   for (auto _ : state) {
     state.PauseTiming();
     Image picture;

@@ -5,50 +5,45 @@
 
 #include <string>
 
-#include "engine/actors/actor_instance.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/random.h"
 #include "engine/shell/saver_proc.h"
-#include "engine/shell/services.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 
 void BM_DemoFrame(benchmark::State& state) {
   const int32_t bits = int32_t(state.range(0));
   const int32_t width = int32_t(state.range(1)), height = int32_t(state.range(2));
-  ClearExitRequest();
-  SRand(1);
-  ResetMotionGlobals();
-  bPreviewMode = 0;
 
   HeadlessHost host;
   host.screen = ScreenInfo{width, height, bits, bits == 8};
-  BindServiceHost(&host);
   HeadlessWindow window({std::string(GBX_BINARY_DIR) + "/demo/demo.apj", "/s"}, width, height);
   HeadlessPresenter presenter(width, height);
   HeadlessDevice device(width, height, bits == 8 ? 32 : bits);
   HeadlessAudio audio;
+  // The demo's sounds are written out and played as in the saver.
+  PosixFiles files;
   Platform platform{host};
   platform.window = &window;
   platform.presenter = &presenter;
   platform.device = &device;
   platform.audio = &audio;
+  platform.files = &files;
+  // A session of its own per run: every run starts from the same state.
+  SaverSession session(platform);
 
-  ScreenSaverProc(platform, WindowMessage{SaverMessage::Create, 0, 0});
-  if (!pTheViewer || ExitPending()) {
+  ScreenSaverProc(session, WindowMessage{SaverMessage::Create, 0, 0});
+  if (!session.pTheViewer || session.services.ExitPending()) {
     state.SkipWithError("the demo movie did not start (build the demo target first)");
   } else {
-    for (auto _ : state) pTheViewer->Tick();
+    for (auto _ : state) session.pTheViewer->Tick();
   }
-  ScreenSaverProc(platform, WindowMessage{SaverMessage::Destroy, 0, 0});
-  BindServiceHost(nullptr);
-  ClearExitRequest();
+  ScreenSaverProc(session, WindowMessage{SaverMessage::Destroy, 0, 0});
 }
 
 BENCHMARK(BM_DemoFrame)

@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/byte_stream.h"
 #include "engine/project/actor_catalogue.h"
-#include "engine/shell/byte_stream.h"
 #include "fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost fuzz;
   MemoryStream stream(data, size);
   ActorRecord record;
-  record.ReadActor(stream, "fuzz.act");
+  record.ReadActor(stream, fuzz.services, "fuzz.act");
   return 0;
 }

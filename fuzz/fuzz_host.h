@@ -1,17 +1,11 @@
 #pragma once
 // What every fuzz target shares: a headless host whose boxes are recorded
-// (never shown), bound for the services, and a fresh exit request per input.
-#include "engine/shell/services.h"
+// (never shown) and the services reporting to it. A target makes one per
+// input, so each input starts without an exit request or boxes of the last.
+#include "engine/core/services.h"
 #include "platform/headless/headless_host.h"
 
 struct FuzzHost {
-  FuzzHost() {
-    BindServiceHost(&host);
-    ClearExitRequest();
-  }
-  ~FuzzHost() {
-    BindServiceHost(nullptr);
-    ClearExitRequest();
-  }
   HeadlessHost host;
+  Services services{host};
 };

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/platform/platform.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/viewer.h"
+#include "engine/core/process_state.h"
+#include "engine/project/project_content.h"
+#include "engine/project/project_loader.h"
+#include "engine/project/show_parameters.h"
 #include "fuzz_host.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 
@@ -53,16 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzHost fuzz;
     // Room for what a small input can hold, whatever the disk has.
     fuzz.host.freeSpace = uint64_t(64) << 20;
-    Platform platform{fuzz.host};
-    Viewer viewer(platform);
-    std::snprintf(viewer.szProjectPath, sizeof viewer.szProjectPath, "%s", path.c_str());
-    viewer.nScreenWidth = 640;
-    viewer.nScreenHeight = 480;
-    viewer.nDisplayBits = 24;
-    bPreviewMode = 0;
-    bRotateActors = 0;
-    viewer.SnapshotInput();
-    viewer.LoadProject();
+    // The package is unpacked beside it, through the real file system.
+    PosixFiles files;
+    ProcessState process;
+    ShowParameters show;
+    ProjectContent project;
+    std::snprintf(project.szProjectPath, sizeof project.szProjectPath, "%s", path.c_str());
+    // A 24-bit display; nobody touches the headless host's keyboard or mouse.
+    ProjectLoad load{fuzz.services, &files, process, show, project, 24, [] { return false; }};
+    LoadProject(load);
   }
   EmptyWorkDirectory();
   return 0;

@@ -6,55 +6,49 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "engine/actors/actor_instance.h"
 #include "engine/actors/motions.h"
+#include "engine/core/process_state.h"
+#include "engine/core/random.h"
+#include "engine/core/services.h"
 #include "engine/imaging/image.h"
-#include "engine/shell/random.h"
-#include "engine/shell/services.h"
 #include "engine/shell/viewer.h"
-#include "engine/shell/process_state.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 
+// Failures name the state rather than dumping its bytes.
+inline void PrintTo(ActorState state, std::ostream* os) {
+  switch (state) {
+    case ActorState::Paused: *os << "Paused"; return;
+    case ActorState::Active: *os << "Active"; return;
+    case ActorState::Waiting: *os << "Waiting"; return;
+  }
+  *os << "ActorState(" << static_cast<int32_t>(state) << ")";
+}
+
 class ActorFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
-    NewShow();
-  }
-  void TearDown() override {
-    BindServiceHost(nullptr);
-    ClearExitRequest();
-  }
+  void SetUp() override { NewShow(); }
 
   // Drops the cast, the catalogue and the pictures and starts afresh, as a
-  // new show in the same process would: shared globals, generator and the
-  // parameters back to their start values.
+  // new show in the same Viewer would: the shared motion values, the pending
+  // sounds, the generator and the parameters back to their start values.
   void NewShow() {
     viewer.Deinitialise();
-    ResetMotionGlobals();
-    SRand(1);
+    viewer.motion.Reset();
+    viewer.pendingSounds.Reset();
+    viewer.process.random.Seed(1);
     viewer.mapping.Set(rcWorld, Rect{0, 0, 800, 600});
-    viewer.rcScreen = Rect{0, 0, 800, 600};
-    viewer.nSizePercent = 100;
-    viewer.nSpeed = 5;
-    viewer.nLifetime = 100;
-    viewer.nResetInterval = 100;
-    viewer.nStartDelay = 0;
-    viewer.nPauseChance = 0;
-    viewer.nDirection = 0;
-    viewer.nDirectionVariation = 0;
-    viewer.nTurnRate = 0;
-    viewer.nSpinRate = 0;
-    viewer.nReverseChance = 0;
-    viewer.nSpeedVariation = 0;
-    viewer.nSizeVariation = 0;
-    viewer.bRandomActorChoice = 0;
-    viewer.bFaceTravel = 0;
-    viewer.bDoubleSpeed = 0;
+    viewer.screen.rcScreen = Rect{0, 0, 800, 600};
+    ShowParameters& show = viewer.show;
+    show.Reset();
+    show.nSizePercent = 100;
+    show.nSpeed = 5;
+    show.nLifetime = 100;
+    show.nResetInterval = 100;
   }
 
   // Appends an actor of `frames` frames (0 or 1: a single image), each
@@ -63,39 +57,38 @@ class ActorFixture : public ::testing::Test {
     Image* firstFrame = nullptr;
     const int32_t count = frames < 1 ? 1 : frames;
     for (int32_t i = 0; i < count; ++i) {
-      Image* image = new Image;
-      image->Create(24, width, height);
-      image->frameIndex = i;
-      image->frameCount = frames;
+      auto frame = std::make_unique<Image>();
+      frame->Create(24, width, height);
+      frame->frameIndex = i;
+      frame->frameCount = frames;
+      Image* image = viewer.project.catalogue.Append(std::move(frame));
       if (!firstFrame) firstFrame = image;
       image->first = firstFrame;
-      Image** link = &viewer.pActorCatalogue;
-      while (*link) link = &(*link)->next;
-      *link = image;
     }
-    if (!viewer.pNextCatalogueEntry) viewer.pNextCatalogueEntry = viewer.pActorCatalogue;
+    if (!viewer.cast.pNextCatalogueEntry)
+      viewer.cast.pNextCatalogueEntry = viewer.project.ActorCatalogue();
     return firstFrame;
   }
 
-  // Makes `count` started instances of `showType`, owned by the Viewer in
-  // apActors, as the Viewer's cast is made.
+  // Makes `count` started instances of `showType`, owned by the Viewer's
+  // cast, as the Viewer's cast is made.
   void MakeCast(int32_t showType, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       std::unique_ptr<ActorInstance> instance = CreateActorInstance(showType);
       ASSERT_NE(instance, nullptr);
-      viewer.apActors[viewer.nActors++] = instance.release();
-      viewer.apActors[viewer.nActors - 1]->Start(viewer);
+      ASSERT_TRUE(viewer.cast.Add(std::move(instance)));
+      viewer.cast.Last()->Start(viewer.context);
     }
   }
 
-  ActorInstance& Actor(int32_t i) { return *viewer.apActors[i]; }
-  Motion& MotionOf(int32_t i) { return *viewer.apActors[i]->pMotion; }
+  ActorInstance& Actor(int32_t i) { return *viewer.cast[i]; }
+  Motion& MotionOf(int32_t i) { return *viewer.cast[i]->pMotion; }
 
   // One frame's worth of motion as the frame cycle drives it: every Step in
   // cast order, then EndFrame on the last instance.
   void StepFrame() {
-    for (int32_t i = 0; i < viewer.nActors; ++i) viewer.apActors[i]->Step();
-    if (viewer.nActors) viewer.apActors[viewer.nActors - 1]->EndFrame();
+    for (int32_t i = 0; i < viewer.cast.nActors; ++i) viewer.cast[i]->Step();
+    if (ActorInstance* last = viewer.cast.Last()) last->EndFrame();
   }
 
   // The first seed whose first draw modulo `modulus` is `wanted`.
@@ -112,17 +105,18 @@ class ActorFixture : public ::testing::Test {
   // Starts the Viewer's display on the memory back-end at 32 bits, with a
   // backdrop of one colour, and lets the frame cycle run `showType`.
   void StartDisplay(int32_t showType, uint32_t backdropColour) {
-    nSurfaceBits = 24;
+    viewer.process.nSurfaceBits = 24;
     ASSERT_EQ(viewer.display.DXInit(nullptr, 800, 600, 32), 1);
     viewer.display.SetBackdrop(nullptr, backdropColour);
-    viewer.nShowType = showType;
-    viewer.bShowRunning = 1;
-    viewer.bFirstFrame = 1;
-    viewer.bFirstUpdate = 1;
+    viewer.show.nShowType = showType;
+    viewer.frames.bShowRunning = 1;
+    viewer.frames.bFirstFrame = 1;
+    viewer.frames.bFirstUpdate = 1;
   }
 
   HeadlessHost host;
   HeadlessPresenter presenter{800, 600};
   Platform platform{host, nullptr, &presenter};
-  Viewer viewer{platform};
+  Services services{host};
+  Viewer viewer{platform, services};
 };

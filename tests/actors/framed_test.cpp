@@ -14,8 +14,8 @@ constexpr uint32_t kBlue = 0xFF0000;  // red in the low byte
 // away from every edge.
 TEST_F(FramedTest, BounceWallsHoldTheDrawnPictureInside) {
   AddActor(1);  // 40 x 40, opaque
-  viewer.nSpeed = 50;
-  viewer.nDirection = 30;
+  viewer.show.nSpeed = 50;
+  viewer.show.nDirection = 30;
   MakeCast(0, 1);
   StartDisplay(0, kBlue);
   auto& bounce = static_cast<BounceMotion&>(Actor(0));
@@ -42,8 +42,8 @@ TEST_F(FramedTest, BounceWallsHoldTheDrawnPictureInside) {
 // and is shown again by its first step after the delay.
 TEST_F(FramedTest, SentRoundHidesTheItemUntilTheDelayIsOver) {
   AddActor(1);
-  viewer.nLifetime = 0;  // sent round at its first active step
-  viewer.nStartDelay = 4;
+  viewer.show.nLifetime = 0;  // sent round at its first active step
+  viewer.show.nStartDelay = 4;
   MakeCast(2, 1);
   StartDisplay(2, kBlue);
   ActorInstance& pool = Actor(0);
@@ -52,19 +52,19 @@ TEST_F(FramedTest, SentRoundHidesTheItemUntilTheDelayIsOver) {
   ASSERT_NE(pool.nDrawItem, 0);  // added in the frame of its first active step
   const DrawItem* item = viewer.display.FindItem(pool.nDrawItem);
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(pool.nState, kWaiting);
+  EXPECT_EQ(pool.nState, ActorState::Waiting);
   EXPECT_EQ(item->bVisible, 0);
 
   // From now on it lives long; it waits hidden, then shows.
-  viewer.nLifetime = 100;
+  viewer.show.nLifetime = 100;
   pool.pMotion->nLife = 1000;
   int waited = 0;
-  while (pool.nState == kWaiting && waited < 100) {
+  while (pool.nState == ActorState::Waiting && waited < 100) {
     viewer.RunFrame();
     EXPECT_EQ(item->bVisible, 0) << waited;
     ++waited;
   }
-  ASSERT_EQ(pool.nState, kActive);
+  ASSERT_EQ(pool.nState, ActorState::Active);
   EXPECT_EQ(item->bVisible, 0);  // only just active: not stepped past the prologue
   viewer.RunFrame();
   EXPECT_EQ(item->bVisible, 1);
@@ -74,10 +74,10 @@ TEST_F(FramedTest, SentRoundHidesTheItemUntilTheDelayIsOver) {
 // that wipes them stamps only that frame's sprite again.
 TEST_F(FramedTest, ClearTimerWipesTheStamps) {
   AddActor(1);
-  viewer.nResetInterval = 1;  // 100 steps
+  viewer.show.nResetInterval = 1;  // 100 steps
   MakeCast(6, 1);
   StartDisplay(6, kBlue);
-  Image& backdrop = *viewer.display.Backdrop().pGdi->pImage;
+  Image& backdrop = *viewer.display.Backdrop().memory->pImage;
   auto stamped = [&] {
     int count = 0;
     for (int32_t y = 0; y < backdrop.Height(); ++y)
@@ -90,10 +90,10 @@ TEST_F(FramedTest, ClearTimerWipesTheStamps) {
   viewer.RunFrame();  // the start delay ends
   EXPECT_EQ(stamped(), 0);
   for (int frame = 0; frame < 99; ++frame) viewer.RunFrame();
-  EXPECT_EQ(nClearTimer, 1);
+  EXPECT_EQ(viewer.motion.nClearTimer, 1);
   EXPECT_GT(stamped(), 20 * 40 * 40);  // many stamps, few overlapping
   viewer.RunFrame();
-  EXPECT_EQ(nClearTimer, 100);
+  EXPECT_EQ(viewer.motion.nClearTimer, 100);
   EXPECT_GT(stamped(), 0);
   EXPECT_LE(stamped(), 40 * 40);
 }

@@ -10,7 +10,7 @@ using HelpersTest = ActorFixture;
 // An instance that has only had the base start (no behaviour's own steps).
 ActorInstance& BareInstance(Viewer& viewer, std::unique_ptr<ActorInstance>& keep) {
   keep = CreateActorInstance(6);
-  keep->BaseStart(viewer);
+  keep->BaseStart(viewer.context);
   return *keep;
 }
 
@@ -31,16 +31,16 @@ TEST_F(HelpersTest, WeightedActorChoiceFollowsBiasAndBoundaries) {
       {-30, 114, 86, 1}, {-30, 114, 87, 2},
   };
   Image* actors[3] = {AddActor(1), AddActor(3), AddActor(0)};
-  viewer.bRandomActorChoice = 1;
+  viewer.show.bRandomActorChoice = 1;
   for (const WeightCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "bias " << c.bias << " draw " << c.draw);
-    viewer.nActorBias = c.bias;
-    SRand(SeedGiving(c.sum, c.draw));
+    viewer.show.nActorBias = c.bias;
+    viewer.process.random.Seed(SeedGiving(c.sum, c.draw));
     std::unique_ptr<ActorInstance> actor = CreateActorInstance(0);
-    actor->pViewer = &viewer;
+    actor->pShow = &viewer.context;
     actor->ChooseActor();
     EXPECT_EQ(actor->pFrame, actors[c.chosen]);
-    EXPECT_EQ(viewer.pNextCatalogueEntry, actors[c.chosen]);
+    EXPECT_EQ(viewer.cast.pNextCatalogueEntry, actors[c.chosen]);
   }
 }
 
@@ -56,21 +56,21 @@ TEST_F(HelpersTest, ActorsInTurnSkipWholeSequencesAndWrapRound) {
 }
 
 TEST_F(HelpersTest, EmptyCatalogueLeavesNoFrameWithoutDrawing) {
-  viewer.bRandomActorChoice = 1;
+  viewer.show.bRandomActorChoice = 1;
   std::unique_ptr<ActorInstance> actor = CreateActorInstance(0);
-  actor->pViewer = &viewer;
-  const uint32_t before = TheRandom().State();
+  actor->pShow = &viewer.context;
+  const uint32_t before = viewer.process.random.State();
   actor->ChooseActor();
   EXPECT_EQ(actor->pFrame, nullptr);
-  EXPECT_EQ(TheRandom().State(), before);
+  EXPECT_EQ(viewer.process.random.State(), before);
 }
 
 // 350 +- 20 gives raw headings 330..369; one correction brings them into
 // 330..360 and 1..9, and 360 itself stays.
 TEST_F(HelpersTest, HeadingWrapsIntoRangeOnce) {
   AddActor(1);
-  viewer.nDirection = 350;
-  viewer.nDirectionVariation = 20;
+  viewer.show.nDirection = 350;
+  viewer.show.nDirectionVariation = 20;
   std::unique_ptr<ActorInstance> keep;
   ActorInstance& actor = BareInstance(viewer, keep);
   std::set<int> seen;
@@ -99,17 +99,17 @@ TEST_F(HelpersTest, LifeComesFromTheLifetime) {
   ActorInstance& actor = BareInstance(viewer, keep);
   struct { int32_t lifetime, life; } cases[] = {{25, 255}, {50, 510}, {0, 0}, {4, 40}, {5, 51}};
   for (const auto& c : cases) {
-    viewer.nLifetime = c.lifetime;
+    viewer.show.nLifetime = c.lifetime;
     actor.ArmLife();
     EXPECT_EQ(actor.pMotion->nLife, c.life) << c.lifetime;
   }
   // Below 100 it runs down to 0 and stays; from 100 on it never runs out.
-  viewer.nLifetime = 99;
+  viewer.show.nLifetime = 99;
   actor.pMotion->nLife = 1;
   actor.CountDownLife();
   actor.CountDownLife();
   EXPECT_EQ(actor.pMotion->nLife, 0);
-  viewer.nLifetime = 100;
+  viewer.show.nLifetime = 100;
   actor.pMotion->nLife = 7;
   actor.CountDownLife();
   EXPECT_EQ(actor.pMotion->nLife, 7);
@@ -121,8 +121,8 @@ TEST_F(HelpersTest, SpeedNeverFallsBelowTheFloor) {
   AddActor(1);
   std::unique_ptr<ActorInstance> keep;
   ActorInstance& actor = BareInstance(viewer, keep);
-  viewer.nSpeed = 1;
-  viewer.nSpeedVariation = -100;
+  viewer.show.nSpeed = 1;
+  viewer.show.nSpeedVariation = -100;
   bool floorBit = false;
   for (int i = 0; i < 500; ++i) {
     actor.ChooseSpeed();
@@ -133,12 +133,12 @@ TEST_F(HelpersTest, SpeedNeverFallsBelowTheFloor) {
   }
   EXPECT_TRUE(floorBit);
 
-  // A speed level below 1 is raised in the Viewer itself.
-  viewer.nSpeed = -3;
-  viewer.nSpeedVariation = 0;
-  viewer.bDoubleSpeed = 1;
+  // A speed level below 1 is raised in the show itself.
+  viewer.show.nSpeed = -3;
+  viewer.show.nSpeedVariation = 0;
+  viewer.show.bDoubleSpeed = 1;
   actor.ChooseSpeed();
-  EXPECT_EQ(viewer.nSpeed, 1);
+  EXPECT_EQ(viewer.show.nSpeed, 1);
   EXPECT_EQ(actor.nMaxSpeed, 400);
   EXPECT_EQ(actor.pMotion->dSpeed, 400.0);
 }
@@ -147,30 +147,37 @@ TEST_F(HelpersTest, StateMachineTable) {
   AddActor(1);
   std::unique_ptr<ActorInstance> keep;
   ActorInstance& actor = BareInstance(viewer, keep);
+  // The result is the state the step began in; one only just active still
+  // reports Waiting.
   struct Case {
-    int32_t state, countdown, pauseChance;
-    int32_t result, stateAfter, countdownAfter, appear;
+    ActorState state;
+    int32_t countdown, pauseChance;
+    ActorState result, stateAfter;
+    int32_t countdownAfter, appear;
   } cases[] = {
-      {kWaiting, 3, 0, 4, kWaiting, 2, 0}, {kWaiting, 0, 0, 4, kActive, 0, 1},
-      {kPaused, 2, 0, 1, kPaused, 1, 0},   {kPaused, 0, 0, 1, kActive, 0, 0},
-      {kActive, 5, 0, 0, kActive, 5, 0},
+      {ActorState::Waiting, 3, 0, ActorState::Waiting, ActorState::Waiting, 2, 0},
+      {ActorState::Waiting, 0, 0, ActorState::Waiting, ActorState::Active, 0, 1},
+      {ActorState::Paused, 2, 0, ActorState::Paused, ActorState::Paused, 1, 0},
+      {ActorState::Paused, 0, 0, ActorState::Paused, ActorState::Active, 0, 0},
+      {ActorState::Active, 5, 0, ActorState::Active, ActorState::Active, 5, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << " countdown " << c.countdown);
-    bAppearSoundPending = 0;
+    SCOPED_TRACE(testing::Message() << "state " << static_cast<int32_t>(c.state) << " countdown "
+                                    << c.countdown);
+    viewer.pendingSounds.bAppearSoundPending = 0;
     actor.nState = c.state;
     actor.nCountdown = c.countdown;
-    viewer.nPauseChance = c.pauseChance;
+    viewer.show.nPauseChance = c.pauseChance;
     EXPECT_EQ(actor.AdvanceState(), c.result);
     EXPECT_EQ(actor.nState, c.stateAfter);
     EXPECT_EQ(actor.nCountdown, c.countdownAfter);
-    EXPECT_EQ(bAppearSoundPending, c.appear);
+    EXPECT_EQ(viewer.pendingSounds.bAppearSoundPending, c.appear);
   }
   // A certain pause: the countdown is (rand() % chance) / 5.
-  viewer.nPauseChance = 100;
-  actor.nState = kActive;
-  EXPECT_EQ(actor.AdvanceState(), 0);
-  EXPECT_EQ(actor.nState, kPaused);
+  viewer.show.nPauseChance = 100;
+  actor.nState = ActorState::Active;
+  EXPECT_EQ(actor.AdvanceState(), ActorState::Active);
+  EXPECT_EQ(actor.nState, ActorState::Paused);
   EXPECT_GE(actor.nCountdown, 0);
   EXPECT_LE(actor.nCountdown, 19);
 }

@@ -21,9 +21,9 @@ TEST_F(MotionsTest, BounceReflectsLikeABilliardBallOrGoesBack) {
     SCOPED_TRACE(testing::Message() << "reverse chance " << chance);
     NewShow();
     AddActor(1);
-    viewer.nSpeed = 50;
-    viewer.nDirection = 30;
-    viewer.nReverseChance = chance;
+    viewer.show.nSpeed = 50;
+    viewer.show.nDirection = 30;
+    viewer.show.nReverseChance = chance;
     MakeCast(0, 1);
     auto& bounce = static_cast<BounceMotion&>(Actor(0));
     Motion& mo = MotionOf(0);
@@ -33,12 +33,12 @@ TEST_F(MotionsTest, BounceReflectsLikeABilliardBallOrGoesBack) {
     for (int frame = 0; frame < 3000; ++frame) {
       const double x0 = mo.dX, y0 = mo.dY;
       const double dirX = bounce.dDirX, dirY = bounce.dDirY;
-      bBounceSoundPending = 0;
+      viewer.pendingSounds.bBounceSoundPending = 0;
       bounce.Step();
-      ASSERT_EQ(bounce.nState, kActive);
+      ASSERT_EQ(bounce.nState, ActorState::Active);
       // A hit leaves the sprite on the wall (landing on it exactly is no
       // hit, so the sound tells the hits apart).
-      const bool hit = bBounceSoundPending != 0;
+      const bool hit = viewer.pendingSounds.bBounceSoundPending != 0;
       const bool side = hit && (mo.dX == 0 || mo.dX == kW);
       const bool end = hit && (mo.dY == 0 || mo.dY == kH);
       ASSERT_EQ(hit, side || end) << frame;
@@ -78,7 +78,7 @@ TEST_F(MotionsTest, BounceReflectsLikeABilliardBallOrGoesBack) {
 // inside.
 TEST_F(MotionsTest, BounceEntersFromBeyondTheEdge) {
   AddActor(1);
-  viewer.nSpeed = 50;  // 5100 / 800 pixels, 63.75 world units a frame
+  viewer.show.nSpeed = 50;  // 5100 / 800 pixels, 63.75 world units a frame
   MakeCast(0, 1);
   auto& bounce = static_cast<BounceMotion&>(Actor(0));
   Motion& mo = MotionOf(0);
@@ -89,7 +89,7 @@ TEST_F(MotionsTest, BounceEntersFromBeyondTheEdge) {
   while (!bounce.bEntered && frames < 200) {
     const double x0 = mo.dX;
     bounce.Step();
-    ASSERT_EQ(bBounceSoundPending, 0);
+    ASSERT_EQ(viewer.pendingSounds.bBounceSoundPending, 0);
     ASSERT_DOUBLE_EQ(std::fabs(mo.dX - x0), 63.75);
     ++frames;
   }
@@ -101,8 +101,8 @@ TEST_F(MotionsTest, BounceEntersFromBeyondTheEdge) {
 
 TEST_F(MotionsTest, FallWithoutTurnRateDropsStraightAndBounces) {
   AddActor(1);
-  viewer.nDirection = 45;  // its horizontal part plays no part
-  viewer.nTurnRate = 0;
+  viewer.show.nDirection = 45;  // its horizontal part plays no part
+  viewer.show.nTurnRate = 0;
   MakeCast(1, 1);
   auto& fall = static_cast<FallMotion&>(Actor(0));
   Motion& mo = MotionOf(0);
@@ -128,7 +128,7 @@ TEST_F(MotionsTest, WhirlpoolWindsIntoTheCentreAndIsSentRound) {
     SCOPED_TRACE(testing::Message() << "turn rate " << turn);
     NewShow();
     AddActor(1);
-    viewer.nTurnRate = turn;
+    viewer.show.nTurnRate = turn;
     MakeCast(2, 1);
     ActorInstance& pool = Actor(0);
     Motion& mo = MotionOf(0);
@@ -137,10 +137,10 @@ TEST_F(MotionsTest, WhirlpoolWindsIntoTheCentreAndIsSentRound) {
     pool.Step();  // the start delay ends
     double rd = pool.RelativeDistance();
     int frame = 0;
-    bExitSoundPending = 0;
+    viewer.pendingSounds.bExitSoundPending = 0;
     for (; frame < 20000; ++frame) {
       pool.Step();
-      if (bExitSoundPending) break;
+      if (viewer.pendingSounds.bExitSoundPending) break;
       if (frame == 0) {
         EXPECT_GE(pool.nWidth, 33);  // 1.4 times at the rim
       }
@@ -148,10 +148,10 @@ TEST_F(MotionsTest, WhirlpoolWindsIntoTheCentreAndIsSentRound) {
       ASSERT_LE(now, rd) << frame;
       rd = now;
     }
-    ASSERT_TRUE(bExitSoundPending);
+    ASSERT_TRUE(viewer.pendingSounds.bExitSoundPending);
     EXPECT_LT(rd, 0.05);
     EXPECT_EQ(pool.nWidth, 4);  // shrunk to the least size at the centre
-    EXPECT_EQ(pool.nState, kWaiting);
+    EXPECT_EQ(pool.nState, ActorState::Waiting);
     EXPECT_TRUE(mo.dX < 0 || mo.dX > kW || mo.dY < 0 || mo.dY > kH);
   }
 }
@@ -160,7 +160,7 @@ TEST_F(MotionsTest, WhirlpoolWindsIntoTheCentreAndIsSentRound) {
 
 TEST_F(MotionsTest, BurstStartsAsAFourByFourDotAtTheCentre) {
   AddActor(1, 40, 20);
-  viewer.nDirection = 0;
+  viewer.show.nDirection = 0;
   MakeCast(5, 1);
   ActorInstance& burst = Actor(0);
   Motion& mo = MotionOf(0);
@@ -179,20 +179,20 @@ TEST_F(MotionsTest, BurstStartsAsAFourByFourDotAtTheCentre) {
   EXPECT_EQ(burst.nHeight, 4);
   EXPECT_EQ(mo.dX, 4010);  // at least a pixel a frame
   int32_t width = burst.nWidth;
-  bExitSoundPending = 0;
+  viewer.pendingSounds.bExitSoundPending = 0;
   int frames = 0;
-  while (!bExitSoundPending && frames < 5000) {
+  while (!viewer.pendingSounds.bExitSoundPending && frames < 5000) {
     width = burst.nWidth;
     burst.Step();
     ASSERT_GE(burst.nWidth, 4);
-    if (!bExitSoundPending) {
+    if (!viewer.pendingSounds.bExitSoundPending) {
       ASSERT_GE(burst.nWidth, width);
     }
     ++frames;
   }
-  ASSERT_TRUE(bExitSoundPending);
+  ASSERT_TRUE(viewer.pendingSounds.bExitSoundPending);
   EXPECT_GE(width, 38);  // grown to about 1.2 x 40 x 0.8 at the right edge
-  EXPECT_EQ(burst.nState, kWaiting);
+  EXPECT_EQ(burst.nState, ActorState::Waiting);
   atCentreAsDot();
 }
 
@@ -200,8 +200,8 @@ TEST_F(MotionsTest, BurstStartsAsAFourByFourDotAtTheCentre) {
 
 TEST_F(MotionsTest, FlockEntersCountsAndWrapsRound) {
   AddActor(1);
-  viewer.nDirection = 0;
-  viewer.nSpeed = 50;
+  viewer.show.nDirection = 0;
+  viewer.show.nSpeed = 50;
   MakeCast(3, 3);
   const int32_t a = viewer.mapping.PixelsToWorldX(40);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(static_cast<FlockMotion&>(Actor(i)).bEntered, 0);
@@ -224,7 +224,7 @@ TEST_F(MotionsTest, FlockEntersCountsAndWrapsRound) {
         ++wraps;
       }
     }
-    ASSERT_EQ(nEnteredCount, entered) << frame;
+    ASSERT_EQ(viewer.motion.nEnteredCount, entered) << frame;
     mostEntered = std::max(mostEntered, entered);
   }
   EXPECT_EQ(mostEntered, 3);
@@ -237,18 +237,18 @@ TEST_F(MotionsTest, FlockSentRoundKeepsTheEnteredCount) {
   for (int32_t entered : {0, 1}) {
     NewShow();
     AddActor(1);
-    viewer.nLifetime = 0;
+    viewer.show.nLifetime = 0;
     MakeCast(3, 1);
     auto& flock = static_cast<FlockMotion&>(Actor(0));
     flock.Step();  // the start delay ends
     MotionOf(0).dX = -50000;  // far outside: it cannot enter in this step
     flock.bEntered = entered;
-    nEnteredCount = 5;
+    viewer.motion.nEnteredCount = 5;
     flock.Step();
-    EXPECT_EQ(nEnteredCount, 5 - entered);
+    EXPECT_EQ(viewer.motion.nEnteredCount, 5 - entered);
     EXPECT_EQ(flock.bEntered, 0);
-    EXPECT_EQ(flock.nState, kWaiting);
-    EXPECT_EQ(bExitSoundPending, 1);
+    EXPECT_EQ(flock.nState, ActorState::Waiting);
+    EXPECT_EQ(viewer.pendingSounds.bExitSoundPending, 1);
   }
 }
 
@@ -261,16 +261,16 @@ TEST_F(MotionsTest, WanderChainGrowsWithReverseChance) {
     SCOPED_TRACE(testing::Message() << "reverse chance " << chance);
     NewShow();
     AddActor(1);
-    viewer.nReverseChance = chance;
+    viewer.show.nReverseChance = chance;
     MakeCast(4, 5);
     int32_t links = 0;
     for (int frame = 0; frame < 600; ++frame) {
       StepFrame();
-      ASSERT_GE(nFollowLinks, links);
-      ASSERT_LE(nFollowLinks, links + 1);
-      links = nFollowLinks;
+      ASSERT_GE(viewer.motion.nFollowLinks, links);
+      ASSERT_LE(viewer.motion.nFollowLinks, links + 1);
+      links = viewer.motion.nFollowLinks;
       for (int32_t k = 0; k < kFollowSlots; ++k)
-        ASSERT_EQ(anFollow[k], k >= 1 && k <= links ? k - 1 : -1) << k;
+        ASSERT_EQ(viewer.motion.anFollow[k], k >= 1 && k <= links ? k - 1 : -1) << k;
     }
     EXPECT_EQ(links, chance == 0 ? 0 : 5);
   }
@@ -280,21 +280,21 @@ TEST_F(MotionsTest, WanderChainGrowsWithReverseChance) {
 // links, and instances from index 255 on never follow.
 TEST_F(MotionsTest, WanderChainStopsAtTheTable) {
   AddActor(1);
-  viewer.nReverseChance = 100;
+  viewer.show.nReverseChance = 100;
   MakeCast(4, 300);
   StepFrame();
-  nFollowLinks = 250;
-  for (int32_t k = 1; k <= 250; ++k) anFollow[k] = k - 1;
+  viewer.motion.nFollowLinks = 250;
+  for (int32_t k = 1; k <= 250; ++k) viewer.motion.anFollow[k] = k - 1;
   for (int frame = 0; frame < 300; ++frame) StepFrame();
-  EXPECT_EQ(nFollowLinks, 254);
-  EXPECT_EQ(anFollow[254], 253);
+  EXPECT_EQ(viewer.motion.nFollowLinks, 254);
+  EXPECT_EQ(viewer.motion.anFollow[254], 253);
 }
 
 // A follower turns by 20 degrees towards the one ahead, comparing the plain
 // angles (a leader at 350 and a heading of 10 turn it up to 30).
 TEST_F(MotionsTest, WanderFollowerSteersTowardsItsLeader) {
   AddActor(1);
-  viewer.nReverseChance = 0;
+  viewer.show.nReverseChance = 0;
   MakeCast(4, 2);
   struct { double leaderAngle, heading, after; } cases[] = {
       {90, 0, 20}, {350, 10, 30}, {0, 100, 80}, {100.5, 95, 95}, {270, 355, 335},
@@ -308,7 +308,7 @@ TEST_F(MotionsTest, WanderFollowerSteersTowardsItsLeader) {
     follower.dHeading = c.heading;
     leader.dX = 4000 + 1000 * std::cos(c.leaderAngle * 0.0174532925);
     leader.dY = 3000 + 1000 * std::sin(c.leaderAngle * 0.0174532925);
-    anFollow[1] = 0;
+    viewer.motion.anFollow[1] = 0;
     Actor(1).EndFrame();
     EXPECT_DOUBLE_EQ(follower.dHeading, c.after);
   }
@@ -328,27 +328,27 @@ TEST_F(MotionsTest, CastRestartsWhenTheHoldRunsOut) {
     SCOPED_TRACE(testing::Message() << "show type " << c.showType);
     NewShow();
     AddActor(1);
-    viewer.nResetInterval = 1;
+    viewer.show.nResetInterval = 1;
     MakeCast(c.showType, 3);
     StepFrame();  // every start delay ends
-    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Actor(i).nState, kActive);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Actor(i).nState, ActorState::Active);
     Actor(0).nDrawItem = 901;  // items that this display does not have
     Actor(1).nDrawItem = 902;
-    nEnteredCount = 2;
-    bFollowReady = 1;
-    nResetHold = 1;
-    bExitSoundPending = 0;
+    viewer.motion.nEnteredCount = 2;
+    viewer.motion.bFollowReady = 1;
+    viewer.motion.nResetHold = 1;
+    viewer.pendingSounds.bExitSoundPending = 0;
     Actor(0).Step();
-    EXPECT_EQ(nResetHold, 100);
-    EXPECT_EQ(bExitSoundPending, c.exitSound);
-    EXPECT_EQ(Actor(0).nState, kWaiting);
-    EXPECT_EQ(Actor(1).nState, kWaiting);
-    EXPECT_EQ(Actor(2).nState, c.onlyWithItems ? kActive : kWaiting);
+    EXPECT_EQ(viewer.motion.nResetHold, 100);
+    EXPECT_EQ(viewer.pendingSounds.bExitSoundPending, c.exitSound);
+    EXPECT_EQ(Actor(0).nState, ActorState::Waiting);
+    EXPECT_EQ(Actor(1).nState, ActorState::Waiting);
+    EXPECT_EQ(Actor(2).nState, c.onlyWithItems ? ActorState::Active : ActorState::Waiting);
     if (c.showType == 3) {
-      EXPECT_EQ(nEnteredCount, 0);
+      EXPECT_EQ(viewer.motion.nEnteredCount, 0);
     }
     if (c.showType == 4) {
-      EXPECT_EQ(bFollowReady, 0);
+      EXPECT_EQ(viewer.motion.bFollowReady, 0);
     }
   }
 }
@@ -356,11 +356,11 @@ TEST_F(MotionsTest, CastRestartsWhenTheHoldRunsOut) {
 // With an interval of 100 or more the hold never runs down.
 TEST_F(MotionsTest, LongResetIntervalNeverRestarts) {
   AddActor(1);
-  viewer.nResetInterval = 100;
+  viewer.show.nResetInterval = 100;
   MakeCast(2, 2);
   for (int frame = 0; frame < 50; ++frame) StepFrame();
-  EXPECT_EQ(nResetHold, 10000);
-  EXPECT_EQ(Actor(0).nState, kActive);
+  EXPECT_EQ(viewer.motion.nResetHold, 10000);
+  EXPECT_EQ(Actor(0).nState, ActorState::Active);
 }
 
 // Parameters read from a damaged project can be absurd: a sprite of
@@ -378,8 +378,8 @@ TEST_F(MotionsTest, AbsurdParametersDoNotOverflow) {
     SCOPED_TRACE(testing::Message() << "show type " << c.showType);
     NewShow();
     AddActor(1, c.actorSize, c.actorSize);
-    viewer.nSizePercent = c.sizePercent;
-    viewer.nSpeed = c.speed;
+    viewer.show.nSizePercent = c.sizePercent;
+    viewer.show.nSpeed = c.speed;
     MakeCast(c.showType, kCast);
     for (int frame = 0; frame < 20; ++frame) {
       StepFrame();
@@ -403,7 +403,8 @@ TEST_F(MotionsTest, StampsLandOnBrightPlaces) {
     SCOPED_TRACE(testing::Message() << bits << " bits");
     NewShow();
     AddActor(1);
-    auto* picture = new Image;  // the Viewer owns it
+    auto owned = std::make_unique<Image>();
+    Image* picture = owned.get();
     picture->Create(bits, 800, 600);
     if (bits == 8) {
       picture->colours[4 * 1 + 0] = 255;  // entry 1 is white
@@ -418,8 +419,8 @@ TEST_F(MotionsTest, StampsLandOnBrightPlaces) {
         else
           p[0] = p[1] = p[2] = 255;
       }
-    viewer.pBackdropPicture = picture;
-    viewer.nReverseChance = 50;
+    viewer.project.pBackdropPicture = std::move(owned);
+    viewer.show.nReverseChance = 50;
     MakeCast(6, 1);
     ActorInstance& stamp = Actor(0);
     stamp.Step();  // the start delay ends
@@ -458,45 +459,45 @@ TEST_F(MotionsTest, StampClearTimerStartsAndCycles) {
       {0, 100}, {1, 100}, {3, 300}, {100, -1}, {150, 15000},
   };
   for (const auto& c : cases) {
-    viewer.nResetInterval = c.interval;
+    viewer.show.nResetInterval = c.interval;
     std::unique_ptr<ActorInstance> stamp = CreateActorInstance(6);
-    stamp->Start(viewer);
-    EXPECT_EQ(nClearTimer, c.start) << c.interval;
+    stamp->Start(viewer.context);
+    EXPECT_EQ(viewer.motion.nClearTimer, c.start) << c.interval;
   }
   // Every active step counts it down; at 0 the backdrop is wiped and it
   // starts again.
-  viewer.nResetInterval = 1;
+  viewer.show.nResetInterval = 1;
   MakeCast(6, 2);
   StepFrame();  // both start delays end, nothing is counted
-  EXPECT_EQ(nClearTimer, 100);
+  EXPECT_EQ(viewer.motion.nClearTimer, 100);
   for (int frame = 1; frame <= 49; ++frame) StepFrame();
-  EXPECT_EQ(nClearTimer, 2);
+  EXPECT_EQ(viewer.motion.nClearTimer, 2);
   Actor(0).Step();
-  EXPECT_EQ(nClearTimer, 1);
+  EXPECT_EQ(viewer.motion.nClearTimer, 1);
   Actor(1).Step();
-  EXPECT_EQ(nClearTimer, 100);
-  viewer.nResetInterval = 100;
-  nClearTimer = -1;
+  EXPECT_EQ(viewer.motion.nClearTimer, 100);
+  viewer.show.nResetInterval = 100;
+  viewer.motion.nClearTimer = -1;
   StepFrame();
-  EXPECT_EQ(nClearTimer, -1);
+  EXPECT_EQ(viewer.motion.nClearTimer, -1);
 }
 
 // With a spin rate every stamp shares one angle that turns a little with each
 // stamp.
 TEST_F(MotionsTest, StampsShareOneTurningRotationWithASpinRate) {
   AddActor(1);
-  viewer.nSpinRate = 20;
-  viewer.nDirection = 90;
-  viewer.nDirectionVariation = 0;
+  viewer.show.nSpinRate = 20;
+  viewer.show.nDirection = 90;
+  viewer.show.nDirectionVariation = 0;
   MakeCast(6, 2);
   StepFrame();
-  EXPECT_EQ(dSharedRotation, -1.0);
+  EXPECT_EQ(viewer.motion.dSharedRotation, -1.0);
   StepFrame();
   EXPECT_EQ(Actor(0).dRotation, 90.0);
   EXPECT_DOUBLE_EQ(Actor(1).dRotation, 91.0);
   StepFrame();
   EXPECT_DOUBLE_EQ(Actor(0).dRotation, 92.0);
-  EXPECT_DOUBLE_EQ(dSharedRotation, 93.0);
+  EXPECT_DOUBLE_EQ(viewer.motion.dSharedRotation, 93.0);
 }
 
 }  // namespace

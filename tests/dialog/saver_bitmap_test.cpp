@@ -2,11 +2,13 @@
 // engine's own reader loads, with a real picture in it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 
+#include "engine/core/byte_stream.h"
+#include "engine/core/services.h"
 #include "engine/imaging/image.h"
-#include "engine/shell/services.h"
 #include "platform/headless/headless_host.h"
 #include "resources/saver_bitmap.h"
 
@@ -35,11 +37,23 @@ TEST(SaverBitmap, IsASixteenColourBmpOfTheSaversSize) {
 }
 
 TEST(SaverBitmap, LoadsThroughTheBmpReaderAsAScene) {
+  // The engine's reader takes the built-in bytes without a message.
   HeadlessHost host;
-  BindServiceHost(&host);
+  Services services(host);
+  MemoryStream stream(SaverBitmapBytes());
+  const std::unique_ptr<Image> read = Image::LoadBmp(stream, "bitmap 102", services);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_FALSE(services.ExitPending());
+
+  // What the program shows is that reader's picture, pixel for pixel.
   const std::unique_ptr<Image> frame = LoadSaverBitmap();
   ASSERT_NE(frame, nullptr);
-  EXPECT_TRUE(host.boxes.empty());
+  ASSERT_EQ(frame->BitCount(), 24);
+  ASSERT_EQ(frame->ImageBytes(), read->ImageBytes());
+  EXPECT_EQ(std::memcmp(frame->pixels.get(), read->pixels.get(), size_t(read->ImageBytes())), 0);
+  EXPECT_EQ(frame->next, nullptr);
+  EXPECT_EQ(frame->first, nullptr);
   EXPECT_EQ(frame->Width(), kSaverBitmapWidth);
   EXPECT_EQ(frame->Height(), kSaverBitmapHeight);
   // A scene, not a flat fill: most of the sixteen colours appear, and the
@@ -57,7 +71,6 @@ TEST(SaverBitmap, LoadsThroughTheBmpReaderAsAScene) {
   EXPECT_GE(colours.size(), 12u);
   EXPECT_LE(colours.size(), 16u);
   EXPECT_NE(topBlue * 1000 / (topRed + 1), bottomBlue * 1000 / (bottomRed + 1));
-  BindServiceHost(nullptr);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class Composition : public EveryBackend {
 };
 
 TEST_P(Composition, KeyedItemIsDrawnAtItsMappedPlace) {
-  const int32_t id = AddSprite(sprite.get(), 1, &mapping);
+  const int32_t id = AddSprite(sprite.get(), ItemBlit::Keyed, &mapping);
   ASSERT_GT(id, 0);
   // The middle of the world is the middle of the 640 x 480 screen.
   display->PlaceObject(id, 4000, 3000);
@@ -25,7 +25,7 @@ TEST_P(Composition, KeyedItemIsDrawnAtItsMappedPlace) {
   ExpectSpriteAt(320, 240);
   EXPECT_EQ(ScreenPixel(320 - 4, 240), kBlack);
   EXPECT_EQ(ScreenPixel(320 + 3, 240), kBlack);
-  EXPECT_FALSE(ExitPending());
+  EXPECT_FALSE(services.ExitPending());
 }
 
 struct EdgeCase {
@@ -61,10 +61,10 @@ TEST_P(Composition, ItemsWhollyOffScreenAreNeitherDrawnNorStamped) {
   for (const Point& place : places) {
     const int32_t id = AddSprite(sprite.get());
     display->PlaceObject(id, place.x, place.y);
-    EXPECT_EQ(display->_BlitItem(id, 2), 1);
+    EXPECT_EQ(display->BlitItem(id, ItemPass::DrawAndStamp), 1);
   }
-  Frame(2);
-  Frame(2);
+  Frame(ItemPass::DrawAndStamp);
+  Frame(ItemPass::DrawAndStamp);
   EXPECT_EQ(CountScreenPixelsOtherThan(kBlack, W(), H()), 0);
   for (int32_t y = 0; y < H(); ++y)
     for (int32_t x = 0; x < W(); ++x)
@@ -75,15 +75,15 @@ TEST_P(Composition, HiddenItemKeepsItsSquareAndItsPictureStamp) {
   const int32_t id = AddSprite(sprite.get());
   display->PlaceObject(id, 100, 100);
   display->SetObjectVisible(id, 0);
-  Frame(0);
+  Frame(ItemPass::Draw);
   ExpectSquareIs(100, 100, kBlack);
   ASSERT_EQ(rects.nPrevious, 1);
   EXPECT_EQ(rects.arcPrevious[0], (Rect{97, 97, 103, 103}));
 
-  // Mode 2 stamps it all the same; the stamp shows from the next frame on.
-  Frame(2);
+  // The stamping pass stamps it all the same; the stamp shows from the next frame on.
+  Frame(ItemPass::DrawAndStamp);
   ExpectSquareIs(100, 100, kBlack);
-  Frame(0);
+  Frame(ItemPass::Draw);
   ExpectSpriteAt(100, 100);
 }
 
@@ -106,7 +106,7 @@ TEST_P(Composition, XorStampLeavesTheXorBufferInTheSilhouette) {
     for (int32_t x = W() / 2; x < W(); ++x) SetColour(*hidden, x, y, kDarkBlue);
   ASSERT_EQ(display->AddXorBuffer(hidden.get(), 0), 1);
 
-  const int32_t id = AddSprite(sprite.get(), 5);
+  const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
   display->PlaceObject(id, 320, 100);  // columns 317..322
   Frame();
   ExpectSpriteAt(320, 100);
@@ -127,7 +127,7 @@ TEST_P(Composition, XorStampLeavesTheXorBufferInTheSilhouette) {
 
 TEST_P(Composition, XorStampOfAnItemPartlyOffTheTopLeft) {
   ASSERT_EQ(display->AddXorBuffer(nullptr, kDarkRed), 1);
-  const int32_t id = AddSprite(sprite.get(), 5);
+  const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
   // Two columns and one row lie off the screen.
   display->PlaceObject(id, 1, 2);
   Frame();
@@ -142,7 +142,7 @@ TEST_P(Composition, XorStampOfAnItemPartlyOffTheTopLeft) {
 
 TEST_P(Composition, HiddenXorItemLeavesNoStamp) {
   ASSERT_EQ(display->AddXorBuffer(nullptr, kDarkRed), 1);
-  const int32_t id = AddSprite(sprite.get(), 5);
+  const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
   display->PlaceObject(id, 100, 100);
   display->SetObjectVisible(id, 0);
   Frame();
@@ -151,19 +151,19 @@ TEST_P(Composition, HiddenXorItemLeavesNoStamp) {
 }
 
 TEST_P(Composition, XorStampWithoutXorBufferRequestsExit) {
-  const int32_t id = AddSprite(sprite.get(), 5);
+  const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
   display->PlaceObject(id, 100, 100);
-  EXPECT_EQ(display->_BlitItem(id, 0), 0);
-  EXPECT_EQ(ExitCode(), 14);
+  EXPECT_EQ(display->BlitItem(id, ItemPass::Draw), 0);
+  EXPECT_EQ(RequestedExit(), ExitCode::BlitFailed);
 }
 
-TEST_P(Composition, Mode2StampLeavesCopiesThatASecondSetBackdropWipes) {
+TEST_P(Composition, StampingPassLeavesCopiesThatASecondSetBackdropWipes) {
   const int32_t id = AddSprite(sprite.get());
   display->PlaceObject(id, 100, 100);
-  Frame(2);
+  Frame(ItemPass::DrawAndStamp);
   display->PlaceObject(id, 300, 200);
-  Frame(2);
-  Frame(0);
+  Frame(ItemPass::DrawAndStamp);
+  Frame(ItemPass::Draw);
   ExpectSpriteAt(100, 100);
   ExpectSpriteAt(300, 200);
 
@@ -171,7 +171,7 @@ TEST_P(Composition, Mode2StampLeavesCopiesThatASecondSetBackdropWipes) {
   ASSERT_EQ(display->SetBackdrop(nullptr, kRed), 1);
   ExpectSquareIs(100, 100, kBlack);
   ExpectSquareIs(300, 200, kBlack);
-  Frame(0);
+  Frame(ItemPass::Draw);
   ExpectSquareIs(100, 100, kBlack);
   ExpectSpriteAt(300, 200);
 }
@@ -180,16 +180,17 @@ TEST_P(Composition, UnknownHandles) {
   EXPECT_EQ(display->PlaceObject(999999, 1, 1), 0);
   EXPECT_EQ(display->RefreshObject(999999, 6, 6, 0, 0, 1, 0, 0), 0);
   EXPECT_EQ(display->GetObjectImage(999999), nullptr);
-  EXPECT_FALSE(ExitPending());
-  EXPECT_EQ(display->_BlitItem(999999, 0), 0);
-  EXPECT_EQ(ExitCode(), 88);
+  EXPECT_FALSE(services.ExitPending());
+  EXPECT_EQ(display->BlitItem(999999, ItemPass::Draw), 0);
+  EXPECT_EQ(RequestedExit(), ExitCode::BlitNoItem);
 }
 
 TEST_P(Composition, AddWithoutPictureAddsNothing) {
   const int32_t first = AddSprite(sprite.get());
   ASSERT_GT(first, 0);
-  EXPECT_EQ(display->AddObject(nullptr, nullptr, 6, 6, 6, 6, 0, 0, 1, 0xFFFFFF, 0, 0), 0);
-  EXPECT_EQ(ExitCode(), 104);
+  EXPECT_EQ(display->AddObject(nullptr, nullptr, 6, 6, 6, 6, 0, 0, ItemBlit::Keyed,
+                                kTransparentColour, 0, 0), 0);
+  EXPECT_EQ(RequestedExit(), ExitCode::NoPicture);
   EXPECT_EQ(AddSprite(sprite.get()), first + 1);
   EXPECT_EQ(display->nItems, 2);
 }
@@ -198,9 +199,9 @@ TEST_P(Composition, AddWithoutPictureAddsNothing) {
 // times its base size) gets a surface of its own size instead of ending the
 // show; the same when a refresh makes it outgrow the surface it has.
 TEST_P(Composition, PicturesLargerThanTheirBoxAreStillDrawn) {
-  ClearExitRequest();
-  const int32_t small = display->AddObject(sprite.get(), nullptr, kSide, kSide, 3, 3, 0, 0, 1,
-                                           0xFFFFFF, 0, 0);
+  services.ClearExitRequest();
+  const int32_t small = display->AddObject(sprite.get(), nullptr, kSide, kSide, 3, 3, 0, 0,
+                                           ItemBlit::Keyed, kTransparentColour, 0, 0);
   ASSERT_GT(small, 0);
   display->PlaceObject(small, 100, 100);
   const int32_t grown = AddSprite(sprite.get());
@@ -208,7 +209,7 @@ TEST_P(Composition, PicturesLargerThanTheirBoxAreStillDrawn) {
   // Twice the size: every sprite pixel becomes a 2 x 2 block.
   ASSERT_EQ(display->RefreshObject(grown, 2 * kSide, 2 * kSide, 0, 0, 0, 0, 0), 1);
   Frame();
-  EXPECT_FALSE(ExitPending());
+  EXPECT_FALSE(services.ExitPending());
   ExpectSpriteAt(100, 100);
   for (int32_t j = 0; j < 2 * kSide; ++j)
     for (int32_t i = 0; i < 2 * kSide; ++i) {
@@ -230,20 +231,20 @@ TEST_P(Composition, SpritesFarLargerThanTheDisplayAreRefused) {
   for (const Case& c : {Case{"wide", huge, kSide, kSide}, Case{"tall", kSide, huge, kSide},
                         Case{"box", kSide, kSide, huge}, Case{"negative box", kSide, kSide, -huge}}) {
     SCOPED_TRACE(c.name);
-    ClearExitRequest();
-    EXPECT_EQ(display->AddObject(sprite.get(), nullptr, c.width, c.height, c.box, c.box, 0, 0, 1,
-                                 0xFFFFFF, 0, 0),
+    services.ClearExitRequest();
+    EXPECT_EQ(display->AddObject(sprite.get(), nullptr, c.width, c.height, c.box, c.box, 0, 0,
+                                 ItemBlit::Keyed, kTransparentColour, 0, 0),
               0);
-    EXPECT_EQ(ExitCode(), 1113);
+    EXPECT_EQ(RequestedExit(), ExitCode::ItemTooLarge);
   }
   EXPECT_EQ(display->nItems, 0);
 
-  ClearExitRequest();
+  services.ClearExitRequest();
   const int32_t id = AddSprite(sprite.get());
   display->PlaceObject(id, 100, 100);
   Image* before = display->GetObjectImage(id);
   EXPECT_EQ(display->RefreshObject(id, huge, kSide, 0, 0, 0, 0, 0), 1);
-  EXPECT_EQ(ExitCode(), 876);
+  EXPECT_EQ(RequestedExit(), ExitCode::RefreshTooLarge);
   EXPECT_EQ(display->GetObjectImage(id), before);
   EXPECT_EQ(display->FindItem(id)->nWidth, kSide);
   Frame();
@@ -262,7 +263,7 @@ TEST_P(Composition, FullHdDisplayComposesAWholeFrame) {
     for (int32_t x = 480; x < 960; ++x) SetColour(*picture, x, y, kBlue);
   Remap(*picture);
   ASSERT_EQ(display->SetBackdrop(picture.get(), 0), 1);
-  const int32_t id = AddSprite(sprite.get(), 1, &mapping);
+  const int32_t id = AddSprite(sprite.get(), ItemBlit::Keyed, &mapping);
   display->PlaceObject(id, 4000, 3000);
   rects.AppendFlush(Rect{0, 0, 1920, 1080});
   Frame();
@@ -275,7 +276,7 @@ TEST_P(Composition, FullHdDisplayComposesAWholeFrame) {
       if (std::abs(x - 960) > 3 || std::abs(y - 540) > 3)
         wrong += ScreenPixel(x, y) != (x < 960 ? kGreen : kBlue);
   EXPECT_EQ(wrong, 0);
-  EXPECT_FALSE(ExitPending());
+  EXPECT_FALSE(services.ExitPending());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Composition, ::testing::ValuesIn(kBackends), BackendName);

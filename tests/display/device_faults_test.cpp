@@ -1,8 +1,10 @@
 // The device back-end when the device misbehaves: busy blits, lost surfaces,
 // failed restores and refused device contexts; and its start and stop.
 #include <functional>
+#include <optional>
 
 #include "display_fixture.h"
+#include "engine/shell/viewer.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ class DeviceFaults : public DisplayFixture {
   void SetUp() override {
     DisplayFixture::SetUp();
     Start(640, 480, 24, true);
-    ASSERT_EQ(display->bUseDirectDraw, 1);
+    ASSERT_EQ(display->bUseDevice, 1);
     ASSERT_EQ(display->SetBackdrop(nullptr, kBlack), 1);
     sprite = MakeSprite();
   }
@@ -24,15 +26,15 @@ TEST_F(DeviceFaults, BusyBlitsAreRepeated) {
   // Each pass is refused a few times before its copies go through.
   rects.AppendFlush(Rect{0, 0, 640, 480});
   device->stillDrawingBlts = 3;
-  EXPECT_EQ(display->DrawList(rects, 1), 1);
+  EXPECT_EQ(display->DrawList(rects, DrawListPass::RestoreBackdrop), 1);
   EXPECT_EQ(device->stillDrawingBlts, 0);
   display->UpdateDrawList(rects);
   // Both blits of the item (its own and the stamp) are made again.
   device->stillDrawingBlts = 2;
-  EXPECT_EQ(display->_BlitItem(id, 2), 1);
+  EXPECT_EQ(display->BlitItem(id, ItemPass::DrawAndStamp), 1);
   EXPECT_EQ(device->stillDrawingBlts, 0);
   device->stillDrawingBlts = 2;
-  EXPECT_EQ(display->DrawList(rects, 2), 1);
+  EXPECT_EQ(display->DrawList(rects, DrawListPass::Present), 1);
   EXPECT_EQ(device->stillDrawingBlts, 0);
   ExpectSpriteAt(100, 100);
   EXPECT_EQ(SurfacePixel(display->Backdrop(), 97, 97), kRed);  // the stamp
@@ -48,12 +50,12 @@ TEST_F(DeviceFaults, LostSurfacesAreRestoredAndRedrawnWithoutStamps) {
   const int32_t second = AddSprite(sprite.get());
   display->PlaceObject(first, 100, 100);
   display->PlaceObject(second, 200, 200);
-  Frame(2);
+  Frame(ItemPass::DrawAndStamp);
   ASSERT_EQ(SurfacePixel(display->Backdrop(), 97, 97), kRed);  // a stamp
 
   device->LoseAll();
-  EXPECT_EQ(display->DrawList(rects, 1), 0);
-  EXPECT_FALSE(ExitPending());
+  EXPECT_EQ(display->DrawList(rects, DrawListPass::RestoreBackdrop), 0);
+  EXPECT_FALSE(services.ExitPending());
   EXPECT_TRUE(Traced("Attempting to restore lost objects"));
   // Backdrop and back buffer hold the backdrop picture again, no stamp.
   for (const SurfaceRef& surface : {display->Backdrop(), display->Back()})
@@ -67,8 +69,8 @@ TEST_F(DeviceFaults, LostSurfacesAreRestoredAndRedrawnWithoutStamps) {
     EXPECT_EQ(SurfacePixel(item.Surface(), off + 5, off), kMagenta);
   }
   // The next frames draw as usual.
-  Frame(0);
-  Frame(0);
+  Frame(ItemPass::Draw);
+  Frame(ItemPass::Draw);
   ExpectSpriteAt(100, 100);
   ExpectSpriteAt(200, 200);
 }
@@ -76,10 +78,10 @@ TEST_F(DeviceFaults, LostSurfacesAreRestoredAndRedrawnWithoutStamps) {
 TEST_F(DeviceFaults, LostSurfaceEndsTheItemBlitAndSetBackdrop) {
   const int32_t id = AddSprite(sprite.get());
   display->PlaceObject(id, 100, 100);
-  device->Lose(display->lpDDSBack);
-  EXPECT_EQ(display->_BlitItem(id, 0), 0);
+  device->Lose(display->back.device);
+  EXPECT_EQ(display->BlitItem(id, ItemPass::Draw), 0);
   EXPECT_EQ(device->nRestores, 4);  // screen, backdrop, back buffer, item
-  device->Lose(display->lpDDSPrimary);
+  device->Lose(display->primary.device);
   EXPECT_EQ(display->SetBackdrop(nullptr, 0), 0);
   EXPECT_EQ(device->nRestores, 8);
 }
@@ -88,31 +90,38 @@ struct RestoreFailure {
   const char* name;
   std::function<void(Display&, HeadlessDevice&)> breakIt;
   int32_t result;
-  const char* trace;    // null: none expected
-  int32_t exitCode;     // 0: none
-  const char* boxText;  // null: no box
+  const char* trace;                // null: none expected
+  std::optional<ExitCode> exitCode;  // nullopt: none
+  const char* boxText;              // null: no box
 };
 
 TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
   const RestoreFailure cases[] = {
-      {"screen", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.lpDDSPrimary); },
-       1, "Failed to restore primary surface", 995, nullptr},
-      {"backdrop", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.lpDDSBackdrop); },
-       1, "Failed to restore lpDDSBackdrop surface", 995, nullptr},
-      {"back buffer", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.lpDDSBack); },
-       1, "Failed to restore lpDDSBackdrop surface", 995, nullptr},
+      {"screen", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.primary.device); },
+       1, "Failed to restore primary surface", ExitCode::RestoreFailed, nullptr},
+      {"backdrop",
+       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.backdrop.device); },
+       1, "Failed to restore lpDDSBackdrop surface", ExitCode::RestoreFailed, nullptr},
+      {"back buffer",
+       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.back.device); },
+       1, "Failed to restore lpDDSBackdrop surface", ExitCode::RestoreFailed, nullptr},
       {"backdrop picture gone", [](Display& d, HeadlessDevice&) { d.pBackdropImage.reset(); },
-       1, "Cannot restore backdrop, since it's been deleted!", 995, nullptr},
+       1, "Cannot restore backdrop, since it's been deleted!", ExitCode::RestoreFailed, nullptr},
       {"item picture gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->pShown.reset(); },
-       1, "Lost a sprite resource", 12, nullptr},
-      {"item surface gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->lpDDS = 0; },
-       1, "Lost a sprite surface", 13, nullptr},
+       1, "Lost a sprite resource", ExitCode::RestoreNoPicture, nullptr},
+      {"item surface gone",
+       [](Display& d, HeadlessDevice&) { d.apItems[0]->surface.device = 0; },
+       1, "Lost a sprite surface", ExitCode::RestoreNoSurface, nullptr},
       {"item surface not restorable",
-       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.apItems[0]->lpDDS); },
-       1, nullptr, 0, "Unable to restore out-scoped resource frog\n\n"},
+       [](Display& d, HeadlessDevice& dev) {
+         dev.failRestore.insert(d.apItems[0]->surface.device);
+       },
+       1, nullptr, std::nullopt, "Unable to restore out-scoped resource frog\n\n"},
       {"item refuses its device context",
-       [](Display& d, HeadlessDevice& dev) { dev.refuseLend.insert(d.apItems[0]->lpDDS); },
-       0, nullptr, 0, "Failed in DD to GetDC for Restore\n"},
+       [](Display& d, HeadlessDevice& dev) {
+         dev.refuseLend.insert(d.apItems[0]->surface.device);
+       },
+       0, nullptr, std::nullopt, "Failed in DD to GetDC for Restore\n"},
   };
   for (const RestoreFailure& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,14 +133,14 @@ TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
     const int32_t healthy = AddSprite(sprite.get());
     device->LoseAll();
     c.breakIt(*display, *device);
-    Traces().clear();
-    ClearExitRequest();
+    traces.clear();
+    services.ClearExitRequest();
 
     EXPECT_EQ(display->RestoreLostObjects(), c.result);
     if (c.trace) {
       EXPECT_TRUE(Traced(c.trace));
     }
-    EXPECT_EQ(ExitPending() ? ExitCode() : 0, c.exitCode);
+    EXPECT_EQ(RequestedExit(), c.exitCode);
     if (c.boxText) {
       ASSERT_EQ(host.boxes.size(), 1u);
       EXPECT_EQ(host.boxes[0].title, "Error");
@@ -140,7 +149,7 @@ TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
       EXPECT_TRUE(host.boxes.empty());
     }
     // An item that is only skipped leaves the others redrawn.
-    if (c.result == 1 && c.exitCode != 995) {
+    if (c.result == 1 && c.exitCode != ExitCode::RestoreFailed) {
       const DrawItem& item = *display->FindItem(healthy);
       const int32_t off = (item.nSurfaceWidth - kSide) / 2;
       EXPECT_EQ(SurfacePixel(item.Surface(), off, off), kRed);
@@ -169,10 +178,10 @@ TEST_F(DeviceFaults, ColourKeysAreTheSurfacesOwnValues) {
     EXPECT_EQ(display->DDColorMatch(surface, kWhite), c.white);
     EXPECT_EQ(device->RawPixel(surface, 0, 0), blue);  // put back
     // With no colour, pixel (0, 0) is only read.
-    EXPECT_EQ(display->DDColorMatch(surface, CLR_INVALID), blue);
+    EXPECT_EQ(display->DDColorMatch(surface, kNoColour), blue);
     EXPECT_EQ(device->RawPixel(surface, 0, 0), blue);
     device->refuseLend.insert(surface);
-    EXPECT_EQ(display->DDColorMatch(surface, kWhite), CLR_INVALID);
+    EXPECT_EQ(display->DDColorMatch(surface, kWhite), kNoColour);
   }
 }
 
@@ -180,31 +189,54 @@ TEST_F(DeviceFaults, FailedSurfaceCreationDropsTheItemButUsesItsHandle) {
   const int32_t first = AddSprite(sprite.get());
   device->failCreates.insert(device->nCreates + 1);
   EXPECT_EQ(AddSprite(sprite.get()), 0);
-  EXPECT_FALSE(ExitPending());
+  EXPECT_FALSE(services.ExitPending());
   EXPECT_EQ(AddSprite(sprite.get()), first + 2);
   EXPECT_EQ(display->nItems, 2);
 }
 
 TEST_F(DeviceFaults, StarsNeedTheScreensDeviceContext) {
-  StarfieldEffect stars;
+  StarfieldEffect stars(process.random);
   stars.Init(640, 480, 3);
-  device->refuseLend.insert(display->lpDDSPrimary);
-  stars.Step(*display);
-  EXPECT_EQ(ExitCode(), 1311);
+  stars.stars[0] = Star{320, 240, 1, 0, 0};
+  device->refuseLend.insert(display->primary.device);
+  EXPECT_FALSE(stars.Step(*display));
+  EXPECT_EQ(device->ScreenPixel(320, 240), kBlack);  // nothing drawn
+  // Ending the show is the frame cycle's decision, not the stars'.
+  EXPECT_FALSE(services.ExitPending());
 
   device->refuseLend.clear();
-  ClearExitRequest();
-  stars.stars[0] = Star{320, 240, 1, 0, 0};
-  stars.Step(*display);
-  EXPECT_FALSE(ExitPending());
+  EXPECT_TRUE(stars.Step(*display));
+  EXPECT_FALSE(services.ExitPending());
   EXPECT_EQ(device->ScreenPixel(320, 240), Rgb(51, 51, 51));
+}
+
+// The frame cycle asks for the end of the show when the stars cannot reach
+// the screen, and goes on while they can.
+TEST_F(DeviceFaults, FrameWhoseStarsCannotReachTheScreenEndsTheShow) {
+  display.reset();  // the Viewer's own display takes the device
+  Viewer viewer(*platform, services);
+  viewer.screen.rcScreen = Rect{0, 0, 640, 480};
+  ASSERT_EQ(viewer.display.DXInit(nullptr, 640, 480, 24), 1);
+  ASSERT_EQ(viewer.display.bUseDevice, 1);
+  ASSERT_EQ(viewer.display.SetBackdrop(nullptr, kBlack), 1);
+  viewer.pBackdropEffect = std::make_unique<StarfieldEffect>(viewer.process.random);
+  viewer.pBackdropEffect->Init(640, 480, 3);
+  viewer.frames.bShowRunning = 1;
+  viewer.frames.bFirstFrame = 1;
+
+  viewer.RunFrame();
+  EXPECT_FALSE(services.ExitPending());
+
+  device->refuseLend.insert(viewer.display.primary.device);
+  viewer.RunFrame();
+  EXPECT_EQ(RequestedExit(), ExitCode::StarfieldScreen);
 }
 
 struct StartFailure {
   const char* name;
   std::function<void(HeadlessDevice&)> breakIt;
   const char* boxText;
-  int32_t exitCode;
+  std::optional<ExitCode> exitCode;  // nullopt: none
 };
 
 TEST_F(DeviceFaults, StartFailuresShowTheirMessages) {
@@ -212,29 +244,29 @@ TEST_F(DeviceFaults, StartFailuresShowTheirMessages) {
       {"in use", [](HeadlessDevice& d) { d.openResult = DeviceOpenResult::AlreadyInUse; },
        "DirectDraw is already running: close down any other applications that may be using "
        "DirectDraw\n",
-       0},
+       std::nullopt},
       {"no device", [](HeadlessDevice& d) { d.openResult = DeviceOpenResult::Failed; },
-       "Failed to initialise DirectDraw\n", 1},
+       "Failed to initialise DirectDraw\n", ExitCode::StartFailed},
       {"not exclusive", [](HeadlessDevice& d) { d.exclusiveResult = SurfaceResult::Failed; },
-       "Failed to set DD Cooperative level\n", 0},
+       "Failed to set DD Cooperative level\n", std::nullopt},
       {"no screen", [](HeadlessDevice& d) { d.failCreates.insert(1); },
-       "Failed to create DD Surface\n", 0},
+       "Failed to create DD Surface\n", std::nullopt},
       {"no back buffer", [](HeadlessDevice& d) { d.failCreates.insert(2); },
-       "Failed to create DD BackSurface\n", 0},
+       "Failed to create DD BackSurface\n", std::nullopt},
   };
   for (const StartFailure& c : cases) {
     SCOPED_TRACE(c.name);
     display.reset();
-    ClearExitRequest();
+    services.ClearExitRequest();
     device = std::make_unique<HeadlessDevice>(640, 480, 16);
     platform = std::make_unique<Platform>(Platform{host, nullptr, presenter.get(), device.get()});
-    display = std::make_unique<Display>(*platform);
+    display = std::make_unique<Display>(*platform, services, process);
     c.breakIt(*device);
     host.boxes.clear();
     EXPECT_EQ(display->DXInit(nullptr, 640, 480, 16), 0);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, c.boxText);
-    EXPECT_EQ(ExitPending() ? ExitCode() : 0, c.exitCode);
+    EXPECT_EQ(RequestedExit(), c.exitCode);
   }
 }
 
@@ -257,12 +289,12 @@ TEST_F(DeviceFaults, StopFailuresReleaseNothing) {
     display->DXUninit();
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text, c.boxText);
-    EXPECT_TRUE(device->Exists(display->lpDDSPrimary));
+    EXPECT_TRUE(device->Exists(display->primary.device));
     (*device).*c.result = SurfaceResult::Ok;
   }
   display->DXUninit();
   EXPECT_FALSE(device->open);
-  EXPECT_EQ(display->lpDDSPrimary, 0u);
+  EXPECT_EQ(display->primary.device, 0u);
 }
 
 }  // namespace

@@ -5,16 +5,18 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/core/exit_codes.h"
+#include "engine/core/process_state.h"
+#include "engine/core/services.h"
 #include "engine/display/display.h"
 #include "engine/display/update_rects.h"
 #include "engine/imaging/image.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/services.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
@@ -42,16 +44,8 @@ struct Backend {
 };
 inline void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
-inline std::vector<std::string>& Traces() {
-  static std::vector<std::string> traces;
-  return traces;
-}
-inline void RecordTrace(const char* text) { Traces().push_back(text); }
-inline bool Traced(const std::string& text) {
-  for (const auto& t : Traces())
-    if (t == text) return true;
-  return false;
-}
+// Failures name the code rather than dumping its bytes.
+inline void PrintTo(ExitCode code, std::ostream* os) { *os << "ExitCode(" << ToInt(code) << ")"; }
 
 inline void SetColour(Image& picture, int32_t x, int32_t y, uint32_t colour) {
   uint8_t* p = picture.PixelAt(x, y);
@@ -72,29 +66,30 @@ class DisplayFixture : public ::testing::Test {
   static constexpr int32_t kSide = 6;  // the test sprite is kSide x kSide
 
   void SetUp() override {
-    BindServiceHost(&host);
-    BindDebugSink(&RecordTrace);
-    Traces().clear();
-    ClearExitRequest();
-    bRotateActors = 0;
+    services.traceSink = [this](const char* text) { traces.push_back(text); };
   }
-  void TearDown() override {
-    display.reset();
-    BindDebugSink(nullptr);
-    BindServiceHost(nullptr);
-    ClearExitRequest();
-    bRotateActors = 0;
-    nSurfaceBits = 24;
+  void TearDown() override { display.reset(); }
+
+  bool Traced(const std::string& text) const {
+    for (const auto& t : traces)
+      if (t == text) return true;
+    return false;
+  }
+  // The exit code requested, if any.
+  std::optional<ExitCode> RequestedExit() const {
+    if (!services.ExitPending()) return std::nullopt;
+    return services.PendingExitCode();
   }
 
   // A display of width x height at `bits`, on the device when `withDevice`.
+  // The working depth is set first, as the Viewer sets it before the start.
   void Start(int32_t width, int32_t height, int32_t bits, bool withDevice) {
-    nSurfaceBits = bits <= 8 ? 8 : 24;
+    process.nSurfaceBits = bits <= 8 ? 8 : 24;
     presenter = std::make_unique<HeadlessPresenter>(width, height);
     device = std::make_unique<HeadlessDevice>(width, height, bits);
     platform = std::make_unique<Platform>(
         Platform{host, nullptr, presenter.get(), withDevice ? device.get() : nullptr});
-    display = std::make_unique<Display>(*platform);
+    display = std::make_unique<Display>(*platform, services, process);
     ASSERT_EQ(display->DXInit(nullptr, width, height, bits), 1);
     mapping.Set(rcWorld, Rect{0, 0, display->Width(), display->Height()});
   }
@@ -104,11 +99,11 @@ class DisplayFixture : public ::testing::Test {
   int32_t H() const { return display->Height(); }
 
   uint32_t ScreenPixel(int32_t x, int32_t y) const {
-    return display->bUseDirectDraw ? device->ScreenPixel(x, y) : presenter->Pixel(x, y);
+    return display->bUseDevice ? device->ScreenPixel(x, y) : presenter->Pixel(x, y);
   }
   uint32_t SurfacePixel(const SurfaceRef& surface, int32_t x, int32_t y) const {
-    if (display->bUseDirectDraw) return device->Pixel(surface.lpDDS, x, y);
-    return ColourOf(*surface.pGdi->pImage, x, y);
+    if (display->bUseDevice) return device->Pixel(surface.device, x, y);
+    return ColourOf(*surface.memory->pImage, x, y);
   }
   // Counts the screen pixels that are not `colour` inside [0, w) x [0, h).
   int CountScreenPixelsOtherThan(uint32_t colour, int32_t w, int32_t h) const {
@@ -128,7 +123,7 @@ class DisplayFixture : public ::testing::Test {
     return picture;
   }
   void Remap(Image& picture) {
-    if (nSurfaceBits == 8) picture.RemapToOmnipaletteKeyed();
+    if (process.nSurfaceBits == 8) picture.RemapToOmnipaletteKeyed();
   }
 
   // The sprite: one colour per column, and one transparent pixel at (1, 1).
@@ -147,17 +142,18 @@ class DisplayFixture : public ::testing::Test {
     sprite->name = "frog";
     return sprite;
   }
-  int32_t AddSprite(Image* sprite, int32_t blitCode = 1, const CoordMapping* map = nullptr) {
-    return display->AddObject(sprite, map, kSide, kSide, kSide, kSide, 0, 0, blitCode,
-                              0xFFFFFF, 0, 0);
+  int32_t AddSprite(Image* sprite, ItemBlit blit = ItemBlit::Keyed,
+                    const CoordMapping* map = nullptr) {
+    return display->AddObject(sprite, map, kSide, kSide, kSide, kSide, 0, 0, blit,
+                              kTransparentColour, 0, 0);
   }
 
   // One frame as the frame cycle composes it.
-  void Frame(int32_t mode = 0) {
-    display->DrawList(rects, 1);
+  void Frame(ItemPass pass = ItemPass::Draw) {
+    display->DrawList(rects, DrawListPass::RestoreBackdrop);
     display->UpdateDrawList(rects);
-    display->BlitItems(mode);
-    display->DrawList(rects, 2);
+    display->BlitItems(pass);
+    display->DrawList(rects, DrawListPass::Present);
   }
 
   // The sprite centred on (px, py): every pixel inside the item clip shows
@@ -186,6 +182,10 @@ class DisplayFixture : public ::testing::Test {
   }
 
   HeadlessHost host;
+  // The display's own services and process values: each test starts afresh.
+  Services services{host};
+  ProcessState process;
+  std::vector<std::string> traces;
   std::unique_ptr<HeadlessPresenter> presenter;
   std::unique_ptr<HeadlessDevice> device;
   std::unique_ptr<Platform> platform;

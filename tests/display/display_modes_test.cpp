@@ -18,14 +18,14 @@ TEST_F(DisplayModes, SizeComesFromTheTableOrFromTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     display.reset();
-    ClearExitRequest();
+    services.ClearExitRequest();
     Start(c.width, c.height, 32, false);
-    EXPECT_FALSE(ExitPending());
+    EXPECT_FALSE(services.ExitPending());
     EXPECT_EQ(display->nMode, c.mode);
     EXPECT_EQ(W(), c.displayWidth);
     EXPECT_EQ(H(), c.displayHeight);
-    EXPECT_EQ(display->pGdiBack->pImage->Width(), c.displayWidth);
-    EXPECT_EQ(display->pGdiBack->pImage->Height(), c.displayHeight);
+    EXPECT_EQ(display->back.memory->pImage->Width(), c.displayWidth);
+    EXPECT_EQ(display->back.memory->pImage->Height(), c.displayHeight);
   }
 }
 
@@ -41,10 +41,10 @@ TEST_F(DisplayModes, DeviceServesOnly16And24Bits) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, device " << c.device);
     display.reset();
     Start(1024, 768, c.bits, c.device);
-    EXPECT_EQ(display->bUseDirectDraw, c.expected);
-    EXPECT_EQ(display->lpDDSPrimary != 0, c.expected == 1);
-    EXPECT_EQ(display->pGdiPrimary != nullptr, c.expected == 0);
-    EXPECT_EQ(nSurfaceBits, c.bits <= 8 ? 8 : 24);
+    EXPECT_EQ(display->bUseDevice, c.expected);
+    EXPECT_EQ(display->primary.device != 0, c.expected == 1);
+    EXPECT_EQ(display->primary.memory != nullptr, c.expected == 0);
+    EXPECT_EQ(process.nSurfaceBits, c.bits <= 8 ? 8 : 24);
   }
 }
 
@@ -76,7 +76,6 @@ TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {
   Start(640, 480, 8, false);
   ASSERT_EQ(display->SetBackdrop(nullptr, 0xFFFFFF), 1);
   ASSERT_EQ(display->AddXorBuffer(nullptr, 0xFFFFFF), 1);
-  nSurfaceBits = 8;
   std::unique_ptr<Image> nearWhite = remapped(0xFDFDFD);
   ASSERT_FALSE(same(*nearWhite, *remapped(0xFFFFFF)));  // the two can be told apart
   EXPECT_TRUE(same(*display->pBackdropImage, *nearWhite));

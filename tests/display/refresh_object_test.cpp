@@ -1,4 +1,6 @@
 // When an item is rebuilt, from what, and at which angle it is stored.
+#include <optional>
+
 #include "display_fixture.h"
 
 namespace {
@@ -89,16 +91,19 @@ TEST_F(RefreshObject, NewFrameWalksTheSequence) {
   struct Case {
     int32_t frame;
     int32_t result;
-    int32_t exitCode;  // 0: none
+    std::optional<ExitCode> exitCode;  // nullopt: none
   };
   // Frame 3 walks off the end; frame 4 meets the end before its last step.
-  const Case cases[] = {{2, 1, 0}, {1, 1, 0}, {3, 0, 0}, {4, 0, 84}};
+  const Case cases[] = {{2, 1, std::nullopt},
+                        {1, 1, std::nullopt},
+                        {3, 0, std::nullopt},
+                        {4, 0, ExitCode::RefreshFrameMissing}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
-    ClearExitRequest();
+    services.ClearExitRequest();
     const Image* sourceBefore = Item(id).pSource;
     EXPECT_EQ(display->RefreshObject(id, kSide, kSide, 0, c.frame, 0, 0, 0), c.result);
-    EXPECT_EQ(ExitPending() ? ExitCode() : 0, c.exitCode);
+    EXPECT_EQ(RequestedExit(), c.exitCode);
     if (c.result == 1) {
       EXPECT_EQ(Item(id).pSource, frames[c.frame].get());
       EXPECT_EQ(Item(id).nFrame, c.frame);
@@ -113,15 +118,15 @@ class PreRotated : public RefreshObject {
  protected:
   void SetUp() override {
     RefreshObject::SetUp();
-    bRotateActors = 1;
+    process.bRotateActors = 1;
     // Slot k is a 2 x 2 picture whose red is k, so a picture tells its slot.
     frame = Solid(kSide, kSide, kRed);
     for (int32_t k = 0; k < 16; ++k) frame->rotations[size_t(k)] = Solid(2, 2, Rgb(uint32_t(k), 0, 0));
   }
   int32_t Slot(int32_t id) { return int32_t(ColourOf(*display->GetObjectImage(id), 0, 0) & 0xFF); }
   int32_t Add(int32_t angle) {
-    return display->AddObject(frame.get(), nullptr, kSide, kSide, kSide, kSide, angle, 0, 1,
-                              0xFFFFFF, 0, 0);
+    return display->AddObject(frame.get(), nullptr, kSide, kSide, kSide, kSide, angle, 0,
+                              ItemBlit::Keyed, kTransparentColour, 0, 0);
   }
   std::unique_ptr<Image> frame;
 };
@@ -160,7 +165,7 @@ TEST_F(PreRotated, MissingRotatedCopyOfANewFrameRequestsExit) {
   const int32_t id = Add(0);
   frame->rotations[5].reset();
   EXPECT_EQ(display->RefreshObject(id, kSide, kSide, 5 * 22 + 3, 0, 1, 0, 0), 0);
-  EXPECT_EQ(ExitCode(), 977);
+  EXPECT_EQ(RequestedExit(), ExitCode::RefreshNoRotation);
 }
 
 }  // namespace

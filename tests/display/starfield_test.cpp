@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "display_fixture.h"
+#include "engine/core/random.h"
 #include "engine/imaging/starfield.h"
-#include "engine/shell/random.h"
 
 namespace {
 
@@ -24,12 +24,13 @@ class Starfield : public DisplayFixture {
     EXPECT_EQ(ScreenPixel(x + size, y), kBlack);
     EXPECT_EQ(ScreenPixel(x, y + size), kBlack);
   }
-  StarfieldEffect stars;
+  // The stars draw from the generator of this test's process values.
+  StarfieldEffect stars{process.random};
 };
 
 TEST_F(Starfield, InitPlacesEveryStarNearTheMiddle) {
   StartScreen(32);
-  SRand(1);
+  process.random.Seed(1);
   stars.Init(600, 800, 100);
   ASSERT_EQ(stars.starCount, 100);
   ASSERT_EQ(stars.stars.size(), 100u);
@@ -44,7 +45,7 @@ TEST_F(Starfield, InitPlacesEveryStarNearTheMiddle) {
 TEST_F(Starfield, CentreStarIsSmallAndDarkGrey) {
   StartScreen(32);
   stars.stars[0] = Star{300, 400, 1, 0, 0};
-  stars.Step(*display);
+  ASSERT_TRUE(stars.Step(*display));
   EXPECT_EQ(stars.stars[0].size, 1);
   ExpectSquare(300, 400, 1, Rgb(51, 51, 51));
 }
@@ -52,7 +53,7 @@ TEST_F(Starfield, CentreStarIsSmallAndDarkGrey) {
 TEST_F(Starfield, PalettisedScreenShowsTheNearestOmnipaletteColour) {
   StartScreen(8);
   stars.stars[0] = Star{300, 400, 1, 0, 0};
-  stars.Step(*display);
+  ASSERT_TRUE(stars.Step(*display));
   // Grey 51 lies nearest to entry 14, grey 56.
   ExpectSquare(300, 400, 1, Rgb(56, 56, 56));
   EXPECT_TRUE(presenter->paletteRealised);
@@ -61,10 +62,10 @@ TEST_F(Starfield, PalettisedScreenShowsTheNearestOmnipaletteColour) {
 TEST_F(Starfield, SpeedGrowsByATenthFromAtLeast33) {
   StartScreen(32);
   stars.stars[0] = Star{300, 400, 1, 0, 10};
-  stars.Step(*display);
+  ASSERT_TRUE(stars.Step(*display));
   EXPECT_DOUBLE_EQ(stars.stars[0].x, 300 + 10.0 / 32);
   EXPECT_DOUBLE_EQ(stars.stars[0].speed, 33);
-  stars.Step(*display);
+  ASSERT_TRUE(stars.Step(*display));
   EXPECT_DOUBLE_EQ(stars.stars[0].x, 300 + 10.0 / 32 + 33.0 / 32);
   EXPECT_NEAR(stars.stars[0].speed, 36.3, 1e-9);
 }
@@ -80,7 +81,7 @@ TEST_F(Starfield, SizeAndColourByRatio) {
     SCOPED_TRACE(c.y);
     StartScreen(32);
     stars.stars[0] = Star{300, c.y, 1, 0, 0};
-    stars.Step(*display);
+    ASSERT_TRUE(stars.Step(*display));
     EXPECT_EQ(stars.stars[0].size, c.size);
     ExpectSquare(300, int32_t(c.y), c.size, c.colour);
     display.reset();
@@ -93,7 +94,7 @@ TEST_F(Starfield, StarLeavingTheScreenStartsAgainNearTheMiddle) {
   // pixel left, to x = -0.5.
   stars.stars[0] = Star{0.1, 400, 1, 180, 19.2};
   presenter->SetPixel(0, 400, kRed);
-  stars.Step(*display);
+  ASSERT_TRUE(stars.Step(*display));
   const Star& star = stars.stars[0];
   EXPECT_EQ(star.size, 1);
   EXPECT_LE(std::abs(star.x - 300), 15 + 150);
@@ -109,7 +110,7 @@ TEST_F(Starfield, StarsAreErasedBeforeTheyMove) {
   stars.stars[0] = Star{300, 700, 3, 0, 64};  // moves 2 pixels right
   for (int32_t y = 700; y < 703; ++y)
     for (int32_t x = 300; x < 303; ++x) presenter->SetPixel(x, y, kRed);
-  stars.Step(*display);
+  ASSERT_TRUE(stars.Step(*display));
   for (int32_t x = 300; x < 302; ++x) EXPECT_EQ(ScreenPixel(x, 700), kBlack);
   ExpectSquare(302, 700, 3, kWhite);
 }

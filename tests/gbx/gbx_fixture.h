@@ -15,10 +15,8 @@
 #include "apps/gbx/bmp_file.h"
 #include "apps/gbx/manifest.h"
 #include "apps/gbx/png_writer.h"
-#include "engine/imaging/image.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/services.h"
-#include "engine/shell/viewer.h"
+#include "engine/core/services.h"
+#include "gbx/loaded_show.h"
 #include "platform/headless/headless_host.h"
 
 namespace gbxtest {
@@ -116,139 +114,117 @@ inline bool DecodeSource(const std::string& path, int32_t& width, int32_t& heigh
   return true;
 }
 
-// Compares what LoadProject put into `viewer` with the manifest it was packed
-// from. `embedded` is the mode the project was written in; `previewMode`
-// tells which load it was.
-inline void ExpectViewerHolds(const Viewer& viewer, const Manifest& m, bool embedded,
-                              bool previewMode) {
-  EXPECT_EQ(viewer.bFilesEmbedded, embedded ? m.embedded : 0);
-  EXPECT_EQ(viewer.bXorMode, m.xorMode);
-  EXPECT_STREQ(viewer.szBackgroundTrack, m.sounds[0].name.c_str());
-  EXPECT_STREQ(viewer.szEffect1, m.sounds[1].name.c_str());
-  EXPECT_STREQ(viewer.szEffect2, m.sounds[2].name.c_str());
-  EXPECT_STREQ(viewer.szEffect3, m.sounds[3].name.c_str());
-  EXPECT_EQ(viewer.bLoopBackgroundTrack, m.loopBackgroundTrack);
+// Compares what LoadProject put into the Viewer with the manifest it was
+// packed from. `embedded` is the mode the project was written in;
+// `previewMode` tells which load it was.
+inline void ExpectShowHolds(const LoadedShow& loaded, const Manifest& m, bool embedded,
+                            bool previewMode) {
+  static_assert(kLoadedShowParameters == kShowParameterCount);
+  EXPECT_EQ(loaded.bFilesEmbedded, embedded ? m.embedded : 0);
+  EXPECT_EQ(loaded.bXorMode, m.xorMode);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.soundNames[i], m.sounds[i].name) << kSlotNames[i];
+  EXPECT_EQ(loaded.bLoopBackgroundTrack, m.loopBackgroundTrack);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(kSlotNames[i]);
     const SoundSlot& slot = m.sounds[i];
     const bool held = m.soundsPresent != 0 && slot.emptyWord == 0 && !slot.file.empty();
     if (!held) {
-      EXPECT_EQ(viewer.anSoundSize[i], 0);
-      EXPECT_EQ(viewer.apSoundData[i], nullptr);
+      EXPECT_EQ(loaded.soundSize[i], 0);
+      EXPECT_FALSE(loaded.soundData[i].has_value());
       continue;
     }
     const std::vector<uint8_t> want = ReadBytes(slot.file);
-    ASSERT_EQ(viewer.anSoundSize[i], int32_t(want.size()));
-    ASSERT_NE(viewer.apSoundData[i], nullptr);
-    EXPECT_EQ(std::memcmp(viewer.apSoundData[i].get(), want.data(), want.size()), 0);
+    ASSERT_EQ(loaded.soundSize[i], int32_t(want.size()));
+    ASSERT_TRUE(loaded.soundData[i].has_value());
+    EXPECT_TRUE(*loaded.soundData[i] == want);
   }
-  EXPECT_STREQ(viewer.szBackdropPicture, m.backdrop.name.c_str());
+  EXPECT_EQ(loaded.backdropName, m.backdrop.name);
   const bool backdropStored = embedded && m.backdrop.present != 0 && m.backdrop.word1 == 0 &&
                               m.backdrop.word2 == 0;
-  ASSERT_EQ(viewer.pBackdropPicture != nullptr, backdropStored);
+  ASSERT_EQ(loaded.backdrop.has_value(), backdropStored);
   if (backdropStored) {
-    EXPECT_EQ(viewer.pBackdropPicture->Width(), 1024);
-    EXPECT_EQ(viewer.pBackdropPicture->Height(), 768);
-    EXPECT_EQ(viewer.pBackdropPicture->BitCount(), 24);
+    EXPECT_EQ(loaded.backdrop->width, 1024);
+    EXPECT_EQ(loaded.backdrop->height, 768);
+    EXPECT_EQ(loaded.backdrop->bitCount, 24);
   }
   const bool previewStored = embedded && m.preview.word1 == 0 && m.preview.word2 == 0;
   if (previewMode) {
-    ASSERT_EQ(viewer.pPreviewPicture != nullptr, previewStored);
+    ASSERT_EQ(loaded.preview.has_value(), previewStored);
     if (previewStored) {
       int32_t w = 0, h = 0;
       std::vector<uint8_t> bgr;
       ASSERT_TRUE(DecodeSource(m.preview.file, w, h, bgr));
-      EXPECT_EQ(viewer.pPreviewPicture->Width(), w);
-      EXPECT_EQ(viewer.pPreviewPicture->Height(), h);
+      EXPECT_EQ(loaded.preview->width, w);
+      EXPECT_EQ(loaded.preview->height, h);
     }
     // Nothing after the pictures is read for the preview.
-    EXPECT_EQ(viewer.pActorCatalogue, nullptr);
+    EXPECT_TRUE(loaded.catalogue.empty());
     return;
   }
-  EXPECT_EQ(viewer.pPreviewPicture, nullptr);
+  EXPECT_FALSE(loaded.preview.has_value());
 
-  const int32_t loaded[kShowParameterCount] = {
-      viewer.nActorCount,     viewer.nSizePercent,    viewer.nDirection,
-      viewer.nActorBias,      viewer.nLifetime,       viewer.nResetInterval,
-      viewer.nStartDelay,     viewer.nSizeVariation,  viewer.nDirectionVariation,
-      viewer.nSpeed,          viewer.nSpeedVariation, viewer.nTurnRate,
-      viewer.nSpinRate,       viewer.nPauseChance,    viewer.nReverseChance,
-      viewer.nShowType,       viewer.nBackdropMode,   viewer.bRandomActorChoice,
-      viewer.crBackdropColour, viewer.bDoubleSpeed,   bRotateActors,
-      viewer.bFaceTravel};
   for (int i = 0; i < kShowParameterCount; ++i)
-    EXPECT_EQ(loaded[i], m.show[i]) << kShowParameterNames[i];
+    EXPECT_EQ(loaded.show[i], m.show[i]) << kShowParameterNames[i];
 
   // The catalogue: every actor with frames, once per catalogue name, in order.
   std::set<std::string> seen;
-  const Image* frame = viewer.pActorCatalogue;
+  size_t at = 0;
   for (const ActorSpec& actor : m.actors) {
     const std::string catalogueName = embedded ? actor.name : actor.fileName;
     SCOPED_TRACE("actor " + catalogueName);
     if (actor.frames.empty() || !seen.insert(catalogueName).second) continue;
-    const Image* first = frame;
-    for (size_t i = 0; i < actor.frames.size(); ++i) {
+    const int first = int(at);
+    for (size_t i = 0; i < actor.frames.size(); ++i, ++at) {
       SCOPED_TRACE("frame " + std::to_string(i));
-      ASSERT_NE(frame, nullptr);
-      EXPECT_EQ(frame->first, first);
-      EXPECT_EQ(frame->frameIndex, int32_t(i));
-      EXPECT_EQ(frame->frameCount, int32_t(actor.frames.size()));
-      ASSERT_TRUE(frame->name.has_value());
-      EXPECT_EQ(*frame->name, i == 0 ? catalogueName : actor.frames[i].name);
-      EXPECT_EQ(frame->keyRed, actor.keyRed);
-      EXPECT_EQ(frame->keyGreen, actor.keyGreen);
-      EXPECT_EQ(frame->keyBlue, actor.keyBlue);
-      EXPECT_EQ(frame->keyTolerance, actor.tolerance);
-      EXPECT_EQ(frame->frameExtra, actor.frameExtra);
-      EXPECT_EQ(frame->rotateInWidth, 1);  // set by the loader on every frame
-      EXPECT_EQ(frame->rotations[0] != nullptr, m.show[20] != 0);
+      ASSERT_LT(at, loaded.catalogue.size());
+      const LoadedFrame& frame = loaded.catalogue[at];
+      EXPECT_EQ(frame.first, first);
+      EXPECT_EQ(frame.frameIndex, int32_t(i));
+      EXPECT_EQ(frame.frameCount, int32_t(actor.frames.size()));
+      ASSERT_TRUE(frame.name.has_value());
+      EXPECT_EQ(*frame.name, i == 0 ? catalogueName : actor.frames[i].name);
+      EXPECT_EQ(frame.keyRed, actor.keyRed);
+      EXPECT_EQ(frame.keyGreen, actor.keyGreen);
+      EXPECT_EQ(frame.keyBlue, actor.keyBlue);
+      EXPECT_EQ(frame.keyTolerance, actor.tolerance);
+      EXPECT_EQ(frame.frameExtra, actor.frameExtra);
+      EXPECT_EQ(frame.rotateInWidth, 1);  // set by the loader on every frame
+      EXPECT_EQ(frame.rotated, m.show[20] != 0);
       int32_t w = 0, h = 0;
       std::vector<uint8_t> bgr;
       ASSERT_TRUE(DecodeSource(actor.frames[i].file, w, h, bgr));
-      ASSERT_EQ(frame->Width(), w);
-      ASSERT_EQ(frame->Height(), h);
-      ASSERT_EQ(frame->BitCount(), 24);
-      Image* pixels = const_cast<Image*>(frame);
+      ASSERT_EQ(frame.width, w);
+      ASSERT_EQ(frame.height, h);
+      ASSERT_EQ(frame.bitCount, 24);
+      ASSERT_EQ(frame.bgr.size(), bgr.size());
       int wrong = 0;
-      for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-          uint8_t want[3];
-          std::memcpy(want, &bgr[(size_t(y) * size_t(w) + size_t(x)) * 3], 3);
-          const int32_t key[3] = {actor.keyBlue, actor.keyGreen, actor.keyRed};
-          bool keyed = actor.tolerance >= 0;
-          for (int c = 0; c < 3; ++c)
-            keyed = keyed && want[c] >= key[c] - actor.tolerance && want[c] <= key[c] + actor.tolerance;
-          if (keyed) std::memset(want, 255, 3);
-          if (std::memcmp(pixels->PixelAt(x, y), want, 3) != 0) ++wrong;
-        }
+      for (size_t p = 0; p < bgr.size(); p += 3) {
+        uint8_t want[3];
+        std::memcpy(want, &bgr[p], 3);
+        const int32_t key[3] = {actor.keyBlue, actor.keyGreen, actor.keyRed};
+        bool keyed = actor.tolerance >= 0;
+        for (int c = 0; c < 3; ++c)
+          keyed = keyed && want[c] >= key[c] - actor.tolerance && want[c] <= key[c] + actor.tolerance;
+        if (keyed) std::memset(want, 255, 3);
+        if (std::memcmp(&frame.bgr[p], want, 3) != 0) ++wrong;
+      }
       EXPECT_EQ(wrong, 0) << "pixels that differ from the source (keyed)";
-      frame = frame->next;
     }
   }
-  EXPECT_EQ(frame, nullptr) << "the catalogue holds more frames than the manifest";
+  EXPECT_EQ(at, loaded.catalogue.size()) << "the catalogue holds more frames than the manifest";
 }
 
 // Loads `path` into a fresh Viewer the way the saver does before its show
 // (full screen, or the preview window) and checks it against the manifest.
-inline void LoadAndCompare(HeadlessHost& host, const std::string& path, const Manifest& m,
+inline void LoadAndCompare(Services& services, const std::string& path, const Manifest& m,
                            bool embedded, bool package, bool previewMode) {
-  Platform platform{host};
-  Viewer viewer(platform);
-  std::strncpy(viewer.szProjectPath, path.c_str(), sizeof viewer.szProjectPath - 1);
-  viewer.nScreenWidth = 640;
-  viewer.nScreenHeight = 480;
-  viewer.nDisplayBits = 32;
-  const int32_t savedPreview = bPreviewMode;
-  bPreviewMode = previewMode ? 1 : 0;
-  viewer.SnapshotInput();
-  const bool loaded = viewer.LoadProject();
-  bPreviewMode = savedPreview;
-  ASSERT_TRUE(loaded) << path;
-  EXPECT_EQ(viewer.bFromPackage, package ? 1 : 0);
-  ExpectViewerHolds(viewer, m, embedded, previewMode);
+  const LoadedShow loaded = LoadShow(services, path, previewMode);
+  ASSERT_TRUE(loaded.loaded) << path;
+  EXPECT_EQ(loaded.bFromPackage, package ? 1 : 0);
+  ExpectShowHolds(loaded, m, embedded, previewMode);
   if (!previewMode) {
-    EXPECT_EQ(viewer.rcPlayArea.right, 640);
-    EXPECT_EQ(viewer.rcPlayArea.bottom, 480);
+    EXPECT_EQ(loaded.playAreaRight, 640);
+    EXPECT_EQ(loaded.playAreaBottom, 480);
   }
 }
 

@@ -125,8 +125,8 @@ TEST_F(InspectTest, PicturesThePlayerCannotReadAreRefused) {
       {28, 32, "32 bits per pixel; only 1, 4, 8 and 24 are read (a PNG is converted)"},
       {14, 12, "an OS/2 bitmap; save it as a Windows bitmap"},
       {34, 0x10000000, "the pixels run past the end"},
-      {10, 20, "the offset of bits (20) points into the headers or the colour table"},
-      {46, 257, "257 colours used; at most 256 are possible"},
+      {0, 0x4D43, "not a BMP picture (it does not start with \"BM\")"},
+      {14, 108, "information header of 108 bytes; only the 40-byte Windows header is read"},
   };
   for (const Patch& patch : patches) {
     std::vector<uint8_t> bytes = whole;
@@ -138,6 +138,21 @@ TEST_F(InspectTest, PicturesThePlayerCannotReadAreRefused) {
     const std::string want = "p: at byte " + std::to_string(bmpAt) + ": frame picture: " + patch.reason;
     EXPECT_EQ(error.substr(0, want.size()), want);
   }
+
+  // What the player reads is read alike: a table of more than 256 colours is
+  // read and ignored, and an offset of bits into the headers makes the player
+  // take its pixels from there and end the picture early, so that the next
+  // record is misread; the inspector reports that misreading.
+  std::vector<uint8_t> manyColours = whole;
+  manyColours[bmpAt + 46] = 1;
+  manyColours[bmpAt + 47] = 1;  // 257
+  Inspection inspection;
+  std::string error;
+  EXPECT_TRUE(InspectBytes(manyColours, "p", "", inspection, error)) << error;
+  std::vector<uint8_t> earlyPixels = whole;
+  earlyPixels[bmpAt + 10] = 20;
+  EXPECT_FALSE(InspectBytes(earlyPixels, "p", "", inspection, error));
+  EXPECT_NE(error.find(": frame name: "), std::string::npos) << error;
 }
 
 TEST_F(InspectTest, ActorFileRoundTrip) {

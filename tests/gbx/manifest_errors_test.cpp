@@ -51,7 +51,7 @@ const BadManifest kBadManifests[] = {
     {"missing_picture", R"({"backdrop": {"file": "missing.bmp"}})",
      "backdrop.file: cannot read the picture \"{dir}/missing.bmp\""},
     {"not_a_bmp", R"({"backdrop": "hello.bmp"})",
-     "backdrop.file: \"{dir}/hello.bmp\": too short for a BMP picture (5 bytes)"},
+     "backdrop.file: \"{dir}/hello.bmp\": not a BMP picture (it does not start with \"BM\")"},
     {"sound_without_file", R"({"sounds": {"effect2": {"name": "x.wav", "emptyWord": 0}}})",
      "sounds.effect2: a sound \"file\" is needed (emptyWord is 0 in a project that embeds its files)"},
     {"sound_not_stored", R"({"sounds": {"present": false, "effect1": "hello.bmp"}})",

@@ -104,15 +104,9 @@ uint8_t PreviewIndex(int32_t x, int32_t y) { return uint8_t(x * 17 + y * 31); }
 class RoundTripTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
     dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / GetParam().label;
     fs::remove_all(dir);
     fs::create_directories(dir / "src");
-  }
-  void TearDown() override {
-    BindServiceHost(nullptr);
-    ClearExitRequest();
   }
 
   // Writes the source files and returns the manifest naming them.
@@ -202,6 +196,7 @@ class RoundTripTest : public ::testing::TestWithParam<Case> {
   }
 
   HeadlessHost host;
+  Services services{host};
   fs::path dir;
 };
 
@@ -223,13 +218,13 @@ TEST_P(RoundTripTest, PackLoadInspectPack) {
     CurrentDirectory here(out.parent_path());
     const bool embedded = c.mode == Mode::kEmbedded || c.mode == Mode::kPackageEmbedded;
     const bool package = options.package;
-    LoadAndCompare(host, out.string(), manifest, embedded, package, false);
+    LoadAndCompare(services, out.string(), manifest, embedded, package, false);
     std::vector<std::string> boxes;
     for (const RecordedBox& box : host.boxes) boxes.push_back(box.text);
     EXPECT_EQ(boxes, c.infoBoxes);
-    EXPECT_FALSE(ExitPending());
+    EXPECT_FALSE(services.ExitPending());
     host.boxes.clear();
-    if (!package) LoadAndCompare(host, out.string(), manifest, embedded, false, true);
+    if (!package) LoadAndCompare(services, out.string(), manifest, embedded, false, true);
   }
 
   // Inspect, extract, pack again.
@@ -262,15 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Manifests, RoundTripTest, ::testing::ValuesIn(Cases()),
 
 class DemoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
-  }
-  void TearDown() override {
-    BindServiceHost(nullptr);
-    ClearExitRequest();
-  }
   HeadlessHost host;
+  Services services{host};
   const fs::path demo = fs::path(GBX_BINARY_DIR) / "demo";
 };
 
@@ -289,17 +277,18 @@ TEST_F(DemoTest, LoadsWhatItsManifestSays) {
   EXPECT_TRUE(colouredKey);
   for (const SoundSlot& slot : manifest.sounds) EXPECT_FALSE(slot.file.empty()) << slot.name;
 
-  LoadAndCompare(host, (demo / "demo.apj").string(), manifest, true, false, false);
-  LoadAndCompare(host, (demo / "demo.apj").string(), manifest, true, false, true);
+  LoadAndCompare(services, (demo / "demo.apj").string(), manifest, true, false, false);
+  LoadAndCompare(services, (demo / "demo.apj").string(), manifest, true, false, true);
   const fs::path scratch = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / "demo-package";
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   fs::copy_file(demo / "demo-package.apj", scratch / "demo-package.apj");
   {
     CurrentDirectory here(scratch);
-    LoadAndCompare(host, (scratch / "demo-package.apj").string(), manifest, true, true, false);
+    LoadAndCompare(services, (scratch / "demo-package.apj").string(), manifest, true, true, false);
   }
   EXPECT_TRUE(host.boxes.empty());
+  EXPECT_FALSE(services.ExitPending());
 }
 
 // Walks a Standard MIDI File's one track event by event; true when every

@@ -6,8 +6,6 @@
 
 #include "engine/imaging/image.h"
 #include "engine/imaging/omnipalette.h"
-#include "engine/shell/services.h"
-#include "platform/headless/headless_host.h"
 
 namespace {
 
@@ -48,33 +46,22 @@ std::string Picture(Image& image, Bgr background) {
   return s;
 }
 
-class BlitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
-  }
-  void TearDown() override { BindServiceHost(nullptr); }
-  HeadlessHost host;
-};
-
-TEST_F(BlitTest, CopyFillsTheWholeDestinationAtBothDepths) {
+TEST(BlitTest, CopyFillsTheWholeDestinationAtBothDepths) {
   Image source24, dest24;
   Make24(source24, 5, 4, Bgr{1, 2, 3});
   Make24(dest24, 5, 4, Bgr{0, 0, 0});
-  dest24.Blt(&source24, Rect{0, 0, 5, 4}, Point{0, 0}, -1);
+  dest24.Blt(&source24, Rect{0, 0, 5, 4}, Point{0, 0}, BlitCode::Copy);
   EXPECT_EQ(Picture(dest24, Bgr{1, 2, 3}), ".....\n.....\n.....\n.....\n");
 
   Image source8, dest8;
   Make8(source8, 5, 4, 17);
   Make8(dest8, 5, 4, 0);
-  dest8.Blt(&source8, Rect{0, 0, 5, 4}, Point{0, 0}, -1);
+  dest8.Blt(&source8, Rect{0, 0, 5, 4}, Point{0, 0}, BlitCode::Copy);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(*dest8.PixelAt(x, y), 17) << x << "," << y;
-  EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(BlitTest, ClippingKeepsTheSourceOriginAndNeverReadsOutside) {
+TEST(BlitTest, ClippingKeepsTheSourceOriginAndNeverReadsOutside) {
   // Source columns/rows are numbered by colour: pixel (x, y) = (x, y, 9).
   Image source;
   source.Create(24, 3, 3);
@@ -100,18 +87,18 @@ TEST_F(BlitTest, ClippingKeepsTheSourceOriginAndNeverReadsOutside) {
     SCOPED_TRACE(c.drawn);
     Image dest;
     Make24(dest, 4, 4, Bgr{0, 0, 0});
-    dest.Blt(&source, c.rect, c.origin, -1);
+    dest.Blt(&source, c.rect, c.origin, BlitCode::Copy);
     EXPECT_EQ(Picture(dest, Bgr{0, 0, 0}), c.drawn);
     EXPECT_EQ(At(dest, c.probe.x, c.probe.y), c.expected);
   }
 }
 
-TEST_F(BlitTest, KeyedCopySkipsOnlyTheTransparentValue) {
+TEST(BlitTest, KeyedCopySkipsOnlyTheTransparentValue) {
   Image source24, dest24;
   Make24(source24, 2, 1, kWhite);
   std::memcpy(source24.PixelAt(1, 0), &(const Bgr&)Bgr{255, 255, 254}, 3);
   Make24(dest24, 2, 1, Bgr{5, 5, 5});
-  dest24.Blt(&source24, Rect{0, 0, 2, 1}, Point{0, 0}, -2);
+  dest24.Blt(&source24, Rect{0, 0, 2, 1}, Point{0, 0}, BlitCode::Keyed);
   EXPECT_EQ(At(dest24, 0, 0), (Bgr{5, 5, 5}));
   EXPECT_EQ(At(dest24, 1, 0), (Bgr{255, 255, 254}));
 
@@ -119,12 +106,12 @@ TEST_F(BlitTest, KeyedCopySkipsOnlyTheTransparentValue) {
   Make8(source8, 2, 1, 255);
   *source8.PixelAt(1, 0) = 254;
   Make8(dest8, 2, 1, 3);
-  dest8.Blt(&source8, Rect{0, 0, 2, 1}, Point{0, 0}, -2);
+  dest8.Blt(&source8, Rect{0, 0, 2, 1}, Point{0, 0}, BlitCode::Keyed);
   EXPECT_EQ(*dest8.PixelAt(0, 0), 3);
   EXPECT_EQ(*dest8.PixelAt(1, 0), 254);
 }
 
-TEST_F(BlitTest, CaptureKeepsOnlyChangedPixelsOfTheSource) {
+TEST(BlitTest, CaptureKeepsOnlyChangedPixelsOfTheSource) {
   // A 4 x 2 actor, opaque except (0, 0); the rectangle covers its left 3
   // columns. Destination: (1, 0) differs from the actor, the rest is equal.
   const Bgr actor{10, 20, 30}, other{7, 7, 7};
@@ -133,7 +120,7 @@ TEST_F(BlitTest, CaptureKeepsOnlyChangedPixelsOfTheSource) {
   std::memcpy(source.PixelAt(0, 0), &kWhite, 3);
   Make24(dest, 4, 2, actor);
   std::memcpy(dest.PixelAt(1, 0), &other, 3);
-  dest.Blt(&source, Rect{0, 0, 3, 2}, Point{0, 0}, -5);
+  dest.Blt(&source, Rect{0, 0, 3, 2}, Point{0, 0}, BlitCode::Capture);
   EXPECT_EQ(Picture(source, kWhite), ".#..\n....\n");
   EXPECT_EQ(At(source, 1, 0), other);
   EXPECT_EQ(At(dest, 1, 0), other);  // the destination is left alone
@@ -143,30 +130,34 @@ TEST_F(BlitTest, CaptureKeepsOnlyChangedPixelsOfTheSource) {
   Make8(source8, 2, 1, 200);
   Make8(dest8, 2, 1, 200);
   *dest8.PixelAt(0, 0) = 4;
-  dest8.Blt(&source8, Rect{0, 0, 2, 1}, Point{0, 0}, -5);
+  dest8.Blt(&source8, Rect{0, 0, 2, 1}, Point{0, 0}, BlitCode::Capture);
   EXPECT_EQ(*source8.PixelAt(0, 0), 4);
   EXPECT_EQ(*source8.PixelAt(1, 0), 255);
 }
 
-TEST_F(BlitTest, UnknownCodeIsReportedOnlyAtEightBits) {
+// A value that names none of the codes (a damaged or stray one) changes
+// neither picture at either depth.
+TEST(BlitTest, ValueOfNoCodeChangesNeitherPicture) {
+  const BlitCode none = static_cast<BlitCode>(-3);
   Image source8, dest8;
   Make8(source8, 2, 2, 9);
   Make8(dest8, 2, 2, 1);
-  dest8.Blt(&source8, Rect{0, 0, 2, 2}, Point{0, 0}, -3);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].kind, BoxKind::Error);
-  EXPECT_EQ(host.boxes[0].text, "Unsupported Blt code passed to SPDrawingSurface8Bit\n");
-  EXPECT_EQ(*dest8.PixelAt(0, 0), 1);
+  dest8.Blt(&source8, Rect{0, 0, 2, 2}, Point{0, 0}, none);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      EXPECT_EQ(*dest8.PixelAt(x, y), 1) << x << "," << y;
+      EXPECT_EQ(*source8.PixelAt(x, y), 9) << x << "," << y;
+    }
 
   Image source24, dest24;
   Make24(source24, 2, 2, Bgr{9, 9, 9});
   Make24(dest24, 2, 2, Bgr{1, 1, 1});
-  dest24.Blt(&source24, Rect{0, 0, 2, 2}, Point{0, 0}, -3);
-  EXPECT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(At(dest24, 0, 0), (Bgr{1, 1, 1}));
+  dest24.Blt(&source24, Rect{0, 0, 2, 2}, Point{0, 0}, none);
+  EXPECT_EQ(Picture(dest24, Bgr{1, 1, 1}), "..\n..\n");
+  EXPECT_EQ(Picture(source24, Bgr{9, 9, 9}), "..\n..\n");
 }
 
-TEST_F(BlitTest, FillSetsPixelsAndClearsPadding) {
+TEST(BlitTest, FillSetsPixelsAndClearsPadding) {
   Image image;
   image.Create(24, 3, 2);  // 9 colour bytes and 3 padding bytes per row
   std::memset(image.pixels.get(), 0xAB, image.nPixelBytes);
@@ -185,7 +176,7 @@ TEST_F(BlitTest, FillSetsPixelsAndClearsPadding) {
             (std::vector<uint8_t>{128, 128, 128, 0}));
 }
 
-TEST_F(BlitTest, OpaqueExtentMeasuresTheMiddleRowAndColumn) {
+TEST(BlitTest, OpaqueExtentMeasuresTheMiddleRowAndColumn) {
   struct Case {
     const char* rows;  // stored rows, bottom row first; '#' opaque
     Rect extent24;     // middle column 5 (width / 2)

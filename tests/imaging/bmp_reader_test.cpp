@@ -2,12 +2,13 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/imaging/image.h"
-#include "engine/shell/byte_stream.h"
-#include "engine/shell/services.h"
+#include "engine/core/byte_stream.h"
+#include "engine/core/services.h"
 #include "platform/headless/headless_host.h"
 
 namespace {
@@ -66,19 +67,9 @@ std::vector<uint8_t> Grey(int entries) {
 
 class BmpReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
-  }
-  void TearDown() override {
-    Image::FreeSequence(&head);
-    BindServiceHost(nullptr);
-  }
-  Image* Load(const std::vector<uint8_t>& bytes, int64_t* end = nullptr) {
+  std::unique_ptr<Image> Load(const std::vector<uint8_t>& bytes, int64_t* end = nullptr) {
     MemoryStream stream(bytes);
-    Image temp;
-    Image* frame = temp.LoadBmp(stream, &head, "pic.bmp");
-    tableBytes = temp.info ? temp.info->colourTable.size() : 0;
+    std::unique_ptr<Image> frame = Image::LoadBmp(stream, "pic.bmp", services);
     if (end) *end = stream.Tell();
     return frame;
   }
@@ -89,8 +80,7 @@ class BmpReaderTest : public ::testing::Test {
     EXPECT_EQ(host.boxes[0].text, message + " (pic.bmp)\n");
   }
   HeadlessHost host;
-  Image* head = nullptr;
-  size_t tableBytes = 0;
+  Services services{host};
 };
 
 TEST_F(BmpReaderTest, EachRejectionHasItsMessageAndKind) {
@@ -151,7 +141,6 @@ TEST_F(BmpReaderTest, EachRejectionHasItsMessageAndKind) {
     host.boxes.clear();
     EXPECT_EQ(Load(c.bytes), nullptr);
     ExpectOneBox(c.kind, c.message);
-    EXPECT_EQ(head, nullptr);
   }
 }
 
@@ -167,7 +156,8 @@ TEST_F(BmpReaderTest, EveryCutOfAFileIsRefusedOrLoadedWithTheNotice) {
   for (size_t n = 0; n <= whole.size(); ++n) {
     SCOPED_TRACE(n);
     host.boxes.clear();
-    Image* frame = Load(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(n)));
+    std::unique_ptr<Image> frame =
+        Load(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(n)));
     if (n < 54) {
       EXPECT_EQ(frame, nullptr);
       ExpectOneBox(BoxKind::Error, "Invalid BMP File (too short)");
@@ -179,7 +169,6 @@ TEST_F(BmpReaderTest, EveryCutOfAFileIsRefusedOrLoadedWithTheNotice) {
       EXPECT_TRUE(host.boxes.empty());
       EXPECT_EQ(frame->PixelAt(0, 0)[0], 3);  // top row: 3, 2, 1
     }
-    Image::FreeSequence(&head);
   }
 }
 
@@ -196,40 +185,52 @@ TEST_F(BmpReaderTest, TwentyFourBitImageIsReadFromItsOwnStart) {
   bytes.push_back(0x77);  // the container's next record
   MemoryStream stream(bytes);
   stream.Seek(5);
-  Image temp;
-  Image* frame = temp.LoadBmp(stream, &head, "pic.bmp");
+  std::unique_ptr<Image> frame = Image::LoadBmp(stream, "pic.bmp", services);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_EQ(stream.Tell(), 5 + 54 + 24);
-  EXPECT_EQ(head, frame);
+  EXPECT_EQ(frame->BitCount(), 24);
   EXPECT_EQ(frame->RowBytes(), 12);
   EXPECT_EQ(*frame->name, "pic.bmp");
+  // A frame of no sequence yet: the loader links and numbers it.
   EXPECT_EQ(frame->next, nullptr);
-  EXPECT_EQ(frame->first, nullptr);  // until the loader numbers the sequence
+  EXPECT_EQ(frame->first, nullptr);
   EXPECT_EQ(frame->PixelAt(0, 0)[0], 10);
   EXPECT_EQ(frame->PixelAt(2, 1)[2], 9);
 }
 
+// The table read is as long as the colours used, or 2^bits when that is 0:
+// its last entry reaches the frame, and a value past it shows black although
+// the file holds a colour there.
 TEST_F(BmpReaderTest, ColourTableSizeFollowsColoursUsedOrBitCount) {
   struct Case {
     uint16_t bits;
     uint32_t clrUsed;
-    size_t tableBytes;
-  } cases[] = {{1, 0, 8}, {4, 0, 64}, {8, 0, 1024}, {8, 16, 64}};
+    int fileEntries;              // grey entries the file holds
+    std::vector<uint8_t> pixels;  // one row of two pixels
+    uint8_t first, second;        // the grey each pixel shows
+  } cases[] = {
+      {1, 0, 2, {0x80, 0, 0, 0}, 1, 0},         // pixels 1, 0
+      {4, 0, 16, {0xF0, 0, 0, 0}, 15, 0},       // pixels 15, 0
+      {8, 0, 256, {255, 0, 0, 0}, 255, 0},      // pixels 255, 0
+      {8, 16, 256, {15, 16, 0, 0}, 15, 0},      // 16 lies past the 16 used
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits * 1000 + c.clrUsed);
     BmpBytes b;
     b.bitCount = c.bits;
     b.clrUsed = c.clrUsed;
     b.width = 2;
-    b.table = Grey(int(c.tableBytes / 4));
-    b.pixels = {uint8_t(1 << (8 - c.bits)), 0, 0, 0};  // pixel 0 = 1
-    Image* frame = Load(b.Build());
+    b.table = Grey(c.fileEntries);
+    b.pixels = c.pixels;
+    std::unique_ptr<Image> frame = Load(b.Build());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(tableBytes, c.tableBytes);
+    EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(frame->BitCount(), 24);
-    EXPECT_EQ(frame->PixelAt(0, 0)[0], 1);  // grey entry 1
-    Image::FreeSequence(&head);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(frame->PixelAt(0, 0)[k], c.first) << k;
+      EXPECT_EQ(frame->PixelAt(1, 0)[k], c.second) << k;
+    }
   }
 }
 
@@ -240,7 +241,7 @@ TEST_F(BmpReaderTest, PixelsAreReadFromTheOffsetBehindAGap) {
   b.table = Grey(4);
   b.gap = 6;
   b.pixels = {3, 0, 0, 0};
-  Image* frame = Load(b.Build());
+  std::unique_ptr<Image> frame = Load(b.Build());
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->PixelAt(0, 0)[1], 3);
 }
@@ -251,7 +252,7 @@ TEST_F(BmpReaderTest, ShortPixelDataLoadsWithOneNoticeAndZeros) {
   b.height = 2;
   b.sizeImage = 16;
   b.pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8};  // stops in the top row
-  Image* frame = Load(b.Build());
+  std::unique_ptr<Image> frame = Load(b.Build());
   ASSERT_NE(frame, nullptr);
   ExpectOneBox(BoxKind::Information, "BMP file may be incomplete (loaded it anyway)");
   EXPECT_EQ(frame->PixelAt(0, 0)[1], 8);
@@ -264,7 +265,7 @@ TEST_F(BmpReaderTest, ImageSizeZeroReadsNothingAndStaysQuiet) {
   b.sizeImage = 0;
   b.pixels = {9, 9, 9, 0};
   int64_t end = 0;
-  Image* frame = Load(b.Build(), &end);
+  std::unique_ptr<Image> frame = Load(b.Build(), &end);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_EQ(end, 54);
@@ -275,71 +276,11 @@ TEST_F(BmpReaderTest, TopDownRowsAreTurnedRound) {
   BmpBytes b;
   b.height = -2;
   b.pixels = {1, 1, 1, 0, 2, 2, 2, 0};  // top row first
-  Image* frame = Load(b.Build());
+  std::unique_ptr<Image> frame = Load(b.Build());
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->Height(), 2);
   EXPECT_EQ(frame->PixelAt(0, 0)[0], 1);
   EXPECT_EQ(frame->PixelAt(0, 1)[0], 2);
-}
-
-TEST_F(BmpReaderTest, NamedRecordsLoadInTurn) {
-  auto record = [](const std::string& name, uint8_t value) {
-    std::vector<uint8_t> r(4, 0);
-    r[0] = uint8_t(name.size());
-    for (char ch : name) r.push_back(uint8_t(ch));
-    BmpBytes b;
-    b.pixels = {value, value, value, 0};
-    const std::vector<uint8_t> image = b.Build();
-    r.insert(r.end(), image.begin(), image.end());
-    return r;
-  };
-  std::vector<uint8_t> bytes = record(std::string("one\0junk", 8), 5);
-  const size_t second = bytes.size();
-  const std::vector<uint8_t> more = record("two", 6);
-  bytes.insert(bytes.end(), more.begin(), more.end());
-
-  MemoryStream stream(bytes);
-  Image temp;
-  Image* first = temp.LoadNamedBmp(stream, &head);
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(stream.Tell(), int64_t(second));  // offset of bits + image size
-  EXPECT_EQ(*first->name, "one");
-  temp.Release();
-  Image* next = temp.LoadNamedBmp(stream, &head);
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(*next->name, "two");
-  EXPECT_EQ(head, first);
-  EXPECT_EQ(first->next, next);
-  EXPECT_EQ(next->PixelAt(0, 0)[0], 6);
-  EXPECT_EQ(stream.Tell(), int64_t(bytes.size()));
-  EXPECT_TRUE(host.boxes.empty());
-}
-
-TEST_F(BmpReaderTest, NamedRecordRefusesOverlongNameAndShortRecord) {
-  std::vector<uint8_t> tooLong = {1, 1, 0, 0};  // 257
-  tooLong.resize(4 + 257 + 60, 'a');
-  MemoryStream stream(tooLong);
-  Image temp;
-  EXPECT_EQ(temp.LoadNamedBmp(stream, &head), nullptr);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].kind, BoxKind::Error);
-  EXPECT_EQ(host.boxes[0].text, "Invalid BMP File (name too long)\n");
-
-  host.boxes.clear();
-  const std::vector<uint8_t> cut = {5, 0, 0, 0, 'a', 'b'};
-  MemoryStream cutStream(cut);
-  Image temp2;
-  EXPECT_EQ(temp2.LoadNamedBmp(cutStream, &head), nullptr);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "Invalid BMP File (too short) (ab)\n");
-
-  host.boxes.clear();
-  const std::vector<uint8_t> noLength = {5, 0};
-  MemoryStream noLengthStream(noLength);
-  EXPECT_EQ(temp2.LoadNamedBmp(noLengthStream, &head), nullptr);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "Invalid BMP File (too short)\n");
-  EXPECT_EQ(head, nullptr);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include "engine/imaging/image.h"
 #include "engine/imaging/omnipalette.h"
-#include "engine/shell/services.h"
-#include "platform/headless/headless_host.h"
 
 namespace {
 
@@ -85,17 +83,7 @@ TEST(GeometryTest, DiagonalIsAnEvenSideNoLargerThanTheDiagonal) {
         << c.width << " x " << c.height;
 }
 
-class ScaleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
-  }
-  void TearDown() override { BindServiceHost(nullptr); }
-  HeadlessHost host;
-};
-
-TEST_F(ScaleTest, NearestNeighbourSamplingOfRowsAndColumns) {
+TEST(ScaleTest, NearestNeighbourSamplingOfRowsAndColumns) {
   struct Case {
     int32_t fromWidth, fromHeight, toWidth, toHeight;
     std::vector<int> columns;  // source column of each output column
@@ -114,7 +102,7 @@ TEST_F(ScaleTest, NearestNeighbourSamplingOfRowsAndColumns) {
                                       << c.toHeight);
     Image image;
     MakeTagged(image, c.fromWidth, c.fromHeight);
-    image.Scale(c.toWidth, c.toHeight);
+    EXPECT_TRUE(image.Scale(c.toWidth, c.toHeight));
     ASSERT_EQ(image.Width(), c.toWidth);
     ASSERT_EQ(image.Height(), c.toHeight);
     for (size_t row = 0; row < c.rows.size(); ++row)
@@ -124,11 +112,11 @@ TEST_F(ScaleTest, NearestNeighbourSamplingOfRowsAndColumns) {
   }
 }
 
-TEST_F(ScaleTest, RowsArePaddedWithZerosAndHeadersFollowTheNewSize) {
+TEST(ScaleTest, RowsArePaddedWithZerosAndHeadersFollowTheNewSize) {
   Image image;
   MakeTagged(image, 5, 2);
   std::memset(image.pixels.get(), 0xAB, image.nPixelBytes);
-  image.Scale(7, 3);
+  EXPECT_TRUE(image.Scale(7, 3));
   ASSERT_EQ(image.RowBytes(), 24);
   ASSERT_GE(image.nPixelBytes, size_t(72));
   for (int row = 0; row < 3; ++row) {
@@ -146,7 +134,7 @@ TEST_F(ScaleTest, RowsArePaddedWithZerosAndHeadersFollowTheNewSize) {
   eight.pixels[0] = 1;
   eight.pixels[1] = 2;
   eight.pixels[2] = 3;
-  eight.Scale(6, 1);
+  EXPECT_TRUE(eight.Scale(6, 1));
   ASSERT_EQ(eight.RowBytes(), 8);
   const uint8_t expected[8] = {1, 1, 2, 2, 3, 3, 0, 0};
   EXPECT_EQ(std::memcmp(eight.pixels.get(), expected, 8), 0);
@@ -155,7 +143,7 @@ TEST_F(ScaleTest, RowsArePaddedWithZerosAndHeadersFollowTheNewSize) {
   EXPECT_EQ(eight.fileHeader->offBits, 1078u);
 }
 
-TEST_F(ScaleTest, KeepsFieldsAndDropsRotationsUnlessTheSizeIsTheSame) {
+TEST(ScaleTest, KeepsFieldsAndDropsRotationsUnlessTheSizeIsTheSame) {
   Image other;
   Image image;
   MakeTagged(image, 4, 4);
@@ -163,44 +151,46 @@ TEST_F(ScaleTest, KeepsFieldsAndDropsRotationsUnlessTheSizeIsTheSame) {
   MarkFields(image, &other);
   image.rotateInWidth = 1;
 
-  image.Scale(4, 4);
+  EXPECT_TRUE(image.Scale(4, 4));
   EXPECT_NE(image.rotations[0], nullptr);
 
-  image.Scale(2, 8);
+  EXPECT_TRUE(image.Scale(2, 8));
   ExpectFieldsKept(image, &other);
   EXPECT_EQ(image.rotateInWidth, 1);
   for (const auto& slot : image.rotations) EXPECT_EQ(slot, nullptr);
-  EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(ScaleTest, OtherBitCountsAreRefusedWithAMessage) {
-  Image image;
-  image.Create(4, 3, 3);
-  image.Scale(6, 6);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].title, "Error");
-  EXPECT_EQ(host.boxes[0].text, "Can only scale 8/24bit resources\n");
-  EXPECT_EQ(image.Width(), 3);
-  EXPECT_EQ(image.Height(), 3);
+TEST(ScaleTest, OtherBitCountsAreRefusedAndLeftAlone) {
+  for (int32_t bits : {1, 4, 16}) {
+    SCOPED_TRACE(bits);
+    Image image;
+    image.Create(bits, 3, 3);
+    image.pixels[0] = 0x5A;
+    const size_t bytes = image.nPixelBytes;
+    EXPECT_FALSE(image.Scale(6, 6));
+    EXPECT_EQ(image.Width(), 3);
+    EXPECT_EQ(image.Height(), 3);
+    EXPECT_EQ(image.nPixelBytes, bytes);
+    EXPECT_EQ(image.pixels[0], 0x5A);
+  }
 }
 
-TEST_F(ScaleTest, DegenerateSizesLeaveAConsistentPicture) {
+TEST(ScaleTest, DegenerateSizesLeaveAConsistentPicture) {
   Image image;
   MakeTagged(image, 3, 3);
-  image.Scale(0, 5);
+  EXPECT_TRUE(image.Scale(0, 5));
   EXPECT_EQ(image.Width(), 0);
   EXPECT_EQ(image.ImageBytes(), 0);
-  image.Scale(4, 2);  // from nothing: all zero
+  EXPECT_TRUE(image.Scale(4, 2));  // from nothing: all zero
   ASSERT_EQ(image.Width(), 4);
   ASSERT_EQ(image.nPixelBytes, size_t(image.ImageBytes()));
   for (size_t i = 0; i < image.nPixelBytes; ++i) EXPECT_EQ(image.pixels[i], 0);
-  image.Scale(-3, -1);
+  EXPECT_TRUE(image.Scale(-3, -1));
   EXPECT_EQ(image.Width(), 0);
   EXPECT_EQ(image.Height(), 0);
   Image empty;
   empty.Scale(3, 3);
   EXPECT_TRUE(empty.Empty());
-  EXPECT_TRUE(host.boxes.empty());
 }
 
 TEST(RotateTest, ZeroCentresThePictureOnAWhiteDiagonalCanvas) {

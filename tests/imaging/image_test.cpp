@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -141,7 +142,7 @@ TEST(ImageConvertTest, OneBitRowsBecomeColourAndPadding) {
   Image image;
   MakeIndexed(image, 1, 10, 2, {{{0, 0, 0}}, {{255, 255, 255}}},
               {0xB0, 0x40, 0, 0, 0x40, 0x80, 0, 0});
-  image.ConvertTo24Bit();
+  EXPECT_TRUE(image.ConvertTo24Bit());
   ASSERT_EQ(image.BitCount(), 24);
   ASSERT_EQ(image.RowBytes(), 32);
   EXPECT_EQ(image.nPixelBytes, 64u);
@@ -177,7 +178,7 @@ TEST(ImageConvertTest, FourAndEightBitPixelsIndexTheTable) {
     SCOPED_TRACE(c.bits);
     Image image;
     MakeIndexed(image, c.bits, 3, 1, table, c.rows);
-    image.ConvertTo24Bit();
+    EXPECT_TRUE(image.ConvertTo24Bit());
     ASSERT_EQ(image.BitCount(), 24);
     EXPECT_EQ(StoredRow(image, 0),
               (std::vector<uint8_t>{40, 50, 60, 1, 2, 3, 10, 20, 30, 0, 0, 0}));
@@ -188,23 +189,38 @@ TEST(ImageConvertTest, IndexBeyondTheTableBecomesBlack) {
   // Two declared colours, pixel values 1 and 200.
   Image image;
   MakeIndexed(image, 8, 2, 1, {{{9, 9, 9}}, {{7, 8, 9}}}, {1, 200, 0, 0});
-  image.ConvertTo24Bit();
+  EXPECT_TRUE(image.ConvertTo24Bit());
   EXPECT_EQ(StoredRow(image, 0), (std::vector<uint8_t>{7, 8, 9, 0, 0, 0, 0, 0}));
 }
 
-TEST(ImageConvertTest, UnsupportedBitCountIsLeftAlone) {
+TEST(ImageConvertTest, UnsupportedBitCountIsRefusedAndLeftAlone) {
   Image image;
   MakeIndexed(image, 32, 1, 1, {}, {1, 2, 3, 4});
-  image.ConvertTo24Bit();
+  EXPECT_FALSE(image.ConvertTo24Bit());
   EXPECT_EQ(image.BitCount(), 32);
+  EXPECT_EQ(image.nPixelBytes, 4u);
   EXPECT_EQ(image.pixels[2], 3);
 }
 
-TEST(ImageSequenceTest, AppendLinksCopiesAndFreeEmptiesTheHead) {
-  Image::FreeSequence(nullptr);
-  Image* head = nullptr;
-  Image::FreeSequence(&head);  // nothing to do
-  EXPECT_EQ(head, nullptr);
+TEST(ImageConvertTest, TwentyFourAndSixteenBitsNeedNothing) {
+  for (int bits : {24, 16}) {
+    SCOPED_TRACE(bits);
+    Image image;
+    MakeIndexed(image, bits, 1, 1, {}, {1, 2, 3, 4});
+    EXPECT_TRUE(image.ConvertTo24Bit());
+    EXPECT_EQ(image.BitCount(), bits);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 4),
+              (std::vector<uint8_t>{1, 2, 3, 4}));
+  }
+}
+
+TEST(ImageSequenceTest, AppendLinksCopiesAndClearEmptiesTheList) {
+  FrameList list;
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(list.Head(), nullptr);
+  list.Clear();  // nothing to do
+  EXPECT_EQ(list.Append(nullptr), nullptr);
+  EXPECT_TRUE(list.Empty());
 
   Image frame;
   frame.Create(24, 2, 2);
@@ -212,16 +228,87 @@ TEST(ImageSequenceTest, AppendLinksCopiesAndFreeEmptiesTheHead) {
   Image* frames[3];
   for (int i = 0; i < 3; ++i) {
     frame.pixels[0] = uint8_t(i + 1);
-    frames[i] = frame.AppendCopyToSequence(&head);
+    std::unique_ptr<Image> copy = frame.Copy();
+    EXPECT_EQ(copy->next, nullptr);
+    frames[i] = list.Append(std::move(copy));
   }
-  ASSERT_EQ(head, frames[0]);
+  ASSERT_EQ(list.Head(), frames[0]);
+  EXPECT_FALSE(list.Empty());
   EXPECT_EQ(frames[0]->next, frames[1]);
   EXPECT_EQ(frames[1]->next, frames[2]);
   EXPECT_EQ(frames[2]->next, nullptr);
+  EXPECT_EQ(frames[0]->pixels[0], 1);
   EXPECT_EQ(frames[2]->pixels[0], 3);
   EXPECT_NE(frames[2]->pixels.get(), frame.pixels.get());
-  Image::FreeSequence(&head);  // the sanitizer build checks all three go
-  EXPECT_EQ(head, nullptr);
+  list.Clear();  // the sanitizer build checks all three go
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(list.Head(), nullptr);
+}
+
+TEST(ImageSequenceTest, AppendCutsTheLinkOfAFrameThatHadOne) {
+  Image stray;
+  auto frame = std::make_unique<Image>();
+  frame->Create(24, 1, 1);
+  frame->next = &stray;
+  FrameList list;
+  Image* appended = list.Append(std::move(frame));
+  EXPECT_EQ(appended->next, nullptr);
+}
+
+TEST(ImageSequenceTest, SpliceMovesEveryFrameBehindTheLastInOrder) {
+  auto make = [](uint8_t marker) {
+    auto frame = std::make_unique<Image>();
+    frame->Create(24, 1, 1);
+    frame->pixels[0] = marker;
+    return frame;
+  };
+  FrameList list, other, none;
+  Image* a = list.Append(make(1));
+  Image* b = other.Append(make(2));
+  Image* c = other.Append(make(3));
+
+  EXPECT_EQ(list.Splice(none), nullptr);  // nothing moved, nothing changed
+  EXPECT_EQ(a->next, nullptr);
+  EXPECT_EQ(list.Splice(other), b);
+  EXPECT_TRUE(other.Empty());
+  EXPECT_EQ(other.Head(), nullptr);
+  EXPECT_EQ(list.Head(), a);
+  EXPECT_EQ(a->next, b);
+  EXPECT_EQ(b->next, c);
+  EXPECT_EQ(c->next, nullptr);
+
+  // Into an empty list: the first frame moved becomes the head; the moved
+  // frames stay owned (the sanitizer build checks none leaks or goes twice).
+  FrameList empty;
+  EXPECT_EQ(empty.Splice(list), a);
+  EXPECT_EQ(empty.Head(), a);
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(c->pixels[0], 3);
+  Image* d = empty.Append(make(4));
+  EXPECT_EQ(c->next, d);
+}
+
+TEST(ImageStorageTest, CopyIsAFullCopyOfNoSequence) {
+  Image other;
+  Image source;
+  source.Create(8, 3, 2);
+  source.colours[4 * 7 + 1] = 99;
+  source.pixels[1] = 7;
+  source.name = "frog";
+  source.next = &other;
+  source.frameIndex = 4;
+  source.rotations[2] = std::make_unique<Image>();
+  source.rotations[2]->Create(8, 1, 1);
+  std::unique_ptr<Image> copy = source.Copy();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->next, nullptr);
+  EXPECT_EQ(copy->frameIndex, 4);
+  EXPECT_EQ(*copy->name, "frog");
+  EXPECT_EQ(copy->colours[4 * 7 + 1], 99);
+  EXPECT_EQ(copy->pixels[1], 7);
+  EXPECT_NE(copy->pixels.get(), source.pixels.get());
+  EXPECT_EQ(copy->rotations[2], nullptr);
+  EXPECT_EQ(source.next, &other);  // the source keeps its link
 }
 
 TEST(ImageStorageTest, ReleaseFreesRotationsAndKeepsLinks) {

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/imaging/image.h"
 #include "engine/imaging/omnipalette.h"
-#include "engine/shell/process_state.h"
 
 namespace {
 
@@ -51,7 +49,6 @@ TEST(OmnipaletteTest, TableHoldsTheFixedColoursInBlueGreenRedOrder) {
       {249, 255, 0, 0},     {252, 0, 0, 255},     {255, 255, 255, 255},
   };
   const uint8_t* table = OmnipaletteTable();
-  EXPECT_TRUE(OmnipaletteBuilt());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(table[c.index * 4 + 0], c.blue);
@@ -62,10 +59,7 @@ TEST(OmnipaletteTest, TableHoldsTheFixedColoursInBlueGreenRedOrder) {
 }
 
 TEST(OmnipaletteTest, PlatformPaletteAtEightBitsHoldsEveryEntryInOrder) {
-  const int32_t saved = nSurfaceBits;
-  nSurfaceBits = 8;
-  std::unique_ptr<GdiPalette> palette = CreateOmnipaletteGdiPalette();
-  nSurfaceBits = saved;
+  std::unique_ptr<ScreenPalette> palette = CreateOmnipaletteGdiPalette(8);
   ASSERT_NE(palette, nullptr);
   EXPECT_EQ(palette->version, 0x300);
   EXPECT_EQ(palette->entryCount, 256);
@@ -75,22 +69,20 @@ TEST(OmnipaletteTest, PlatformPaletteAtEightBitsHoldsEveryEntryInOrder) {
     EXPECT_EQ(palette->entries[i].red, table[i * 4 + 2]);
     EXPECT_EQ(palette->entries[i].green, table[i * 4 + 1]);
     EXPECT_EQ(palette->entries[i].blue, table[i * 4 + 0]);
-    EXPECT_EQ(palette->entries[i].flags, 4);
+    EXPECT_EQ(palette->entries[i].flags, kPaletteNoCollapse);
   }
 }
 
-// The table is process-wide and never discarded, so this runs in a fresh
-// process of its own (re-executed, not forked) where nothing has built it.
-TEST(OmnipaletteDeathTest, PlatformPaletteAt24BitsIsNullAndBuildsNothing) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        nSurfaceBits = 24;
-        const bool built = OmnipaletteBuilt();
-        const bool none = CreateOmnipaletteGdiPalette() == nullptr;
-        std::exit(!built && none && !OmnipaletteBuilt() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+// Only a working depth of 8 bits or fewer has a platform palette.
+TEST(OmnipaletteTest, PlatformPaletteAboveEightBitsIsNull) {
+  for (int32_t bits : {9, 16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    EXPECT_EQ(CreateOmnipaletteGdiPalette(bits), nullptr);
+  }
+  for (int32_t bits : {1, 4, 8}) {
+    SCOPED_TRACE(bits);
+    EXPECT_NE(CreateOmnipaletteGdiPalette(bits), nullptr);
+  }
 }
 
 TEST(ColourMatcherTest, ErrorSharesSplitEveryErrorExactly) {

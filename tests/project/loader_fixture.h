@@ -8,41 +8,51 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/process_state.h"
+#include "engine/core/services.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/services.h"
+#include "engine/project/project_content.h"
+#include "engine/project/project_loader.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_host.h"
 #include "project/fixture_writer.h"
 
 class LoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
-    bPreviewMode = 0;
-    bRotateActors = 0;
-    nSurfaceBits = 24;
-    ASSERT_FALSE(dir.Path().empty());
-  }
-  void TearDown() override {
-    viewer.reset();
-    BindServiceHost(nullptr);
-    ClearExitRequest();
-    bPreviewMode = 0;
-    bRotateActors = 0;
-  }
+  void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
+  // The viewer holds the platform and services by reference: it goes first.
+  void TearDown() override { viewer.reset(); }
 
-  // A fresh viewer with a 640 x 480 screen of `displayBits` and the input
-  // snapshot taken, set to load `path`.
-  Viewer& FreshViewer(const std::string& path, int32_t displayBits = 24) {
-    viewer = std::make_unique<Viewer>(platform);
-    std::snprintf(viewer->szProjectPath, sizeof viewer->szProjectPath, "%s", path.c_str());
-    viewer->nScreenWidth = 640;
-    viewer->nScreenHeight = 480;
-    viewer->nDisplayBits = displayBits;
+  // A fresh viewer over `onPlatform` and `withServices` with a 640 x 480
+  // screen of `displayBits`, the preview flag of `previewMode` and the input
+  // snapshot taken, set to load `projectPath`.
+  Viewer& MakeViewer(Platform& onPlatform, Services& withServices, const std::string& projectPath,
+                     int32_t displayBits = 24) {
+    viewer.reset();
+    viewer = std::make_unique<Viewer>(onPlatform, withServices);
+    std::snprintf(viewer->project.szProjectPath, sizeof viewer->project.szProjectPath, "%s",
+                  projectPath.c_str());
+    viewer->screen.nScreenWidth = 640;
+    viewer->screen.nScreenHeight = 480;
+    viewer->screen.nDisplayBits = displayBits;
+    viewer->process.bPreviewMode = previewMode;
     viewer->SnapshotInput();
     return *viewer;
+  }
+  Viewer& FreshViewer(const std::string& projectPath, int32_t displayBits = 24) {
+    return MakeViewer(platform, services, projectPath, displayBits);
+  }
+
+  // What Viewer::LoadProject hands the loader, for the tests that read a
+  // stream of their own.
+  ProjectLoad LoadOf(Viewer& v) {
+    return ProjectLoad{.services = v.services,
+                       .files = v.platform.files,
+                       .process = v.process,
+                       .show = v.show,
+                       .project = v.project,
+                       .nDisplayBits = v.screen.nDisplayBits,
+                       .inputSinceSnapshot = [&v] { return v.InputSinceSnapshot(); }};
   }
 
   // Writes `bytes` as "show.apj" and loads it.
@@ -63,12 +73,15 @@ class LoaderTest : public ::testing::Test {
   // The catalogue frames in list order.
   std::vector<Image*> Catalogue() const {
     std::vector<Image*> frames;
-    for (Image* f = viewer->pActorCatalogue; f; f = f->next) frames.push_back(f);
+    for (Image* f = viewer->project.ActorCatalogue(); f; f = f->next) frames.push_back(f);
     return frames;
   }
 
+  // No file system: a plain project is read without writing anything.
   HeadlessHost host;
   Platform platform{host};
+  Services services{host};
+  int32_t previewMode = 0;  // given to each fresh viewer
   fixture::TempDir dir;
   std::unique_ptr<Viewer> viewer;
   std::string path;

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/core/byte_stream.h"
 #include "engine/project/package.h"
-#include "engine/shell/byte_stream.h"
+#include "platform/posix/posix_files.h"
 #include "project/loader_fixture.h"
 
 namespace {
@@ -28,7 +29,6 @@ class PackageTest : public LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    BindServiceHost(&spaceHost);
     ASSERT_EQ(mkdir(packageDir().c_str(), 0755), 0);
   }
   // The package lives one level down, so that anything written beside its
@@ -39,13 +39,7 @@ class PackageTest : public LoaderTest {
   bool LoadPackage(const std::vector<Member>& members, int32_t unpackedSize = 1000) {
     path = InPackageDir("show.apj");
     EXPECT_TRUE(fixture::WritePackage(path, members, unpackedSize));
-    viewer = std::make_unique<Viewer>(spacePlatform);
-    std::snprintf(viewer->szProjectPath, sizeof viewer->szProjectPath, "%s", path.c_str());
-    viewer->nScreenWidth = 640;
-    viewer->nScreenHeight = 480;
-    viewer->nDisplayBits = 24;
-    viewer->SnapshotInput();
-    return viewer->LoadProject();
+    return MakeViewer(spacePlatform, spaceServices, path).LoadProject();
   }
 
   std::vector<std::string> Listing(const std::string& directory) const {
@@ -67,8 +61,12 @@ class PackageTest : public LoaderTest {
     return fixture::ProjectBytes(p);
   }
 
+  // Packages are unpacked through the file system seam; the free space is
+  // asked of the services' host.
   SpaceHost spaceHost;
-  Platform spacePlatform{spaceHost};
+  PosixFiles files;
+  Platform spacePlatform{.host = spaceHost, .files = &files};
+  Services spaceServices{spaceHost};
 };
 
 std::string CurrentDirectory() {
@@ -89,14 +87,26 @@ TEST_F(PackageTest, PackageIsUnpackedBesideItselfAndItsProjectRead) {
   ASSERT_TRUE(LoadPackage({{"GBXxxx.apj", Project()}, {"fish.act", actor},
                            {"music/theme.mid", theme}}));
   EXPECT_TRUE(spaceHost.boxes.empty());
-  EXPECT_EQ(viewer->bFromPackage, 1);
-  EXPECT_EQ(std::string(viewer->szProjectPath), InPackageDir("GBXxxx.apj"));
+  EXPECT_EQ(viewer->project.bFromPackage, 1);
+  EXPECT_EQ(std::string(viewer->project.szProjectPath), InPackageDir("GBXxxx.apj"));
   EXPECT_EQ(CurrentDirectory(), before);
   EXPECT_EQ(spaceHost.asked, std::vector<std::string>{packageDir() + "/"});
   EXPECT_EQ(ReadAll(InPackageDir("fish.act")), actor);
   EXPECT_EQ(ReadAll(InPackageDir("music/theme.mid")), theme);
   EXPECT_EQ(ReadAll(InPackageDir("GBXxxx.apj")), Project());
   EXPECT_EQ(Catalogue().size(), 2u);
+}
+
+// Every member is written through the platform's file system: without one,
+// nothing lands beside the package and the load fails.
+TEST_F(PackageTest, WithoutAFileSystemNothingIsUnpacked) {
+  spacePlatform.files = nullptr;
+  const Bytes actor = fixture::ActorBytes(fixture::SimpleActor("a", 1, 0x20));
+  EXPECT_FALSE(LoadPackage({{"GBXxxx.apj", Project()}, {"fish.act", actor}}));
+  EXPECT_EQ(Listing(packageDir()), std::vector<std::string>{"show.apj"});
+  EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"pkg"});
+  EXPECT_EQ(viewer->project.bFromPackage, 1);
+  EXPECT_EQ(viewer->project.ActorCatalogue(), nullptr);
 }
 
 TEST_F(PackageTest, UnreadablePackageEndsOnTheGenericLoadError) {
@@ -112,15 +122,16 @@ TEST_F(PackageTest, UnreadablePackageEndsOnTheGenericLoadError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     spaceHost.boxes.clear();
-    ClearExitRequest();
+    spaceServices.ClearExitRequest();
     path = InPackageDir("show.apj");
     c.write(path);
-    viewer = std::make_unique<Viewer>(spacePlatform);
+    viewer.reset();
+    viewer = std::make_unique<Viewer>(spacePlatform, spaceServices);
     EXPECT_FALSE(viewer->Load(path.c_str()));
     ASSERT_EQ(spaceHost.boxes.size(), 1u);
     EXPECT_EQ(spaceHost.boxes[0].text,
               "Errors occurred while loading the screensaver file: program will terminate\n");
-    EXPECT_EQ(viewer->bFromPackage, 1);
+    EXPECT_EQ(viewer->project.bFromPackage, 1);
   }
 }
 
@@ -172,7 +183,7 @@ TEST_F(PackageTest, NotEnoughFreeSpaceIsRefusedWithTheSizesInKilobytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.freeBytes);
     spaceHost.boxes.clear();
-    ClearExitRequest();
+    spaceServices.ClearExitRequest();
     std::remove(InPackageDir("GBXxxx.apj").c_str());
     spaceHost.freeSpace = c.freeBytes;
     const bool loaded = LoadPackage({{"GBXxxx.apj", Project()}}, c.unpackedSize);
@@ -186,8 +197,8 @@ TEST_F(PackageTest, NotEnoughFreeSpaceIsRefusedWithTheSizesInKilobytes) {
     EXPECT_EQ(spaceHost.boxes[0].kind, BoxKind::Information);
     EXPECT_EQ(spaceHost.boxes[0].title, "Information");
     EXPECT_EQ(spaceHost.boxes[0].text, c.message);
-    EXPECT_TRUE(ExitPending());
-    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_TRUE(spaceServices.ExitPending());
+    EXPECT_EQ(spaceServices.PendingExitCode(), ExitCode::Normal);
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include "engine/imaging/image.h"
 #include "engine/project/project_loader.h"
-#include "engine/shell/byte_stream.h"
+#include "engine/core/byte_stream.h"
 #include "project/loader_fixture.h"
 
 namespace {
@@ -43,8 +43,9 @@ Project FullProject() {
 TEST_F(LoaderTest, EmbeddedProjectGivesBackEveryField) {
   ASSERT_TRUE(Load(FullProject()));
   EXPECT_TRUE(host.boxes.empty()) << testing::PrintToString(BoxTexts());
-  EXPECT_FALSE(ExitPending());
-  const Viewer& v = *viewer;
+  EXPECT_FALSE(services.ExitPending());
+  const ProjectContent& v = viewer->project;
+  const ShowParameters& show = viewer->show;
   EXPECT_EQ(v.bFromPackage, 0);
   EXPECT_EQ(v.bFilesEmbedded, 1);
   EXPECT_EQ(v.bXorMode, 1);
@@ -76,15 +77,17 @@ TEST_F(LoaderTest, EmbeddedProjectGivesBackEveryField) {
   EXPECT_EQ(v.pBackdropPicture->name, std::optional<std::string>("EmbeddedBackdropResource"));
   EXPECT_EQ(v.pPreviewPicture, nullptr);  // full screen needs no preview
 
-  const int32_t params[22] = {v.nActorCount, v.nSizePercent, v.nDirection, v.nActorBias,
-                              v.nLifetime, v.nResetInterval, v.nStartDelay, v.nSizeVariation,
-                              v.nDirectionVariation, v.nSpeed, v.nSpeedVariation, v.nTurnRate,
-                              v.nSpinRate, v.nPauseChance, v.nReverseChance, v.nShowType,
-                              v.nBackdropMode, v.bRandomActorChoice, v.crBackdropColour,
-                              v.bDoubleSpeed, bRotateActors, v.bFaceTravel};
+  const int32_t params[22] = {show.nActorCount, show.nSizePercent, show.nDirection,
+                              show.nActorBias, show.nLifetime, show.nResetInterval,
+                              show.nStartDelay, show.nSizeVariation, show.nDirectionVariation,
+                              show.nSpeed, show.nSpeedVariation, show.nTurnRate,
+                              show.nSpinRate, show.nPauseChance, show.nReverseChance,
+                              show.nShowType, show.nBackdropMode, show.bRandomActorChoice,
+                              show.crBackdropColour, show.bDoubleSpeed,
+                              viewer->process.bRotateActors, show.bFaceTravel};
   for (int i = 0; i < 22; ++i) EXPECT_EQ(params[i], p.params[i]) << "parameter " << i;
-  EXPECT_EQ(v.rcLoadScreen, (Rect{0, 0, 640, 480}));
-  EXPECT_EQ(v.rcPlayArea, v.rcLoadScreen);
+  EXPECT_EQ(viewer->screen.rcLoadScreen, (Rect{0, 0, 640, 480}));
+  EXPECT_EQ(viewer->screen.rcPlayArea, viewer->screen.rcLoadScreen);
 
   const std::vector<Image*> frames = Catalogue();
   ASSERT_EQ(frames.size(), 5u);
@@ -126,18 +129,21 @@ TEST_F(LoaderTest, PreviewModeStopsAfterThePictures) {
     SCOPED_TRACE(c.previewWord1);
     Project p = FullProject();
     p.previewWord1 = c.previewWord1;
-    bPreviewMode = 1;
+    previewMode = 1;
     ASSERT_TRUE(Load(p));
     EXPECT_TRUE(host.boxes.empty());
-    ASSERT_EQ(viewer->pPreviewPicture != nullptr, c.hasPreview);
+    const ProjectContent& loaded = viewer->project;
+    ASSERT_EQ(loaded.pPreviewPicture != nullptr, c.hasPreview);
     if (c.hasPreview) {
       // Kept as read: not scaled.
-      EXPECT_EQ(viewer->pPreviewPicture->Width(), 4);
-      EXPECT_EQ(viewer->pPreviewPicture->Height(), 3);
+      EXPECT_EQ(loaded.pPreviewPicture->Width(), 4);
+      EXPECT_EQ(loaded.pPreviewPicture->Height(), 3);
     }
-    EXPECT_NE(viewer->pBackdropPicture, nullptr);
-    EXPECT_EQ(viewer->nActorCount, 0);
-    EXPECT_EQ(viewer->pActorCatalogue, nullptr);
+    EXPECT_NE(loaded.pBackdropPicture, nullptr);
+    EXPECT_EQ(viewer->show.nActorCount, 0);
+    EXPECT_EQ(loaded.ActorCatalogue(), nullptr);
+    // The load screen belongs to a full-screen load only.
+    EXPECT_EQ(viewer->screen.rcLoadScreen, Rect{});
   }
 }
 
@@ -209,14 +215,18 @@ TEST_F(LoaderTest, ProjectNamingItsFilesReadsSoundsAndActorFiles) {
                                 upper + ")\n",
                             "Error: Unable to open actor file: file may be corrupt or in use (" +
                                 missing + ")\n"}));
-  EXPECT_TRUE(ExitPending());
-  EXPECT_EQ(ExitCode(), 1);
-  ASSERT_EQ(viewer->anSoundSize[0], int32_t(theme.size()));
-  EXPECT_EQ(Bytes(viewer->apSoundData[0].get(), viewer->apSoundData[0].get() + theme.size()),
+  EXPECT_TRUE(services.ExitPending());
+  EXPECT_EQ(services.PendingExitCode(), ExitCode::StartFailed);
+  const ProjectContent& loaded = viewer->project;
+  ASSERT_EQ(loaded.anSoundSize[kBackgroundTrack], int32_t(theme.size()));
+  EXPECT_EQ(Bytes(loaded.apSoundData[kBackgroundTrack].get(),
+                  loaded.apSoundData[kBackgroundTrack].get() + theme.size()),
             theme);
-  for (int slot = 1; slot < 4; ++slot) EXPECT_EQ(viewer->apSoundData[slot], nullptr) << slot;
-  EXPECT_EQ(viewer->pBackdropPicture, nullptr);
-  EXPECT_EQ(viewer->nActorCount, 9);
+  for (int slot = kEffect1; slot < kSoundSlots; ++slot) {
+    EXPECT_EQ(loaded.apSoundData[slot], nullptr) << slot;
+  }
+  EXPECT_EQ(loaded.pBackdropPicture, nullptr);
+  EXPECT_EQ(viewer->show.nActorCount, 9);
 
   // "Fish.act" and "fish.act" are different actors; each is named by its file.
   const std::vector<Image*> frames = Catalogue();
@@ -235,9 +245,10 @@ TEST_F(LoaderTest, WithoutSoundsTheSlotsAreAbsent) {
   p.backdropName = "reef.bmp";
   p.params[fixture::kShowType] = 4;
   ASSERT_TRUE(Load(p));
-  EXPECT_STREQ(viewer->szBackdropPicture, "reef.bmp");
-  EXPECT_EQ(viewer->nShowType, 4);
-  for (const auto& data : viewer->apSoundData) EXPECT_EQ(data, nullptr);
+  EXPECT_STREQ(viewer->project.szBackdropPicture, "reef.bmp");
+  EXPECT_EQ(viewer->show.nShowType, 4);
+  EXPECT_TRUE(viewer->show.Is(ShowType::Wander));
+  for (const auto& data : viewer->project.apSoundData) EXPECT_EQ(data, nullptr);
 }
 
 TEST_F(LoaderTest, EmbeddedActorWithALoadedNameIsDropped) {
@@ -247,7 +258,7 @@ TEST_F(LoaderTest, EmbeddedActorWithALoadedNameIsDropped) {
   ASSERT_TRUE(Load(p));
   EXPECT_EQ(BoxTexts(),
             std::vector<std::string>{"Information: Actor has already been loaded (fish)\n"});
-  EXPECT_FALSE(ExitPending());
+  EXPECT_FALSE(services.ExitPending());
   const std::vector<Image*> frames = Catalogue();
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[1]->name, std::optional<std::string>("fish1"));
@@ -275,7 +286,7 @@ TEST_F(LoaderTest, ActorFileFailuresRequestExitOneAndLoadingGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.boxes.clear();
-    ClearExitRequest();
+    services.ClearExitRequest();
     fixture::Actor a = fixture::SimpleActor("a", c.frames, 0x10);
     a.magic = c.magic;
     a.version = c.version;
@@ -288,11 +299,11 @@ TEST_F(LoaderTest, ActorFileFailuresRequestExitOneAndLoadingGoesOn) {
     const bool loads = c.frames > 0 && !c.message;
     if (c.message) {
       EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: " + std::string(c.message) + "\n"});
-      EXPECT_EQ(ExitCode(), 1);
+      EXPECT_EQ(services.PendingExitCode(), ExitCode::StartFailed);
     } else {
       EXPECT_TRUE(host.boxes.empty());
     }
-    EXPECT_EQ(ExitPending(), c.message != nullptr);
+    EXPECT_EQ(services.ExitPending(), c.message != nullptr);
     const std::vector<Image*> frames = Catalogue();
     ASSERT_EQ(frames.size(), loads ? 2u : 1u);
     EXPECT_EQ(frames.back()->name, std::optional<std::string>(crab));
@@ -309,8 +320,8 @@ TEST_F(LoaderTest, FrameRefusedByThePictureReaderKeepsTheFramesBeforeIt) {
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
                             "Error: Invalid BMP File (wrong header) (eel2)\n",
                             "Error: File is not valid Gambolix Actor\n"}));
-  EXPECT_TRUE(ExitPending());
-  EXPECT_EQ(ExitCode(), 1);
+  EXPECT_TRUE(services.ExitPending());
+  EXPECT_EQ(services.PendingExitCode(), ExitCode::StartFailed);
   const std::vector<Image*> frames = Catalogue();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0]->name, std::optional<std::string>("eel"));
@@ -325,10 +336,11 @@ TEST_F(LoaderTest, InputWhileFramesArePreparedAbandonsTheLoad) {
   FreshViewer(path);
   host.cursor.x += 1;  // the mouse moved after the snapshot
   EXPECT_FALSE(viewer->LoadProject());
-  EXPECT_TRUE(ExitPending());
-  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_TRUE(services.ExitPending());
+  EXPECT_EQ(services.PendingExitCode(), ExitCode::Normal);
   EXPECT_TRUE(host.boxes.empty());
-  EXPECT_EQ(viewer->pActorCatalogue->rotateInWidth, 0);  // not prepared
+  ASSERT_NE(viewer->project.ActorCatalogue(), nullptr);
+  EXPECT_EQ(viewer->project.ActorCatalogue()->rotateInWidth, 0);  // not prepared
 }
 
 TEST_F(LoaderTest, FramePreparationFollowsDepthAndRotationFlag) {
@@ -342,7 +354,7 @@ TEST_F(LoaderTest, FramePreparationFollowsDepthAndRotationFlag) {
     p.params[fixture::kRotateActors] = c.rotate;
     p.actors = {fixture::SimpleActor("fish", 2, 0x102030)};
     ASSERT_TRUE(Load(p, c.displayBits));
-    EXPECT_EQ(bRotateActors, c.rotate);
+    EXPECT_EQ(viewer->process.bRotateActors, c.rotate);
     for (Image* f : Catalogue()) {
       EXPECT_EQ(f->BitCount(), c.displayBits == 8 ? 8 : 24);
       EXPECT_EQ(f->rotateInWidth, 1);
@@ -397,7 +409,7 @@ TEST_F(LoaderTest, DamagedDataIsRefusedWithOneMessage) {
       {"show parameters cut short",
        [] {
          Bytes b = ProjectBytes(Project{});
-         b.resize(b.size() - 4 - 8);  // the actor count and two parameters
+         b.erase(b.end() - 4 - 8, b.end());  // the actor count and two parameters
          return b;
        },
        false},
@@ -445,12 +457,15 @@ TEST_F(LoaderTest, DamagedDataIsRefusedWithOneMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.boxes.clear();
-    ClearExitRequest();
+    services.ClearExitRequest();
     EXPECT_EQ(LoadBytes(c.build()), c.loads);
     EXPECT_EQ(BoxTexts(),
               std::vector<std::string>{"Error: File is damaged or truncated (" + path + ")\n"});
-    EXPECT_EQ(ExitPending(), c.loads);
-    EXPECT_EQ(viewer->pActorCatalogue, nullptr);
+    EXPECT_EQ(services.ExitPending(), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(services.PendingExitCode(), ExitCode::StartFailed);
+    }
+    EXPECT_EQ(viewer->project.ActorCatalogue(), nullptr);
   }
 }
 
@@ -459,7 +474,7 @@ TEST_F(LoaderTest, LongestStringsFitTheirFields) {
   p.names[3] = std::string(255, 'z');
   p.previewName = std::string(255, 'p');
   ASSERT_TRUE(Load(p));
-  EXPECT_EQ(std::string(viewer->szEffect3), p.names[3]);
+  EXPECT_EQ(std::string(viewer->project.szEffect3), p.names[3]);
 }
 
 // A project of a few kilobytes with two actors, sounds and both pictures,
@@ -482,12 +497,12 @@ TEST_F(LoaderTest, TruncatedAtEveryByteIsRefusedOrLoadedWithAMessage) {
   path = "show.apj";
   for (size_t n = 0; n <= whole.size(); ++n) {
     host.boxes.clear();
-    ClearExitRequest();
+    services.ClearExitRequest();
     // An exact-size copy, so that a read past the prefix is a sanitizer report.
     const Bytes prefix(whole.begin(), whole.begin() + ptrdiff_t(n));
     MemoryStream stream(prefix);
-    Viewer& v = FreshViewer(path);
-    const bool loaded = ReadProjectStream(v, stream);
+    ProjectLoad load = LoadOf(FreshViewer(path));
+    const bool loaded = ReadProjectStream(load, stream);
     if (n == whole.size()) {
       EXPECT_TRUE(loaded);
       EXPECT_TRUE(host.boxes.empty());
@@ -515,15 +530,15 @@ TEST_F(LoaderTest, DemoTruncatedThroughoutIsRefusedOrLoaded) {
   path = "demo.apj";
   for (const size_t n : cuts) {
     host.boxes.clear();
-    ClearExitRequest();
+    services.ClearExitRequest();
     const Bytes prefix(whole.begin(), whole.begin() + ptrdiff_t(n));
     MemoryStream stream(prefix);
-    Viewer& v = FreshViewer(path);
-    const bool loaded = ReadProjectStream(v, stream);
+    ProjectLoad load = LoadOf(FreshViewer(path));
+    const bool loaded = ReadProjectStream(load, stream);
     if (n == whole.size()) {
       EXPECT_TRUE(loaded);
       EXPECT_TRUE(host.boxes.empty()) << testing::PrintToString(BoxTexts());
-      EXPECT_NE(v.pActorCatalogue, nullptr);
+      EXPECT_NE(viewer->project.ActorCatalogue(), nullptr);
     } else {
       EXPECT_FALSE(host.boxes.empty()) << "silently accepted at " << n;
     }

@@ -16,21 +16,21 @@ namespace {
 // An instance whose state and path the test sets; it notes every call.
 class ScriptedActor : public ActorInstance {
  public:
-  ScriptedActor(Viewer& viewer, int32_t state, double x, double y, double dx,
+  ScriptedActor(Viewer& viewer, ActorState state, double x, double y, double dx,
                 std::vector<std::string>& log, int id)
       : dx_(dx), log_(log), id_(id) {
-    pViewer = &viewer;
+    pShow = &viewer.context;
     nState = state;
     pMotion = std::make_unique<Motion>();
     pMotion->dX = x;
     pMotion->dY = y;
-    pFrame = viewer.pActorCatalogue;
+    pFrame = viewer.project.ActorCatalogue();
     nWidth = 14;
     nHeight = 10;
     dBaseWidth = 14;
     dBaseHeight = 10;
   }
-  void Start(Viewer&) override {}
+  void Start(ShowContext&) override {}
   void Step() override {
     log_.push_back("step" + std::to_string(id_));
     pMotion->dX += dx_;
@@ -54,9 +54,6 @@ constexpr uint32_t kBackdropColour = 0x00402010;
 
 class FrameCycleTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override { ResetProcess(); }
-
   TempDir dir;
   std::vector<std::string> log;
 };
@@ -71,17 +68,17 @@ TEST_F(FrameCycleTest, WaitingInstancesAreNotDrawnButEveryoneStepsAndOnlyTheLast
   uint32_t pixels[3] = {};
   run.window.onIdlePass = [&](HeadlessWindow& w) {
     ++passes;
-    Viewer& v = *pTheViewer;
+    Viewer& v = *run.viewer();
     if (passes == 1) {
-      ASSERT_EQ(v.nActors, 0);
-      const int32_t states[3] = {kActive, kWaiting, kPaused};
+      ASSERT_EQ(v.cast.nActors, 0);
+      const ActorState states[3] = {ActorState::Active, ActorState::Waiting, ActorState::Paused};
       for (int i = 0; i < 3; ++i) {
-        v.apActors[i] = new ScriptedActor(v, states[i], 1000.0 + 3000 * i, 3000, 0, log, i);
+        ASSERT_TRUE(v.cast.Add(std::make_unique<ScriptedActor>(v, states[i], 1000.0 + 3000 * i,
+                                                               3000, 0, log, i)));
       }
-      v.nActors = 3;
     } else if (passes == 4) {
       for (int i = 0; i < 3; ++i) {
-        items[i] = v.apActors[i]->nDrawItem;
+        items[i] = v.cast[i]->nDrawItem;
         pixels[i] = run.presenter.Pixel(PixelX(1000.0 + 3000 * i), PixelY(3000));
       }
       w.Post({SaverMessage::Close, 0, 0});
@@ -108,7 +105,6 @@ TEST_F(FrameCycleTest, OnlyShowType6WithoutXorStampsItemsOntoTheBackdrop) {
     bool stamps;
   } cases[] = {{6, 0, true}, {6, 1, false}, {0, 0, false}, {4, 1, false}};
   for (const Case& c : cases) {
-    ResetProcess();
     log.clear();
     ProjectSpec project;
     project.actorCount = 0;
@@ -120,12 +116,13 @@ TEST_F(FrameCycleTest, OnlyShowType6WithoutXorStampsItemsOntoTheBackdrop) {
     uint32_t oldPlace = 0, newPlace = 0;
     run.window.onIdlePass = [&](HeadlessWindow& w) {
       ++passes;
-      Viewer& v = *pTheViewer;
+      Viewer& v = *run.viewer();
       if (passes == 1) {
         // Drawn at x = 2000 in the next frame, then 2000 units further on
         // every frame after.
-        v.apActors[0] = new ScriptedActor(v, kActive, 2000, 3000, 2000, log, 0);
-        v.nActors = 1;
+        ASSERT_EQ(v.cast.nActors, 0);
+        ASSERT_TRUE(v.cast.Add(
+            std::make_unique<ScriptedActor>(v, ActorState::Active, 2000, 3000, 2000, log, 0)));
       } else if (passes == 4) {
         oldPlace = run.presenter.Pixel(PixelX(2000), PixelY(3000));
         newPlace = run.presenter.Pixel(PixelX(6000), PixelY(3000));
@@ -149,11 +146,12 @@ TEST_F(FrameCycleTest, FirstFrameCopiesTheWholeScreenLaterOnesOnlyTheirRectangle
   size_t secondWhole = 0, laterShown = 0, laterWhole = 0;
   run.window.onIdlePass = [&](HeadlessWindow& w) {
     ++passes;
-    Viewer& v = *pTheViewer;
-    const Image* back = v.display.Back().pGdi->pImage.get();
+    Viewer& v = *run.viewer();
+    const Image* back = v.display.Back().memory->pImage.get();
     if (passes == 1) {
-      v.apActors[0] = new ScriptedActor(v, kActive, 1000, 3000, 200, log, 0);
-      v.nActors = 1;
+      ASSERT_EQ(v.cast.nActors, 0);
+      ASSERT_TRUE(v.cast.Add(
+          std::make_unique<ScriptedActor>(v, ActorState::Active, 1000, 3000, 200, log, 0)));
       for (const auto& s : run.presenter.shown) firstWhole |= s.picture == back && s.source == whole;
     } else if (passes == 2) {
       // The set-up also queued the whole screen as an update rectangle, and
@@ -197,7 +195,6 @@ TEST_F(FrameCycleTest, ShowType7IsResolvedOnceWithTheTimeSeed) {
   project.actorCount = 9;
   dir.Write("sea.apj", ProjectBytes(project));
   for (int64_t seconds : {1700000000LL, 1700000001LL, 1700000005LL}) {
-    ResetProcess();
     SaverRun run({dir.File("sea.scr"), "/s"});
     run.host.timeSeconds = seconds;
     RandomGenerator expected;
@@ -206,12 +203,13 @@ TEST_F(FrameCycleTest, ShowType7IsResolvedOnceWithTheTimeSeed) {
     int32_t shownType = -1, actors = 0;
     bool allSame = true;
     run.window.onIdlePass = [&](HeadlessWindow& w) {
-      Viewer& v = *pTheViewer;
-      shownType = v.nShowType;
-      actors = v.nActors;
+      Viewer& v = *run.viewer();
+      shownType = v.show.nShowType;
+      actors = v.cast.nActors;
       const std::unique_ptr<ActorInstance> probe = CreateActorInstance(type);
-      for (int32_t i = 0; i < v.nActors; ++i) {
-        allSame &= typeid(*v.apActors[i]) == typeid(*probe);
+      for (int32_t i = 0; i < v.cast.nActors; ++i) {
+        const ActorInstance& actor = *v.cast[i];
+        allSame &= typeid(actor) == typeid(*probe);
       }
       w.Post({SaverMessage::Close, 0, 0});
     };
@@ -229,7 +227,6 @@ TEST_F(FrameCycleTest, NoActorsStillGivesABackdropShow) {
     int32_t backdropMode;
   } cases[] = {{0, 1, 2}, {5, 0, 2}, {0, 1, 0}};
   for (const Case& c : cases) {
-    ResetProcess();
     ProjectSpec project;
     project.actorCount = c.actorCount;
     project.actors = c.actorsInList;
@@ -241,8 +238,8 @@ TEST_F(FrameCycleTest, NoActorsStillGivesABackdropShow) {
     uint32_t corner = 0;
     run.window.onIdlePass = [&](HeadlessWindow& w) {
       if (++passes < 5) return;
-      actors = pTheViewer->nActors;
-      running = pTheViewer->bShowRunning != 0;
+      actors = run.viewer()->cast.nActors;
+      running = run.viewer()->frames.bShowRunning != 0;
       corner = run.presenter.Pixel(0, 0);
       w.Post({SaverMessage::Close, 0, 0});
     };

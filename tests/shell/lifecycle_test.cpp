@@ -15,8 +15,6 @@ constexpr const char* kLoadFailed =
 
 class LifecycleTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override { ResetProcess(); }
   TempDir dir;
 };
 
@@ -25,13 +23,12 @@ TEST_F(LifecycleTest, ShortCommandLinesEndWithCodeZeroAndShowNothing) {
       {dir.File("sea.scr")}, {dir.File("sea.scr"), "/"}, {dir.File("sea.scr"), ""}};
   dir.Write("sea.apj", ProjectBytes({}));
   for (const auto& line : lines) {
-    ResetProcess();
     SaverRun run(line);
     EXPECT_EQ(run.Go(), 0);
     EXPECT_TRUE(run.host.boxes.empty());
     EXPECT_EQ(run.window.nPictureDraws + run.window.nSaverBitmapDraws, 0);
     EXPECT_TRUE(run.window.timersStarted.empty()) << "nothing may start";
-    EXPECT_EQ(pTheViewer, nullptr);
+    EXPECT_EQ(run.viewer(), nullptr);
   }
 }
 
@@ -42,14 +39,14 @@ TEST_F(LifecycleTest, OnlyLowerCasePAsSecondCharacterSelectsThePreview) {
   } cases[] = {{"/p", 1}, {"-p", 1}, {"xp", 1}, {"/P", 0}, {"/s", 0}, {"/c", 0}};
   dir.Write("sea.apj", ProjectBytes({}));
   for (const Case& c : cases) {
-    ResetProcess();
     SaverRun run({dir.File("sea.scr"), c.arg, "12345"});
-    int32_t passes = 0;
+    int32_t passes = 0, preview = -1;
     run.window.onIdlePass = [&](HeadlessWindow& w) {
+      preview = run.viewer()->process.bPreviewMode;
       if (++passes == 2) w.Post({SaverMessage::Close, 0, 0});
     };
     EXPECT_EQ(run.Go(), 0) << c.arg;
-    EXPECT_EQ(bPreviewMode, c.preview) << c.arg;
+    EXPECT_EQ(preview, c.preview) << c.arg;
     // The preview paints the window and starts nothing; the show starts its
     // timer and paints nothing into the window itself.
     EXPECT_EQ(run.window.nSaverBitmapDraws, c.preview) << c.arg;
@@ -139,13 +136,18 @@ TEST_F(LifecycleTest, InputWhileFramesArePreparedEndsWithZeroAndNoBox) {
   // One call at window creation, one for the snapshot; the first frame's
   // check sees the movement.
   host.movesAfter = 2;
-  BindServiceHost(&host);
   Platform platform{host};
   platform.window = &run.window;
   platform.audio = &run.audio;
-  ExitWithCode(77);  // a stale request must not survive as the result
-  ClearExitRequest();
-  EXPECT_EQ(RunScreenSaver(platform), 0);
+  platform.files = &run.files;
+  SaverSession session(platform);
+  // A stale request must not survive as the result.
+  session.services.ExitWithCode(ExitCode::BlitFailed);
+  session.services.ClearExitRequest();
+  EXPECT_EQ(RunScreenSaver(session), 0);
+  // The input itself asked for the end, with code 0.
+  EXPECT_TRUE(session.services.ExitPending());
+  EXPECT_EQ(session.services.PendingExitCode(), ExitCode::Normal);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_GE(host.calls, 3);
   EXPECT_TRUE(run.window.timersStarted.empty());
@@ -203,7 +205,6 @@ TEST_F(LifecycleTest, DefaultHandlingClosesTheShowOnInput) {
   };
   dir.Write("sea.apj", ProjectBytes({}));
   for (const Case& c : cases) {
-    ResetProcess();
     SaverRun run({dir.File("sea.scr"), "/s"});
     run.host.cursor = CursorPos{50, 40};
     int32_t passes = 0;
@@ -227,7 +228,7 @@ TEST_F(LifecycleTest, MouseBookkeepingPausesTheShowAfterALaterMove) {
   int32_t passes = 0;
   run.window.onIdlePass = [&](HeadlessWindow& w) {
     ++passes;
-    moved.push_back(pTheViewer ? pTheViewer->bMouseMoved : -1);
+    moved.push_back(run.viewer() ? run.viewer()->input.bMouseMoved : -1);
     // Small moves stay below the closing threshold from the creation cursor,
     // but the third one is more than 4 pixels from the first.
     if (passes == 1) w.Post({SaverMessage::MouseMove, 48, 40});
@@ -244,11 +245,14 @@ TEST_F(LifecycleTest, PendingExitEndsTheLoopAndTheProgramWithItsCode) {
   SaverRun run({dir.File("sea.scr"), "/s"});
   int32_t passes = 0;
   run.window.onIdlePass = [&](HeadlessWindow&) {
-    if (++passes == 3) ExitWithCode(14);
+    if (++passes == 3) run.session.services.ExitWithCode(ExitCode::BlitFailed);
   };
   EXPECT_EQ(run.Go(), 14);
   EXPECT_EQ(passes, 3);
-  EXPECT_EQ(pTheViewer, nullptr) << "the show is torn down";
+  EXPECT_EQ(run.viewer(), nullptr) << "the show is torn down";
+  // The request outlives the show that made it.
+  EXPECT_TRUE(run.session.services.ExitPending());
+  EXPECT_EQ(run.session.services.PendingExitCode(), ExitCode::BlitFailed);
   EXPECT_TRUE(run.window.quit);
   EXPECT_EQ(run.window.quitCode, 14);
 }
@@ -274,24 +278,21 @@ TEST(InputSnapshotTest, OnlyNewKeyStatesAndAnyCursorChangeCount) {
       {"cursor moved one pixel", 30, 0, 0, {10, 11}, true},
   };
   for (const Case& c : cases) {
-    ClearExitRequest();
     HeadlessHost host;
-    BindServiceHost(&host);
     Platform platform{host};
-    Viewer viewer(platform);
+    Services services(host);
+    Viewer viewer(platform, services);
     host.cursor = CursorPos{10, 10};
     host.keyStates[c.scan] = c.before;
     viewer.SnapshotInput();
     host.keyStates[c.scan] = c.after;
     host.cursor = c.cursorAfter;
     EXPECT_EQ(viewer.InputSinceSnapshot(), c.touched) << c.what;
-    EXPECT_EQ(ExitPending(), c.touched) << c.what;
+    EXPECT_EQ(services.ExitPending(), c.touched) << c.what;
     if (c.touched) {
-      EXPECT_EQ(ExitCode(), 0) << c.what;
+      EXPECT_EQ(services.PendingExitCode(), ExitCode::Normal) << c.what;
     }
-    BindServiceHost(nullptr);
   }
-  ClearExitRequest();
 }
 
 }  // namespace
@@ -299,7 +300,6 @@ TEST(InputSnapshotTest, OnlyNewKeyStatesAndAnyCursorChangeCount) {
 namespace {
 
 TEST(PreviewBitmapTest, ProjectWithoutPreviewPictureStretchesTheSaverBitmap) {
-  ResetProcess();
   TempDir dir;
   dir.Write("sea.apj", ProjectBytes({}));
   // A 2 x 2 bitmap: one colour per quadrant once stretched.
@@ -317,7 +317,6 @@ TEST(PreviewBitmapTest, ProjectWithoutPreviewPictureStretchesTheSaverBitmap) {
     const uint8_t* p = run.window.preview.PixelAt(probes[i][0], probes[i][1]);
     EXPECT_EQ(std::vector<uint8_t>(p, p + 3), std::vector<uint8_t>(colours[i], colours[i] + 3)) << i;
   }
-  ResetProcess();
 }
 
 }  // namespace

@@ -2,30 +2,28 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "engine/shell/random.h"
-#include "engine/shell/rect.h"
-#include "engine/shell/services.h"
+#include "engine/core/exit_codes.h"
+#include "engine/core/file_names.h"
+#include "engine/core/numeric.h"
+#include "engine/core/random.h"
+#include "engine/core/rect.h"
+#include "engine/core/services.h"
 #include "platform/headless/headless_host.h"
 
 namespace {
 
 class ServicesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
-  }
-  void TearDown() override {
-    BindServiceHost(nullptr);
-    ClearExitRequest();
-  }
   HeadlessHost host;
+  Services services{host};
 };
 
 TEST_F(ServicesTest, ErrorBoxFormatsTextWithAndWithoutDetail) {
-  EXPECT_EQ(ErrorBox(1, "Invalid BMP File (too short)", "frog.bmp"), 1);
-  EXPECT_EQ(InfoBox(7, "Just this"), 7);
+  EXPECT_EQ(services.ErrorBox(1, "Invalid BMP File (too short)", "frog.bmp"), 1);
+  EXPECT_EQ(services.InfoBox(7, "Just this"), 7);
   ASSERT_EQ(host.boxes.size(), 2u);
   EXPECT_EQ(host.boxes[0].kind, BoxKind::Error);
   EXPECT_EQ(host.boxes[0].title, "Error");
@@ -36,17 +34,35 @@ TEST_F(ServicesTest, ErrorBoxFormatsTextWithAndWithoutDetail) {
 }
 
 TEST_F(ServicesTest, FalseConditionShowsNothing) {
-  EXPECT_EQ(ErrorBox(0, "never"), 0);
-  EXPECT_EQ(InfoBox(0, "never", "x"), 0);
+  EXPECT_EQ(services.ErrorBox(0, "never"), 0);
+  EXPECT_EQ(services.InfoBox(0, "never", "x"), 0);
   EXPECT_TRUE(host.boxes.empty());
 }
 
 TEST_F(ServicesTest, LaterExitRequestReplacesTheCode) {
-  EXPECT_FALSE(ExitPending());
-  ExitWithCode(8);
-  ExitWithCode(1313);
-  EXPECT_TRUE(ExitPending());
-  EXPECT_EQ(ExitCode(), 1313);
+  // Each run has its own request: another run's is untouched.
+  Services other(host);
+  EXPECT_FALSE(services.ExitPending());
+  EXPECT_EQ(services.PendingExitCode(), ExitCode::Normal);
+  services.ExitWithCode(ExitCode::BlitFailed);
+  services.ExitWithCode(ExitCode::NoDesktop);
+  EXPECT_TRUE(services.ExitPending());
+  EXPECT_EQ(services.PendingExitCode(), ExitCode::NoDesktop);
+  EXPECT_EQ(ToInt(services.PendingExitCode()), 1313);
+  EXPECT_FALSE(other.ExitPending());
+  services.ClearExitRequest();
+  EXPECT_FALSE(services.ExitPending());
+  EXPECT_EQ(services.PendingExitCode(), ExitCode::Normal);
+}
+
+TEST_F(ServicesTest, TraceLinesReachTheSink) {
+  std::vector<std::string> lines;
+  services.DebugLog("before any sink");  // nowhere to go: dropped
+  services.traceSink = [&](const char* text) { lines.push_back(text); };
+  services.DebugLog("Loading actor 2");
+  services.ExitWithCode(ExitCode::BlitFailed);  // an exit request is traced too
+  EXPECT_EQ(lines, (std::vector<std::string>{"Loading actor 2", "Exiting with code 14\n"}));
+  EXPECT_TRUE(host.boxes.empty());
 }
 
 TEST(FileExtensionTest, Cases) {

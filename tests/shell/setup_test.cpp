@@ -11,8 +11,6 @@ namespace {
 
 class SetupTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override { ResetProcess(); }
   TempDir dir;
 };
 
@@ -29,12 +27,11 @@ TEST_F(SetupTest, WorldStretchesByTheDisplayModeOverTheScreen) {
   project.actorCount = 0;
   dir.Write("sea.apj", ProjectBytes(project));
   for (const Case& c : cases) {
-    ResetProcess();
     SaverRun run({dir.File("sea.scr"), "/s"}, c.width, c.height);
     Rect from, to;
     run.window.onIdlePass = [&](HeadlessWindow& w) {
-      from = pTheViewer->mapping.rcFrom;
-      to = pTheViewer->mapping.rcTo;
+      from = run.viewer()->mapping.rcFrom;
+      to = run.viewer()->mapping.rcTo;
       w.Post({SaverMessage::Close, 0, 0});
     };
     EXPECT_EQ(run.Go(), 0) << c.width;
@@ -62,7 +59,6 @@ TEST_F(SetupTest, BackdropTable) {
       {"xor over colour", 1, 2, false, 2, false, 0},
   };
   for (const Case& c : cases) {
-    ResetProcess();
     ProjectSpec project;
     project.actorCount = 0;
     project.xorMode = c.xorMode;
@@ -74,9 +70,10 @@ TEST_F(SetupTest, BackdropTable) {
     bool effect = false, desktopKept = true;
     uint32_t corner = 0;
     run.window.onIdlePass = [&](HeadlessWindow& w) {
-      modeAfter = pTheViewer->nBackdropMode;
-      effect = pTheViewer->pBackdropEffect != nullptr;
-      desktopKept = pTheViewer->pDesktopImage != nullptr;
+      const Viewer& v = *run.viewer();
+      modeAfter = v.show.nBackdropMode;
+      effect = v.pBackdropEffect != nullptr;
+      desktopKept = v.pDesktopImage != nullptr;
       corner = run.presenter.Pixel(1, 1);
       w.Post({SaverMessage::Close, 0, 0});
     };
@@ -114,7 +111,6 @@ TEST(SetupFailureTest, DisplayThatCannotStartEndsTheShowWithCodeOne) {
   TempDir dir;
   dir.Write("sea.apj", ProjectBytes({}));
   for (const Case& c : cases) {
-    ResetProcess();
     SaverRun run({dir.File("sea.scr"), "/s"});
     run.host.screen.bitsPerPixel = 16;
     HeadlessDevice device(320, 240, 16);
@@ -122,9 +118,8 @@ TEST(SetupFailureTest, DisplayThatCannotStartEndsTheShowWithCodeOne) {
     run.platform.device = &device;
     EXPECT_EQ(run.Go(), c.exitCode);
     EXPECT_EQ(run.host.boxes.size(), c.boxes);
-    EXPECT_EQ(pTheViewer, nullptr);
+    EXPECT_EQ(run.viewer(), nullptr);
   }
-  ResetProcess();
 }
 
 }  // namespace

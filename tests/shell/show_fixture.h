@@ -14,15 +14,14 @@
 #include <vector>
 
 #include "engine/actors/actor_instance.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/random.h"
+#include "engine/core/services.h"
 #include "engine/shell/saver_proc.h"
-#include "engine/shell/services.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
+#include "platform/posix/posix_files.h"
 
 namespace show_fixture {
 
@@ -190,15 +189,6 @@ class TempDir {
   std::string path;
 };
 
-// Puts every process-wide value of a show back to its program-start value.
-inline void ResetProcess() {
-  ClearExitRequest();
-  SRand(1);
-  ResetMotionGlobals();
-  bPreviewMode = 0;
-  bRotateActors = 0;
-}
-
 // The headless screen, also noting every rectangle shown and where from.
 class RecordingPresenter : public HeadlessPresenter {
  public:
@@ -214,28 +204,29 @@ class RecordingPresenter : public HeadlessPresenter {
   std::vector<Shown> shown;
 };
 
-// One saver run through the headless front-end.
+// One saver run through the headless front-end, as a fresh process runs it.
 struct SaverRun {
   explicit SaverRun(std::vector<std::string> args, int32_t width = 320, int32_t height = 240)
       : window(std::move(args), width, height), presenter(width, height) {
     host.screen = ScreenInfo{width, height, 32, false};
-    BindServiceHost(&host);
-  }
-  ~SaverRun() { BindServiceHost(nullptr); }
-
-  // Runs the saver until its window is gone; the program's exit code.
-  int32_t Go() {
     platform.window = &window;
     platform.presenter = &presenter;
     platform.audio = &audio;
-    return RunScreenSaver(platform);
+    platform.files = &files;
   }
+
+  // Runs the saver until its window is gone; the program's exit code.
+  int32_t Go() { return RunScreenSaver(session); }
+  // The engine while the window exists.
+  Viewer* viewer() const { return session.pTheViewer.get(); }
 
   HeadlessHost host;
   HeadlessAudio audio;
   HeadlessWindow window;
   RecordingPresenter presenter;
+  PosixFiles files;
   Platform platform{host};
+  SaverSession session{platform};
 };
 
 }  // namespace show_fixture

@@ -42,7 +42,7 @@ TEST_F(MusicPlayerTest, WithoutMidiOutputNoNoticeIsAskedFor) {
     Viewer& v = MakeViewer();
     EXPECT_EQ(v.music.nMidiDevices, 0);
     EXPECT_EQ(v.music.hNotifyWnd, nullptr);
-    EXPECT_FALSE(ExitPending());
+    EXPECT_FALSE(services.ExitPending());
     audio.midiDevices = 1;  // let the open succeed: only the notice is missing
     ASSERT_TRUE(v.music.Open("a.mid"));
     ASSERT_TRUE(v.music.Play(-1, 0, kTrackEnd));
@@ -54,8 +54,9 @@ TEST_F(MusicPlayerTest, WithoutMidiOutputNoNoticeIsAskedFor) {
 
 TEST_F(MusicPlayerTest, MidiOutputWithoutAWindowRequestsTheEnd) {
   MakeViewer(false);
-  EXPECT_TRUE(ExitPending());
-  EXPECT_EQ(ExitCode(), 401);
+  EXPECT_TRUE(services.ExitPending());
+  EXPECT_EQ(services.PendingExitCode(), ExitCode::MusicWindow);
+  EXPECT_EQ(ToInt(services.PendingExitCode()), 401);
 }
 
 TEST_F(MusicPlayerTest, FailuresCloseTheDeviceWithoutWaiting) {

@@ -25,7 +25,6 @@ std::set<std::string> Tree(const fs::path& dir) {
 class ShowSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    show_fixture::ResetProcess();
     tmp = fs::path(dir.path) / "tmp";
     cwd = fs::path(dir.path) / "cwd";
     fs::create_directory(tmp);
@@ -38,7 +37,6 @@ class ShowSoundTest : public ::testing::Test {
   void TearDown() override {
     fs::current_path(oldCwd);
     if (oldTmpdir) setenv("TMPDIR", oldTmpdir->c_str(), 1); else unsetenv("TMPDIR");
-    show_fixture::ResetProcess();
   }
   show_fixture::TempDir dir;
   fs::path tmp, cwd, oldCwd;
@@ -60,7 +58,6 @@ TEST_F(ShowSoundTest, LoopingTrackRepeatsThroughTheQueueAndNothingIsLeft) {
 
   for (const char* setting : {"Y", "N"}) {
     SCOPED_TRACE(setting);
-    show_fixture::ResetProcess();
     show_fixture::SaverRun run({dir.File("sea.scr"), "/s"});
     run.host.profile[{"EnableSound", "SoundsOn"}] = setting;
     const bool on = setting[0] == 'Y';

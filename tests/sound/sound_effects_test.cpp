@@ -3,7 +3,6 @@
 
 #include <csignal>
 
-#include "engine/sound/sound_effects.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -14,10 +13,10 @@ TEST_F(SoundTest, SoundOffWritesAndPlaysNothing) {
   SetAllSounds("theme.mid");
   v.bSoundEnabled = 0;
   EXPECT_TRUE(WriteAndStartSounds(v));
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(v.apSoundData[k], nullptr) << k;
-  bBounceSoundPending = bAppearSoundPending = bExitSoundPending = 1;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(v.project.apSoundData[k], nullptr) << k;
+  RequestAllEffects(v);
   PlaySounds(v);
-  EXPECT_EQ(bBounceSoundPending | bAppearSoundPending | bExitSoundPending, 0);
+  EXPECT_FALSE(AnyEffectPending(v));
   StopAndRemoveSounds(v);
   EXPECT_TRUE(audio.calls.empty());
   EXPECT_TRUE(Tree(tmp).empty());
@@ -46,7 +45,7 @@ TEST_F(SoundTest, TrackKindFollowsTheExtension) {
     const auto opens = audio.CallsOf(AudioCallKind::OpenSequence);
     if (c.wave) {
       // The effects are dropped even though the project has them.
-      for (int k = 1; k <= 3; ++k) EXPECT_EQ(v.apSoundData[k], nullptr) << k;
+      for (int k = 1; k <= 3; ++k) EXPECT_EQ(v.project.apSoundData[k], nullptr) << k;
       EXPECT_EQ(Tree(dir), (std::set<std::string>{"temp1.wav"}));
       EXPECT_EQ(ReadFile(dir / "temp1.wav"), Bytes(0, 300));
       ASSERT_EQ(waves.size(), 1u);
@@ -81,7 +80,7 @@ TEST_F(SoundTest, TrackKindFollowsTheExtension) {
 TEST_F(SoundTest, LoopingWaveTrackLoopsAndIsStoppedAtTheEnd) {
   Viewer& v = MakeViewer();
   SetAllSounds("Music.WAV");
-  v.bLoopBackgroundTrack = 1;
+  v.project.bLoopBackgroundTrack = 1;
   ASSERT_TRUE(WriteAndStartSounds(v));
   ASSERT_EQ(audio.CallsOf(AudioCallKind::PlayWave).size(), 1u);
   EXPECT_TRUE(audio.waveLooping);
@@ -96,7 +95,7 @@ TEST_F(SoundTest, MidiTrackRepeatsOnlyWhenLooping) {
     audio.calls.clear();
     Viewer& v = MakeViewer();
     SetAllSounds("theme");
-    v.bLoopBackgroundTrack = loop;
+    v.project.bLoopBackgroundTrack = loop;
     ASSERT_TRUE(WriteAndStartSounds(v));
     for (int end = 0; end < 3; ++end) {
       EXPECT_EQ(audio.FinishSequence(), loop || end == 0);
@@ -131,7 +130,7 @@ TEST_F(SoundTest, EffectsPlayInBounceAppearExitOrder) {
   SetAllSounds("theme.mid");
   ASSERT_TRUE(WriteAndStartSounds(v));
   const fs::path dir = SoundDirectory(v);
-  bBounceSoundPending = bAppearSoundPending = bExitSoundPending = 1;
+  RequestAllEffects(v);
   PlaySounds(v);
   auto waves = audio.CallsOf(AudioCallKind::PlayWave);
   ASSERT_EQ(waves.size(), 3u);
@@ -140,16 +139,16 @@ TEST_F(SoundTest, EffectsPlayInBounceAppearExitOrder) {
   EXPECT_EQ(waves[2].path, (dir / "temp4.wav").string());
   for (const auto& w : waves) EXPECT_FALSE(w.loop);
   EXPECT_EQ(audio.wave, (dir / "temp4.wav").string());  // the last one is heard
-  EXPECT_EQ(bBounceSoundPending | bAppearSoundPending | bExitSoundPending, 0);
+  EXPECT_FALSE(AnyEffectPending(v));
 
   // Without the appear sound its request is consumed silently.
-  v.apSoundData[2].reset();
-  bAppearSoundPending = bExitSoundPending = 1;
+  v.project.apSoundData[2].reset();
+  v.pendingSounds.bAppearSoundPending = v.pendingSounds.bExitSoundPending = 1;
   PlaySounds(v);
   waves = audio.CallsOf(AudioCallKind::PlayWave);
   ASSERT_EQ(waves.size(), 4u);
   EXPECT_EQ(waves[3].path, (dir / "temp4.wav").string());
-  EXPECT_EQ(bAppearSoundPending, 0);
+  EXPECT_FALSE(AnyEffectPending(v));
   PlaySounds(v);  // nothing requested, nothing played
   EXPECT_EQ(audio.CallsOf(AudioCallKind::PlayWave).size(), 4u);
 }
@@ -175,14 +174,14 @@ TEST_F(SoundTest, ShortWriteShowsTheShortfallAndRequestsTheEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ClearExitRequest();
+    services.ClearExitRequest();
     host.boxes.clear();
     audio.calls.clear();
     host.freeSpace = c.freeBytes;
     if (c.noTmpdir) setenv("TMPDIR", (root / "missing").c_str(), 1);
     Viewer& v = MakeViewer();
     if (c.track) {
-      std::snprintf(v.szBackgroundTrack, kPathBytes, "%s", c.track);
+      std::snprintf(v.project.szBackgroundTrack, kPathBytes, "%s", c.track);
       SetSound(0, Bytes(0, c.size));
     }
     SetSound(1, Bytes(1, c.size));
@@ -191,8 +190,8 @@ TEST_F(SoundTest, ShortWriteShowsTheShortfallAndRequestsTheEnd) {
     EXPECT_EQ(host.boxes[0].kind, BoxKind::Information);
     EXPECT_EQ(host.boxes[0].title, "Information");
     EXPECT_EQ(host.boxes[0].text, c.text);
-    EXPECT_TRUE(ExitPending());
-    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_TRUE(services.ExitPending());
+    EXPECT_EQ(services.PendingExitCode(), ExitCode::Normal);
     // Nothing was started, and what had been written is gone.
     EXPECT_TRUE(audio.CallsOf(AudioCallKind::PlayWave).empty());
     EXPECT_TRUE(audio.CallsOf(AudioCallKind::OpenSequence).empty());
@@ -215,6 +214,8 @@ TEST_F(SoundTest, UsersFilesOfTheSameNamesAreLeftAlone) {
   struct stat st;
   ASSERT_EQ(stat(SoundDirectory(v).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);  // private to the user
+  ASSERT_EQ(stat((SoundDirectory(v) / "temp1.mid").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   StopAndRemoveSounds(v);
   StopAndRemoveSounds(v);  // a second shut-down finds nothing more to do
   EXPECT_EQ(Tree(cwd), (std::set<std::string>{"temp1.mid", "temp2.wav"}));
@@ -226,16 +227,19 @@ TEST_F(SoundTest, TwoShowsKeepTheirOwnDirectories) {
   Viewer& first = MakeViewer();
   SetAllSounds("theme");
   ASSERT_TRUE(WriteAndStartSounds(first));
-  Viewer second(*platform);
+  // A second run beside the first, with services of its own.
+  Services secondServices(host);
+  Viewer second(*platform, secondServices);
   second.bSoundEnabled = 1;
-  std::snprintf(second.szBackgroundTrack, kPathBytes, "x.wav");
-  second.apSoundData[0] = std::make_unique<uint8_t[]>(4);
-  second.anSoundSize[0] = 4;
+  std::snprintf(second.project.szBackgroundTrack, kPathBytes, "x.wav");
+  second.project.apSoundData[0] = std::make_unique<uint8_t[]>(4);
+  second.project.anSoundSize[0] = 4;
   ASSERT_TRUE(WriteAndStartSounds(second));
   ASSERT_NE(SoundDirectory(first), SoundDirectory(second));
   StopAndRemoveSounds(second);
   EXPECT_EQ(Tree(tmp).size(), 5u);  // the first show's directory and its four files
-  RemoveTemporarySoundFiles();
+  // What a signal handler does: everything still written goes.
+  RemovePrivateFiles();
   EXPECT_TRUE(Tree(tmp).empty());
 }
 
@@ -247,7 +251,7 @@ TEST_F(SoundTest, TerminationSignalRemovesTheFiles) {
     if (child == 0) {
       Viewer& v = MakeViewer();
       SetAllSounds("theme");
-      InstallSoundCleanupSignalHandlers();
+      InstallPrivateFilesCleanup();
       if (!WriteAndStartSounds(v) || Tree(tmp).size() != 5) _exit(3);
       raise(sig);
       _exit(4);  // the signal should have ended the process
@@ -267,7 +271,7 @@ TEST_F(SoundTest, PendingExitStillRemovesTheFilesAtProcessEnd) {
     Viewer& v = MakeViewer();
     SetAllSounds("theme");
     if (!WriteAndStartSounds(v) || Tree(tmp).size() != 5) _exit(3);
-    ExitWithCode(0);
+    services.ExitWithCode(ExitCode::Normal);
     std::exit(0);  // a front-end that ends without shutting the show down
   }
   int status = 0;

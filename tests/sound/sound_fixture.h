@@ -1,11 +1,14 @@
 #pragma once
 // A show's sound set-up in a scratch area: $TMPDIR and the current directory
-// point at two fresh folders, so that tests can see every file written.
+// point at two fresh folders, so that tests can see every file written. The
+// files go through the real POSIX file system, as the saver's do.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -14,13 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/actors/actor_instance.h"
+#include "engine/core/services.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/saver_window.h"
-#include "engine/shell/services.h"
+#include "engine/project/project_content.h"
 #include "engine/shell/viewer.h"
+#include "engine/sound/pending_sounds.h"
+#include "engine/sound/show_sounds.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_host.h"
+#include "platform/posix/posix_files.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +46,6 @@ class QueueWindow : public SaverWindow {
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BindServiceHost(&host);
-    ClearExitRequest();
-    bBounceSoundPending = bAppearSoundPending = bExitSoundPending = 0;
     char name[] = "/tmp/gbx-sound-test-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     root = name;
@@ -60,18 +63,34 @@ class SoundTest : public ::testing::Test {
     fs::current_path(oldCwd);
     if (oldTmpdir) setenv("TMPDIR", oldTmpdir->c_str(), 1); else unsetenv("TMPDIR");
     fs::remove_all(root);
-    BindServiceHost(nullptr);
-    ClearExitRequest();
   }
 
   // The viewer is made after the audio settings, which it reads when built.
   Viewer& MakeViewer(bool withWindow = true) {
     viewer.reset();  // before the platform it refers to
     platform = std::make_unique<Platform>(Platform{host, withWindow ? &window : nullptr,
-                                                   nullptr, nullptr, &audio});
-    viewer = std::make_unique<Viewer>(*platform);
+                                                   nullptr, nullptr, &audio, &files});
+    viewer = std::make_unique<Viewer>(*platform, services);
     viewer->bSoundEnabled = 1;
     return *viewer;
+  }
+
+  // The show's sound steps, as Initialise, each frame and Deinitialise run
+  // them.
+  static bool WriteAndStartSounds(Viewer& v) {
+    return v.sounds.WriteAndStartSounds(v.project, v.bSoundEnabled != 0);
+  }
+  static void PlaySounds(Viewer& v) { v.sounds.PlaySounds(v.pendingSounds, v.project); }
+  static void StopAndRemoveSounds(Viewer& v) { v.sounds.StopAndRemoveSounds(); }
+  static fs::path SoundDirectory(const Viewer& v) { return v.sounds.SoundDirectory(); }
+  static void RequestAllEffects(Viewer& v) {
+    v.pendingSounds.bBounceSoundPending = 1;
+    v.pendingSounds.bAppearSoundPending = 1;
+    v.pendingSounds.bExitSoundPending = 1;
+  }
+  static bool AnyEffectPending(const Viewer& v) {
+    const PendingSounds& p = v.pendingSounds;
+    return p.bBounceSoundPending || p.bAppearSoundPending || p.bExitSoundPending;
   }
 
   // Sound buffer `k` of `n` bytes with a pattern that tells the buffers apart.
@@ -81,12 +100,12 @@ class SoundTest : public ::testing::Test {
     return b;
   }
   void SetSound(int k, const std::vector<uint8_t>& bytes) {
-    viewer->apSoundData[k] = std::make_unique<uint8_t[]>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), viewer->apSoundData[k].get());
-    viewer->anSoundSize[k] = int32_t(bytes.size());
+    viewer->project.apSoundData[k] = std::make_unique<uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), viewer->project.apSoundData[k].get());
+    viewer->project.anSoundSize[k] = int32_t(bytes.size());
   }
   void SetAllSounds(const char* track, size_t n = 300) {
-    std::snprintf(viewer->szBackgroundTrack, kPathBytes, "%s", track);
+    std::snprintf(viewer->project.szBackgroundTrack, kPathBytes, "%s", track);
     for (int k = 0; k < 4; ++k) SetSound(k, Bytes(k, n + k));
   }
 
@@ -116,8 +135,11 @@ class SoundTest : public ::testing::Test {
   }
 
   HeadlessHost host;
+  // The run's message boxes and exit request; it outlives every viewer.
+  Services services{host};
   HeadlessAudio audio;
   QueueWindow window;
+  PosixFiles files;
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Viewer> viewer;
   fs::path root, tmp, cwd, oldCwd;

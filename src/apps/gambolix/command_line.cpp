@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/size_text.h"
+
 namespace {
 
 // A window id in decimal or with 0x in hexadecimal; false for anything else
@@ -78,10 +80,8 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
       explicitMode = true;
     } else if (IsOption(arg, "window")) {
       if (!value(i, "--window", text)) return false;
-      int w = 0, h = 0;
-      char x = 0, extra = 0;
-      if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 ||
-          (x != 'x' && x != 'X') || w < 1 || h < 1 || w > 16384 || h > 16384) {
+      int32_t w = 0, h = 0;
+      if (!ParseSize(text, w, h) || w < 1 || h < 1 || w > 16384 || h > 16384) {
         error = "--window wants WxH, such as 800x600: " + text;
         return false;
       }

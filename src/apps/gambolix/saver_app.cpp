@@ -10,42 +10,20 @@
 
 #include "engine/imaging/image.h"
 #include "engine/shell/saver_proc.h"
-#include "engine/shell/services.h"
 #include "engine/shell/settings.h"
-#include "engine/sound/sound_effects.h"
+#include "platform/gtk/configure_dialog.h"
+#include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/x11_desktop.h"
-
-#if defined(GBX_HAS_CONFIGURE_DIALOG) && __has_include("platform/gtk/configure_dialog.h")
-#include "platform/gtk/configure_dialog.h"
-#define GBX_CONFIGURE_DIALOG 1
-#endif
-#if defined(GBX_HAS_SAVER_BITMAP) && __has_include("resources/saver_bitmap.h")
 #include "resources/saver_bitmap.h"
-#define GBX_SAVER_BITMAP 1
-#endif
 
 namespace {
 
-// Bitmap 102 as a picture; null when this build has none.
-std::unique_ptr<Image> SaverBitmap() {
-#ifdef GBX_SAVER_BITMAP
-  return LoadSaverBitmap();
-#else
-  return nullptr;
-#endif
-}
-
 int RunConfigure() {
   SdlHost host(IniProfile::DefaultPath());
-#ifdef GBX_CONFIGURE_DIALOG
   return RunConfigureDialog(host) == 1 ? 0 : 1;
-#else
-  std::fprintf(stderr, "gambolix: the configuration dialog is not available in this build\n");
-  return 1;
-#endif
 }
 
 }  // namespace
@@ -54,12 +32,12 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   if (options.mode == SaverMode::Configure) return RunConfigure();
 
   // The host ends a hack with SIGTERM: SDL must not turn it into a quit
-  // event that waits for the next frame; the sound cleanup removes the
-  // temporary files and lets the signal end the process.
+  // event that waits for the next frame; the private files' clean-up removes
+  // what the show wrote and lets the signal end the process.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  InstallSoundCleanupSignalHandlers();
+  InstallPrivateFilesCleanup();
 
   const bool preview = options.mode == SaverMode::Preview;
   SdlHost host(IniProfile::DefaultPath());
@@ -121,7 +99,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   const bool palettised = options.bits == 8;
   host.screen = ScreenInfo{window->Width(), window->Height(), palettised ? 8 : 32, palettised};
   host.WatchKeys();
-  window->SetSaverBitmap(SaverBitmap());
+  window->SetSaverBitmap(LoadSaverBitmap());
   window->SetFrameRate(options.fps);
   window->HoldAfterFrames(options.holdAfterFrames);
   window->SetPreview(preview);
@@ -134,14 +112,15 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   if (!preview && ReadSoundSetting(host)) audio->Start();
   window->onOtherEvent = [&audio](const SDL_Event& event) { audio->HandleEvent(event); };
 
+  PosixFiles files;
   Platform platform{host};
   platform.window = window.get();
   platform.presenter = window.get();
   platform.audio = audio.get();
+  platform.files = &files;
 
-  BindServiceHost(&host);
-  const int32_t code = RunScreenSaver(platform);
-  BindServiceHost(nullptr);
+  SaverSession session(platform);
+  const int32_t code = RunScreenSaver(session);
 
   window->onOtherEvent = nullptr;
   audio.reset();

@@ -2,92 +2,78 @@
 
 #include <cstring>
 
+#include "engine/core/byte_stream.h"
+#include "engine/imaging/image.h"
+
 namespace {
 
 uint32_t U32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
          (uint32_t(p[3]) << 24);
 }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-// Pixel bytes of the whole picture, rows padded to 32 bits; 0 when too large.
-uint64_t PixelBytes(int32_t width, int32_t height, int32_t bitCount) {
+// Pixel bytes of the whole picture, rows padded to 32 bits.
+uint64_t PixelBytes(int32_t width, int64_t rows, int32_t bitCount) {
   const uint64_t row = ((uint64_t(width) * uint64_t(bitCount) + 31) / 32) * 4;
-  return row * uint64_t(height);
+  return row * uint64_t(rows);
 }
 
-// Checks the headers; false with the reason when the reader would refuse them.
-bool CheckHeaders(const uint8_t* data, size_t size, BmpSummary& summary,
+// Checks the headers with the player's own rules; false with the reason,
+// said for an author, when the player would refuse the picture.
+bool CheckHeaders(const uint8_t* data, size_t size, BmpLayout& layout, BmpSummary& summary,
                   std::string& error) {
+  MemoryStream stream(data, size);
+  const BmpVerdict verdict = ExamineBmp(stream, layout);
+  summary.width = layout.info.width;
+  summary.height = int32_t(layout.rows);
+  summary.bitCount = layout.info.bitCount;
+  switch (verdict) {
+    case BmpVerdict::Accepted:
+      return true;
+    case BmpVerdict::WrongHeader:
+      error = "not a BMP picture (it does not start with \"BM\")";
+      return false;
+    case BmpVerdict::Os2:
+      error = "an OS/2 bitmap; save it as a Windows bitmap";
+      return false;
+    case BmpVerdict::NotWindows:
+      error = "information header of " + std::to_string(U32(data + 14)) +
+              " bytes; only the 40-byte Windows header is read";
+      return false;
+    case BmpVerdict::Compressed:
+      error = "a compressed bitmap; save it uncompressed";
+      return false;
+    case BmpVerdict::WrongBitCount:
+      error = std::to_string(layout.info.bitCount) +
+              " bits per pixel; only 1, 4, 8 and 24 are read (a PNG is converted)";
+      return false;
+    case BmpVerdict::TooShort:
+      break;
+  }
   if (size < 54) {
     error = "too short for a BMP picture (" + std::to_string(size) + " bytes)";
-    return false;
+  } else if (layout.info.width <= 0 || layout.rows == 0) {
+    error = "size " + std::to_string(layout.info.width) + " x " +
+            std::to_string(layout.info.height) + " has no pixels";
+  } else {
+    error = "the pixels of a " + std::to_string(layout.info.width) + " x " +
+            std::to_string(layout.rows) + " picture at " + std::to_string(layout.info.bitCount) +
+            " bits do not fit in the " + std::to_string(size) + " bytes there";
   }
-  if (data[0] != 'B' || data[1] != 'M') {
-    error = "not a BMP picture (it does not start with \"BM\")";
-    return false;
-  }
-  const uint32_t headerSize = U32(data + 14);
-  if (headerSize == 12) {
-    error = "an OS/2 bitmap; save it as a Windows bitmap";
-    return false;
-  }
-  if (headerSize != 40) {
-    error = "information header of " + std::to_string(headerSize) +
-            " bytes; only the 40-byte Windows header is read";
-    return false;
-  }
-  summary.width = int32_t(U32(data + 18));
-  summary.height = int32_t(U32(data + 22));
-  summary.bitCount = U16(data + 28);
-  const uint32_t compression = U32(data + 30);
-  if (compression != 0) {
-    error = "a compressed bitmap; save it uncompressed";
-    return false;
-  }
-  const int32_t bits = summary.bitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
-    error = std::to_string(bits) +
-            " bits per pixel; only 1, 4, 8 and 24 are read (a PNG is converted)";
-    return false;
-  }
-  if (summary.height < 0) {
-    error = "a top-down bitmap; save it bottom-up (or give a PNG)";
-    return false;
-  }
-  // The colour table lies between the headers and the pixels; a picture whose
-  // offset of bits points into them is malformed.
-  const uint32_t coloursUsed = U32(data + 46);
-  const uint64_t colours = coloursUsed ? coloursUsed : bits < 16 ? (1u << bits) : 0;
-  if (colours > 256) {
-    error = std::to_string(coloursUsed) + " colours used; at most 256 are possible";
-    return false;
-  }
-  const uint32_t offBits = U32(data + 10);
-  if (offBits < 54 + 4 * colours) {
-    error = "the offset of bits (" + std::to_string(offBits) +
-            ") points into the headers or the colour table";
-    return false;
-  }
-  if (summary.width <= 0 || summary.height <= 0 ||
-      summary.width > 16384 || summary.height > 16384) {
-    error = "size " + std::to_string(summary.width) + " x " +
-            std::to_string(summary.height) + " is outside 1 to 16384";
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
 
 bool MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent,
                       BmpSummary& summary, std::string& error) {
-  if (!CheckHeaders(data, size, summary, error)) return false;
-  const uint64_t end = uint64_t(U32(data + 10)) + uint64_t(U32(data + 34));
+  BmpLayout layout;
+  if (!CheckHeaders(data, size, layout, summary, error)) return false;
+  const uint64_t end = uint64_t(layout.Extent());
   if (end > size) {
     error = "the pixels run past the end (" + std::to_string(end) +
             " bytes needed, " + std::to_string(size) + " there)";
@@ -99,11 +85,11 @@ bool MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent,
 
 bool NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary,
                   std::string& error) {
-  if (!CheckHeaders(bytes.data(), bytes.size(), summary, error)) return false;
-  const uint64_t offBits = U32(bytes.data() + 10);
-  uint64_t sizeImage = U32(bytes.data() + 34);
-  const uint64_t full =
-      PixelBytes(summary.width, summary.height, summary.bitCount);
+  BmpLayout layout;
+  if (!CheckHeaders(bytes.data(), bytes.size(), layout, summary, error)) return false;
+  const uint64_t offBits = layout.file.offBits;
+  uint64_t sizeImage = layout.info.sizeImage;
+  const uint64_t full = PixelBytes(layout.info.width, layout.rows, layout.info.bitCount);
   if (sizeImage == 0 && offBits + full <= bytes.size()) {
     sizeImage = full;
     PutU32(bytes.data() + 34, uint32_t(sizeImage));

@@ -15,7 +15,8 @@ struct BmpSummary {
 // Byte count a stored picture occupies when it starts at `data[0]`: the offset
 // of bits plus the image-size field, which is exactly what the reader consumes.
 // Returns false (with the reason) when the bytes are not a Windows BMP the
-// player reads (uncompressed, 40-byte header, 1/4/8/24 bits, bottom-up) or the
+// player reads (its reader's own rules: uncompressed, the 40-byte header, 1, 4, 8
+// or 24 bits, pixels the file can hold) or the
 // pixels run past `size`.
 bool MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent,
                       BmpSummary& summary, std::string& error);

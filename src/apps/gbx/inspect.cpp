@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "apps/gbx/bmp_file.h"
+#include "engine/core/byte_stream.h"
+#include "engine/project/project_format.h"
 
 namespace fs = std::filesystem;
 
@@ -16,11 +18,6 @@ namespace {
 
 // Files larger than this are not read (nor members of a package inflated).
 constexpr int64_t kMaxFileBytes = int64_t(512) << 20;
-constexpr int32_t kMaxText = 255;
-constexpr int32_t kMaxFrameName = 256;
-// The smallest actor data (headers, empty name, no frames) and frame record.
-constexpr int64_t kMinActorBytes = 6 + 28 + 4;
-constexpr int64_t kMinFrameBytes = 4 + 54;
 
 struct ReadError {
   std::string text;
@@ -29,72 +26,56 @@ struct ReadError {
 // Looks up a file that a project names; nullopt when there is none.
 using Resolver = std::function<std::optional<std::vector<uint8_t>>(const std::string&)>;
 
-// Reads fields from a byte vector; any read past the end stops the reading
-// with the offset and the field's name.
+// The project format's own reader over bytes in memory: any refusal stops
+// the reading with the offset and the field's name.
 class Reader {
  public:
   Reader(const std::vector<uint8_t>& bytes, std::string label)
-      : bytes_(bytes), label_(std::move(label)) {}
+      : bytes_(bytes), stream_(bytes), reader_(stream_), label_(std::move(label)) {}
 
+  FormatReader& Format() { return reader_; }
   // Stops the reading: "label: at byte N: what".
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw ReadError{label_ + ": at byte " + std::to_string(pos_) + ": " + what};
+  [[noreturn]] void Fail(const std::string& what) {
+    reader_.FailWith("", what);
+    Stop();
   }
-  // Stops unless n bytes are left for `field`.
-  void Need(int64_t n, const char* field) const {
-    if (n < 0 || n > Remaining())
-      Fail(std::string(field) + ": " + std::to_string(n) + " bytes needed, " +
-           std::to_string(Remaining()) + " left (the file is truncated or damaged)");
+  // Stops the reading when the last read of the layout was refused.
+  void Check(bool read) {
+    if (!read) Stop();
   }
-  int64_t Remaining() const { return int64_t(bytes_.size()) - int64_t(pos_); }
-  size_t Position() const { return pos_; }
+  int64_t Remaining() const { return reader_.Remaining(); }
 
-  // The next 16-bit or 32-bit little-endian field.
   uint16_t U16(const char* field) {
-    Need(2, field);
-    const uint16_t v = uint16_t(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
-    pos_ += 2;
+    uint16_t v = 0;
+    Check(reader_.U16(field, v));
     return v;
   }
   int32_t I32(const char* field) {
-    Need(4, field);
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(bytes_[pos_ + i]) << (8 * i);
-    pos_ += 4;
-    return int32_t(v);
-  }
-  // The next n bytes.
-  std::vector<uint8_t> Bytes(int64_t n, const char* field) {
-    Need(n, field);
-    std::vector<uint8_t> out(bytes_.begin() + ptrdiff_t(pos_),
-                             bytes_.begin() + ptrdiff_t(pos_ + size_t(n)));
-    pos_ += size_t(n);
-    return out;
-  }
-  // A length-prefixed text of at most maxBytes.
-  std::string Text(const char* field, int32_t maxBytes) {
-    const int32_t n = I32(field);
-    if (n < 0 || n > maxBytes)
-      Fail(std::string(field) + ": a text of " + std::to_string(n) +
-           " bytes (at most " + std::to_string(maxBytes) + " are allowed)");
-    const std::vector<uint8_t> b = Bytes(n, field);
-    return std::string(b.begin(), b.end());
+    int32_t v = 0;
+    Check(reader_.I32(field, v));
+    return v;
   }
   // One stored BMP picture: exactly the bytes the player's reader consumes.
   std::vector<uint8_t> Picture(const char* field, PictureSummary& summary) {
+    const size_t at = size_t(reader_.Offset());
     size_t extent = 0;
     BmpSummary bmp;
     std::string reason;
-    if (!MeasureStoredBmp(bytes_.data() + pos_, bytes_.size() - pos_, extent, bmp, reason))
+    if (!MeasureStoredBmp(bytes_.data() + at, bytes_.size() - at, extent, bmp, reason))
       Fail(std::string(field) + ": " + reason);
     summary = {bmp.width, bmp.height, bmp.bitCount};
-    return Bytes(int64_t(extent), field);
+    std::vector<uint8_t> picture;
+    Check(reader_.Bytes(field, int64_t(extent), picture));
+    return picture;
   }
 
  private:
+  [[noreturn]] void Stop() { throw ReadError{reader_.Describe(label_)}; }
+
   const std::vector<uint8_t>& bytes_;
+  MemoryStream stream_;
+  FormatReader reader_;
   std::string label_;
-  size_t pos_ = 0;
 };
 
 // Letters, digits, '-' and '_' of `text` (others become '_'), for file names.
@@ -126,29 +107,29 @@ std::string SoundExtension(const std::string& name) {
 
 // Reads actor data (header checks, fields, frames) into `actor`; the frames'
 // pictures go into `out.files` under `dir`.
-void ReadActorData(Reader& r, const std::string& dir, ActorSpec& actor,
-                   Inspection& out) {
-  if (r.U16("actor magic") != 0x1234) r.Fail("actor magic: not 0x1234 (not actor data)");
-  actor.version = int16_t(r.U16("actor version"));
-  const uint16_t type = r.U16("actor file type");
-  if (type != 2) r.Fail("actor file type: " + std::to_string(type) + " (2 expected)");
-  if (actor.version > 1)
+void ReadActorData(Reader& r, const std::string& dir, ActorSpec& actor, Inspection& out) {
+  FileHeader header;
+  r.Check(ReadFileHeader(r.Format(), header));
+  if (header.magic != kGambolixMagic) r.Fail("actor magic: not 0x1234 (not actor data)");
+  actor.version = header.version;
+  if (header.fileType != kActorFileType)
+    r.Fail("actor file type: " + std::to_string(header.fileType) + " (2 expected)");
+  if (actor.version > kNewestVersion)
     out.notes.push_back("actor version " + std::to_string(actor.version) +
                         " is later than this player reads");
-  const int32_t frames = r.I32("frame count");
-  if (frames < 0 || int64_t(frames) * kMinFrameBytes > r.Remaining())
-    r.Fail("frame count " + std::to_string(frames) + " does not fit in the file");
-  actor.rotateInWidth = r.I32("rotateInWidth");
-  actor.frameExtra = r.I32("frameExtra");
-  actor.keyBlue = r.I32("keyBlue");
-  actor.keyGreen = r.I32("keyGreen");
-  actor.keyRed = r.I32("keyRed");
-  actor.tolerance = r.I32("keyTolerance");
-  actor.name = r.Text("actor name", kMaxText);
+  ActorFields fields;
+  r.Check(ReadActorFields(r.Format(), fields));
+  actor.rotateInWidth = fields.rotateInWidth;
+  actor.frameExtra = fields.frameExtra;
+  actor.keyBlue = fields.keyBlue;
+  actor.keyGreen = fields.keyGreen;
+  actor.keyRed = fields.keyRed;
+  actor.tolerance = fields.keyTolerance;
+  actor.name = fields.name;
   actor.hasFrames = true;
-  for (int32_t i = 0; i < frames; ++i) {
+  for (int32_t i = 0; i < fields.frameCount; ++i) {
     FrameSpec frame;
-    frame.name = r.Text("frame name", kMaxFrameName);
+    r.Check(ReadFrameName(r.Format(), frame.name));
     PictureSummary summary;
     std::vector<uint8_t> bmp = r.Picture("frame picture", summary);
     frame.summary = summary;
@@ -162,27 +143,29 @@ void ReadActorData(Reader& r, const std::string& dir, ActorSpec& actor,
 // named files are found through `resolve`.
 void ReadProject(Reader& r, const Resolver& resolve, Inspection& out) {
   Manifest& m = out.manifest;
-  m.version = int16_t(r.U16("version"));
-  if (m.version > 1)
+  FileHeader header;
+  r.Check(ReadFileHeader(r.Format(), header));  // the magic and type were checked by the caller
+  m.version = header.version;
+  if (m.version > kNewestVersion)
     out.notes.push_back("version " + std::to_string(m.version) +
                         " is later than this player reads");
-  r.U16("file type");  // checked by the caller
-  m.embedded = r.I32("bFilesEmbedded");
+  ProjectFlags flags;
+  r.Check(ReadProjectFlags(r.Format(), flags));
+  m.embedded = flags.bFilesEmbedded;
   const bool embedded = EmbedsFiles(m.embedded);
-  m.xorMode = r.I32("bXorMode");
-  const char* nameFields[4] = {"szBackgroundTrack", "szEffect1", "szEffect2", "szEffect3"};
-  for (int i = 0; i < 4; ++i) m.sounds[i].name = r.Text(nameFields[i], kMaxText);
-  m.loopBackgroundTrack = r.I32("bLoopBackgroundTrack");
-  m.soundsPresent = r.I32("sounds present");
+  m.xorMode = flags.bXorMode;
+  for (int i = 0; i < 4; ++i) m.sounds[size_t(i)].name = flags.soundNames[size_t(i)];
+  m.loopBackgroundTrack = flags.bLoopBackgroundTrack;
+  m.soundsPresent = flags.soundsPresent;
   for (int i = 0; m.soundsPresent != 0 && i < 4; ++i) {
-    SoundSlot& slot = m.sounds[i];
-    slot.emptyWord = r.I32("sound slot word");
+    SoundSlot& slot = m.sounds[size_t(i)];
+    SoundSlotRecord record;
+    r.Check(ReadSoundSlot(r.Format(), embedded, record));
+    slot.emptyWord = record.emptyWord;
     if (slot.emptyWord != 0) continue;
     std::optional<std::vector<uint8_t>> data;
     if (embedded) {
-      const int32_t n = r.I32("sound byte count");
-      if (n < 0) r.Fail("sound byte count: " + std::to_string(n) + " is negative");
-      data = r.Bytes(n, "sound data");
+      data = std::move(record.data);
     } else {
       data = resolve(slot.name);
       if (!data) out.notes.push_back("sound file \"" + slot.name + "\" not found");
@@ -195,23 +178,21 @@ void ReadProject(Reader& r, const Resolver& resolve, Inspection& out) {
   }
 
   // The two pictures: stored only in projects that embed their files; a
-  // project that names them may have them beside it.
-  auto picture = [&](PictureSlot& slot, bool isBackdrop, const char* file) {
-    slot.name = r.Text(isBackdrop ? "szBackdropPicture" : "preview picture name", kMaxText);
-    slot.present = isBackdrop ? r.I32("backdrop present") : 0;
-    slot.word1 = 0;
-    slot.word2 = 0;
-    bool stored = false;
-    if (!isBackdrop || slot.present != 0) {
-      slot.word1 = r.I32(isBackdrop ? "backdrop word 1" : "preview word 1");
-      if (slot.word1 == 0 && embedded) {
-        slot.word2 = r.I32(isBackdrop ? "backdrop word 2" : "preview word 2");
-        stored = slot.word2 == 0;
-      }
-    }
-    if (stored) {
+  // project that names them may have them beside it. Words the file leaves
+  // out read as 0 in the manifest.
+  auto picture = [&](PictureSlot& slot, PictureSlotKind kind, const char* file) {
+    const bool isBackdrop = kind == PictureSlotKind::Backdrop;
+    PictureSlotRecord record;
+    r.Check(ReadPictureSlot(r.Format(), kind, embedded, record));
+    slot.name = record.name;
+    slot.present = record.present;
+    const bool word1Read = !isBackdrop || record.present != 0;
+    slot.word1 = word1Read ? record.word1 : 0;
+    slot.word2 = word1Read && record.word1 == 0 && embedded ? record.word2 : 0;
+    if (record.follows) {
       PictureSummary summary;
-      std::vector<uint8_t> bmp = r.Picture(isBackdrop ? "backdrop picture" : "preview picture", summary);
+      std::vector<uint8_t> bmp =
+          r.Picture(isBackdrop ? "backdrop picture" : "preview picture", summary);
       slot.summary = summary;
       slot.file = file;
       out.files.push_back({slot.file, std::move(bmp)});
@@ -227,13 +208,12 @@ void ReadProject(Reader& r, const Resolver& resolve, Inspection& out) {
       }
     }
   };
-  picture(m.backdrop, true, "pictures/backdrop.bmp");
-  picture(m.preview, false, "pictures/preview.bmp");
+  picture(m.backdrop, PictureSlotKind::Backdrop, "pictures/backdrop.bmp");
+  picture(m.preview, PictureSlotKind::Preview, "pictures/preview.bmp");
 
-  for (int32_t& v : m.show) v = r.I32("show parameter");
-  const int32_t count = r.I32("actor count");
-  if (count < 0 || int64_t(count) * (embedded ? kMinActorBytes : 4) > r.Remaining())
-    r.Fail("actor count " + std::to_string(count) + " does not fit in the file");
+  r.Check(ReadShowParameters(r.Format(), m.show));
+  int32_t count = 0;
+  r.Check(ReadActorCount(r.Format(), embedded, count));
   for (int32_t i = 0; i < count; ++i) {
     ActorSpec actor;
     const std::string dir = "actors/" + TwoDigits(size_t(i));
@@ -241,9 +221,9 @@ void ReadProject(Reader& r, const Resolver& resolve, Inspection& out) {
       ReadActorData(r, dir, actor, out);
       actor.fileName = actor.name + ".act";
       // A name too long for a file name of its own cannot be repacked as one.
-      if (actor.fileName.size() > size_t(kMaxText)) actor.fileName = actor.name;
+      if (actor.fileName.size() > size_t(kMaxFieldText)) actor.fileName = actor.name;
     } else {
-      actor.fileName = r.Text("actor file name", kMaxText);
+      r.Check(ReadActorFileName(r.Format(), actor.fileName));
       std::optional<std::vector<uint8_t>> data = resolve(actor.fileName);
       actor.hasFrames = false;
       if (!data) {
@@ -354,11 +334,11 @@ bool InspectWith(const std::vector<uint8_t>& bytes, const std::string& label,
                  const Resolver& resolve, Inspection& out, std::string& error) {
   try {
     Reader r(bytes, label);
-    if (r.U16("magic") != 0x1234) r.Fail("magic: not 0x1234 (not a Gambolix file)");
+    if (r.U16("magic") != kGambolixMagic) r.Fail("magic: not 0x1234 (not a Gambolix file)");
     r.U16("version");
     const uint16_t type = r.U16("file type");
     Reader body(bytes, label);
-    if (type == 2) {
+    if (type == kActorFileType) {
       out.manifest.isActorFile = true;
       ReadActorData(body, "frames", out.manifest.actor, out);
       out.manifest.actor.fileName = out.manifest.actor.name + ".act";
@@ -366,8 +346,8 @@ bool InspectWith(const std::vector<uint8_t>& bytes, const std::string& label,
         out.notes.push_back(std::to_string(body.Remaining()) + " bytes after the actor data");
       return true;
     }
-    if (type != 1) r.Fail("file type " + std::to_string(type) + " (1 project, 2 actor)");
-    body.U16("magic");
+    if (type != kProjectFileType)
+      r.Fail("file type " + std::to_string(type) + " (1 project, 2 actor)");
     ReadProject(body, resolve, out);
     NameActorDirectories(out);
   } catch (const ReadError& e) {

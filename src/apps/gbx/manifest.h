@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/project/project_format.h"  // kShowParameterCount
+
 using Json = nlohmann::ordered_json;
 
 // What a picture or sound file holds, reported by inspect; pack ignores it.
@@ -59,7 +61,6 @@ struct ActorSpec {
 };
 
 // The 22 show parameters in file order, under their manifest names.
-inline constexpr int kShowParameterCount = 22;
 extern const std::array<const char*, kShowParameterCount> kShowParameterNames;
 // Which of them are flags (written as true/false when 0 or 1).
 bool IsShowFlag(int index);

@@ -10,41 +10,14 @@
 
 #include "apps/gbx/bmp_file.h"
 #include "apps/gbx/png_import.h"
+#include "engine/project/project_format.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t kMagic = 0x1234;
-constexpr uint16_t kProjectType = 1;
-constexpr uint16_t kActorType = 2;
 // Packages use a fixed member time so that the same manifest packs the same.
 constexpr time_t kMemberTime = 946684800;  // 2000-01-01
-
-// Appends little-endian fields and length-prefixed texts to a byte vector.
-class Writer {
- public:
-  explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
-  void U16(uint16_t v) {
-    out_.push_back(uint8_t(v));
-    out_.push_back(uint8_t(v >> 8));
-  }
-  void I32(int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(u >> (8 * i)));
-  }
-  void Text(const std::string& s) {
-    I32(int32_t(s.size()));
-    Bytes(s.data(), s.size());
-  }
-  void Bytes(const void* data, size_t n) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    out_.insert(out_.end(), p, p + n);
-  }
-
- private:
-  std::vector<uint8_t>& out_;
-};
 
 // The whole of a regular file; false when it cannot be read.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -137,19 +110,16 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes,
 }
 
 // Stores the picture slot's fields (and the picture, where the layout has it).
-bool WritePicture(Writer& w, const PictureSlot& slot, const std::string& where,
+bool WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& where,
                   bool isBackdrop, bool embedded,
                   std::vector<NamedFile>& files, std::string& error) {
-  w.Text(slot.name);
-  bool wantsPicture = false;
-  if (isBackdrop) w.I32(slot.present);
-  if (!isBackdrop || slot.present != 0) {
-    w.I32(slot.word1);
-    if (slot.word1 == 0 && embedded) {
-      w.I32(slot.word2);
-      wantsPicture = slot.word2 == 0;
-    }
-  }
+  PictureSlotRecord record;
+  record.name = slot.name;
+  record.present = slot.present;
+  record.word1 = slot.word1;
+  record.word2 = slot.word2;
+  const bool wantsPicture = WritePictureSlot(
+      w, isBackdrop ? PictureSlotKind::Backdrop : PictureSlotKind::Preview, embedded, record);
   if (wantsPicture) {
     if (slot.file.empty()) {
       error = where + ": a picture \"file\" is needed (" +
@@ -202,18 +172,18 @@ bool BuildActorData(const ActorSpec& actor, const std::string& where,
     return false;
   }
   out.clear();
-  Writer w(out);
-  w.U16(kMagic);
-  w.U16(uint16_t(actor.version));
-  w.U16(kActorType);
-  w.I32(int32_t(actor.frames.size()));
-  w.I32(actor.rotateInWidth);
-  w.I32(actor.frameExtra);
-  w.I32(actor.keyBlue);
-  w.I32(actor.keyGreen);
-  w.I32(actor.keyRed);
-  w.I32(actor.tolerance);
-  w.Text(actor.name);
+  FormatWriter w(out);
+  WriteFileHeader(w, FileHeader{kGambolixMagic, actor.version, kActorFileType});
+  ActorFields fields;
+  fields.frameCount = int32_t(actor.frames.size());
+  fields.rotateInWidth = actor.rotateInWidth;
+  fields.frameExtra = actor.frameExtra;
+  fields.keyBlue = actor.keyBlue;
+  fields.keyGreen = actor.keyGreen;
+  fields.keyRed = actor.keyRed;
+  fields.keyTolerance = actor.tolerance;
+  fields.name = actor.name;
+  WriteActorFields(w, fields);
   std::optional<uint32_t> keyBgr;
   auto inByte = [](int32_t v) { return v >= 0 && v <= 255; };
   if (inByte(actor.keyRed) && inByte(actor.keyGreen) && inByte(actor.keyBlue))
@@ -225,7 +195,7 @@ bool BuildActorData(const ActorSpec& actor, const std::string& where,
     if (!LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file",
                      keyBgr, bmp, error))
       return false;
-    w.Text(frame.name);
+    WriteFrameName(w, frame.name);
     w.Bytes(bmp.data(), bmp.size());
   }
   return true;
@@ -236,15 +206,15 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
   project.clear();
   files.clear();
   const bool embedded = EmbedsFiles(m.embedded);
-  Writer w(project);
-  w.U16(kMagic);
-  w.U16(uint16_t(m.version));
-  w.U16(kProjectType);
-  w.I32(m.embedded);
-  w.I32(m.xorMode);
-  for (const SoundSlot& slot : m.sounds) w.Text(slot.name);
-  w.I32(m.loopBackgroundTrack);
-  w.I32(m.soundsPresent);
+  FormatWriter w(project);
+  WriteFileHeader(w, FileHeader{kGambolixMagic, m.version, kProjectFileType});
+  ProjectFlags flags;
+  flags.bFilesEmbedded = m.embedded;
+  flags.bXorMode = m.xorMode;
+  for (size_t i = 0; i < m.sounds.size(); ++i) flags.soundNames[i] = m.sounds[i].name;
+  flags.bLoopBackgroundTrack = m.loopBackgroundTrack;
+  flags.soundsPresent = m.soundsPresent;
+  WriteProjectFlags(w, flags);
   for (int i = 0; i < 4; ++i) {
     const SoundSlot& slot = m.sounds[i];
     const std::string where = std::string("sounds.") + kSlotNames[i];
@@ -255,19 +225,19 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
       return false;
     }
     if (m.soundsPresent == 0) continue;
-    w.I32(slot.emptyWord);
-    if (slot.emptyWord != 0) continue;
-    if (embedded) {
+    SoundSlotRecord record;
+    record.emptyWord = slot.emptyWord;
+    if (record.Stored(embedded)) {
       if (slot.file.empty()) {
         error = where + ": a sound \"file\" is needed (emptyWord is 0 in a "
                 "project that embeds its files)";
         return false;
       }
-      std::vector<uint8_t> data;
-      if (!LoadSound(slot, where, data, error)) return false;
-      w.I32(int32_t(data.size()));
-      w.Bytes(data.data(), data.size());
-    } else if (!slot.file.empty()) {
+      if (!LoadSound(slot, where, record.data, error)) return false;
+    }
+    WriteSoundSlot(w, embedded, record);
+    if (slot.emptyWord != 0 || embedded) continue;
+    if (!slot.file.empty()) {
       std::vector<uint8_t> data;
       if (!LoadSound(slot, where, data, error)) return false;
       if (!AddNamedFile(files, slot.name, std::move(data), where + ".name", error))
@@ -276,8 +246,8 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
   }
   if (!WritePicture(w, m.backdrop, "backdrop", true, embedded, files, error)) return false;
   if (!WritePicture(w, m.preview, "preview", false, embedded, files, error)) return false;
-  for (int32_t v : m.show) w.I32(v);
-  w.I32(int32_t(m.actors.size()));
+  WriteShowParameters(w, m.show);
+  WriteActorCount(w, int32_t(m.actors.size()));
   for (size_t i = 0; i < m.actors.size(); ++i) {
     const ActorSpec& actor = m.actors[i];
     const std::string where = "actors[" + std::to_string(i) + "]";
@@ -287,7 +257,7 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
       w.Bytes(data.data(), data.size());
       continue;
     }
-    w.Text(actor.fileName);
+    WriteActorFileName(w, actor.fileName);
     // An entry without frames names an actor file made elsewhere.
     if (!actor.hasFrames) continue;
     if (!BuildActorData(actor, where, data, error)) return false;
@@ -359,7 +329,7 @@ bool BuildPackage(const std::vector<uint8_t>& project,
     error = "cannot read the finished archive back";
     return false;
   }
-  Writer(package).I32(int32_t(unpacked));
+  FormatWriter(package).I32(int32_t(unpacked));
   return true;
 }
 

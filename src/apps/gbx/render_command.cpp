@@ -15,18 +15,18 @@
 
 #include "apps/gbx/png_writer.h"
 #include "engine/actors/actor_instance.h"
+#include "engine/core/byte_stream.h"
+#include "engine/core/services.h"
+#include "engine/core/size_text.h"
 #include "engine/imaging/image.h"
-#include "engine/shell/byte_stream.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/random.h"
 #include "engine/shell/saver_proc.h"
-#include "engine/shell/services.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
+#include "platform/posix/posix_files.h"
 #include "resources/saver_bitmap.h"
 
 namespace {
@@ -46,11 +46,9 @@ bool LoadDesktop(const std::string& path, HeadlessHost& host, std::string& error
       error = "cannot open " + path;
       return false;
     }
-    Image reader;
-    Image* head = nullptr;
-    Image* frame = reader.LoadBmp(*stream, &head, path.c_str());
-    if (frame) picture = ToRgb(*frame);
-    Image::FreeSequence(&head);
+    Services services(host);
+    if (std::unique_ptr<Image> frame = Image::LoadBmp(*stream, path.c_str(), services))
+      picture = ToRgb(*frame);
     if (picture.width <= 0) {
       error = path + " is neither a PNG nor a readable BMP picture";
       return false;
@@ -73,13 +71,13 @@ std::string TraceLine(int32_t frame, const Viewer* viewer) {
   line["frame"] = frame;
   nlohmann::ordered_json instances = nlohmann::ordered_json::array();
   if (viewer) {
-    line["showType"] = viewer->nShowType;
-    for (int32_t i = 0; i < viewer->nActors; ++i) {
-      const ActorInstance* actor = viewer->apActors[i];
+    line["showType"] = viewer->show.nShowType;
+    for (int32_t i = 0; i < viewer->cast.nActors; ++i) {
+      const ActorInstance* actor = viewer->cast[i];
       if (!actor) continue;
       nlohmann::ordered_json a;
       a["index"] = i;
-      a["state"] = actor->nState;
+      a["state"] = static_cast<int32_t>(actor->nState);
       const Motion* m = actor->pMotion.get();
       a["x"] = m ? m->dX : 0.0;
       a["y"] = m ? m->dY : 0.0;
@@ -127,23 +125,6 @@ void ShowProgress(int32_t done, int32_t total) {
   std::fflush(stderr);
 }
 
-// Reads "WxH" (or "WXH"): two whole numbers of at most six digits joined by
-// an x, nothing before, between or after. False for anything else.
-bool ParseSize(const std::string& text, int32_t& width, int32_t& height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  auto number = [](const std::string& digits, int32_t& value) {
-    if (digits.empty() || digits.size() > 6) return false;
-    value = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    return true;
-  };
-  return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
-}
-
 // Frames above this count get a progress bar (when standard error is a
 // terminal).
 constexpr int32_t kLongRender = 50;
@@ -172,13 +153,6 @@ int RunRender(const RenderOptions& o) {
     }
   }
 
-  // A fresh process: the exit request, the generator and the motion globals
-  // as at program start.
-  ClearExitRequest();
-  SRand(1);
-  ResetMotionGlobals();
-  bPreviewMode = 0;
-
   HeadlessHost host;
   host.screen = ScreenInfo{o.width, o.height, o.bits, o.bits == 8};
   host.echoBoxes = true;  // the show's message boxes go to standard error
@@ -190,7 +164,6 @@ int RunRender(const RenderOptions& o) {
       return kUsageStatus;
     }
   }
-  BindServiceHost(&host);
 
   // The saver's own command line: the project path stands for the saver's
   // path (its last three characters become "apj", so Sea.scr plays Sea.apj).
@@ -208,18 +181,20 @@ int RunRender(const RenderOptions& o) {
   // memory surfaces shown through the presenter otherwise.
   HeadlessDevice device(o.width, o.height, o.bits == 8 ? 32 : o.bits);
   HeadlessAudio audio;
+  PosixFiles files;
   Platform platform{host};
   platform.window = &window;
   platform.presenter = &presenter;
   platform.device = &device;
   platform.audio = &audio;
+  platform.files = &files;
+  SaverSession session(platform);
 
   std::ofstream trace;
   if (!o.trace.empty()) {
     trace.open(o.trace, std::ios::binary | std::ios::trunc);
     if (!trace) {
       std::cerr << "gbx render: cannot write " << o.trace << "\n";
-      BindServiceHost(nullptr);
       return kUsageStatus;
     }
   }
@@ -239,12 +214,13 @@ int RunRender(const RenderOptions& o) {
     if (frame >= total) return;
     // On idle pass k the show has drawn k frames: the first one at set-up and
     // one per earlier pass.
-    if (trace.is_open()) trace << TraceLine(frame, pTheViewer.get()) << "\n";
+    const Viewer* viewer = session.pTheViewer.get();
+    if (trace.is_open()) trace << TraceLine(frame, viewer) << "\n";
     if (frame % o.every == 0) {
       RgbPicture picture;
       if (o.preview) {
         picture = ToRgb(w.preview);
-      } else if (pTheViewer && pTheViewer->display.bUseDirectDraw) {
+      } else if (viewer && viewer->display.bUseDevice) {
         picture = DeviceScreen(device, o.width, o.height);
       } else {
         picture = ToRgb(presenter.screen);
@@ -265,8 +241,7 @@ int RunRender(const RenderOptions& o) {
     if (frame == total || writeFailed) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
 
-  const int32_t exitCode = RunScreenSaver(platform);
-  BindServiceHost(nullptr);
+  const int32_t exitCode = RunScreenSaver(session);
 
   if (!o.sheet.empty() && !sheetFrames.empty()) {
     const RgbPicture sheet = ContactSheet(sheetFrames, columns);

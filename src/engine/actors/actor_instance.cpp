@@ -4,47 +4,37 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "engine/actors/cast.h"
+#include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
+#include "engine/actors/show_context.h"
+#include "engine/core/numeric.h"
+#include "engine/core/process_state.h"
+#include "engine/core/services.h"
+#include "engine/display/display.h"
 #include "engine/imaging/image.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/random.h"
-#include "engine/shell/services.h"
-#include "engine/shell/viewer.h"
-#include "engine/sound/sound_effects.h"
+#include "engine/project/project_content.h"
+#include "engine/project/show_parameters.h"
+#include "engine/sound/pending_sounds.h"
+#include "engine/sound/show_sounds.h"
 
 namespace {
-constexpr double kDegToRad = 0.0174532925;
-constexpr double kRadToDeg = 57.29577957855229;
-
 // Products of show parameters are formed in 64 bits and brought back into
 // the int32 fields the way a 32-bit machine would wrap them.
-int32_t To32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+int32_t To32(int64_t v) { return WrapToInt32(v); }
 }  // namespace
 
-int32_t nResetHold = 0;
-int32_t bBounceSoundPending = 0;
-int32_t bAppearSoundPending = 0;
-int32_t bExitSoundPending = 0;
-
-void ResetMotionGlobals() {
-  nResetHold = 0;
-  bBounceSoundPending = 0;
-  bAppearSoundPending = 0;
-  bExitSoundPending = 0;
-  nEnteredCount = 0;
-  std::fill(std::begin(anFollow), std::end(anFollow), 0);
-  bFollowReady = 0;
-  nFollowLinks = 0;
-  nClearTimer = 0;
-  dSharedRotation = -1.0;
-}
-
-int32_t RandMod(int64_t n) {
-  const int64_t r = Rand();
+int32_t RandMod(RandomGenerator& random, int64_t n) {
+  const int64_t r = random.Next();
   if (n < 0) n = -n;
   return n == 0 ? 0 : static_cast<int32_t>(r % n);
 }
+
+int ActorInstance::Rand() { return pShow->process.random.Next(); }
+
+int32_t ActorInstance::RandMod(int64_t n) { return ::RandMod(pShow->process.random, n); }
 
 int32_t WrapIntoRange(int32_t value, int32_t a, int32_t b) {
   const int32_t lo = std::min(a, b);
@@ -70,9 +60,9 @@ double WrapDegrees(double angle) {
 
 // --- Base start and the helpers it calls ---
 
-void ActorInstance::BaseStart(Viewer& viewer) {
-  pViewer = &viewer;
-  nState = kActive;
+void ActorInstance::BaseStart(ShowContext& context) {
+  pShow = &context;
+  nState = ActorState::Active;
   pMotion = std::make_unique<Motion>();
   ChooseActor();
   ChooseSpeed();
@@ -82,7 +72,7 @@ void ActorInstance::BaseStart(Viewer& viewer) {
   ChooseRotation();
   ArmStartDelay();
   ArmLife();
-  ArmResetHold(viewer);
+  ArmResetHold();
   dDirX = dDirY = 1.0;
   bMirror = bFlip = 0;
   nDrawItem = 0;
@@ -97,17 +87,17 @@ Image* ActorInstance::NextActorAfter(Image* image) {
 }
 
 void ActorInstance::ChooseActor() {
-  Viewer& v = *pViewer;
-  if (!v.bRandomActorChoice) {
-    pFrame = v.pNextCatalogueEntry;
+  ShowContext& v = *pShow;
+  if (!v.show.bRandomActorChoice) {
+    pFrame = v.cast.pNextCatalogueEntry;
     Image* next = NextActorAfter(pFrame);
-    v.pNextCatalogueEntry = next ? next : v.pActorCatalogue;
+    v.cast.pNextCatalogueEntry = next ? next : v.project.ActorCatalogue();
     return;
   }
   int32_t n = 0;
-  for (Image* a = v.pActorCatalogue; a; a = NextActorAfter(a)) ++n;
-  DebugLog("Found this many anim/non-anim actors:");
-  DebugLog(std::to_string(n).c_str());
+  for (Image* a = v.project.ActorCatalogue(); a; a = NextActorAfter(a)) ++n;
+  v.services.DebugLog("Found this many anim/non-anim actors:");
+  v.services.DebugLog(std::to_string(n).c_str());
   if (n == 0) {
     pFrame = nullptr;
     return;
@@ -115,11 +105,11 @@ void ActorInstance::ChooseActor() {
   // A positive bias takes weight from the earlier actors and gives it to the
   // later ones, a negative bias the other way round.
   const int64_t weight = 100 / n;
-  const int64_t a = v.nActorBias;
+  const int64_t a = v.show.nActorBias;
   int64_t b = a / 2;
   if (b < 0) b = -b;
   const int64_t step = (a < 0 ? -a : a) / n;
-  std::unique_ptr<int64_t[]> weights(new int64_t[size_t(n)]);
+  std::vector<int64_t> weights(static_cast<size_t>(n));
   int64_t sum = 0;
   for (int32_t j = 0; j < n; ++j) {
     int64_t w = a > 0 ? weight - b : weight + b;
@@ -130,25 +120,25 @@ void ActorInstance::ChooseActor() {
   }
   const int64_t r = RandMod(sum);
   int64_t t = 0;
-  Image* actor = v.pActorCatalogue;
+  Image* actor = v.project.ActorCatalogue();
   for (int32_t j = 0; j < n && actor; ++j) {
     if (t <= r && r <= t + weights[size_t(j)]) break;
     t += weights[size_t(j)];
     actor = NextActorAfter(actor);
   }
   pFrame = actor;
-  v.pNextCatalogueEntry = actor;
+  v.cast.pNextCatalogueEntry = actor;
 }
 
 void ActorInstance::ChooseSpeed() {
-  Viewer& v = *pViewer;
-  if (v.nSpeed < 1) v.nSpeed = 1;
+  ShowContext& v = *pShow;
+  if (v.show.nSpeed < 1) v.show.nSpeed = 1;
   nMinSpeed = 100;
-  int64_t maxSpeed = (int64_t(v.nSpeed) + 1) * 100;
-  if (v.bDoubleSpeed) maxSpeed *= 2;
+  int64_t maxSpeed = (int64_t(v.show.nSpeed) + 1) * 100;
+  if (v.show.bDoubleSpeed) maxSpeed *= 2;
   nMaxSpeed = To32(maxSpeed);
   pMotion->dSpeed = nMaxSpeed;
-  const int32_t variation = v.nSpeedVariation;
+  const int32_t variation = v.show.nSpeedVariation;
   if (variation != 0) {
     const int32_t r = RandMod(variation);
     const int32_t c = TruncToInt(nMaxSpeed * (r * 0.01));
@@ -165,15 +155,15 @@ void ActorInstance::ChooseSpeed() {
 }
 
 void ActorInstance::ChooseSize() {
-  const Viewer& v = *pViewer;
+  const ShowContext& v = *pShow;
   const int32_t w0 = Image::Width(pFrame);
   const int32_t h0 = Image::Height(pFrame);
   // Without a frame (an empty catalogue) the sprite is square.
   const double aspect = (w0 > 0 && h0 > 0) ? double(w0) / double(h0) : 1.0;
-  double s = w0 * double(v.nSizePercent) * 0.01;
+  double s = w0 * double(v.show.nSizePercent) * 0.01;
   if (s < 4.0) s = 4.0;
-  if (v.nSizeVariation > 0) {
-    const double f = RandMod(v.nSizeVariation) * 0.005;
+  if (v.show.nSizeVariation > 0) {
+    const double f = RandMod(v.show.nSizeVariation) * 0.005;
     if (Rand() % 2 == 1)
       s += s * f;
     else
@@ -186,7 +176,7 @@ void ActorInstance::ChooseSize() {
 }
 
 void ActorInstance::PlaceAtRandom() {
-  const CoordMapping& m = pViewer->mapping;
+  const CoordMapping& m = pShow->mapping;
   const Rect& rc = m.rcFrom;
   const int64_t a = m.PixelsToWorldX(nWidth);
   const int64_t b = m.PixelsToWorldY(nHeight);
@@ -195,11 +185,11 @@ void ActorInstance::PlaceAtRandom() {
 }
 
 int32_t ActorInstance::DirectionWithVariation() {
-  const Viewer& v = *pViewer;
-  const int64_t variation = v.nDirectionVariation;
+  const ShowContext& v = *pShow;
+  const int64_t variation = v.show.nDirectionVariation;
   int64_t h = 0;
   if (2 * variation != 0) h = RandMod(2 * variation) - variation;
-  h += v.nDirection;
+  h += v.show.nDirection;
   return WrapIntoRange(To32(h), 0, 360);
 }
 
@@ -208,53 +198,53 @@ void ActorInstance::ChooseHeading() { pMotion->dHeading = DirectionWithVariation
 void ActorInstance::ChooseRotation() { dRotation = RandMod(360); }
 
 void ActorInstance::ArmStartDelay() {
-  nState = kWaiting;
-  const int32_t delay = pViewer->nStartDelay;
+  nState = ActorState::Waiting;
+  const int32_t delay = pShow->show.nStartDelay;
   nCountdown = delay > 0 ? RandMod(3 * int64_t(delay)) : 0;
 }
 
 void ActorInstance::ArmLife() {
-  const int32_t lifetime = pViewer->nLifetime;
+  const int32_t lifetime = pShow->show.nLifetime;
   pMotion->nLife = To32(int64_t(lifetime) * 10 + TruncToInt(lifetime * 0.2));
 }
 
-void ActorInstance::ArmResetHold(const Viewer& viewer) {
-  nResetHold = To32(int64_t(viewer.nResetInterval) * 100);
+void ActorInstance::ArmResetHold() {
+  pShow->motion.nResetHold = To32(int64_t(pShow->show.nResetInterval) * 100);
 }
 
 // --- The state machine and the per-step helpers ---
 
-int32_t ActorInstance::AdvanceState() {
+ActorState ActorInstance::AdvanceState() {
   switch (nState) {
-    case kPaused:
+    case ActorState::Paused:
       if (nCountdown > 0)
         --nCountdown;
       else
-        nState = kActive;
-      return kPaused;
-    case kWaiting:
+        nState = ActorState::Active;
+      return ActorState::Paused;
+    case ActorState::Waiting:
       if (nCountdown > 0) {
         --nCountdown;
       } else {
-        bAppearSoundPending = 1;
-        nState = kActive;
+        pShow->pendingSounds.bAppearSoundPending = 1;
+        nState = ActorState::Active;
       }
-      return kWaiting;
+      return ActorState::Waiting;
     default: {
-      const int32_t chance = pViewer->nPauseChance;
+      const int32_t chance = pShow->show.nPauseChance;
       if (RandMod(100) < chance) {
-        nState = kPaused;
+        nState = ActorState::Paused;
         nCountdown = chance > 0 ? RandMod(chance) / 5 : 0;
       }
-      return 0;
+      return ActorState::Active;
     }
   }
 }
 
 bool ActorInstance::StepPrologue() {
-  const int32_t r = AdvanceState();
-  if (r == kWaiting) return false;
-  if (r != kPaused) AdvanceFrame();
+  const ActorState r = AdvanceState();
+  if (r == ActorState::Waiting) return false;
+  if (r != ActorState::Paused) AdvanceFrame();
   SetVisible(1);
   return true;
 }
@@ -269,11 +259,11 @@ void ActorInstance::AdvanceFrame() {
 }
 
 void ActorInstance::ApplySpin() {
-  dRotation = WrapDegrees(dRotation + pViewer->nSpinRate * 0.2);
+  dRotation = WrapDegrees(dRotation + pShow->show.nSpinRate * 0.2);
 }
 
 double ActorInstance::RelativeDistance() const {
-  const Rect& rc = pViewer->mapping.rcFrom;
+  const Rect& rc = pShow->mapping.rcFrom;
   const int32_t cx = rc.left + (rc.right - rc.left) / 2;
   const int32_t cy = rc.top + (rc.bottom - rc.top) / 2;
   const double ex = pMotion->dX - cx;
@@ -286,16 +276,16 @@ double ActorInstance::RelativeDistance() const {
 
 void ActorInstance::CurveHeading() {
   pMotion->dHeading =
-      WrapDegrees(pMotion->dHeading + pViewer->nTurnRate * RelativeDistance() * 0.1);
+      WrapDegrees(pMotion->dHeading + pShow->show.nTurnRate * RelativeDistance() * 0.1);
 }
 
 void ActorInstance::MoveAlongHeading(bool bTurnToTravel, double dDivisor) {
-  const Viewer& v = *pViewer;
+  const ShowContext& v = *pShow;
   Motion& mo = *pMotion;
-  const double t = mo.dHeading * kDegToRad;
+  const double t = mo.dHeading * kDegreesToRadians;
   double dx = std::cos(t) * dDirX * mo.dSpeed / dDivisor;
   double dy = std::sin(t) * dDirY * mo.dSpeed / dDivisor;
-  if (v.bDoubleSpeed) {
+  if (v.show.bDoubleSpeed) {
     dx *= 2;
     dy *= 2;
   }
@@ -304,7 +294,7 @@ void ActorInstance::MoveAlongHeading(bool bTurnToTravel, double dDivisor) {
   mo.dX += wx;
   mo.dY += wy;
   if (bTurnToTravel) {
-    int32_t r = TruncToInt(std::atan2(wy, wx) * kRadToDeg);
+    int32_t r = TruncToInt(std::atan2(wy, wx) * kRadiansToDegrees);
     if (r < 0) r += 360;
     if (r > 360) r -= 360;
     dRotation = r;
@@ -312,42 +302,43 @@ void ActorInstance::MoveAlongHeading(bool bTurnToTravel, double dDivisor) {
 }
 
 void ActorInstance::NudgeAlongHeading(bool bTurnToTravel, int32_t* pFlip) {
-  const Viewer& v = *pViewer;
+  const ShowContext& v = *pShow;
   Motion& mo = *pMotion;
-  const double t = mo.dHeading * kDegToRad;
+  const double t = mo.dHeading * kDegreesToRadians;
   const double dx = std::cos(t) * dDirX * mo.dSpeed * 0.00125;
   const double dy = std::sin(t) * dDirY * mo.dSpeed * 0.00125;
   double wx = v.mapping.PixelsToWorldXd(dx);
   double wy = v.mapping.PixelsToWorldYd(dy);
-  if (v.bDoubleSpeed) {
+  if (v.show.bDoubleSpeed) {
     wx *= 2;
     wy *= 2;
   }
   mo.dX += wx;
   mo.dY += wy;
-  if (bTurnToTravel) dRotation = TruncToInt(std::atan2(wy, wx) * kRadToDeg);
+  if (bTurnToTravel) dRotation = TruncToInt(std::atan2(wy, wx) * kRadiansToDegrees);
   if (pFlip) *pFlip = wx < 0 ? 1 : 0;
   if (dRotation < 0) dRotation += 360;
   if (dRotation > 360) dRotation -= 360;
 }
 
 void ActorInstance::FaceEntryDirection() {
-  if (!pViewer->bFaceTravel)
+  if (!pShow->show.bFaceTravel)
     dRotation = 0;
-  else if (!bRotateActors)
-    NudgeAlongHeading(pViewer->nSpinRate == 0, &bFlip);
+  else if (!pShow->process.bRotateActors)
+    NudgeAlongHeading(pShow->show.nSpinRate == 0, &bFlip);
 }
 
 void ActorInstance::CountDownLife() {
-  if (pViewer->nLifetime < 100) pMotion->nLife = std::max(0, pMotion->nLife - 1);
+  if (pShow->show.nLifetime < 100) pMotion->nLife = std::max(0, pMotion->nLife - 1);
 }
 
-void ActorInstance::CountDownResetHold(const Viewer& viewer) {
-  if (viewer.nResetInterval < 100) nResetHold = std::max(0, nResetHold - 1);
+void ActorInstance::CountDownResetHold() {
+  MotionState& motion = pShow->motion;
+  if (pShow->show.nResetInterval < 100) motion.nResetHold = std::max(0, motion.nResetHold - 1);
 }
 
 bool ActorInstance::IsOffField() const {
-  const CoordMapping& m = pViewer->mapping;
+  const CoordMapping& m = pShow->mapping;
   const Rect& rc = m.rcFrom;
   const int32_t a = m.PixelsToWorldX(nWidth / 3);
   const int32_t b = m.PixelsToWorldY(nHeight / 3);
@@ -357,26 +348,26 @@ bool ActorInstance::IsOffField() const {
 }
 
 void ActorInstance::SetVisible(int32_t visible) {
-  pViewer->display.SetObjectVisible(nDrawItem, visible);
+  pShow->display.SetObjectVisible(nDrawItem, visible);
 }
 
-void ActorInstance::RebuildBackdrop() { pViewer->display.SetBackdrop(nullptr, 0); }
+void ActorInstance::RebuildBackdrop() { pShow->display.SetBackdrop(nullptr, 0); }
 
 const Image* ActorInstance::ShownImage() const {
-  return pViewer->display.GetObjectImage(nDrawItem);
+  return pShow->display.GetObjectImage(nDrawItem);
 }
 
-void ActorInstance::EndFrame() { PlaySounds(*pViewer); }
+void ActorInstance::EndFrame() { pShow->sounds.PlaySounds(pShow->pendingSounds, pShow->project); }
 
 std::unique_ptr<ActorInstance> CreateActorInstance(int32_t showType) {
-  switch (showType) {
-    case 0: return std::make_unique<BounceMotion>();
-    case 1: return std::make_unique<FallMotion>();
-    case 2: return std::make_unique<WhirlpoolMotion>();
-    case 3: return std::make_unique<FlockMotion>();
-    case 4: return std::make_unique<WanderMotion>();
-    case 5: return std::make_unique<BurstMotion>();
-    case 6: return std::make_unique<StampMotion>();
+  switch (ShowType(showType)) {
+    case ShowType::Bounce: return std::make_unique<BounceMotion>();
+    case ShowType::Fall: return std::make_unique<FallMotion>();
+    case ShowType::Whirlpool: return std::make_unique<WhirlpoolMotion>();
+    case ShowType::Flock: return std::make_unique<FlockMotion>();
+    case ShowType::Wander: return std::make_unique<WanderMotion>();
+    case ShowType::Burst: return std::make_unique<BurstMotion>();
+    case ShowType::Stamp: return std::make_unique<StampMotion>();
     default: return nullptr;
   }
 }

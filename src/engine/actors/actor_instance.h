@@ -2,22 +2,23 @@
 // ActorInstance: one moving sprite of the show, with its motion record, its
 // state machine and the helpers from which the seven behaviours are built.
 // Positions are world units (the mapping's rcFrom), sizes screen pixels,
-// angles degrees. Every parameter is read from the Viewer when it is used,
-// every random number comes from Rand(), and every double-to-integer
-// conversion truncates toward zero.
+// angles degrees. Every parameter is read from the show when it is used,
+// every random number comes from the show's one generator, and every
+// double-to-integer conversion truncates toward zero (TruncToInt).
 #include <cstdint>
 #include <memory>
 
-#include "engine/shell/rect.h"
+#include "engine/actors/show_context.h"
+#include "engine/core/rect.h"
 
 class Image;
-class Viewer;
+class RandomGenerator;
 
-// The states of an instance; the values are those AdvanceState reports.
-enum ActorState : int32_t {
-  kPaused = 1,
-  kActive = 2,
-  kWaiting = 4,
+// The states of an instance.
+enum class ActorState : int32_t {
+  Paused = 1,
+  Active = 2,
+  Waiting = 4,
 };
 
 // Where the sprite is and where it goes.
@@ -29,20 +30,9 @@ struct Motion {
   int32_t nLife = 0;  // frames of life left
 };
 
-// Process-wide state shared by every instance (zero at program start).
-extern int32_t nResetHold;           // steps before the whole cast may restart
-extern int32_t bBounceSoundPending;  // effect 1 at the end of the frame
-extern int32_t bAppearSoundPending;  // effect 2
-extern int32_t bExitSoundPending;    // effect 3
-
-// Puts every shared motion global (these four and the behaviours' own) back
-// to its program-start value, so that a new show in the same process starts
-// as the first one did.
-void ResetMotionGlobals();
-
-// Remainder of one fresh draw divided by |n|, never negative; a modulus of 0
-// still consumes the draw and answers 0.
-int32_t RandMod(int64_t n);
+// Remainder of one fresh draw of `random` divided by |n|, never negative; a
+// modulus of 0 still consumes the draw and answers 0.
+int32_t RandMod(RandomGenerator& random, int64_t n);
 
 // An integer angle brought into [min(a, b), max(a, b)] by at most one
 // correction each way (so max itself stays).
@@ -50,8 +40,6 @@ int32_t WrapIntoRange(int32_t value, int32_t a, int32_t b);
 
 // Distance between two integer points (0 when they are equal).
 double PointDistance(Point p, Point q);
-
-// TruncToInt (shell/rect.h) converts every double to an integer here.
 
 // Heading wrap used by most steps: above 360 loses 360, then below 0 gains
 // 360. Returns the wrapped angle.
@@ -66,7 +54,7 @@ class ActorInstance {
 
   // --- The behaviour's operations, in slot order ---
   // The base start, then the behaviour's own start steps.
-  virtual void Start(Viewer& viewer) = 0;
+  virtual void Start(ShowContext& context) = 0;
   // One frame of motion; called in every state, after the instance was drawn.
   virtual void Step() = 0;
   // Once per frame on the last instance only, after every Step: the sounds.
@@ -76,12 +64,15 @@ class ActorInstance {
 
   // --- Shared helpers ---
   // The start every behaviour begins with; leaves the instance Waiting.
-  void BaseStart(Viewer& viewer);
+  void BaseStart(ShowContext& context);
+  // One draw of the show's generator, and one modulo |n| (see RandMod).
+  int Rand();
+  int32_t RandMod(int64_t n);
   // pFrame = first frame of an actor of the catalogue (in turn or weighted);
   // null for an empty catalogue.
   void ChooseActor();
   // nMinSpeed 100, nMaxSpeed from the speed level and its variation, dSpeed
-  // up to it; neither below 100 (a level below 1 is raised in the Viewer).
+  // up to it; neither below 100 (a level below 1 is raised in the show).
   void ChooseSpeed();
   // nWidth x nHeight (and the base size) from the frame's width, the size
   // percentage and its variation, keeping the frame's aspect.
@@ -97,10 +88,10 @@ class ActorInstance {
   // nLife = nLifetime x 10 + trunc(nLifetime x 0.2) frames.
   void ArmLife();
   // nResetHold = nResetInterval x 100.
-  static void ArmResetHold(const Viewer& viewer);
-  // The per-step state machine: 4 waiting (or only just active), 1 paused,
-  // 0 active.
-  int32_t AdvanceState();
+  void ArmResetHold();
+  // The per-step state machine: the state the step began in (Waiting also
+  // when only just active).
+  ActorState AdvanceState();
   // pFrame = the next frame of its sequence, wrapping round.
   void AdvanceFrame();
   // dRotation += nSpinRate x 0.2, wrapped.
@@ -120,7 +111,7 @@ class ActorInstance {
   void CountDownLife();
   // One step of the cast's hold less, down to 0, while nResetInterval is
   // below 100.
-  static void CountDownResetHold(const Viewer& viewer);
+  void CountDownResetHold();
   // True when the sprite lies wholly outside the playfield.
   bool IsOffField() const;
 
@@ -144,8 +135,8 @@ class ActorInstance {
   static Image* NextActorAfter(Image* image);
 
   // --- Fields, in the design's order ---
-  Viewer* pViewer = nullptr;  // not owned
-  int32_t nState = kActive;
+  ShowContext* pShow = nullptr;  // not owned
+  ActorState nState = ActorState::Active;
   std::unique_ptr<Motion> pMotion;
   int32_t nDrawItem = 0;
   int32_t nWidth = 0;

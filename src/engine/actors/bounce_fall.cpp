@@ -4,13 +4,18 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/actors/cast.h"
+#include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
+#include "engine/actors/show_context.h"
+#include "engine/core/numeric.h"
+#include "engine/core/process_state.h"
+#include "engine/project/project_content.h"
+#include "engine/project/show_parameters.h"
+#include "engine/sound/pending_sounds.h"
 #include "engine/imaging/image.h"
-#include "engine/shell/random.h"
-#include "engine/shell/viewer.h"
 
 namespace {
-constexpr double kDegToRad = 0.0174532925;
 
 struct BounceBox {
   int32_t hx = 0;  // half-width, world units
@@ -20,7 +25,7 @@ struct BounceBox {
 // Half the opaque extent of the picture the draw item shows now; an item
 // without a picture (not added yet) has no extent.
 BounceBox MeasureBounceBox(const ActorInstance& actor) {
-  const Viewer& v = *actor.pViewer;
+  const ShowContext& v = *actor.pShow;
   Rect e;
   if (const Image* shown = actor.ShownImage()) shown->OpaqueExtent(e);
   return BounceBox{v.mapping.PixelsToWorldX((e.right - e.left) / 2),
@@ -30,13 +35,13 @@ BounceBox MeasureBounceBox(const ActorInstance& actor) {
 
 // --- BounceMotion ---
 
-void BounceMotion::Start(Viewer& viewer) {
-  BaseStart(viewer);
+void BounceMotion::Start(ShowContext& context) {
+  BaseStart(context);
   Reposition();
 }
 
 void BounceMotion::Reposition() {
-  const Rect& rc = pViewer->mapping.rcFrom;
+  const Rect& rc = pShow->mapping.rcFrom;
   Motion& mo = *pMotion;
   dDirX = Rand() % 2 == 1 ? -1.0 : 1.0;
   dDirY = Rand() % 2 == 1 ? -1.0 : 1.0;
@@ -44,22 +49,22 @@ void BounceMotion::Reposition() {
   mo.dY = RandMod(rc.Height()) + rc.top;
   // Back along the line of travel, so that the sprite flies in through the
   // chosen point.
-  const double t = mo.dHeading * kDegToRad;
+  const double t = mo.dHeading * kDegreesToRadians;
   mo.dX -= std::cos(t) * dDirX * 8000;
   mo.dY -= std::sin(t) * dDirY * 8000;
-  dRotation = pViewer->bFaceTravel ? mo.dHeading : 0.0;
+  dRotation = pShow->show.bFaceTravel ? mo.dHeading : 0.0;
   bEntered = 0;
 }
 
 void BounceMotion::Step() {
   if (!StepPrologue()) return;
-  Viewer& v = *pViewer;
+  ShowContext& v = *pShow;
   Motion& mo = *pMotion;
-  if (v.nTurnRate != 0 && bEntered) mo.dHeading = WrapDegrees(mo.dHeading + v.nTurnRate * 0.1);
-  MoveAlongHeading(v.nSpinRate == 0 && v.bFaceTravel, 800);
+  if (v.show.nTurnRate != 0 && bEntered) mo.dHeading = WrapDegrees(mo.dHeading + v.show.nTurnRate * 0.1);
+  MoveAlongHeading(v.show.nSpinRate == 0 && v.show.bFaceTravel, 800);
   ApplySpin();
   CountDownLife();
-  CountDownResetHold(v);
+  CountDownResetHold();
 
   const BounceBox box = MeasureBounceBox(*this);
   const int32_t hx = box.hx;
@@ -75,13 +80,13 @@ void BounceMotion::Step() {
     // other one too, which sends the sprite back the way it came.
     auto sideHit = [&]() {
       dDirX = -dDirX;
-      if (RandMod(100) < v.nReverseChance) dDirY = -dDirY;
-      bBounceSoundPending = 1;
+      if (RandMod(100) < v.show.nReverseChance) dDirY = -dDirY;
+      pShow->pendingSounds.bBounceSoundPending = 1;
     };
     auto endHit = [&]() {
       dDirY = -dDirY;
-      if (RandMod(100) < v.nReverseChance) dDirX = -dDirX;
-      bBounceSoundPending = 1;
+      if (RandMod(100) < v.show.nReverseChance) dDirX = -dDirX;
+      pShow->pendingSounds.bBounceSoundPending = 1;
     };
     if (mo.dX < hx) {
       mo.dX = hx;
@@ -102,20 +107,20 @@ void BounceMotion::Step() {
   }
 
   const double rd = RelativeDistance();
-  if (mo.nLife == 0 && (v.nLifetime <= 25 || rd > 0.9)) {
+  if (mo.nLife == 0 && (v.show.nLifetime <= 25 || rd > 0.9)) {
     ArmStartDelay();
     ArmLife();
     Reposition();
     SetVisible(0);
-    bExitSoundPending = 1;
+    pShow->pendingSounds.bExitSoundPending = 1;
     return;
   }
-  if (nResetHold == 0) {
+  if (pShow->motion.nResetHold == 0) {
     // Only instances that have appeared take part, in the draw list's order,
     // which is the order their item handles were given out.
     std::vector<ActorInstance*> cast;
-    for (int32_t i = 0; i < v.nActors; ++i)
-      if (v.apActors[i] && v.apActors[i]->pMotion && v.apActors[i]->nDrawItem != 0) cast.push_back(v.apActors[i]);
+    for (int32_t i = 0; i < v.cast.nActors; ++i)
+      if (v.cast[i] && v.cast[i]->pMotion && v.cast[i]->nDrawItem != 0) cast.push_back(v.cast[i]);
     std::stable_sort(cast.begin(), cast.end(), [](const ActorInstance* a, const ActorInstance* b) {
       return a->nDrawItem < b->nDrawItem;
     });
@@ -126,19 +131,19 @@ void BounceMotion::Step() {
       actor->Reposition();
     }
     RebuildBackdrop();
-    ArmResetHold(v);
+    ArmResetHold();
   }
 }
 
 // --- FallMotion ---
 
-void FallMotion::Start(Viewer& viewer) {
-  BaseStart(viewer);
+void FallMotion::Start(ShowContext& context) {
+  BaseStart(context);
   Reposition();
 }
 
 void FallMotion::Reposition() {
-  const Viewer& v = *pViewer;
+  const ShowContext& v = *pShow;
   const Rect& rc = v.mapping.rcFrom;
   Motion& mo = *pMotion;
   const int32_t w = rc.Width();
@@ -150,25 +155,25 @@ void FallMotion::Reposition() {
   if (g < 1) g = 1;
   mo.dSpeed = RandMod(g);
   const int32_t m = RandMod(100);
-  const double t = mo.dHeading * kDegToRad;
-  dVelX = v.nTurnRate * (1 + 2 * m * std::cos(t));
+  const double t = mo.dHeading * kDegreesToRadians;
+  dVelX = v.show.nTurnRate * (1 + 2 * m * std::cos(t));
   dVelY = std::sin(t) * mo.dSpeed * 0.1;
   dGravity = 1.0;
   bEntered = 0;
-  dSpinVel = v.nSpinRate;
+  dSpinVel = v.show.nSpinRate;
   dRotation = 0;
 }
 
 void FallMotion::Step() {
   if (!StepPrologue()) return;
-  Viewer& v = *pViewer;
+  ShowContext& v = *pShow;
   Motion& mo = *pMotion;
   CountDownLife();
-  CountDownResetHold(v);
+  CountDownResetHold();
   dRotation = WrapDegrees(dRotation + dSpinVel * 0.3333333333333333);
   double vx = dVelX;
   double vy = dVelY;
-  if (v.bDoubleSpeed) {
+  if (v.show.bDoubleSpeed) {
     vx *= 2;
     vy *= 2;
   }
@@ -189,23 +194,23 @@ void FallMotion::Step() {
   // The side walls act before the sprite has entered too; only an entered
   // sprite makes them sound.
   if (TruncToInt(mo.dX) < hx || TruncToInt(mo.dX) > w - hx) {
-    if (bEntered) bBounceSoundPending = 1;
+    if (bEntered) pShow->pendingSounds.bBounceSoundPending = 1;
     dVelX *= -0.7;
     dSpinVel *= -0.7;
     if (TruncToInt(mo.dX) < hx) mo.dX = hx;
     if (TruncToInt(mo.dX) > w - hx) mo.dX = w - hx;
   }
   if ((bEntered && mo.dY < hy) || TruncToInt(mo.dY) > h - hy) {
-    if (dVelY - 0.7 * dVelY > 1000) bBounceSoundPending = 1;  // a hard landing
+    if (dVelY - 0.7 * dVelY > 1000) pShow->pendingSounds.bBounceSoundPending = 1;  // a hard landing
     dVelY *= -0.7;
     if (TruncToInt(mo.dY) < hy) mo.dY = hy;
     if (TruncToInt(mo.dY) > h - hy) mo.dY = h - hy;
   }
 
   // Any bounce of this frame may give a random kick and a fresh spin.
-  if (bBounceSoundPending && RandMod(100) < v.nReverseChance) {
+  if (pShow->pendingSounds.bBounceSoundPending && RandMod(100) < v.show.nReverseChance) {
     dVelY *= RandMod(100) * 0.01 + 0.5;
-    dSpinVel = v.nSpinRate;
+    dSpinVel = v.show.nSpinRate;
     return;
   }
   if (mo.nLife == 0) {
@@ -215,15 +220,15 @@ void FallMotion::Step() {
     bEntered = 0;
     Reposition();
     SetVisible(0);
-    bExitSoundPending = 1;
+    pShow->pendingSounds.bExitSoundPending = 1;
     return;
   }
-  if (nResetHold != 0) {
+  if (pShow->motion.nResetHold != 0) {
     dVelY += nMaxSpeed * dGravity * 0.1;
     return;
   }
-  for (int32_t i = 0; i < v.nActors; ++i) {
-    ActorInstance* actor = v.apActors[i];
+  for (int32_t i = 0; i < v.cast.nActors; ++i) {
+    ActorInstance* actor = v.cast[i];
     if (!actor || !actor->pMotion) continue;
     actor->ArmStartDelay();
     actor->ArmLife();
@@ -235,6 +240,6 @@ void FallMotion::Step() {
     actor->SetVisible(0);
   }
   RebuildBackdrop();
-  bExitSoundPending = 1;
-  ArmResetHold(v);
+  pShow->pendingSounds.bExitSoundPending = 1;
+  ArmResetHold();
 }

@@ -5,33 +5,32 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/actors/cast.h"
+#include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/viewer.h"
-#include "engine/sound/sound_effects.h"
+#include "engine/actors/show_context.h"
+#include "engine/core/numeric.h"
+#include "engine/core/process_state.h"
+#include "engine/project/project_content.h"
+#include "engine/project/show_parameters.h"
+#include "engine/sound/pending_sounds.h"
 
 namespace {
-constexpr double kDegToRad = 0.0174532925;
-constexpr double kRadToDeg = 57.29577957855229;
 constexpr int32_t kMaxFollowLinks = kFollowSlots - 1;
 
 // Steps 6000 world units back along the present heading.
 void BackAlongHeading(Motion& mo) {
-  const double t = mo.dHeading * kDegToRad;
+  const double t = mo.dHeading * kDegreesToRadians;
   mo.dX -= std::cos(t) * 6000;
   mo.dY -= std::sin(t) * 6000;
 }
 }  // namespace
 
-int32_t nEnteredCount = 0;
-int32_t anFollow[kFollowSlots] = {};
-int32_t bFollowReady = 0;
-int32_t nFollowLinks = 0;
 
 // --- FlockMotion ---
 
-void FlockMotion::Start(Viewer& viewer) {
-  BaseStart(viewer);
+void FlockMotion::Start(ShowContext& context) {
+  BaseStart(context);
   Launch();  // from where the base start placed it
 }
 
@@ -45,22 +44,22 @@ void FlockMotion::Launch() {
 
 void FlockMotion::Step() {
   if (!StepPrologue()) return;
-  Viewer& v = *pViewer;
+  ShowContext& v = *pShow;
   Motion& mo = *pMotion;
   // Once every sprite is in, the flock wheels and veers as one.
-  if (v.nTurnRate != 0 && nEnteredCount >= v.nActors) {
-    for (int32_t i = 0; i < v.nActors; ++i)
-      if (ActorInstance* actor = v.apActors[i]; actor && actor->pMotion)
-        actor->pMotion->dHeading = WrapDegrees(actor->pMotion->dHeading + v.nTurnRate * 0.01);
+  if (v.show.nTurnRate != 0 && pShow->motion.nEnteredCount >= v.cast.nActors) {
+    for (int32_t i = 0; i < v.cast.nActors; ++i)
+      if (ActorInstance* actor = v.cast[i]; actor && actor->pMotion)
+        actor->pMotion->dHeading = WrapDegrees(actor->pMotion->dHeading + v.show.nTurnRate * 0.01);
   }
-  MoveAlongHeading(v.nSpinRate == 0 && v.bFaceTravel, 1000);
+  MoveAlongHeading(v.show.nSpinRate == 0 && v.show.bFaceTravel, 1000);
   ApplySpin();
   CountDownLife();
-  CountDownResetHold(v);
-  if (RandMod(10000) < v.nReverseChance && nEnteredCount >= v.nActors) {
+  CountDownResetHold();
+  if (RandMod(10000) < v.show.nReverseChance && pShow->motion.nEnteredCount >= v.cast.nActors) {
     const int32_t d = RandMod(360);
-    for (int32_t i = 0; i < v.nActors; ++i) {
-      ActorInstance* actor = v.apActors[i];
+    for (int32_t i = 0; i < v.cast.nActors; ++i) {
+      ActorInstance* actor = v.cast[i];
       if (!actor || !actor->pMotion) continue;
       double& heading = actor->pMotion->dHeading;
       heading += d;
@@ -76,7 +75,7 @@ void FlockMotion::Step() {
   const int64_t y = TruncToInt(mo.dY);
   if (!bEntered && -a < x && x < rc.right + a && -b < y && y < rc.bottom + b) {
     bEntered = 1;
-    ++nEnteredCount;
+    ++pShow->motion.nEnteredCount;
   }
   if (bEntered) {
     if (mo.dX < -a) mo.dX = double(rc.right + a);
@@ -85,42 +84,42 @@ void FlockMotion::Step() {
     if (mo.dY > rc.bottom + b) mo.dY = double(-b);
   }
 
-  if (mo.nLife == 0 && (v.nLifetime <= 25 || rd > 0.9)) {
+  if (mo.nLife == 0 && (v.show.nLifetime <= 25 || rd > 0.9)) {
     // Off to a new place, backed off along the heading it has now.
     PlaceAtRandom();
     ArmStartDelay();
     ArmLife();
-    if (bEntered) --nEnteredCount;
+    if (bEntered) --pShow->motion.nEnteredCount;
     bEntered = 0;
     BackAlongHeading(mo);
     SetVisible(0);
-    bExitSoundPending = 1;
+    pShow->pendingSounds.bExitSoundPending = 1;
     return;
   }
-  if (nResetHold == 0) {
-    for (int32_t i = 0; i < v.nActors; ++i) {
-      auto* flock = dynamic_cast<FlockMotion*>(v.apActors[i]);
+  if (pShow->motion.nResetHold == 0) {
+    for (int32_t i = 0; i < v.cast.nActors; ++i) {
+      auto* flock = dynamic_cast<FlockMotion*>(v.cast[i]);
       if (!flock || !flock->pMotion) continue;
       flock->SetVisible(0);
       flock->ArmStartDelay();
       flock->ArmLife();
       flock->Launch();
     }
-    nEnteredCount = 0;
+    pShow->motion.nEnteredCount = 0;
     RebuildBackdrop();
-    ArmResetHold(v);
+    ArmResetHold();
   }
 }
 
 // --- WanderMotion ---
 
-void WanderMotion::Start(Viewer& viewer) {
-  BaseStart(viewer);
+void WanderMotion::Start(ShowContext& context) {
+  BaseStart(context);
   Launch();
 }
 
 void WanderMotion::Launch() {
-  const Viewer& v = *pViewer;
+  const ShowContext& v = *pShow;
   const Rect& rc = v.mapping.rcFrom;
   Motion& mo = *pMotion;
   const int32_t w = rc.Width();
@@ -148,63 +147,63 @@ void WanderMotion::Launch() {
   const int32_t tx = RandMod(w) + rc.left;
   const int32_t ty = RandMod(h) + rc.top;
   mo.dHeading =
-      WrapDegrees(TruncToInt(std::atan2(mo.dY - ty, mo.dX - tx) * kRadToDeg) + 180);
-  if (v.nSpinRate != 0) {
-    nWobbleFrames = 100 - RandMod(v.nSpinRate);
+      WrapDegrees(TruncToInt(std::atan2(mo.dY - ty, mo.dX - tx) * kRadiansToDegrees) + 180);
+  if (v.show.nSpinRate != 0) {
+    nWobbleFrames = 100 - RandMod(v.show.nSpinRate);
     nWobble = RandMod(15) - 7;
   } else {
     nWobbleFrames = 0;
     nWobble = 0;
   }
-  if (!bFollowReady) {
-    bFollowReady = 1;
-    std::fill(std::begin(anFollow), std::end(anFollow), -1);
-    nFollowLinks = 0;
+  if (!pShow->motion.bFollowReady) {
+    pShow->motion.bFollowReady = 1;
+    std::fill(std::begin(pShow->motion.anFollow), std::end(pShow->motion.anFollow), -1);
+    pShow->motion.nFollowLinks = 0;
   }
   FaceEntryDirection();
 }
 
 void WanderMotion::Step() {
   if (!StepPrologue()) return;
-  Viewer& v = *pViewer;
+  ShowContext& v = *pShow;
   Motion& mo = *pMotion;
   const Rect& rc = v.mapping.rcFrom;
-  MoveAlongHeading(v.nSpinRate == 0 && v.bFaceTravel, 1000);
+  MoveAlongHeading(v.show.nSpinRate == 0 && v.show.bFaceTravel, 1000);
   CountDownLife();
-  CountDownResetHold(v);
+  CountDownResetHold();
   if (RandMod(10) == 7) mo.dHeading += RandMod(20) - 10;  // a little jitter
   mo.dHeading = WrapDegrees(mo.dHeading);
-  if (v.nTurnRate != 0) mo.dHeading = WrapDegrees(mo.dHeading + v.nTurnRate * 0.1);
+  if (v.show.nTurnRate != 0) mo.dHeading = WrapDegrees(mo.dHeading + v.show.nTurnRate * 0.1);
   if (nWobbleFrames != 0) {
     --nWobbleFrames;
-  } else if (v.nSpinRate != 0) {
+  } else if (v.show.nSpinRate != 0) {
     nWobble = RandMod(15) - 7;
-    nWobbleFrames = 100 - RandMod(v.nSpinRate);
+    nWobbleFrames = 100 - RandMod(v.show.nSpinRate);
   }
   mo.dHeading = WrapDegrees(mo.dHeading + nWobble);
-  if (v.bFaceTravel) dRotation = mo.dHeading;
+  if (v.show.bFaceTravel) dRotation = mo.dHeading;
 
   if (IsOffField() && RandMod(30) == 24) {
     // Strayed off the field: head back for a random point.
     const int32_t tx = RandMod(rc.Width()) + rc.left;
     const int32_t ty = RandMod(rc.Height()) + rc.top;
-    mo.dHeading = TruncToInt(std::atan2(ty - mo.dY, tx - mo.dX) * kRadToDeg);
+    mo.dHeading = TruncToInt(std::atan2(ty - mo.dY, tx - mo.dX) * kRadiansToDegrees);
     nWobble = 0;
     nWobbleFrames = 0;
     FaceEntryDirection();
   }
 
-  if (mo.nLife == 0 && (v.nLifetime <= 25 || IsOffField())) {
+  if (mo.nLife == 0 && (v.show.nLifetime <= 25 || IsOffField())) {
     ArmStartDelay();
     ArmLife();
     Launch();
     SetVisible(0);
-    bExitSoundPending = 1;
+    pShow->pendingSounds.bExitSoundPending = 1;
     return;
   }
-  if (nResetHold == 0) {
-    for (int32_t i = 0; i < v.nActors; ++i) {
-      auto* wander = dynamic_cast<WanderMotion*>(v.apActors[i]);
+  if (pShow->motion.nResetHold == 0) {
+    for (int32_t i = 0; i < v.cast.nActors; ++i) {
+      auto* wander = dynamic_cast<WanderMotion*>(v.cast[i]);
       if (!wander || !wander->pMotion) continue;
       wander->SetVisible(0);
       wander->ArmStartDelay();
@@ -212,36 +211,37 @@ void WanderMotion::Step() {
       wander->Launch();
     }
     RebuildBackdrop();
-    ArmResetHold(v);
-    bFollowReady = 0;  // the next launch clears the chain
+    ArmResetHold();
+    pShow->motion.bFollowReady = 0;  // the next launch clears the chain
   }
 }
 
 void WanderMotion::EndFrame() {
-  Viewer& v = *pViewer;
-  PlaySounds(v);
-  if (RandMod(1000) < v.nReverseChance) {
-    if (RandMod(100) < v.nReverseChance) {
-      if (nFollowLinks >= v.nActors || nFollowLinks >= kMaxFollowLinks) return;
-      ++nFollowLinks;
-      anFollow[nFollowLinks] = nFollowLinks - 1;
-    } else if (nFollowLinks >= 1) {
-      anFollow[nFollowLinks] = -1;
-      --nFollowLinks;
+  ShowContext& v = *pShow;
+  ActorInstance::EndFrame();  // the sounds
+  MotionState& motion = v.motion;
+  if (RandMod(1000) < v.show.nReverseChance) {
+    if (RandMod(100) < v.show.nReverseChance) {
+      if (motion.nFollowLinks >= v.cast.nActors || motion.nFollowLinks >= kMaxFollowLinks) return;
+      ++motion.nFollowLinks;
+      motion.anFollow[motion.nFollowLinks] = motion.nFollowLinks - 1;
+    } else if (motion.nFollowLinks >= 1) {
+      motion.anFollow[motion.nFollowLinks] = -1;
+      --motion.nFollowLinks;
     }
   }
   // Each follower turns up to 20 degrees towards the one ahead of it (not
   // the short way round).
-  const int32_t followers = std::min<int32_t>(v.nActors, kFollowSlots);
+  const int32_t followers = std::min<int32_t>(v.cast.nActors, kFollowSlots);
   for (int32_t i = 0; i < followers; ++i) {
-    const int32_t leader = anFollow[i];
-    if (leader == -1 || leader < 0 || leader >= v.nActors) continue;
-    ActorInstance* follower = v.apActors[i];
-    const ActorInstance* ahead = v.apActors[leader];
+    const int32_t leader = motion.anFollow[i];
+    if (leader == -1 || leader < 0 || leader >= v.cast.nActors) continue;
+    ActorInstance* follower = v.cast[i];
+    const ActorInstance* ahead = v.cast[leader];
     if (!follower || !follower->pMotion || !ahead || !ahead->pMotion) continue;
     Motion& mo = *follower->pMotion;
     int32_t n = TruncToInt(
-        std::atan2(ahead->pMotion->dY - mo.dY, ahead->pMotion->dX - mo.dX) * kRadToDeg);
+        std::atan2(ahead->pMotion->dY - mo.dY, ahead->pMotion->dX - mo.dX) * kRadiansToDegrees);
     if (n < 0) n += 360;
     if (n > 360) n -= 360;
     if (n - 20 > mo.dHeading)

@@ -6,25 +6,14 @@
 
 #include "engine/actors/actor_instance.h"
 
-// --- Globals of the behaviours (one copy for the process) ---
-// Flock: instances whose bEntered is 1.
-extern int32_t nEnteredCount;
-// Wander's follow chain: entry i is the index of the instance that instance i
-// follows, -1 none. Link k (1..nFollowLinks) is anFollow[k] = k - 1.
-inline constexpr int kFollowSlots = 255;
-extern int32_t anFollow[kFollowSlots];
-extern int32_t bFollowReady;  // the table was cleared for the current cast
-extern int32_t nFollowLinks;
-// Stamp: steps before the backdrop is wiped (negative: never), and the angle
-// all stamps share when a spin rate is set (-1.0 = not yet chosen).
-extern int32_t nClearTimer;
-extern double dSharedRotation;
+// The values the behaviours share across instances live in MotionState
+// (motion_state.h).
 
 // Show type 0: flies in along the show's direction, then rebounds inside the
 // playfield.
 class BounceMotion : public ActorInstance {
  public:
-  void Start(Viewer& viewer) override;
+  void Start(ShowContext& context) override;
   void Step() override;
   void Reposition() override;
 
@@ -35,7 +24,7 @@ class BounceMotion : public ActorInstance {
 // gravity.
 class FallMotion : public ActorInstance {
  public:
-  void Start(Viewer& viewer) override;
+  void Start(ShowContext& context) override;
   void Step() override;
   void Reposition() override;
 
@@ -49,7 +38,7 @@ class FallMotion : public ActorInstance {
 // Show type 2: comes in from beyond a side and spirals into the centre.
 class WhirlpoolMotion : public ActorInstance {
  public:
-  void Start(Viewer& viewer) override;
+  void Start(ShowContext& context) override;
   void Step() override;
   void Reposition() override;
 
@@ -60,7 +49,7 @@ class WhirlpoolMotion : public ActorInstance {
 // Show type 3: the whole flock flies one way, wraps round, wheels and veers.
 class FlockMotion : public ActorInstance {
  public:
-  void Start(Viewer& viewer) override;
+  void Start(ShowContext& context) override;
   void Step() override;
   // Backs the sprite 6000 world units off along a fresh heading.
   void Launch();
@@ -72,7 +61,7 @@ class FlockMotion : public ActorInstance {
 // forms follow-the-leader chains.
 class WanderMotion : public ActorInstance {
  public:
-  void Start(Viewer& viewer) override;
+  void Start(ShowContext& context) override;
   void Step() override;
   // The sounds, then the follow chain grows, shrinks and steers.
   void EndFrame() override;
@@ -85,7 +74,7 @@ class WanderMotion : public ActorInstance {
 // Show type 5: springs out of the centre as a dot, growing and speeding up.
 class BurstMotion : public ActorInstance {
  public:
-  void Start(Viewer& viewer) override;
+  void Start(ShowContext& context) override;
   void Step() override;
   void Reposition() override;
 };
@@ -93,7 +82,7 @@ class BurstMotion : public ActorInstance {
 // Show type 6: jumps to a bright place every frame and leaves a stamp there.
 class StampMotion : public ActorInstance {
  public:
-  void Start(Viewer& viewer) override;
+  void Start(ShowContext& context) override;
   void Step() override;
 };
 

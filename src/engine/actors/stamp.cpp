@@ -4,9 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/actors/cast.h"
+#include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
+#include "engine/actors/show_context.h"
+#include "engine/core/numeric.h"
+#include "engine/core/process_state.h"
+#include "engine/project/project_content.h"
+#include "engine/project/show_parameters.h"
+#include "engine/sound/pending_sounds.h"
 #include "engine/imaging/image.h"
-#include "engine/shell/viewer.h"
 
 namespace {
 constexpr int kPlaceTries = 5000;
@@ -37,29 +44,27 @@ int64_t Brightness(const Image& picture, int32_t x, int32_t y) {
   return red * red + green * green + blue * blue;
 }
 
-int32_t ClearTimerStart(const Viewer& v) {
-  return std::max(TruncToInt(double(v.nResetInterval) * 100), 100);
+int32_t ClearTimerStart(const ShowContext& v) {
+  return std::max(TruncToInt(double(v.show.nResetInterval) * 100), 100);
 }
 }  // namespace
 
-int32_t nClearTimer = 0;
-double dSharedRotation = -1.0;
 
-void StampMotion::Start(Viewer& viewer) {
-  BaseStart(viewer);
-  nClearTimer = viewer.nResetInterval == 100 ? -1 : ClearTimerStart(viewer);
+void StampMotion::Start(ShowContext& context) {
+  BaseStart(context);
+  pShow->motion.nClearTimer = context.show.nResetInterval == 100 ? -1 : ClearTimerStart(context);
 }
 
 void StampMotion::Step() {
   // Waiting or paused: a paused stamp stays where it is.
-  if (AdvanceState() != 0) return;
-  Viewer& v = *pViewer;
+  if (AdvanceState() != ActorState::Active) return;
+  ShowContext& v = *pShow;
   Motion& mo = *pMotion;
   const CoordMapping& m = v.mapping;
   const Rect& rc = m.rcFrom;
-  const Image* picture = v.pBackdropPicture;
+  const Image* picture = v.project.pBackdropPicture.get();
   // nReverseChance is the brightness threshold in percent of 3 x 255^2.
-  const int64_t threshold = int64_t(v.nReverseChance) * 195075 / 100;
+  const int64_t threshold = int64_t(v.show.nReverseChance) * 195075 / 100;
   for (int tries = kPlaceTries - 1; tries >= 0; --tries) {
     const int64_t a = m.PixelsToWorldX(nWidth);
     const int64_t b = m.PixelsToWorldY(nHeight);
@@ -72,19 +77,19 @@ void StampMotion::Step() {
     if (Brightness(*picture, s.x, s.y) > threshold) break;
   }
 
-  if (v.nSpinRate == 0) {
+  if (v.show.nSpinRate == 0) {
     dRotation = DirectionWithVariation();
-  } else if (dSharedRotation == -1.0) {
+  } else if (pShow->motion.dSharedRotation == -1.0) {
     dRotation = DirectionWithVariation();
-    dSharedRotation = dRotation;
+    pShow->motion.dSharedRotation = dRotation;
   } else {
-    dSharedRotation = WrapDegrees(dSharedRotation + v.nSpinRate * 0.05);
-    dRotation = dSharedRotation;
+    pShow->motion.dSharedRotation = WrapDegrees(pShow->motion.dSharedRotation + v.show.nSpinRate * 0.05);
+    dRotation = pShow->motion.dSharedRotation;
   }
 
-  if (nClearTimer > 0) --nClearTimer;
-  if (nClearTimer == 0) {
+  if (pShow->motion.nClearTimer > 0) --pShow->motion.nClearTimer;
+  if (pShow->motion.nClearTimer == 0) {
     RebuildBackdrop();
-    nClearTimer = ClearTimerStart(v);
+    pShow->motion.nClearTimer = ClearTimerStart(v);
   }
 }

@@ -4,16 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/actors/cast.h"
+#include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
-#include "engine/shell/viewer.h"
+#include "engine/actors/show_context.h"
+#include "engine/core/numeric.h"
+#include "engine/core/process_state.h"
+#include "engine/project/project_content.h"
+#include "engine/project/show_parameters.h"
+#include "engine/sound/pending_sounds.h"
 
 namespace {
-constexpr double kDegToRad = 0.0174532925;
-constexpr double kRadToDeg = 57.29577957855229;
 
 // A difference or product of speeds wrapped into 32 bits as a 32-bit machine
 // would, so that absurd speed levels cannot overflow.
-int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+int32_t Wrap32(int64_t v) { return WrapToInt32(v); }
 
 Point FieldCentre(const Rect& rc) {
   return Point{rc.left + rc.Width() / 2, rc.top + rc.Height() / 2};
@@ -24,15 +29,15 @@ Point FieldCentre(const Rect& rc) {
 void SendRound(ActorInstance& actor) {
   actor.ArmStartDelay();
   actor.ArmLife();
-  bExitSoundPending = 1;
+  actor.pShow->pendingSounds.bExitSoundPending = 1;
   actor.SetVisible(0);
   actor.Reposition();
 }
 
 // Every instance in cast order starts again from its entry point.
-void RestartCast(Viewer& v) {
-  for (int32_t i = 0; i < v.nActors; ++i) {
-    ActorInstance* actor = v.apActors[i];
+void RestartCast(ShowContext& v) {
+  for (int32_t i = 0; i < v.cast.nActors; ++i) {
+    ActorInstance* actor = v.cast[i];
     if (!actor || !actor->pMotion) continue;
     actor->SetVisible(0);
     actor->ArmStartDelay();
@@ -44,13 +49,13 @@ void RestartCast(Viewer& v) {
 
 // --- WhirlpoolMotion ---
 
-void WhirlpoolMotion::Start(Viewer& viewer) {
-  BaseStart(viewer);
+void WhirlpoolMotion::Start(ShowContext& context) {
+  BaseStart(context);
   Reposition();
 }
 
 void WhirlpoolMotion::Reposition() {
-  const Viewer& v = *pViewer;
+  const ShowContext& v = *pShow;
   const Rect& rc = v.mapping.rcFrom;
   Motion& mo = *pMotion;
   const int32_t w = rc.Width();
@@ -76,12 +81,12 @@ void WhirlpoolMotion::Reposition() {
       break;
   }
   Point aim = FieldCentre(rc);
-  const int32_t turn = v.nTurnRate;
+  const int32_t turn = v.show.nTurnRate;
   if (turn / 2 != 0) {
     aim.x += RandMod(turn) - turn / 2;
     aim.y += RandMod(turn) - turn / 2;
   }
-  nAimHeading = TruncToInt(std::atan2(aim.y - mo.dY, aim.x - mo.dX) * kRadToDeg);
+  nAimHeading = TruncToInt(std::atan2(aim.y - mo.dY, aim.x - mo.dX) * kRadiansToDegrees);
   if (nAimHeading > 360) nAimHeading -= 360;
   if (nAimHeading < 0) nAimHeading += 360;
   mo.dHeading = nAimHeading;
@@ -93,58 +98,58 @@ void WhirlpoolMotion::Reposition() {
 
 void WhirlpoolMotion::Step() {
   if (!StepPrologue()) return;
-  Viewer& v = *pViewer;
+  ShowContext& v = *pShow;
   Motion& mo = *pMotion;
   const double px = mo.dX;
   const double py = mo.dY;
   ApplySpin();
   CountDownLife();
-  CountDownResetHold(v);
+  CountDownResetHold();
   const double rd = std::min(RelativeDistance(), 1.0);
   mo.dSpeed = nMinSpeed + TruncToInt((nMaxSpeed - nMinSpeed) * rd);
   nWidth = std::max(TruncToInt(dBaseWidth * rd * 1.4), 4);
   nHeight = std::max(TruncToInt(dBaseHeight * rd * 1.4), 4);
-  if (RandMod(1000) < v.nReverseChance) bOrbitReversed = !bOrbitReversed;
+  if (RandMod(1000) < v.show.nReverseChance) bOrbitReversed = !bOrbitReversed;
 
   // Turn about the centre by a degrees while the distance shrinks by f; the
   // position becomes whole world units.
-  double a = v.nTurnRate * 0.02;
+  double a = v.show.nTurnRate * 0.02;
   if (bOrbitReversed) a = -a;
   const double f = 1 - mo.dSpeed * 0.000025;
   const Point c = FieldCentre(v.mapping.rcFrom);
   const double ox = (mo.dX - c.x) * f;
   const double oy = (mo.dY - c.y) * f;
-  const double t = a * kDegToRad;
+  const double t = a * kDegreesToRadians;
   mo.dX = std::trunc(ox * std::cos(t) - oy * std::sin(t)) + c.x;
   mo.dY = std::trunc(oy * std::cos(t) + ox * std::sin(t)) + c.y;
 
-  double heading = std::atan2(mo.dY - py, mo.dX - px) * kRadToDeg;
+  double heading = std::atan2(mo.dY - py, mo.dX - px) * kRadiansToDegrees;
   if (heading < 0) heading += 360;
   if (heading > 360) heading -= 360;
   mo.dHeading = heading;
-  if (v.nSpinRate == 0 && v.bFaceTravel) dRotation = mo.dHeading;
+  if (v.show.nSpinRate == 0 && v.show.bFaceTravel) dRotation = mo.dHeading;
 
-  if (rd < 0.05 || (mo.nLife == 0 && (v.nLifetime <= 25 || rd < 0.1))) {
+  if (rd < 0.05 || (mo.nLife == 0 && (v.show.nLifetime <= 25 || rd < 0.1))) {
     SendRound(*this);
     return;
   }
-  if (nResetHold == 0) {
+  if (pShow->motion.nResetHold == 0) {
     RestartCast(v);
     RebuildBackdrop();
-    ArmResetHold(v);
+    ArmResetHold();
   }
 }
 
 // --- BurstMotion ---
 
-void BurstMotion::Start(Viewer& viewer) {
-  BaseStart(viewer);
+void BurstMotion::Start(ShowContext& context) {
+  BaseStart(context);
   nMaxSpeed = Wrap32(int64_t(nMaxSpeed) * 2);
   Reposition();
 }
 
 void BurstMotion::Reposition() {
-  const Point c = FieldCentre(pViewer->mapping.rcFrom);
+  const Point c = FieldCentre(pShow->mapping.rcFrom);
   pMotion->dX = c.x;
   pMotion->dY = c.y;
   pMotion->dSpeed = 800;
@@ -155,33 +160,33 @@ void BurstMotion::Reposition() {
 
 void BurstMotion::Step() {
   if (!StepPrologue()) return;
-  Viewer& v = *pViewer;
+  ShowContext& v = *pShow;
   Motion& mo = *pMotion;
-  MoveAlongHeading(v.nSpinRate == 0 && v.bFaceTravel, 800);
+  MoveAlongHeading(v.show.nSpinRate == 0 && v.show.bFaceTravel, 800);
   CurveHeading();
   CountDownLife();
-  CountDownResetHold(v);
+  CountDownResetHold();
   ApplySpin();
   const double rd = RelativeDistance();
   mo.dSpeed = std::max(Wrap32(int64_t(nMaxSpeed) - nMinSpeed) * rd + nMinSpeed, 800.0);
   nWidth = std::max(TruncToInt(dBaseWidth * rd * 1.2), 4);
   nHeight = std::max(TruncToInt(dBaseHeight * rd * 1.2), 4);
-  if (RandMod(100000) < v.nReverseChance) {
+  if (RandMod(100000) < v.show.nReverseChance) {
     // The whole cast turns about.
-    for (int32_t i = 0; i < v.nActors; ++i) {
-      ActorInstance* actor = v.apActors[i];
+    for (int32_t i = 0; i < v.cast.nActors; ++i) {
+      ActorInstance* actor = v.cast[i];
       if (!actor || !actor->pMotion) continue;
       double& heading = actor->pMotion->dHeading;
       heading += 180;
       if (heading > 360) heading -= 360;
     }
   }
-  if (IsOffField() || (mo.nLife == 0 && (v.nLifetime <= 25 || rd > 0.9))) {
+  if (IsOffField() || (mo.nLife == 0 && (v.show.nLifetime <= 25 || rd > 0.9))) {
     SendRound(*this);
     return;
   }
-  if (nResetHold == 0) {
+  if (pShow->motion.nResetHold == 0) {
     RestartCast(v);  // the burst keeps its backdrop
-    ArmResetHold(v);
+    ArmResetHold();
   }
 }

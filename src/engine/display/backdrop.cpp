@@ -1,13 +1,13 @@
 // The backdrop (a picture kept for redraws, and a surface that stamps can be
 // left on) and the XOR buffer that XOR-mode items reveal.
+#include "engine/core/services.h"
 #include "engine/display/display.h"
-#include "engine/shell/services.h"
 
 namespace {
 
 // Solid white is also the transparent colour; a solid colour that must stay
 // visible uses a white just short of it.
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kWhite = kTransparentColour;
 constexpr uint32_t kNearWhite = 0xFDFDFD;
 
 std::unique_ptr<Image> SolidPicture(int32_t width, int32_t height, uint32_t colour) {
@@ -24,9 +24,7 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
   const int32_t h = nDisplayHeight;
   // Nothing to build before the display has a size.
   if (w <= 0 || h <= 0) return 0;
-  if (!Backdrop().Exists() &&
-      CreateSurface(w, h, false, lpDDSBackdrop, pGdiBackdrop) != SurfaceResult::Ok)
-    return 0;
+  if (!Backdrop().Exists() && CreateSurface(w, h, false, backdrop) != SurfaceResult::Ok) return 0;
 
   const bool palettised = nBits == 8;
   if (pBackdropImage) {
@@ -62,7 +60,7 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
 }
 
 int32_t Display::AddXorBuffer(Image* picture, uint32_t colour) {
-  DebugLog("AddXorBuffer");
+  services.DebugLog("AddXorBuffer");
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
   if (w <= 0 || h <= 0) return 1;

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/core/services.h"
 #include "engine/display/display.h"
-#include "engine/shell/services.h"
 
 namespace {
 
@@ -74,54 +74,54 @@ void WriteDevicePixel(const LentPixels& pixels, int32_t x, int32_t y, uint32_t v
 }
 
 uint32_t Display::DDColorMatch(DeviceSurfaceHandle surface, uint32_t colour) {
-  DebugLog("DDColorMatch");
-  uint32_t result = CLR_INVALID;
-  if (!lpDD || !surface) return result;
+  services.DebugLog("DDColorMatch");
+  uint32_t result = kNoColour;
+  if (!device || !surface) return result;
   LentPixels dc;
   uint32_t remembered = 0;
   bool written = false;
   // Let the surface encode the colour itself: write it through a device
   // context, then read the memory back.
-  if (colour != CLR_INVALID && lpDD->LendPixels(surface, dc) == SurfaceResult::Ok) {
+  if (colour != kNoColour && device->LendPixels(surface, dc) == SurfaceResult::Ok) {
     if (dc.width > 0 && dc.height > 0) {
       remembered = UnpackColour(dc.format, ReadDevicePixel(dc, 0, 0));
       WriteDevicePixel(dc, 0, 0, PackColour(dc.format, colour));
       written = true;
     }
-    lpDD->ReturnPixels(surface);
+    device->ReturnPixels(surface);
   }
   LentPixels memory;
   SurfaceResult locked;
   do {
-    locked = lpDD->LendPixels(surface, memory);
+    locked = device->LendPixels(surface, memory);
   } while (locked == SurfaceResult::StillDrawing);
   if (locked == SurfaceResult::Ok) {
     uint32_t word = 0;
     const size_t available = size_t(std::max(memory.pitch, 0)) * size_t(std::max(memory.height, 0));
     if (memory.bits) std::memcpy(&word, memory.bits, std::min<size_t>(4, available));
     result = word & LowBits(memory.format.bitCount);
-    lpDD->ReturnPixels(surface);
+    device->ReturnPixels(surface);
   }
-  if (written && lpDD->LendPixels(surface, dc) == SurfaceResult::Ok) {
+  if (written && device->LendPixels(surface, dc) == SurfaceResult::Ok) {
     WriteDevicePixel(dc, 0, 0, PackColour(dc.format, remembered));
-    lpDD->ReturnPixels(surface);
+    device->ReturnPixels(surface);
   }
   return result;
 }
 
 void Display::DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour) {
-  DebugLog("DDSetColorKey");
+  services.DebugLog("DDSetColorKey");
   const uint32_t value = DDColorMatch(surface, colour);
-  if (lpDD && surface) lpDD->SetColorKey(surface, value);
+  if (device && surface) device->SetColorKey(surface, value);
 }
 
 // Puts the picture 1:1 into the lent pixels, converting each pixel to the
 // device format; the part outside the surface is left out.
 SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture,
                                       int32_t x, int32_t y) {
-  if (!lpDD || !dest) return SurfaceResult::Failed;
+  if (!device || !dest) return SurfaceResult::Failed;
   LentPixels dc;
-  const SurfaceResult lent = lpDD->LendPixels(dest, dc);
+  const SurfaceResult lent = device->LendPixels(dest, dc);
   if (lent != SurfaceResult::Ok) return lent;
   Image& source = const_cast<Image&>(picture);
   const int32_t left = std::max(0, -x);
@@ -147,6 +147,6 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
       WriteDevicePixel(dc, x + column, y + row, value);
     }
   }
-  lpDD->ReturnPixels(dest);
+  device->ReturnPixels(dest);
   return SurfaceResult::Ok;
 }

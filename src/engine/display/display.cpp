@@ -2,46 +2,46 @@
 
 #include <algorithm>
 
+#include "engine/core/process_state.h"
+#include "engine/core/services.h"
 #include "engine/imaging/omnipalette.h"
 #include "engine/platform/screen_presenter.h"
-#include "engine/shell/services.h"
 
-Display::Display(Platform& platform_) : platform(platform_) {}
+Display::Display(Platform& platform_, Services& services_, ProcessState& process_)
+    : platform(platform_), services(services_), process(process_) {}
 
 Display::~Display() { DXUninit(); }
 
-int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height,
-                        int32_t bits) {
-  DebugLog("DXInit");
+int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int32_t bits) {
+  services.DebugLog("DXInit");
   hWnd = window;
   nScreenHeight = height;
   // The device serves only 16- and 24-bit displays; palettised and 32-bit
   // ones are composed in memory.
-  bUseDirectDraw = platform.device != nullptr ? 1 : 0;
-  if (bits == 8 || bits == 32) bUseDirectDraw = 0;
+  bUseDevice = platform.device != nullptr ? 1 : 0;
+  if (bits == 8 || bits == 32) bUseDevice = 0;
 
-  if (bUseDirectDraw) {
+  if (bUseDevice) {
     const DeviceOpenResult opened = platform.device->Open();
-    DebugLog("Created DX surface");
+    services.DebugLog("Created DX surface");
     if (opened == DeviceOpenResult::AlreadyInUse) {
-      ErrorBox(1,
-               "DirectDraw is already running: close down any other applications "
-               "that may be using DirectDraw");
+      services.ErrorBox(1,
+                        "DirectDraw is already running: close down any other applications "
+                        "that may be using DirectDraw");
       return 0;
     }
     if (opened != DeviceOpenResult::Ok) {
-      ErrorBox(1, "Failed to initialise DirectDraw");
-      ExitWithCode(1);
+      services.ErrorBox(1, "Failed to initialise DirectDraw");
+      services.ExitWithCode(ExitCode::StartFailed);
       return 0;
     }
-    lpDD = platform.device;
-    if (lpDD->SetCooperativeLevel(true) != SurfaceResult::Ok) {
-      ErrorBox(1, "Failed to set DD Cooperative level");
+    device = platform.device;
+    if (device->SetCooperativeLevel(true) != SurfaceResult::Ok) {
+      services.ErrorBox(1, "Failed to set DD Cooperative level");
       return 0;
     }
   } else {
-    pGdiDevice = std::make_unique<GdiDevice>();
-    GdiSetDisplayMode(width, height, bits);
+    MemorySetDisplayMode(bits);
   }
 
   nBits = bits;
@@ -62,101 +62,92 @@ int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height,
     nDisplayHeight = height;
   }
 
-  if (CreateSurface(0, 0, true, lpDDSPrimary, pGdiPrimary) != SurfaceResult::Ok) {
-    ErrorBox(1, "Failed to create DD Surface");
+  if (CreateSurface(0, 0, true, primary) != SurfaceResult::Ok) {
+    services.ErrorBox(1, "Failed to create DD Surface");
     return 0;
   }
-  if (nBits == 8 && pGdiPrimary) {
-    EnsureOmnipalette();
-    GdiSetPalette(*pGdiPrimary);
-  }
-  if (CreateSurface(nDisplayWidth, nDisplayHeight, false, lpDDSBack, pGdiBack) !=
-      SurfaceResult::Ok) {
-    ErrorBox(1, "Failed to create DD BackSurface");
+  if (nBits == 8 && primary.memory) MemorySetPalette(*primary.memory);
+  if (CreateSurface(nDisplayWidth, nDisplayHeight, false, back) != SurfaceResult::Ok) {
+    services.ErrorBox(1, "Failed to create DD BackSurface");
     return 0;
   }
   return 1;
 }
 
 void Display::DXUninit() {
-  DebugLog("DXUninit");
-  if (bUseDirectDraw) {
-    if (!lpDD) return;
-    if (lpDD->SetCooperativeLevel(false) != SurfaceResult::Ok) {
-      ErrorBox(1, "Failed to reset DD Cooperative level");
+  services.DebugLog("DXUninit");
+  if (bUseDevice) {
+    if (!device) return;
+    if (device->SetCooperativeLevel(false) != SurfaceResult::Ok) {
+      services.ErrorBox(1, "Failed to reset DD Cooperative level");
       return;
     }
-    if (lpDD->RestoreDisplayMode() != SurfaceResult::Ok) {
-      ErrorBox(1, "Failed to restore DD DisplayMode");
+    if (device->RestoreDisplayMode() != SurfaceResult::Ok) {
+      services.ErrorBox(1, "Failed to restore DD DisplayMode");
       return;
     }
     ReleaseEverything();
-    lpDD->Close();
-    lpDD = nullptr;
+    device->Close();
+    device = nullptr;
     return;
   }
-  GdiRestoreDisplayMode();
+  // The memory back-end never changed the display mode: nothing to give back.
   ReleaseEverything();
-  pGdiDevice.reset();
 }
 
 void Display::ReleaseEverything() {
   if (screenLent_) ReturnScreen();
-  ReleaseSurface(lpDDSPrimary, pGdiPrimary);
-  ReleaseSurface(lpDDSBack, pGdiBack);
-  ReleaseSurface(lpDDSBackdrop, pGdiBackdrop);
+  ReleaseSurface(primary);
+  ReleaseSurface(back);
+  ReleaseSurface(backdrop);
   pXorBuffer.reset();
   pBackdropImage.reset();
-  for (auto& item : apItems) ReleaseSurface(item->lpDDS, item->pGdiSurface);
+  for (auto& item : apItems) ReleaseSurface(item->surface);
   apItems.clear();
   nItems = 0;
 }
 
 // --- Surface operations: one call, the active back-end's way ---
 
-SurfaceResult Display::CreateSurface(int32_t width, int32_t height, bool primary,
-                                     DeviceSurfaceHandle& lpDDS,
-                                     std::unique_ptr<GdiSurface>& pGdi) {
-  if (bUseDirectDraw) {
-    if (!lpDD) return SurfaceResult::Failed;
+SurfaceResult Display::CreateSurface(int32_t width, int32_t height, bool isPrimary,
+                                     SurfaceSlot& slot) {
+  if (bUseDevice) {
+    if (!device) return SurfaceResult::Failed;
     DeviceSurfaceHandle made = 0;
-    const SurfaceResult result = lpDD->CreateSurface(width, height, primary, made);
+    const SurfaceResult result = device->CreateSurface(width, height, isPrimary, made);
     if (result != SurfaceResult::Ok || made == 0) return SurfaceResult::Failed;
-    lpDDS = made;
+    slot.device = made;
     return SurfaceResult::Ok;
   }
-  pGdi = GdiCreateSurface(width, height, primary);
+  slot.memory = MemoryCreateSurface(width, height, isPrimary);
   return SurfaceResult::Ok;
 }
 
-bool Display::GetSurfaceSize(const SurfaceRef& surface, int32_t& width,
-                             int32_t& height) {
+bool Display::GetSurfaceSize(const SurfaceRef& surface, int32_t& width, int32_t& height) {
   width = height = 0;
-  if (bUseDirectDraw) {
+  if (bUseDevice) {
     DevicePixelFormat format;
-    return lpDD && surface.lpDDS &&
-           lpDD->Describe(surface.lpDDS, width, height, format) == SurfaceResult::Ok;
+    return device && surface.device &&
+           device->Describe(surface.device, width, height, format) == SurfaceResult::Ok;
   }
-  if (!surface.pGdi || !surface.pGdi->pImage) return false;
-  width = surface.pGdi->pImage->Width();
-  height = surface.pGdi->pImage->Height();
+  if (!surface.memory || !surface.memory->pImage) return false;
+  width = surface.memory->pImage->Width();
+  height = surface.memory->pImage->Height();
   return true;
 }
 
 SurfaceResult Display::BltFast(const SurfaceRef& dest, int32_t x, int32_t y,
-                               const SurfaceRef& source, const Rect& rect,
-                               bool keyed) {
-  if (bUseDirectDraw) {
-    if (!lpDD || !dest.lpDDS || !source.lpDDS) return SurfaceResult::Failed;
-    return lpDD->Blt(dest.lpDDS, x, y, source.lpDDS, rect, keyed);
+                               const SurfaceRef& source, const Rect& rect, bool keyed) {
+  if (bUseDevice) {
+    if (!device || !dest.device || !source.device) return SurfaceResult::Failed;
+    return device->Blt(dest.device, x, y, source.device, rect, keyed);
   }
-  if (!dest.pGdi || !source.pGdi) return SurfaceResult::Failed;
-  return GdiBltFast(*dest.pGdi, x, y, *source.pGdi, rect, keyed);
+  if (!dest.memory || !source.memory) return SurfaceResult::Failed;
+  return MemoryBltFast(*dest.memory, x, y, *source.memory, rect, keyed);
 }
 
 SurfaceResult Display::BltFastWait(const SurfaceRef& dest, int32_t x, int32_t y,
-                                   const SurfaceRef& source, const Rect& rect,
-                                   bool keyed) {
+                                   const SurfaceRef& source, const Rect& rect, bool keyed) {
   SurfaceResult result;
   do {
     result = BltFast(dest, x, y, source, rect, keyed);
@@ -164,43 +155,42 @@ SurfaceResult Display::BltFastWait(const SurfaceRef& dest, int32_t x, int32_t y,
   return result;
 }
 
-SurfaceResult Display::DrawToDC(const SurfaceRef& dest, const Image& picture,
-                                int32_t x, int32_t y) {
+SurfaceResult Display::DrawToDC(const SurfaceRef& dest, const Image& picture, int32_t x,
+                                int32_t y) {
   if (picture.Empty()) return SurfaceResult::Ok;
-  if (bUseDirectDraw) return DeviceDrawToDC(dest.lpDDS, picture, x, y);
-  if (!dest.pGdi) return SurfaceResult::Failed;
-  GdiDrawToDC(*dest.pGdi, picture, x, y);
+  if (bUseDevice) return DeviceDrawToDC(dest.device, picture, x, y);
+  if (!dest.memory) return SurfaceResult::Failed;
+  MemoryDrawToDC(*dest.memory, picture, x, y);
   return SurfaceResult::Ok;
 }
 
 void Display::SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour) {
-  if (bUseDirectDraw) {
-    DDSetColorKey(surface.lpDDS, colour);
-  } else if (surface.pGdi) {
-    GdiSetColorKey(*surface.pGdi, colour);
+  if (bUseDevice) {
+    DDSetColorKey(surface.device, colour);
+  } else if (surface.memory) {
+    MemorySetColorKey(*surface.memory, colour);
   }
 }
 
 SurfaceResult Display::RestoreSurface(const SurfaceRef& surface) {
-  if (!bUseDirectDraw) return SurfaceResult::Ok;
-  if (!lpDD || !surface.lpDDS) return SurfaceResult::Failed;
-  return lpDD->Restore(surface.lpDDS);
+  if (!bUseDevice) return SurfaceResult::Ok;
+  if (!device || !surface.device) return SurfaceResult::Failed;
+  return device->Restore(surface.device);
 }
 
-void Display::ReleaseSurface(DeviceSurfaceHandle& lpDDS,
-                             std::unique_ptr<GdiSurface>& pGdi) {
-  if (lpDDS && lpDD) lpDD->Release(lpDDS);
-  lpDDS = 0;
-  pGdi.reset();
+void Display::ReleaseSurface(SurfaceSlot& slot) {
+  if (slot.device && device) device->Release(slot.device);
+  slot.device = 0;
+  slot.memory.reset();
 }
 
 // --- The visible screen, pixel by pixel ---
 
 bool Display::LendScreen() {
   if (screenLent_) return true;
-  if (bUseDirectDraw) {
-    if (!lpDD || !lpDDSPrimary ||
-        lpDD->LendPixels(lpDDSPrimary, lentScreen_) != SurfaceResult::Ok)
+  if (bUseDevice) {
+    if (!device || !primary.device ||
+        device->LendPixels(primary.device, lentScreen_) != SurfaceResult::Ok)
       return false;
   }
   screenLent_ = true;
@@ -208,14 +198,14 @@ bool Display::LendScreen() {
 }
 
 void Display::RealiseScreenPalette() {
-  if (bUseDirectDraw || !platform.presenter) return;
-  if (std::unique_ptr<GdiPalette> palette = CreateOmnipaletteGdiPalette())
+  if (bUseDevice || !platform.presenter) return;
+  if (CreateOmnipaletteGdiPalette(process.nSurfaceBits))
     platform.presenter->RealisePalette(OmnipaletteTable());
 }
 
 void Display::SetScreenPixel(int32_t x, int32_t y, uint32_t colour) {
   if (!screenLent_) return;
-  if (bUseDirectDraw) {
+  if (bUseDevice) {
     if (x < 0 || y < 0 || x >= lentScreen_.width || y >= lentScreen_.height) return;
     WriteDevicePixel(lentScreen_, x, y, PackColour(lentScreen_.format, colour));
     return;
@@ -226,6 +216,6 @@ void Display::SetScreenPixel(int32_t x, int32_t y, uint32_t colour) {
 void Display::ReturnScreen() {
   if (!screenLent_) return;
   screenLent_ = false;
-  if (bUseDirectDraw && lpDD && lpDDSPrimary) lpDD->ReturnPixels(lpDDSPrimary);
+  if (bUseDevice && device && primary.device) device->ReturnPixels(primary.device);
   lentScreen_ = LentPixels{};
 }

@@ -4,59 +4,84 @@
 // draw list, and composes frames with dirty rectangles.
 //
 // Two back-ends sit behind one small set of surface operations:
-// - the memory back-end: every surface is a GdiSurface holding an Image; the
-//   screen surface shows rectangles through the ScreenPresenter seam;
+// - the memory back-end: every surface is a MemorySurface holding an Image;
+//   the screen surface shows rectangles through the ScreenPresenter seam;
 // - the device back-end: surfaces of the DeviceSurfaces seam, in the device's
 //   own pixel format, which may answer still-drawing or be lost.
 //
 // The implementation is split by thing: display.cpp (start, stop, mode table,
-// surface operations), gdi_surfaces.cpp, device_backend.cpp, draw_list.cpp,
+// surface operations), memory_backend.cpp, device_backend.cpp, draw_list.cpp,
 // backdrop.cpp, restore.cpp.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "engine/core/rect.h"
 #include "engine/imaging/image.h"
 #include "engine/imaging/starfield.h"
 #include "engine/platform/device_surfaces.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/rect.h"
 
 class SaverWindow;
+class Services;
 class UpdateRectList;
+struct ProcessState;
 
 // A colour value that stands for no colour.
-inline constexpr uint32_t CLR_INVALID = 0xFFFFFFFF;
+inline constexpr uint32_t kNoColour = 0xFFFFFFFF;
+// The colour every item is keyed with: white, the transparent colour.
+inline constexpr uint32_t kTransparentColour = 0xFFFFFF;
 
-// Handles of draw items come from one counter for the whole process and are
-// never reused; 0 means no item.
-extern int32_t nLastObjectId;
+// How an item is drawn into the back buffer.
+enum class ItemBlit : int32_t {
+  Opaque = 0,    // every pixel, shown or hidden
+  Keyed = 1,     // the transparent colour left out; nothing while hidden
+  KeyedXor = 5,  // keyed, and its silhouette stamped on the backdrop through
+                 // the XOR buffer
+};
+inline bool IsKeyed(ItemBlit blit) { return (int32_t(blit) & 1) != 0; }
+inline bool StampsXor(ItemBlit blit) { return (int32_t(blit) & 4) != 0; }
+
+// What BlitItems does with each item besides drawing it.
+enum class ItemPass : int32_t {
+  Draw = 0,          // into the back buffer only
+  DrawAndStamp = 2,  // and onto the backdrop, where it stays
+};
+
+// The two copies DrawList makes over the flush list.
+enum class DrawListPass : int32_t {
+  RestoreBackdrop = 1,  // backdrop to back buffer: erases last frame's sprites
+  Present = 2,          // back buffer to screen
+};
 
 // A surface of the memory back-end: its pixels, or a 1 x 1 placeholder for the
 // screen, which is reached through the presenter.
-struct GdiSurface {
+struct MemorySurface {
   std::unique_ptr<Image> pImage;
   int32_t bScreen = 0;
   // The screen realises the Omnipalette before every copy (8-bit displays).
   int32_t bPalette = 0;
 };
 
-// The memory back-end's device object; it has no state of its own.
-struct GdiDevice {};
-
 // A surface of whichever back-end is active; not owning.
 struct SurfaceRef {
-  DeviceSurfaceHandle lpDDS = 0;
-  GdiSurface* pGdi = nullptr;
-  bool Exists() const { return lpDDS != 0 || pGdi != nullptr; }
+  DeviceSurfaceHandle device = 0;
+  MemorySurface* memory = nullptr;
+  bool Exists() const { return device != 0 || memory != nullptr; }
+};
+
+// An owned surface, filled on the active back-end's side only.
+struct SurfaceSlot {
+  DeviceSurfaceHandle device = 0;
+  std::unique_ptr<MemorySurface> memory;
+  SurfaceRef Ref() const { return SurfaceRef{device, memory.get()}; }
 };
 
 // One on-screen actor: a square surface holding its current picture, and where
 // and how it is drawn.
 struct DrawItem {
   int32_t nId = 0;
-  DeviceSurfaceHandle lpDDS = 0;
-  std::unique_ptr<GdiSurface> pGdiSurface;
+  SurfaceSlot surface;
   Image* pSource = nullptr;  // not owned: a frame of the actor's sequence
   std::unique_ptr<Image> pScaled;
   std::unique_ptr<Image> pShown;
@@ -67,18 +92,20 @@ struct DrawItem {
   int32_t nHeight = 0;
   int32_t nAngle = 0;
   int32_t nFrame = 0;
-  int32_t nBlitCode = 0;  // bit 0 colour-keyed, bit 2 XOR stamp
+  ItemBlit nBlitCode = ItemBlit::Opaque;
   uint32_t crKey = 0;
   int32_t nSurfaceWidth = 0;
   int32_t nSurfaceHeight = 0;
   int32_t bVisible = 0;
 
-  SurfaceRef Surface() const { return SurfaceRef{lpDDS, pGdiSurface.get()}; }
+  SurfaceRef Surface() const { return surface.Ref(); }
 };
 
 class Display : public PixelScreen {
  public:
-  explicit Display(Platform& platform);
+  // The process values it reads and keeps: the working depth, the rotated
+  // copies' flag and the item counter.
+  Display(Platform& platform, Services& services, ProcessState& process);
   ~Display() override;
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -94,8 +121,8 @@ class Display : public PixelScreen {
 
   // --- Device colour keys (device_backend.cpp) ---
   // The surface's own pixel value for `colour`, found by writing it to pixel
-  // (0, 0) and reading the memory back; CLR_INVALID when the surface cannot
-  // be read. With CLR_INVALID as colour, pixel (0, 0) is only read.
+  // (0, 0) and reading the memory back; kNoColour when the surface cannot be
+  // read. With kNoColour as colour, pixel (0, 0) is only read.
   uint32_t DDColorMatch(DeviceSurfaceHandle surface, uint32_t colour);
   // Makes `colour` the surface's source colour key, in its own format.
   void DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour);
@@ -106,11 +133,11 @@ class Display : public PixelScreen {
   // The new handle, or 0 when nothing was added.
   int32_t AddObject(Image* image, const CoordMapping* mapping, int32_t width,
                     int32_t height, int32_t boxWidth, int32_t boxHeight,
-                    int32_t angle, int32_t frame, int32_t blitCode,
+                    int32_t angle, int32_t frame, ItemBlit blitCode,
                     uint32_t colourKey, int32_t mirror, int32_t flip);
   int32_t AddObject(Image* image, const CoordMapping& mapping, int32_t width,
                     int32_t height, int32_t boxWidth, int32_t boxHeight,
-                    int32_t angle, int32_t frame, int32_t blitCode,
+                    int32_t angle, int32_t frame, ItemBlit blitCode,
                     uint32_t colourKey, int32_t mirror, int32_t flip) {
     return AddObject(image, &mapping, width, height, boxWidth, boxHeight, angle,
                      frame, blitCode, colourKey, mirror, flip);
@@ -128,15 +155,16 @@ class Display : public PixelScreen {
   // Queues every item's square and merges the update rectangles. 1.
   int32_t UpdateDrawList(UpdateRectList* updateRects);
   int32_t UpdateDrawList(UpdateRectList& updateRects) { return UpdateDrawList(&updateRects); }
-  // Draws every item into the back buffer in list order; mode 2 also stamps
-  // each onto the backdrop. 1.
-  int32_t BlitItems(int32_t mode);
+  // Draws every item into the back buffer in list order (and, with
+  // DrawAndStamp, onto the backdrop). 1.
+  int32_t BlitItems(ItemPass pass);
   // Draws one item (and its stamps). 1 drawn or nothing to draw, 0 failed.
-  int32_t _BlitItem(int32_t handle, int32_t mode);
-  // Mode 1: backdrop to back buffer, mode 2: back buffer to screen, over the
-  // flush list. 1, or 0 when a copy failed.
-  int32_t DrawList(UpdateRectList* updateRects, int32_t mode);
-  int32_t DrawList(UpdateRectList& updateRects, int32_t mode) { return DrawList(&updateRects, mode); }
+  int32_t BlitItem(int32_t handle, ItemPass pass);
+  // One of the two copies over the flush list. 1, or 0 when a copy failed.
+  int32_t DrawList(UpdateRectList* updateRects, DrawListPass pass);
+  int32_t DrawList(UpdateRectList& updateRects, DrawListPass pass) {
+    return DrawList(&updateRects, pass);
+  }
 
   // --- Backdrop and XOR buffer (backdrop.cpp) ---
   // Builds the backdrop (the first call keeps its picture or colour; later
@@ -161,13 +189,15 @@ class Display : public PixelScreen {
   // The display size W x H every surface is made with.
   int32_t Width() const { return nDisplayWidth; }
   int32_t Height() const { return nDisplayHeight; }
-  SurfaceRef Primary() const { return SurfaceRef{lpDDSPrimary, pGdiPrimary.get()}; }
-  SurfaceRef Back() const { return SurfaceRef{lpDDSBack, pGdiBack.get()}; }
-  SurfaceRef Backdrop() const { return SurfaceRef{lpDDSBackdrop, pGdiBackdrop.get()}; }
+  SurfaceRef Primary() const { return primary.Ref(); }
+  SurfaceRef Back() const { return back.Ref(); }
+  SurfaceRef Backdrop() const { return backdrop.Ref(); }
   DrawItem* FindItem(int32_t handle);
 
   // --- Fields ---
   Platform& platform;
+  Services& services;
+  ProcessState& process;
   // The display sizes of the mode table, by width.
   int32_t aModes[6][2] = {{640, 480}, {800, 600}, {1024, 768},
                           {1152, 882}, {1280, 1024}, {1600, 1200}};
@@ -181,16 +211,12 @@ class Display : public PixelScreen {
   // their source rows relative to it.
   int32_t nScreenHeight = 0;
   // Which back-end is active; per display, so two engines can share a process.
-  int32_t bUseDirectDraw = 0;
+  int32_t bUseDevice = 0;
   SaverWindow* hWnd = nullptr;
-  DeviceSurfaces* lpDD = nullptr;  // the opened device (device back-end)
-  std::unique_ptr<GdiDevice> pGdiDevice;
-  DeviceSurfaceHandle lpDDSPrimary = 0;
-  std::unique_ptr<GdiSurface> pGdiPrimary;
-  DeviceSurfaceHandle lpDDSBack = 0;
-  std::unique_ptr<GdiSurface> pGdiBack;
-  DeviceSurfaceHandle lpDDSBackdrop = 0;
-  std::unique_ptr<GdiSurface> pGdiBackdrop;
+  DeviceSurfaces* device = nullptr;  // the opened device (device back-end)
+  SurfaceSlot primary;
+  SurfaceSlot back;
+  SurfaceSlot backdrop;
   std::unique_ptr<Image> pBackdropImage;
   std::unique_ptr<Image> pXorBuffer;
   std::vector<std::unique_ptr<DrawItem>> apItems;
@@ -198,10 +224,8 @@ class Display : public PixelScreen {
 
  private:
   // --- Surface operations of both back-ends (display.cpp) ---
-  // Makes an off-screen surface (or the screen) into the given slots.
-  SurfaceResult CreateSurface(int32_t width, int32_t height, bool primary,
-                              DeviceSurfaceHandle& lpDDS,
-                              std::unique_ptr<GdiSurface>& pGdi);
+  // Makes an off-screen surface (or the screen) into `slot`.
+  SurfaceResult CreateSurface(int32_t width, int32_t height, bool primary, SurfaceSlot& slot);
   // False when the surface cannot tell its size.
   bool GetSurfaceSize(const SurfaceRef& surface, int32_t& width, int32_t& height);
   SurfaceResult BltFast(const SurfaceRef& dest, int32_t x, int32_t y,
@@ -215,19 +239,18 @@ class Display : public PixelScreen {
                          int32_t y);
   void SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour);
   SurfaceResult RestoreSurface(const SurfaceRef& surface);
-  void ReleaseSurface(DeviceSurfaceHandle& lpDDS, std::unique_ptr<GdiSurface>& pGdi);
+  void ReleaseSurface(SurfaceSlot& slot);
   void ReleaseEverything();
 
-  // --- The memory back-end (gdi_surfaces.cpp) ---
-  void GdiSetDisplayMode(int32_t width, int32_t height, int32_t bits);
-  void GdiRestoreDisplayMode();
-  std::unique_ptr<GdiSurface> GdiCreateSurface(int32_t width, int32_t height,
-                                               bool primary);
-  void GdiSetPalette(GdiSurface& screen);
-  SurfaceResult GdiBltFast(GdiSurface& dest, int32_t x, int32_t y,
-                           GdiSurface& source, const Rect& rect, bool keyed);
-  void GdiDrawToDC(GdiSurface& dest, const Image& picture, int32_t x, int32_t y);
-  void GdiSetColorKey(GdiSurface& surface, uint32_t colour);
+  // --- The memory back-end (memory_backend.cpp) ---
+  void MemorySetDisplayMode(int32_t bits);
+  std::unique_ptr<MemorySurface> MemoryCreateSurface(int32_t width, int32_t height,
+                                                     bool primary);
+  void MemorySetPalette(MemorySurface& screen);
+  SurfaceResult MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
+                              MemorySurface& source, const Rect& rect, bool keyed);
+  void MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x, int32_t y);
+  void MemorySetColorKey(MemorySurface& surface, uint32_t colour);
 
   // --- The device back-end (device_backend.cpp) ---
   SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture,

@@ -2,12 +2,10 @@
 // backdrop with dirty rectangles, with the stamps items leave on the backdrop.
 #include <algorithm>
 
+#include "engine/core/process_state.h"
+#include "engine/core/services.h"
 #include "engine/display/display.h"
 #include "engine/display/update_rects.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/services.h"
-
-int32_t nLastObjectId = 0;
 
 namespace {
 
@@ -41,11 +39,11 @@ std::unique_ptr<Image> TurnedCopy(const Image& scaled, int32_t mirror, int32_t f
 }
 
 // A copy of rotated slot `k` of `frame` scaled to width x height; null (with
-// exit request 977) when the frame has no such copy.
-std::unique_ptr<Image> SlotCopy(const Image& frame, int32_t k, int32_t width,
-                                int32_t height) {
+// an exit request) when the frame has no such copy.
+std::unique_ptr<Image> SlotCopy(const Image& frame, int32_t k, int32_t width, int32_t height,
+                                Services& services) {
   if (!frame.rotations[size_t(k)]) {
-    ExitWithCode(977);
+    services.ExitWithCode(ExitCode::RefreshNoRotation);
     return nullptr;
   }
   std::unique_ptr<Image> shown = CopyOf(*frame.rotations[size_t(k)]);
@@ -82,25 +80,25 @@ Point Display::MappedCentre(const DrawItem& item) const {
 
 int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t width,
                            int32_t height, int32_t boxWidth, int32_t boxHeight,
-                           int32_t angle, int32_t frame, int32_t blitCode,
+                           int32_t angle, int32_t frame, ItemBlit blitCode,
                            uint32_t colourKey, int32_t mirror, int32_t flip) {
-  DebugLog("AddObject");
+  services.DebugLog("AddObject");
   if (!image) {
-    ExitWithCode(104);
+    services.ExitWithCode(ExitCode::NoPicture);
     return 0;
   }
   if (!DrawableSize(width, height, boxWidth, boxHeight, nDisplayWidth, nDisplayHeight)) {
-    ExitWithCode(1113);
+    services.ExitWithCode(ExitCode::ItemTooLarge);
     return 0;
   }
   auto item = std::make_unique<DrawItem>();
   // A number is used up even when the item is not made after all.
-  item->nId = ++nLastObjectId;
+  item->nId = ++process.nLastObjectId;
   item->pSource = image;
   item->pScaled = CopyOf(*image);
   item->pScaled->Scale(width, height);
-  if (bRotateActors) {
-    item->pShown = SlotCopy(*image, AddObjectSlot(angle), width, height);
+  if (process.bRotateActors) {
+    item->pShown = SlotCopy(*image, AddObjectSlot(angle), width, height, services);
     if (!item->pShown) return 0;
   } else {
     item->pShown = TurnedCopy(*item->pScaled, mirror, flip, angle);
@@ -113,11 +111,9 @@ int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t wi
   // otherwise end the show, so the surface takes the picture's size instead.
   const int32_t side = std::max({Image::Diagonal(boxWidth, boxHeight), w, h});
   // The caller tries again next frame when the device has no room.
-  if (CreateSurface(side, side, false, item->lpDDS, item->pGdiSurface) !=
-      SurfaceResult::Ok)
-    return 0;
+  if (CreateSurface(side, side, false, item->surface) != SurfaceResult::Ok) return 0;
   DrawToDC(item->Surface(), *item->pShown, (side - w) / 2, (side - h) / 2);
-  if (blitCode & 1) SetSurfaceColorKey(item->Surface(), colourKey);
+  if (IsKeyed(blitCode)) SetSurfaceColorKey(item->Surface(), colourKey);
 
   item->pMapping = mapping;
   item->nWidth = width;
@@ -135,7 +131,7 @@ int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t wi
 }
 
 int32_t Display::PlaceObject(int32_t handle, int32_t x, int32_t y) {
-  DebugLog("PlaceObject");
+  services.DebugLog("PlaceObject");
   DrawItem* item = FindItem(handle);
   if (!item) return 0;
   item->x = x;
@@ -156,23 +152,21 @@ int32_t Display::RedrawItem(DrawItem& item) {
   int32_t width = 0;
   int32_t height = 0;
   GetSurfaceSize(item.Surface(), width, height);
-  if (width != height) ExitWithCode(11);
+  if (width != height) services.ExitWithCode(ExitCode::RefreshFailed);
   const int32_t w = Image::Width(item.pShown.get());
   const int32_t h = Image::Height(item.pShown.get());
   if (w > width || h > height) {
     // The picture outgrew its surface (an actor drawn larger than its box):
     // make the surface anew at the picture's size rather than end the show.
     const int32_t side = std::max(w, h);
-    DeviceSurfaceHandle lpDDS = 0;
-    std::unique_ptr<GdiSurface> pGdi;
-    if (CreateSurface(side, side, false, lpDDS, pGdi) != SurfaceResult::Ok) {
-      ExitWithCode(876);
+    SurfaceSlot grown;
+    if (CreateSurface(side, side, false, grown) != SurfaceResult::Ok) {
+      services.ExitWithCode(ExitCode::RefreshTooLarge);
       return 1;
     }
-    ReleaseSurface(item.lpDDS, item.pGdiSurface);
-    item.lpDDS = lpDDS;
-    item.pGdiSurface = std::move(pGdi);
-    if (item.nBlitCode & 1) SetSurfaceColorKey(item.Surface(), item.crKey);
+    ReleaseSurface(item.surface);
+    item.surface = std::move(grown);
+    if (IsKeyed(item.nBlitCode)) SetSurfaceColorKey(item.Surface(), item.crKey);
     item.nSurfaceWidth = item.nSurfaceHeight = width = height = side;
   }
   if (item.pShown) DrawToDC(item.Surface(), *item.pShown, (width - w) / 2, (height - h) / 2);
@@ -185,9 +179,9 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
   DrawItem* found = FindItem(handle);
   if (!found) return 0;
   DrawItem& item = *found;
-  const bool prerotated = bRotateActors != 0;
+  const bool prerotated = process.bRotateActors != 0;
   if (!DrawableSize(width, height, 0, 0, nDisplayWidth, nDisplayHeight)) {
-    ExitWithCode(876);
+    services.ExitWithCode(ExitCode::RefreshTooLarge);
     return 1;
   }
 
@@ -211,7 +205,7 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
         item.nAngle = angle;
         return 1;
       }
-      std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height);
+      std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height, services);
       if (!shown) return 0;
       item.pShown = std::move(shown);
     } else if (!prerotated) {
@@ -222,7 +216,7 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
       const int32_t k = RefreshSlot(angle);
       if (item.pShown && item.pShown->Width() == width && item.pShown->Height() == height)
         return 1;
-      std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height);
+      std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height, services);
       if (!shown) return 0;
       item.pShown = std::move(shown);
     }
@@ -231,7 +225,7 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
     Image* reached = item.pSource ? item.pSource->first : nullptr;
     for (int32_t step = 0; step < frame; ++step) {
       if (!reached) {
-        ExitWithCode(84);
+        services.ExitWithCode(ExitCode::RefreshFrameMissing);
         return 0;
       }
       reached = reached->next;
@@ -244,7 +238,7 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
       item.pShown = TurnedCopy(*item.pScaled, mirror, flip, angle);
     } else {
       item.pShown.reset();
-      item.pShown = SlotCopy(*reached, RefreshSlot(angle), width, height);
+      item.pShown = SlotCopy(*reached, RefreshSlot(angle), width, height, services);
       if (!item.pShown) return 0;
     }
     item.nFrame = frame;
@@ -256,7 +250,7 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
 }
 
 int32_t Display::UpdateDrawList(UpdateRectList* updateRects) {
-  DebugLog("UpdateDrawList");
+  services.DebugLog("UpdateDrawList");
   if (!updateRects) return 1;
   for (auto& item : apItems) {
     const Point centre = MappedCentre(*item);
@@ -270,23 +264,23 @@ int32_t Display::UpdateDrawList(UpdateRectList* updateRects) {
   return 1;
 }
 
-int32_t Display::BlitItems(int32_t mode) {
-  for (size_t i = 0; i < apItems.size(); ++i) _BlitItem(apItems[i]->nId, mode);
+int32_t Display::BlitItems(ItemPass pass) {
+  for (size_t i = 0; i < apItems.size(); ++i) BlitItem(apItems[i]->nId, pass);
   return 1;
 }
 
-int32_t Display::_BlitItem(int32_t handle, int32_t mode) {
-  DebugLog("_BlitItem");
+int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
+  services.DebugLog("_BlitItem");
   DrawItem* found = FindItem(handle);
   if (!found) {
-    ExitWithCode(88);
+    services.ExitWithCode(ExitCode::BlitNoItem);
     return 0;
   }
   DrawItem& item = *found;
   int32_t surfaceWidth = 0;
   int32_t surfaceHeight = 0;
   GetSurfaceSize(item.Surface(), surfaceWidth, surfaceHeight);
-  if (surfaceWidth != surfaceHeight) ExitWithCode(14);
+  if (surfaceWidth != surfaceHeight) services.ExitWithCode(ExitCode::BlitFailed);
   const int32_t w = Image::Width(item.pShown.get());
   const int32_t h = Image::Height(item.pShown.get());
   const int32_t offX = (surfaceWidth - w) / 2;
@@ -316,25 +310,26 @@ int32_t Display::_BlitItem(int32_t handle, int32_t mode) {
     if (c.Width() == 0 || c.Height() == 0) return 1;
 
     SurfaceResult last = SurfaceResult::Ok;
-    const bool keyed = (item.nBlitCode & 1) != 0;
+    const bool keyed = IsKeyed(item.nBlitCode);
     if (!keyed || item.bVisible) last = BltFast(Back(), c.left, c.top, item.Surface(), r, keyed);
 
-    if (item.nBlitCode & 4) {
+    if (StampsXor(item.nBlitCode)) {
       if (!pXorBuffer) {
-        ExitWithCode(14);
+        services.ExitWithCode(ExitCode::BlitFailed);
         return 0;
       }
       // The silhouette: the item's opaque pixels take the XOR buffer's
       // pixels under them; everything that kept its value turns transparent.
       std::unique_ptr<Image> t = CopyOf(*item.pShown);
       if (t->BitCount() == pXorBuffer->BitCount())
-        pXorBuffer->Blt(t.get(), c, Point{r.left - offX, r.top - offY}, -5);
+        pXorBuffer->Blt(t.get(), c, Point{r.left - offX, r.top - offY}, BlitCode::Capture);
       DrawToDC(item.Surface(), *t, offX, offY);
       t.reset();
       if (item.bVisible) last = BltFast(Backdrop(), c.left, c.top, item.Surface(), r, true);
       DrawToDC(item.Surface(), *item.pShown, offX, offY);
     }
-    if (mode & 2) last = BltFast(Backdrop(), c.left, c.top, item.Surface(), r, keyed);
+    if (pass == ItemPass::DrawAndStamp)
+      last = BltFast(Backdrop(), c.left, c.top, item.Surface(), r, keyed);
 
     if (last == SurfaceResult::StillDrawing) continue;
     if (last == SurfaceResult::SurfaceLost) {
@@ -345,8 +340,8 @@ int32_t Display::_BlitItem(int32_t handle, int32_t mode) {
   }
 }
 
-int32_t Display::DrawList(UpdateRectList* updateRects, int32_t mode) {
-  DebugLog("DrawList");
+int32_t Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
+  services.DebugLog("DrawList");
   if (!updateRects) return 1;
   for (const auto& entry : updateRects->apFlush) {
     if (!entry) continue;
@@ -354,14 +349,12 @@ int32_t Display::DrawList(UpdateRectList* updateRects, int32_t mode) {
                  std::min(entry->right, nDisplayWidth), std::min(entry->bottom, nDisplayHeight)};
     if (r.Width() <= 0 || r.Height() <= 0) continue;
     SurfaceResult result;
-    if (mode == 1) {
-      DebugLog("Blt from Backdrop to Backbuffer\n");
+    if (pass == DrawListPass::RestoreBackdrop) {
+      services.DebugLog("Blt from Backdrop to Backbuffer\n");
       result = BltFastWait(Back(), r.left, r.top, Backdrop(), r, false);
-    } else if (mode == 2) {
-      DebugLog("Blt from backbuffer to screen\n");
-      result = BltFastWait(Primary(), r.left, r.top, Back(), r, false);
     } else {
-      continue;
+      services.DebugLog("Blt from backbuffer to screen\n");
+      result = BltFastWait(Primary(), r.left, r.top, Back(), r, false);
     }
     if (result == SurfaceResult::SurfaceLost) {
       RestoreLostObjects();

@@ -6,13 +6,9 @@
 #include <vector>
 
 #include "engine/imaging/image.h"
-#include "engine/shell/services.h"
 
 namespace {
 
-constexpr int32_t kCodeCopy = -1;
-constexpr int32_t kCodeKeyed = -2;
-constexpr int32_t kCodeCapture = -5;
 constexpr uint8_t kTransparentIndex = 255;
 
 // Whether the picture holds every byte its headers promise, at 8 or 24 bits.
@@ -35,12 +31,11 @@ void MakeTransparent(uint8_t* p, int bytesPerPixel) {
 }  // namespace
 
 // Blits `rect` (destination coordinates, top-down, right and bottom
-// exclusive) from `source` at `sourceOrigin`: -1 copies, -2 copies all but
-// transparent pixels, -5 captures (see below). The rectangle is clipped to
+// exclusive) from `source` at `sourceOrigin`: Copy, Keyed (all but the
+// transparent pixels) or Capture (see below). The rectangle is clipped to
 // this picture; the columns and rows whose source pixel would lie outside the
-// source picture are left out as well. An 8-bit destination reports other
-// codes; a 24-bit one ignores them.
-void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, int32_t code) {
+// source picture are left out as well.
+void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode code) {
   if (!source || !Drawable(*this) || !Drawable(*source) ||
       source->BitCount() != BitCount()) {
     return;
@@ -54,11 +49,6 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, int32_t cod
   if (columns <= 0 || rows <= 0) return;
 
   const int bpp = BitCount() / 8;
-  if (bpp == 1 && code != kCodeCopy && code != kCodeKeyed && code != kCodeCapture) {
-    ErrorBox(1, "Unsupported Blt code passed to SPDrawingSurface8Bit");
-    return;
-  }
-  if (code != kCodeCopy && code != kCodeKeyed && code != kCodeCapture) return;
 
   // Offsets c, r (from the clipped corner) whose source pixel exists.
   const int64_t sx = sourceOrigin.x;
@@ -70,7 +60,7 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, int32_t cod
 
   // Capture compares the whole source with how it was before.
   std::vector<uint8_t> before;
-  if (code == kCodeCapture) {
+  if (code == BlitCode::Capture) {
     before.assign(source->pixels.get(), source->pixels.get() + source->ImageBytes());
   }
 
@@ -80,20 +70,20 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, int32_t cod
     for (int64_t c = c0; c < c1; ++c, d += bpp, s += bpp) {
       // memmove: a picture may be blitted onto itself.
       switch (code) {
-        case kCodeCopy:
+        case BlitCode::Copy:
           std::memmove(d, s, size_t(bpp));
           break;
-        case kCodeKeyed:
+        case BlitCode::Keyed:
           if (!Transparent(s, bpp)) std::memmove(d, s, size_t(bpp));
           break;
-        case kCodeCapture:
+        case BlitCode::Capture:
           if (!Transparent(s, bpp)) std::memmove(s, d, size_t(bpp));
           break;
       }
     }
   }
 
-  if (code == kCodeCapture) {
+  if (code == BlitCode::Capture) {
     // Whatever the capture did not change, inside the rectangle or not,
     // becomes transparent.
     const size_t rowBytes = size_t(source->RowBytes());

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/imaging/image.h"
-#include "engine/shell/byte_stream.h"
-#include "engine/shell/services.h"
+#include "engine/core/byte_stream.h"
+#include "engine/core/services.h"
 
 namespace {
 
@@ -19,10 +19,8 @@ constexpr const char* kCompressed =
     "Gambolix does not support compressed bitmaps; please decompress this file";
 constexpr const char* kWrongBitCount = "Invalid BMP File (wrong bitcount)";
 constexpr const char* kIncomplete = "BMP file may be incomplete (loaded it anyway)";
-constexpr const char* kNameTooLong = "Invalid BMP File (name too long)";
 
 constexpr uint32_t kOs2HeaderBytes = 12;
-constexpr uint32_t kMaxNameBytes = 256;
 
 uint16_t U16(const uint8_t* b) { return uint16_t(b[0] | (b[1] << 8)); }
 uint32_t U32(const uint8_t* b) {
@@ -67,83 +65,93 @@ void ReverseRows(uint8_t* pixels, size_t rowBytes, size_t rows) {
 
 }  // namespace
 
-// Reads one BMP image at the stream's position (offsets count from there) and
-// appends its 24-bit frame to the sequence at `head`. Returns the frame, or
-// null after an error or notice box whose detail is `name`; the stream is then
-// where the failing read left it.
-Image* Image::LoadBmp(ByteStream& stream, Image** head, const char* name) {
+BmpVerdict ExamineBmp(ByteStream& stream, BmpLayout& layout) {
   const int64_t start = stream.Tell();
-
   uint16_t type = 0;
-  if (!stream.ReadU16(type)) {
-    ErrorBox(1, kTooShort, name);
-    return nullptr;
-  }
-  if (type != kBmpType) {
-    ErrorBox(1, kWrongHeader, name);
-    return nullptr;
-  }
+  if (!stream.ReadU16(type)) return BmpVerdict::TooShort;
+  if (type != kBmpType) return BmpVerdict::WrongHeader;
   uint32_t headerSize = 0;
   // A header size that cannot be read is a short file, like a short header.
-  if (!stream.Seek(start + kFileHeaderBytes) || !stream.ReadU32(headerSize)) {
-    ErrorBox(1, kTooShort, name);
-    return nullptr;
-  }
+  if (!stream.Seek(start + kFileHeaderBytes) || !stream.ReadU32(headerSize))
+    return BmpVerdict::TooShort;
   stream.Seek(start);
-  if (headerSize == kOs2HeaderBytes) {
-    InfoBox(1, kOs2, name);
-    return nullptr;
-  }
-  if (headerSize != uint32_t(kInfoHeaderBytes)) {
-    ErrorBox(1, kNeither, name);
-    return nullptr;
-  }
+  if (headerSize == kOs2HeaderBytes) return BmpVerdict::Os2;
+  if (headerSize != uint32_t(kInfoHeaderBytes)) return BmpVerdict::NotWindows;
 
   uint8_t raw[kInfoHeaderBytes];
-  if (stream.Read(raw, kFileHeaderBytes) != size_t(kFileHeaderBytes)) {
-    ErrorBox(1, kTooShort, name);
-    return nullptr;
-  }
-  fileHeader = std::make_unique<BitmapFileHeader>(DecodeFileHeader(raw));
-  if (stream.Read(raw, kInfoHeaderBytes) != size_t(kInfoHeaderBytes)) {
-    ErrorBox(1, kTooShort, name);
-    return nullptr;
-  }
-  BitmapInfoHeader header = DecodeInfoHeader(raw);
-  if (header.compression != 0) {
-    InfoBox(1, kCompressed, name);
-    return nullptr;
-  }
+  if (stream.Read(raw, kFileHeaderBytes) != size_t(kFileHeaderBytes)) return BmpVerdict::TooShort;
+  layout.file = DecodeFileHeader(raw);
+  if (stream.Read(raw, kInfoHeaderBytes) != size_t(kInfoHeaderBytes)) return BmpVerdict::TooShort;
+  layout.info = DecodeInfoHeader(raw);
+  const BitmapInfoHeader& header = layout.info;
+  if (header.compression != 0) return BmpVerdict::Compressed;
   const int32_t bits = header.bitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
-    ErrorBox(1, kWrongBitCount, name);
-    return nullptr;
-  }
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return BmpVerdict::WrongBitCount;
 
-  // A height below 0 marks rows stored top row first; they are turned round
-  // after reading. A picture without pixels, or one whose pixels (as read, or
-  // at 24 bits) could not fit in 32 bits or in what the stream holds from the
-  // image's start, is refused before anything is allocated for it.
-  const bool topDown = header.height < 0;
-  const int64_t rows = topDown ? -int64_t(header.height) : int64_t(header.height);
-  const int64_t rowBytes = Image::RowBytesFor(bits, header.width);
-  const int64_t imageBytes = rowBytes * rows;
+  // A height below 0 marks rows stored top row first. A picture without
+  // pixels, or one whose pixels (as read, or at 24 bits) could not fit in 32
+  // bits or in what the stream holds from the image's start, is refused
+  // before anything is allocated for it.
+  layout.topDown = header.height < 0;
+  layout.rows = layout.topDown ? -int64_t(header.height) : int64_t(header.height);
+  layout.rowBytes = Image::RowBytesFor(bits, header.width);
+  layout.imageBytes = layout.rowBytes * layout.rows;
   const int64_t convertedRow = Image::RowBytesFor(24, header.width);
-  if (header.width <= 0 || rows == 0 || rows > INT32_MAX || rowBytes == 0 ||
-      convertedRow == 0 || imageBytes > INT32_MAX ||
-      convertedRow * rows > INT32_MAX ||
-      imageBytes > stream.Size() - start) {
-    ErrorBox(1, kTooShort, name);
-    return nullptr;
+  if (header.width <= 0 || layout.rows == 0 || layout.rows > INT32_MAX || layout.rowBytes == 0 ||
+      convertedRow == 0 || layout.imageBytes > INT32_MAX || convertedRow * layout.rows > INT32_MAX ||
+      layout.imageBytes > stream.Size() - start)
+    return BmpVerdict::TooShort;
+  layout.colourCount = header.clrUsed;
+  if (layout.colourCount == 0) layout.colourCount = bits < 16 ? uint64_t(1) << bits : 0;
+  return BmpVerdict::Accepted;
+}
+
+const char* BmpVerdictMessage(BmpVerdict verdict) {
+  switch (verdict) {
+    case BmpVerdict::Accepted: return "";
+    case BmpVerdict::TooShort: return kTooShort;
+    case BmpVerdict::WrongHeader: return kWrongHeader;
+    case BmpVerdict::Os2: return kOs2;
+    case BmpVerdict::NotWindows: return kNeither;
+    case BmpVerdict::Compressed: return kCompressed;
+    case BmpVerdict::WrongBitCount: return kWrongBitCount;
   }
-  header.height = int32_t(rows);
+  return "";
+}
+
+bool BmpVerdictIsNotice(BmpVerdict verdict) {
+  return verdict == BmpVerdict::Os2 || verdict == BmpVerdict::Compressed;
+}
+
+// Reads one BMP image at the stream's position (offsets count from there) and
+// returns its 24-bit frame, or null after an error or notice box whose detail
+// is `name`; the stream is then where the failing read left it. The image is
+// read as the file holds it, then copied and converted: the copy keeps only
+// the colour entries its bit count can use.
+std::unique_ptr<Image> Image::LoadBmp(ByteStream& stream, const char* name, Services& services) {
+  Image read;
+  return read.ReadBmp(stream, name, services) ? ConvertedCopy(read) : nullptr;
+}
+
+bool Image::ReadBmp(ByteStream& stream, const char* name, Services& services) {
+  const int64_t start = stream.Tell();
+  BmpLayout layout;
+  const BmpVerdict verdict = ExamineBmp(stream, layout);
+  if (verdict != BmpVerdict::Accepted) {
+    if (BmpVerdictIsNotice(verdict))
+      services.InfoBox(1, BmpVerdictMessage(verdict), name);
+    else
+      services.ErrorBox(1, BmpVerdictMessage(verdict), name);
+    return false;
+  }
+  fileHeader = std::make_unique<BitmapFileHeader>(layout.file);
+  BitmapInfoHeader header = layout.info;
+  header.height = int32_t(layout.rows);
 
   // The colour table follows the header; a short one is read as far as the
   // stream goes.
-  uint64_t colourCount = header.clrUsed;
-  if (colourCount == 0) colourCount = bits < 16 ? uint64_t(1) << bits : 0;
   const size_t tableBytes =
-      size_t(std::min<uint64_t>(colourCount * 4, uint64_t(stream.Remaining())));
+      size_t(std::min<uint64_t>(layout.colourCount * 4, uint64_t(stream.Remaining())));
   info = std::make_unique<BitmapInfo>();
   info->header = header;
   info->colourTable.assign(tableBytes, 0);
@@ -151,45 +159,26 @@ Image* Image::LoadBmp(ByteStream& stream, Image** head, const char* name) {
   PointColours();
 
   stream.Seek(start + int64_t(fileHeader->offBits));
-  nPixelBytes = size_t(imageBytes);
+  nPixelBytes = size_t(layout.imageBytes);
   pixels = std::make_shared<uint8_t[]>(nPixelBytes);  // zero-filled
   // The image-size field says how much to read; bytes beyond the buffer are
   // read past.
   const size_t wanted = header.sizeImage;
   size_t got = stream.Read(pixels.get(), std::min(wanted, nPixelBytes));
   if (wanted > nPixelBytes) {
-    const int64_t beyond =
-        std::min<int64_t>(int64_t(wanted - nPixelBytes), stream.Remaining());
+    const int64_t beyond = std::min<int64_t>(int64_t(wanted - nPixelBytes), stream.Remaining());
     stream.Skip(beyond);
     got += size_t(beyond);
   }
-  if (got < wanted) InfoBox(1, kIncomplete, name);
-  if (topDown) ReverseRows(pixels.get(), size_t(rowBytes), size_t(rows));
+  if (got < wanted) services.InfoBox(1, kIncomplete, name);
+  if (layout.topDown) ReverseRows(pixels.get(), size_t(layout.rowBytes), size_t(layout.rows));
 
   this->name = name ? std::optional<std::string>(name) : std::nullopt;
-
-  Image* frame = AppendCopyToSequence(head);
-  if (frame) frame->ConvertTo24Bit();
-  return frame;
+  return true;
 }
 
-// Reads a named record (32-bit length L, L name bytes, one BMP image) and
-// loads its image under the name: the bytes up to the first zero. Returns what
-// LoadBmp returns; a missing length or one above 256 is refused before reading
-// the name. A name cut short by the end of the stream is kept as far as it
-// goes, and LoadBmp then finds the picture too short.
-Image* Image::LoadNamedBmp(ByteStream& stream, Image** head) {
-  uint32_t length = 0;
-  if (!stream.ReadU32(length)) {
-    ErrorBox(1, kTooShort);  // no name to show yet
-    return nullptr;
-  }
-  if (length > kMaxNameBytes) {
-    ErrorBox(1, kNameTooLong);
-    return nullptr;
-  }
-  char buffer[kMaxNameBytes + 1] = {};
-  const size_t got = stream.Read(buffer, length);
-  buffer[got] = '\0';
-  return LoadBmp(stream, head, buffer);
+std::unique_ptr<Image> Image::ConvertedCopy(const Image& read) {
+  std::unique_ptr<Image> frame = read.Copy();
+  frame->ConvertTo24Bit();
+  return frame;
 }

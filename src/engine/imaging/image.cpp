@@ -3,10 +3,7 @@
 #include "engine/imaging/image.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-
-#include "engine/shell/services.h"
 
 namespace {
 
@@ -171,17 +168,12 @@ int Image::CopyTo(Image* dest, bool copyPixels) const {
 
 // Turns a 1-, 4- or 8-bit picture into a 24-bit one through its colour table.
 // A pixel value beyond the table becomes black. 24 and 16 bits are left
-// alone; other bit counts are left alone with a trace line.
-void Image::ConvertTo24Bit() {
-  if (!info) return;
+// alone; other bit counts are left alone and refused.
+bool Image::ConvertTo24Bit() {
+  if (!info) return true;
   const int32_t bits = BitCount();
-  if (bits == 24 || bits == 16) return;
-  if (bits != 1 && bits != 4 && bits != 8) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%ld bit bitmaps unsupported", long(bits));
-    DebugLog(line);
-    return;
-  }
+  if (bits == 24 || bits == 16) return true;
+  if (bits != 1 && bits != 4 && bits != 8) return false;
 
   const int32_t width = Width();
   const int32_t height = std::max(Height(), 0);
@@ -235,34 +227,31 @@ void Image::ConvertTo24Bit() {
   }
   fileHeader->size = uint32_t(newBytes) + kHeadersBytes;
   fileHeader->offBits = kHeadersBytes;
+  return true;
 }
 
-// Links a full copy of this image (pixels copied, `next` empty) behind the
-// last frame of the sequence at `head`, or makes it the first frame. Returns
-// the new frame, which the sequence owns.
-Image* Image::AppendCopyToSequence(Image** head) const {
-  if (!head) return nullptr;
-  Image* frame = new Image;
-  CopyTo(frame, true);
+std::unique_ptr<Image> Image::Copy() const {
+  auto copy = std::make_unique<Image>();
+  CopyTo(copy.get(), true);
+  copy->next = nullptr;
+  return copy;
+}
+
+Image* FrameList::Append(std::unique_ptr<Image> frame) {
+  if (!frame) return nullptr;
   frame->next = nullptr;
-  if (!*head) {
-    *head = frame;
-  } else {
-    Image* last = *head;
-    while (last->next) last = last->next;
-    last->next = frame;
-  }
-  return frame;
+  if (!frames_.empty()) frames_.back()->next = frame.get();
+  frames_.push_back(std::move(frame));
+  return frames_.back().get();
 }
 
-// Deletes every frame from the first along `next`; the head ends empty.
-void Image::FreeSequence(Image** head) {
-  if (!head) return;
-  while (*head) {
-    Image* following = (*head)->next;
-    delete *head;
-    *head = following;
-  }
+Image* FrameList::Splice(FrameList& other) {
+  if (other.frames_.empty()) return nullptr;
+  Image* first = other.frames_.front().get();
+  if (!frames_.empty()) frames_.back()->next = first;
+  for (std::unique_ptr<Image>& frame : other.frames_) frames_.push_back(std::move(frame));
+  other.frames_.clear();
+  return first;
 }
 
 // File size = image bytes + 4 x colour count + 54; offset of bits = file size

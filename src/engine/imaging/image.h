@@ -20,9 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/rect.h"
+#include "engine/core/rect.h"
 
 class ByteStream;
+class Services;
+
+// How Image::Blt puts source pixels onto the picture.
+enum class BlitCode {
+  Copy,     // every pixel
+  Keyed,    // every pixel but the transparent ones
+  Capture,  // the source's opaque pixels take the picture's pixels under them
+};
 
 // The 14-byte BMP file header, field by field.
 struct BitmapFileHeader {
@@ -51,6 +59,42 @@ struct BitmapInfoHeader {
 inline constexpr uint16_t kBmpType = 0x4D42;
 inline constexpr int kFileHeaderBytes = 14;
 inline constexpr int kInfoHeaderBytes = 40;
+
+// What the BMP reader makes of an image's headers: accepted, or the reason
+// it refuses the picture.
+enum class BmpVerdict {
+  Accepted,
+  TooShort,        // the headers, or the pixels the size promises, run past the end
+  WrongHeader,     // no "BM"
+  Os2,             // a 12-byte OS/2 header
+  NotWindows,      // neither an OS/2 nor the 40-byte Windows header
+  Compressed,
+  WrongBitCount,   // not 1, 4, 8 or 24 bits
+};
+
+// A BMP image's headers as the reader takes them.
+struct BmpLayout {
+  BitmapFileHeader file;
+  BitmapInfoHeader info;  // the height as stored: below 0 for rows top-down
+  bool topDown = false;
+  int64_t rows = 0;
+  int64_t rowBytes = 0;    // as stored, padded to 32 bits
+  int64_t imageBytes = 0;  // rowBytes x rows
+  uint64_t colourCount = 0;
+  // Bytes the reader consumes from the image's first byte: the offset of
+  // bits and the pixel bytes the image-size field gives.
+  int64_t Extent() const { return int64_t(file.offBits) + int64_t(info.sizeImage); }
+};
+
+// Reads the two headers at the stream's position and checks them as the
+// reader does, in the reader's order; when they are accepted the stream
+// stands behind the information header, where the colour table begins.
+// The one set of rules for every BMP picture the system takes.
+BmpVerdict ExamineBmp(ByteStream& stream, BmpLayout& layout);
+// The reader's message for a refusal, and whether it is a notice (an
+// information box) rather than an error.
+const char* BmpVerdictMessage(BmpVerdict verdict);
+bool BmpVerdictIsNotice(BmpVerdict verdict);
 
 // The information block: the header and the colour table behind it (4-byte
 // entries blue, green, red, 0), plus the bytes the block was made with beyond
@@ -95,19 +139,20 @@ class Image {
   void Release();
   void Create(int32_t bitCount, int32_t width, int32_t height);
   int CopyTo(Image* dest, bool copyPixels) const;
-  void ConvertTo24Bit();
-  Image* AppendCopyToSequence(Image** head) const;
-  static void FreeSequence(Image** head);
+  // A full copy (pixels too) that is no frame of any sequence yet.
+  std::unique_ptr<Image> Copy() const;
+  // False (and the picture unchanged) for a bit count other than 1, 4, 8, 16
+  // or 24.
+  bool ConvertTo24Bit();
   // Sets the file header's size and offset of bits from the pixel buffer.
   void UpdateFileHeader();
 
   // --- BMP reader (bmp_reader.cpp) ---
-  // Called on a temporary, empty image: reads one BMP image at the stream's
-  // position, appends a 24-bit copy of it to the sequence at `head` and
-  // returns that frame, or null after showing the reason.
-  Image* LoadBmp(ByteStream& stream, Image** head, const char* name);
-  // Reads a named BMP record (32-bit name length, name, image).
-  Image* LoadNamedBmp(ByteStream& stream, Image** head);
+  // Reads one BMP image at the stream's position and returns a 24-bit copy
+  // of it, or null after showing the reason through `services` (the detail
+  // is `name`).
+  static std::unique_ptr<Image> LoadBmp(ByteStream& stream, const char* name,
+                                        Services& services);
 
   // --- Omnipalette remapping (omnipalette.cpp) ---
   // Index 0..254 of the colour-table entry nearest to `colour` (red in the low
@@ -117,7 +162,8 @@ class Image {
   void RemapToOmnipaletteKeyed();
 
   // --- Geometry (image_geometry.cpp) ---
-  void Scale(int32_t width, int32_t height);
+  // False (and the picture unchanged) for a depth other than 8 or 24 bits.
+  bool Scale(int32_t width, int32_t height);
   void Rotate(int32_t degrees);
   void MakeRotations();
   void MirrorHorizontal();
@@ -125,8 +171,7 @@ class Image {
   static int32_t Diagonal(int32_t width, int32_t height);
 
   // --- Surface operations (blit.cpp) ---
-  // Blit codes: -1 copy, -2 keyed copy, -5 capture.
-  void Blt(Image* source, const Rect& rect, Point sourceOrigin, int32_t code);
+  void Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode code);
   void Fill(int red, int green, int blue);
   void OpaqueExtent(Rect& extent) const;
 
@@ -141,7 +186,7 @@ class Image {
   std::shared_ptr<uint8_t[]> pixels;
   size_t nPixelBytes = 0;
   std::array<std::unique_ptr<Image>, 16> rotations;
-  Image* next = nullptr;   // next frame of the sequence; not owned
+  Image* next = nullptr;   // next frame of the sequence; a FrameList owns it
   Image* first = nullptr;  // first frame of the sequence
   int32_t frameIndex = 0;
   int32_t frameCount = 0;
@@ -155,4 +200,33 @@ class Image {
 
   // Makes `colours` point at the table inside `info` again.
   void PointColours();
+
+ private:
+  // LoadBmp's steps: the picture as the file holds it (false after its
+  // message), and the 24-bit frame made from it.
+  bool ReadBmp(ByteStream& stream, const char* name, Services& services);
+  static std::unique_ptr<Image> ConvertedCopy(const Image& read);
+};
+
+// An owned sequence of frames in list order, linked through their `next`
+// fields so that a frame leads to the ones after it.
+class FrameList {
+ public:
+  FrameList() = default;
+  FrameList(FrameList&&) = default;
+  FrameList& operator=(FrameList&&) = default;
+
+  // The first frame, or null for an empty list.
+  Image* Head() const { return frames_.empty() ? nullptr : frames_.front().get(); }
+  bool Empty() const { return frames_.empty(); }
+  // Links `frame` behind the last frame; returns it.
+  Image* Append(std::unique_ptr<Image> frame);
+  // Moves every frame of `other` behind the last one, in order; `other` ends
+  // empty. Returns the first frame moved (null when there was none).
+  Image* Splice(FrameList& other);
+  // Deletes every frame.
+  void Clear() { frames_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<Image>> frames_;
 };

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/numeric.h"
 #include "engine/imaging/image.h"
 #include "engine/imaging/omnipalette.h"
-#include "engine/shell/services.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ struct TrigTables {
   int32_t cosine[360];
   TrigTables() {
     for (int i = 0; i < 360; ++i) {
-      sine[i] = int32_t(std::sin(i * 0.0174532925) * 65536);
-      cosine[i] = int32_t(std::cos(i * 0.0174532925) * 65536);
+      sine[i] = int32_t(std::sin(i * kDegreesToRadians) * 65536);
+      cosine[i] = int32_t(std::cos(i * kDegreesToRadians) * 65536);
     }
   }
 };
@@ -105,16 +105,13 @@ int32_t Image::Diagonal(int32_t width, int32_t height) {
 // Nearest-neighbour resize by integer accumulators: source row i is emitted
 // floor((i+1)H/h) - floor(iH/h) times, columns likewise. A size below zero
 // counts as zero; an empty source gives an all-zero picture.
-void Image::Scale(int32_t width, int32_t height) {
-  if (Empty()) return;
+bool Image::Scale(int32_t width, int32_t height) {
+  if (Empty()) return true;
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (Width() == width && Height() == height) return;
-  if (BitCount() != 8 && BitCount() != 24) {
-    ErrorBox(1, "Can only scale 8/24bit resources");
-    return;
-  }
-  if (!Workable(*this)) return;
+  if (Width() == width && Height() == height) return true;
+  if (BitCount() != 8 && BitCount() != 24) return false;
+  if (!Workable(*this)) return true;
 
   const int32_t bytesPerPixel = PixelBytes(*this);
   const int32_t oldWidth = Width();
@@ -164,6 +161,7 @@ void Image::Scale(int32_t width, int32_t height) {
   info->header.height = height;
   info->header.sizeImage = uint32_t(outputBytes);
   UpdateFileHeader();
+  return true;
 }
 
 // Turns the picture clockwise on the screen by `degrees` on a white (or

@@ -3,11 +3,11 @@
 #include "engine/imaging/omnipalette.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
 #include "engine/imaging/image.h"
-#include "engine/shell/process_state.h"
 
 namespace {
 
@@ -84,8 +84,19 @@ constexpr Rgb kOmnipaletteColours[256] = {
     {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},  // 252-255
 };
 
-// Built on first use and kept for the life of the process.
-std::unique_ptr<uint8_t[]> gOmnipalette;
+// The colours as a BMP colour table: blue, green, red, 0 per entry. Made by
+// the compiler, so it is there from the start and never changes.
+constexpr std::array<uint8_t, kOmnipaletteBytes> MakeOmnipaletteTable() {
+  std::array<uint8_t, kOmnipaletteBytes> table{};
+  for (size_t i = 0; i < 256; ++i) {
+    table[i * 4 + 0] = kOmnipaletteColours[i].blue;
+    table[i * 4 + 1] = kOmnipaletteColours[i].green;
+    table[i * 4 + 2] = kOmnipaletteColours[i].red;
+    table[i * 4 + 3] = 0;
+  }
+  return table;
+}
+constexpr std::array<uint8_t, kOmnipaletteBytes> kOmnipaletteTable = MakeOmnipaletteTable();
 
 // Colour of the transparent index while dithering keyed pictures: with white
 // there, near-white pixels would dither onto 255 and turn transparent; only
@@ -133,35 +144,18 @@ bool DitherPairValid(const Image& source, const Image& dest) {
 
 }  // namespace
 
-void EnsureOmnipalette() {
-  if (gOmnipalette) return;
-  auto table = std::make_unique<uint8_t[]>(kOmnipaletteBytes);
-  for (int i = 0; i < 256; ++i) {
-    table[i * 4 + 0] = kOmnipaletteColours[i].blue;
-    table[i * 4 + 1] = kOmnipaletteColours[i].green;
-    table[i * 4 + 2] = kOmnipaletteColours[i].red;
-    table[i * 4 + 3] = 0;
-  }
-  gOmnipalette = std::move(table);
-}
+const uint8_t* OmnipaletteTable() { return kOmnipaletteTable.data(); }
 
-bool OmnipaletteBuilt() { return gOmnipalette != nullptr; }
-
-const uint8_t* OmnipaletteTable() {
-  EnsureOmnipalette();
-  return gOmnipalette.get();
-}
-
-std::unique_ptr<GdiPalette> CreateOmnipaletteGdiPalette() {
-  if (nSurfaceBits > 8) return nullptr;
+std::unique_ptr<ScreenPalette> CreateOmnipaletteGdiPalette(int32_t surfaceBits) {
+  if (surfaceBits > 8) return nullptr;
   const uint8_t* table = OmnipaletteTable();
-  auto palette = std::make_unique<GdiPalette>();
+  auto palette = std::make_unique<ScreenPalette>();
   for (int i = 0; i < 256; ++i) {
-    GdiPaletteEntry& entry = palette->entries[i];
+    PaletteEntry& entry = palette->entries[size_t(i)];
     entry.red = table[i * 4 + 2];
     entry.green = table[i * 4 + 1];
     entry.blue = table[i * 4 + 0];
-    entry.flags = PC_NOCOLLAPSE;
+    entry.flags = kPaletteNoCollapse;
   }
   return palette;
 }
@@ -315,7 +309,6 @@ void ColourMatcher::Dither(const Image& source, Image& dest) {
 // The picture becomes a fresh 8-bit one: no name, no links, keys 0.
 void Image::RemapToOmnipalette() {
   if (Empty() || BitCount() != 24) return;
-  EnsureOmnipalette();
   std::unique_ptr<Image> target = MakeRemapTarget(*this);
   ColourMatcher matcher;
   matcher.Dither(*this, *target);
@@ -328,7 +321,6 @@ void Image::RemapToOmnipalette() {
 // become the transparent index 255; the frame keeps its place and key.
 void Image::RemapToOmnipaletteKeyed() {
   if (Empty() || BitCount() != 24) return;
-  EnsureOmnipalette();
   std::unique_ptr<Image> target = MakeRemapTarget(*this);
   SetEntry255(*target, kKeyedStandInBlue, kKeyedStandInGreen,
               kKeyedStandInRed);
@@ -354,13 +346,10 @@ void Image::RemapToOmnipaletteKeyed() {
       uint8_t* out = target->pixels.get() + size_t(y) * destRow;
       for (int32_t x = 0; x < width; ++x, in += 3) {
         const int blue = in[0], green = in[1], red = in[2];
-        if (blue == 255 && green == 255 && red == 255) {
-          out[x] = 255;
-        } else if (keyed && blue >= lowBlue && blue <= highBlue &&
-                   green >= lowGreen && green <= highGreen &&
-                   red >= lowRed && red <= highRed) {
-          out[x] = 255;
-        }
+        const bool white = blue == 255 && green == 255 && red == 255;
+        const bool key = keyed && blue >= lowBlue && blue <= highBlue && green >= lowGreen &&
+                         green <= highGreen && red >= lowRed && red <= highRed;
+        if (white || key) out[x] = 255;
       }
     }
   }

@@ -10,38 +10,34 @@
 
 class Image;
 
-// Builds the process-wide table on first use; later calls do nothing.
-void EnsureOmnipalette();
-// Whether the table has been built yet (nothing here ever discards it).
-bool OmnipaletteBuilt();
-// The 1024-byte table, 4 bytes per entry in the order blue, green, red, 0 (the
-// layout of a BMP colour table); builds it first if need be.
-const uint8_t* OmnipaletteTable();
 inline constexpr int kOmnipaletteBytes = 1024;
+// The 1024-byte table, 4 bytes per entry in the order blue, green, red, 0 (the
+// layout of a BMP colour table). It is a constant: the same for the whole
+// life of the process.
+const uint8_t* OmnipaletteTable();
 
-#ifndef PC_NOCOLLAPSE
-inline constexpr uint8_t PC_NOCOLLAPSE = 4;
-#endif
+// The flag of a palette entry that the screen must not merge with another.
+inline constexpr uint8_t kPaletteNoCollapse = 4;
 
 // One colour of a platform palette.
-struct GdiPaletteEntry {
+struct PaletteEntry {
   uint8_t red = 0;
   uint8_t green = 0;
   uint8_t blue = 0;
   uint8_t flags = 0;
 };
 
-// The platform palette where no GDI exists: a plain table of 256 colours that
-// a front-end realises on the screen.
-struct GdiPalette {
+// The platform palette: a plain table of 256 colours that a front-end
+// realises on the screen.
+struct ScreenPalette {
   uint16_t version = 0x300;
   uint16_t entryCount = 256;
-  std::array<GdiPaletteEntry, 256> entries{};
+  std::array<PaletteEntry, 256> entries{};
 };
 
-// A new palette of the 256 Omnipalette colours, each flagged PC_NOCOLLAPSE;
-// null (and the table left unbuilt) when nSurfaceBits is above 8.
-std::unique_ptr<GdiPalette> CreateOmnipaletteGdiPalette();
+// A new palette of the 256 Omnipalette colours, each flagged
+// kPaletteNoCollapse; null when the working depth `surfaceBits` is above 8.
+std::unique_ptr<ScreenPalette> CreateOmnipaletteGdiPalette(int32_t surfaceBits);
 
 // Working object of one remapping: the destination's colours, a cache of
 // answers per 15-bit colour, and the four error shares.

@@ -2,13 +2,12 @@
 
 #include <cmath>
 
+#include "engine/core/numeric.h"
+#include "engine/core/random.h"
 #include "engine/imaging/omnipalette.h"
-#include "engine/shell/random.h"
-#include "engine/shell/services.h"
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.0174532925;
 
 // a % b for a random draw; a screen too small for the division gives 0.
 int Modulo(int a, int b) { return b == 0 ? 0 : a % b; }
@@ -45,6 +44,8 @@ uint32_t NearestRealisedColour(uint32_t colour) {
   return uint32_t(entry[2]) | uint32_t(entry[1]) << 8 | uint32_t(entry[0]) << 16;
 }
 
+int StarfieldEffect::Rand() { return random_.Next(); }
+
 void StarfieldEffect::Init(int32_t width_, int32_t height_, int32_t count) {
   stars.clear();
   width = width_;
@@ -61,8 +62,8 @@ void StarfieldEffect::Place(Star& star) {
   star.size = 1;
   star.angle = Rand() % 360;
   star.speed = Rand() % 50;
-  star.x += Modulo(Rand(), width / 4) * std::cos(star.angle * kRadiansPerDegree);
-  star.y += Modulo(Rand(), height / 4) * std::sin(star.angle * kRadiansPerDegree);
+  star.x += Modulo(Rand(), width / 4) * std::cos(star.angle * kDegreesToRadians);
+  star.y += Modulo(Rand(), height / 4) * std::sin(star.angle * kDegreesToRadians);
 }
 
 void StarfieldEffect::Replace(Star& star) {
@@ -71,15 +72,12 @@ void StarfieldEffect::Replace(Star& star) {
   star.speed = Rand() % 100;
   star.angle = Rand() % 360;
   star.size = 1;
-  star.x += Modulo(Rand(), width / 4) * std::cos(star.angle * kRadiansPerDegree);
-  star.y += Modulo(Rand(), height / 4) * std::sin(star.angle * kRadiansPerDegree);
+  star.x += Modulo(Rand(), width / 4) * std::cos(star.angle * kDegreesToRadians);
+  star.y += Modulo(Rand(), height / 4) * std::sin(star.angle * kDegreesToRadians);
 }
 
-void StarfieldEffect::Step(PixelScreen& screen) {
-  if (!screen.LendScreen()) {
-    ExitWithCode(1311);
-    return;
-  }
+bool StarfieldEffect::Step(PixelScreen& screen) {
+  if (!screen.LendScreen()) return false;
   const bool palettised = screen.ScreenBits() == 8;
   if (palettised) screen.RealiseScreenPalette();
 
@@ -87,8 +85,8 @@ void StarfieldEffect::Step(PixelScreen& screen) {
   const int64_t halfH = height / 2;
   const double reach = std::sqrt(double(halfW * halfW + halfH * halfH));
   for (Star& star : stars) {
-    const double vx = std::cos(star.angle * kRadiansPerDegree) * star.speed;
-    const double vy = std::sin(star.angle * kRadiansPerDegree) * star.speed;
+    const double vx = std::cos(star.angle * kDegreesToRadians) * star.speed;
+    const double vy = std::sin(star.angle * kDegreesToRadians) * star.speed;
     PaintSquare(screen, star, 0);
 
     const int64_t dx = int64_t(star.x) - halfW;
@@ -111,4 +109,5 @@ void StarfieldEffect::Step(PixelScreen& screen) {
     PaintSquare(screen, star, colour);
   }
   screen.ReturnScreen();
+  return true;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class RandomGenerator;
+
 // The visible screen as the stars need it: lent for one step, one pixel at a
 // time. The display implements it for either of its back-ends.
 class PixelScreen {
@@ -33,12 +35,15 @@ struct Star {
 
 class StarfieldEffect {
  public:
+  // The stars draw from the show's generator, in turn with the motions.
+  explicit StarfieldEffect(RandomGenerator& random) : random_(random) {}
+
   // Forgets any previous stars and places `count` new ones on a width x
   // height screen.
   void Init(int32_t width, int32_t height, int32_t count);
-  // Moves every star one step and redraws it on `screen`; requests exit 1311
-  // when the screen cannot be lent.
-  void Step(PixelScreen& screen);
+  // Moves every star one step and redraws it on `screen`; false (nothing
+  // drawn) when the screen cannot be lent.
+  bool Step(PixelScreen& screen);
 
   std::vector<Star> stars;
   int32_t starCount = 0;
@@ -48,6 +53,9 @@ class StarfieldEffect {
  private:
   void Place(Star& star);
   void Replace(Star& star);
+  int Rand();
+
+  RandomGenerator& random_;
 };
 
 // The colour a palettised screen shows for `colour` once the Omnipalette is

@@ -5,7 +5,7 @@
 // at any time (lost); every call says how it went.
 #include <cstdint>
 
-#include "engine/shell/rect.h"
+#include "engine/core/rect.h"
 
 enum class SurfaceResult { Ok, StillDrawing, SurfaceLost, Failed };
 enum class DeviceOpenResult { Ok, AlreadyInUse, Failed };

@@ -8,6 +8,7 @@ class SaverWindow;       // window and message queue (saver_window.h)
 class ScreenPresenter;   // presents the memory back-end's screen (screen_presenter.h)
 class DeviceSurfaces;    // the accelerated-surface layer (device_surfaces.h)
 class Audio;             // wave and MIDI playback (audio.h)
+class FileSystem;        // private folders and safe writes (file_system.h)
 
 struct Platform {
   Host& host;
@@ -15,4 +16,5 @@ struct Platform {
   ScreenPresenter* presenter = nullptr;
   DeviceSurfaces* device = nullptr;  // null: no accelerated surfaces
   Audio* audio = nullptr;
+  FileSystem* files = nullptr;  // null: nothing can be written
 };

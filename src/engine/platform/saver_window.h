@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/rect.h"
+#include "engine/core/rect.h"
 
 class Image;
 

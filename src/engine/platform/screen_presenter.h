@@ -5,7 +5,7 @@
 // display, realises the one palette that every picture shares.
 #include <cstdint>
 
-#include "engine/shell/rect.h"
+#include "engine/core/rect.h"
 
 class Image;
 

@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/byte_stream.h"
+#include "engine/core/services.h"
 #include "engine/imaging/image.h"
+#include "engine/project/project_content.h"
+#include "engine/project/project_format.h"
 #include "engine/project/project_loader.h"
-#include "engine/shell/byte_stream.h"
-#include "engine/shell/services.h"
-#include "engine/shell/viewer.h"
 
 namespace {
 
@@ -18,87 +19,48 @@ constexpr const char* kLaterActorVersion =
 constexpr const char* kCannotOpenActor =
     "Unable to open actor file: file may be corrupt or in use";
 constexpr const char* kEmbeddedDuplicate = "Actor has already been loaded";
-// Longest frame name a named BMP record may carry.
-constexpr uint32_t kFrameNameBytes = 256;
 
 // Shows an error box for a refused actor; the result is the failure.
-bool Refuse(const char* message, const char* detail = nullptr) {
-  ErrorBox(1, message, detail);
+bool Refuse(Services& services, const char* message, const char* detail = nullptr) {
+  services.ErrorBox(1, message, detail);
   return false;
-}
-
-// Reads a length-prefixed text whose bytes must lie inside the stream; the
-// text ends at its first zero byte, as a C string would. False when the length
-// runs past the end.
-bool ReadText(ByteStream& stream, std::string& text) {
-  uint32_t length = 0;
-  if (!stream.ReadU32(length) || int64_t(length) > stream.Remaining()) return false;
-  std::vector<char> bytes(length);
-  if (stream.Read(bytes.data(), length) != length) return false;
-  text.assign(bytes.data(), length);
-  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-  return true;
-}
-
-// Checks a named BMP record's name length before the picture reader sees it:
-// it must fit the reader's name buffer and the stream. The position is left
-// where it was.
-bool FrameNameFits(ByteStream& stream) {
-  const int64_t start = stream.Tell();
-  uint32_t length = 0;
-  const bool fits = stream.ReadU32(length) && length <= kFrameNameBytes &&
-                    int64_t(length) <= stream.Remaining();
-  stream.Seek(start);
-  return fits;
-}
-
-// The last frame of a non-empty list.
-Image* LastFrame(Image* head) {
-  while (head->next) head = head->next;
-  return head;
 }
 
 }  // namespace
 
-ActorRecord::~ActorRecord() { Image::FreeSequence(&frames); }
+bool ActorRecord::ReadActor(ByteStream& stream, Services& services, const char* where) {
+  FormatReader reader(stream);
+  FileHeader header;
+  const bool whole = ReadFileHeader(reader, header);
+  // The words are judged in file order: a missing one is damage, unless the
+  // one before it already refused the data.
+  auto missing = [&](const char* field) { return !whole && reader.Error()->field == field; };
+  if (missing("magic")) return Refuse(services, kDamagedFileMessage, where);
+  if (header.magic != kGambolixMagic) return Refuse(services, kNotAnActor);
+  if (missing("version")) return Refuse(services, kDamagedFileMessage, where);
+  if (header.version > kNewestVersion) return Refuse(services, kLaterActorVersion);
+  if (missing("file type")) return Refuse(services, kDamagedFileMessage, where);
+  if (header.fileType != kActorFileType) return Refuse(services, kNotAnActor);
 
-Image* ActorRecord::TakeFrames() {
-  Image* taken = frames;
-  frames = nullptr;
-  return taken;
-}
-
-bool ActorRecord::ReadActor(ByteStream& stream, const char* where) {
-  uint16_t magic = 0;
-  int16_t version = 0;
-  uint16_t fileType = 0;
-  if (!stream.ReadU16(magic)) return Refuse(kDamagedFileMessage, where);
-  if (magic != kGambolixMagic) return Refuse(kNotAnActor);
-  if (!stream.ReadI16(version)) return Refuse(kDamagedFileMessage, where);
-  if (version > kNewestVersion) return Refuse(kLaterActorVersion);
-  if (!stream.ReadU16(fileType)) return Refuse(kDamagedFileMessage, where);
-  if (fileType != kActorFileType) return Refuse(kNotAnActor);
-
-  std::string text;
-  if (!stream.ReadI32(frameCount) || !stream.ReadI32(rotateInWidth) ||
-      !stream.ReadI32(frameExtra) || !stream.ReadI32(keyBlue) ||
-      !stream.ReadI32(keyGreen) || !stream.ReadI32(keyRed) ||
-      !stream.ReadI32(keyTolerance) || !ReadText(stream, text)) {
-    return Refuse(kDamagedFileMessage, where);
-  }
-  name = text;
-  // Every frame record takes at least its headers, so a count that the rest
-  // of the stream cannot hold is damage, refused before any frame is made.
-  if (frameCount < 0 || frameCount > stream.Remaining() / kFrameRecordBytes) {
-    return Refuse(kDamagedFileMessage, where);
-  }
+  ActorFields fields;
+  if (!ReadActorFields(reader, fields)) return Refuse(services, kDamagedFileMessage, where);
+  frameCount = fields.frameCount;
+  rotateInWidth = fields.rotateInWidth;
+  frameExtra = fields.frameExtra;
+  keyBlue = fields.keyBlue;
+  keyGreen = fields.keyGreen;
+  keyRed = fields.keyRed;
+  keyTolerance = fields.keyTolerance;
+  name = UpToFirstZero(fields.name);
 
   for (int32_t i = 0; i < frameCount; ++i) {
-    if (!FrameNameFits(stream)) return Refuse(kDamagedFileMessage, where);
-    Image temporary;
-    Image* frame = temporary.LoadNamedBmp(stream, &frames);
-    temporary.Release();
-    if (!frame) return false;
+    std::unique_ptr<Image> read = LoadNamedBmp(reader, services);
+    if (!read) {
+      // A refused name is damage; a refused picture has shown its own box.
+      if (reader.Error()) return Refuse(services, kDamagedFileMessage, where);
+      return false;
+    }
+    Image* frame = frames.Append(std::move(read));
     frame->keyBlue = keyBlue;
     frame->keyGreen = keyGreen;
     frame->keyRed = keyRed;
@@ -109,10 +71,10 @@ bool ActorRecord::ReadActor(ByteStream& stream, const char* where) {
   return true;
 }
 
-bool ActorRecord::OpenActorFile(const char* fileName) {
+bool ActorRecord::OpenActorFile(const char* fileName, Services& services) {
   std::unique_ptr<FileStream> file = FileStream::Open(fileName ? fileName : "");
-  if (!file) return Refuse(kCannotOpenActor, fileName);
-  return ReadActor(*file, fileName);
+  if (!file) return Refuse(services, kCannotOpenActor, fileName);
+  return ReadActor(*file, services, fileName);
 }
 
 Image* FindActor(const char* name, Image* catalogue) {
@@ -136,12 +98,16 @@ void NumberFrames(Image* start) {
   }
 }
 
-void Viewer::LoadActorList(ByteStream& project, Image** catalogue) {
+void LoadActorList(ProjectLoad& load, ByteStream& project) {
+  Services& services = load.services;
+  ProjectContent& content = load.project;
+  FrameList& catalogue = content.catalogue;
+  const char* szProjectPath = content.szProjectPath;
+  FormatReader reader(project);
   int32_t count = 0;
-  const int64_t leastEntry = bFilesEmbedded ? kActorHeaderBytes : 4;
-  if (!project.ReadI32(count) || count < 0 || count > project.Remaining() / leastEntry) {
-    ErrorBox(1, kDamagedFileMessage, szProjectPath);
-    ExitWithCode(1);
+  if (!ReadActorCount(reader, content.bFilesEmbedded != 0, count)) {
+    services.ErrorBox(1, kDamagedFileMessage, szProjectPath);
+    services.ExitWithCode(ExitCode::StartFailed);
     return;
   }
 
@@ -149,41 +115,37 @@ void Viewer::LoadActorList(ByteStream& project, Image** catalogue) {
     ActorRecord record;
     std::string catalogueName;
     bool listEnds = false;
-    if (bFilesEmbedded) {
-      if (!record.ReadActor(project, szProjectPath)) {
-        ExitWithCode(1);
+    if (content.bFilesEmbedded) {
+      if (!record.ReadActor(project, services, szProjectPath)) {
+        services.ExitWithCode(ExitCode::StartFailed);
         // Nothing after a truncation can be read; one message is enough.
         listEnds = project.Remaining() == 0;
       }
-      if (record.name && FindActor(record.name->c_str(), *catalogue)) {
-        InfoBox(1, kEmbeddedDuplicate, record.name->c_str());
+      if (record.name && FindActor(record.name->c_str(), catalogue.Head())) {
+        services.InfoBox(1, kEmbeddedDuplicate, record.name->c_str());
         if (listEnds) break;
         continue;
       }
       if (record.name) catalogueName = *record.name;
     } else {
       std::string fileName;
-      if (!ReadText(project, fileName)) {
-        ErrorBox(1, kDamagedFileMessage, szProjectPath);
-        ExitWithCode(1);
+      if (!ReadActorFileName(reader, fileName)) {
+        services.ErrorBox(1, kDamagedFileMessage, szProjectPath);
+        services.ExitWithCode(ExitCode::StartFailed);
         break;
       }
-      if (FindActor(fileName.c_str(), *catalogue)) {
+      fileName = UpToFirstZero(fileName);
+      if (FindActor(fileName.c_str(), catalogue.Head())) {
         const std::string message = "Actor " + fileName + " has already been loaded";
-        InfoBox(1, message.c_str(), fileName.c_str());
+        services.InfoBox(1, message.c_str(), fileName.c_str());
         continue;
       }
-      if (!record.OpenActorFile(fileName.c_str())) ExitWithCode(1);
+      if (!record.OpenActorFile(fileName.c_str(), services))
+        services.ExitWithCode(ExitCode::StartFailed);
       catalogueName = fileName;
     }
 
-    if (record.frames) {
-      Image* head = record.TakeFrames();
-      if (*catalogue) {
-        LastFrame(*catalogue)->next = head;
-      } else {
-        *catalogue = head;
-      }
+    if (Image* head = catalogue.Splice(record.frames)) {
       NumberFrames(head);
       head->name = catalogueName;
     }

@@ -1,43 +1,30 @@
 #pragma once
 // Actor data (inside a project file or in an actor file) and the actor
 // catalogue: one frame list holding every frame of every loaded actor.
-// Viewer::LoadActorList (declared in shell/viewer.h) is defined in
-// actor_catalogue.cpp.
+// LoadActorList (project_loader.h) is defined in actor_catalogue.cpp.
 #include <cstdint>
 #include <optional>
 #include <string>
 
-class ByteStream;
-class Image;
+#include "engine/imaging/image.h"
 
-// Bytes that one actor's fixed fields take, from the magic number up to and
-// including the length of its name: the least an embedded actor can occupy.
-inline constexpr int64_t kActorHeaderBytes = 2 + 2 + 2 + 7 * 4 + 4;
-// The least a named BMP record can occupy: a name length and the two BMP
-// headers.
-inline constexpr int64_t kFrameRecordBytes = 4 + 14 + 40;
+class ByteStream;
+class Services;
 
 // The loader's temporary for one actor; not kept. It owns its frames until
-// they are linked into the catalogue.
+// they are moved into the catalogue.
 struct ActorRecord {
-  ActorRecord() = default;
-  ~ActorRecord();
-  ActorRecord(const ActorRecord&) = delete;
-  ActorRecord& operator=(const ActorRecord&) = delete;
-
   // Reads the actor data at the stream's position (header checks, the fixed
   // fields, the name and every frame). True on success; on failure the frames
   // read so far stay in the record. `where` names the file in the message for
   // damaged data.
-  bool ReadActor(ByteStream& stream, const char* where = nullptr);
+  bool ReadActor(ByteStream& stream, Services& services, const char* where = nullptr);
   // Opens, reads and closes an actor file. True on success.
-  bool OpenActorFile(const char* fileName);
-  // Gives up the frame list (the caller takes ownership).
-  Image* TakeFrames();
+  bool OpenActorFile(const char* fileName, Services& services);
 
   std::optional<std::string> name;
   int32_t frameCount = 0;
-  Image* frames = nullptr;  // owned until taken
+  FrameList frames;
   int32_t rotateInWidth = 0;
   int32_t frameExtra = 0;
   int32_t keyBlue = 0;

@@ -1,24 +1,27 @@
 #include "engine/project/package.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "engine/core/byte_stream.h"
+#include "engine/core/services.h"
+#include "engine/platform/file_system.h"
 #include "engine/platform/host.h"
-#include "engine/shell/byte_stream.h"
-#include "engine/shell/services.h"
-#include "engine/shell/viewer.h"
+#include "engine/project/project_content.h"
+#include "engine/project/project_loader.h"
 
 namespace {
 
 // Codes of ExtractAll for members left out.
 constexpr int kMemberRefused = -1;
 constexpr int kMemberFailed = -2;
+
+// The file-type bits of a member's Unix attributes, as ZIP stores them.
+constexpr uint32_t kUnixFileTypeMask = 0170000;
+constexpr uint32_t kUnixSymbolicLink = 0120000;
 
 // Splits a stored name into its components; both separators count, so that a
 // name written on another system cannot smuggle a ".." past the check.
@@ -46,17 +49,11 @@ bool NameStaysInside(const std::string& name) {
   return true;
 }
 
-// Makes sure `path` is a real directory (not a symbolic link to one),
-// creating it when it is missing.
-bool EnsureDirectory(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  return mkdir(path.c_str(), 0755) == 0;
-}
-
-// Creates the directories that `name` passes through below `directory`.
-// `wholeName` also makes the last component a directory.
-bool MakeParents(const std::string& directory, const std::string& name, bool wholeName) {
+// Creates the directories that `name` passes through below `directory`, each
+// a real directory (not a symbolic link to one). `wholeName` also makes the
+// last component a directory.
+bool MakeParents(FileSystem& files, const std::string& directory, const std::string& name,
+                 bool wholeName) {
   std::string path = directory;
   size_t start = 0;
   for (;;) {
@@ -64,25 +61,25 @@ bool MakeParents(const std::string& directory, const std::string& name, bool who
     if (slash == std::string::npos) break;
     if (slash > start) {
       path += name.substr(start, slash - start);
-      if (!EnsureDirectory(path)) return false;
+      if (!files.MakeFolder(path)) return false;
       path += '/';
     }
     start = slash + 1;
   }
   if (wholeName && start < name.size()) {
     path += name.substr(start);
-    if (!EnsureDirectory(path)) return false;
+    if (!files.MakeFolder(path)) return false;
   }
   return true;
 }
 
 // Writes one member to `path`, never following a symbolic link there.
 // False (and no partial file left) when it cannot be read or written.
-bool ExtractMember(zip_t* archive, uint64_t index, const std::string& path) {
+bool ExtractMember(zip_t* archive, uint64_t index, const std::string& path, FileSystem& files) {
   zip_file_t* member = zip_fopen_index(archive, index, 0);
   if (!member) return false;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  std::unique_ptr<OutputFile> out = files.OpenForWriting(path, CreateMode::Replace);
+  if (!out) {
     zip_fclose(member);
     return false;
   }
@@ -95,24 +92,21 @@ bool ExtractMember(zip_t* archive, uint64_t index, const std::string& path) {
       break;
     }
     if (got == 0) break;
-    const char* p = buffer;
-    zip_int64_t left = got;
-    while (left > 0) {
-      const ssize_t written = write(fd, p, size_t(left));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        ok = false;
-        break;
-      }
-      p += written;
-      left -= written;
+    if (out->Write(buffer, size_t(got)) != size_t(got)) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
   }
-  if (close(fd) != 0) ok = false;
+  if (!out->Close()) ok = false;
   zip_fclose(member);
-  if (!ok) unlink(path.c_str());
+  if (!ok) files.Remove(path);
   return ok;
+}
+
+// Whether `target` is the archive file itself (under any name).
+bool IsTheArchive(const std::string& target, const std::string& archive) {
+  std::error_code error;
+  return std::filesystem::equivalent(target, archive, error) && !error;
 }
 
 }  // namespace
@@ -127,11 +121,7 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path) {
   if (!archive) return nullptr;
   auto list = std::make_unique<ZipDirectory>();
   list->archive = archive;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    list->device = uint64_t(st.st_dev);
-    list->inode = uint64_t(st.st_ino);
-  }
+  list->path = path;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
@@ -144,14 +134,14 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path) {
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &attributes) == 0 &&
         system == ZIP_OPSYS_UNIX) {
-      member.symbolicLink = ((attributes >> 16) & S_IFMT) == S_IFLNK;
+      member.symbolicLink = ((attributes >> 16) & kUnixFileTypeMask) == kUnixSymbolicLink;
     }
     list->members.push_back(std::move(member));
   }
   return list;
 }
 
-int ExtractAll(const ZipDirectory& list, const std::string& directory) {
+int ExtractAll(const ZipDirectory& list, const std::string& directory, FileSystem& files) {
   int result = 0;
   std::string base = directory;
   if (!base.empty() && base.back() != '/') base += '/';
@@ -160,19 +150,17 @@ int ExtractAll(const ZipDirectory& list, const std::string& directory) {
       result = kMemberRefused;
       continue;
     }
-    if (!MakeParents(base, member.name, member.directory)) {
+    if (!MakeParents(files, base, member.name, member.directory)) {
       result = kMemberFailed;
       continue;
     }
     if (member.directory) continue;
     const std::string target = base + member.name;
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0 && uint64_t(st.st_dev) == list.device &&
-        uint64_t(st.st_ino) == list.inode) {
+    if (IsTheArchive(target, list.path)) {
       result = kMemberRefused;
       continue;
     }
-    if (!ExtractMember(list.archive, member.index, target)) result = kMemberFailed;
+    if (!ExtractMember(list.archive, member.index, target, files)) result = kMemberFailed;
   }
   return result;
 }
@@ -184,29 +172,32 @@ std::string PackageDirectory(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-int UnpackPackage(const char* packagePath) {
+int UnpackPackage(const char* packagePath, FileSystem& files, const Services& services) {
   std::unique_ptr<ZipDirectory> list = ReadZipDirectory(packagePath);
   if (!list) return 1;
   const std::string target = PackageDirectory(packagePath);
-  const std::string line = "Unpacking into dir " + (target.empty() ? std::string(".") : target) + "\n";
-  DebugLog(line.c_str());
-  ExtractAll(*list, target);
+  const std::string line =
+      "Unpacking into dir " + (target.empty() ? std::string(".") : target) + "\n";
+  services.DebugLog(line.c_str());
+  ExtractAll(*list, target, files);
   FreeZipDirectory(list);
   return 0;
 }
 
-bool UnpackProjectPackage(Viewer& viewer, std::unique_ptr<ByteStream> package) {
-  viewer.bFromPackage = 1;
+bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package) {
+  ProjectContent& content = load.project;
+  Services& services = load.services;
+  Host& host = services.host();
+  content.bFromPackage = 1;
   // A file too short to hold the size leaves it 0: the archive cannot be read
   // either, and loading ends on the generic path.
   int32_t unpackedSize = 0;
   if (!package->Seek(package->Size() - 4) || !package->ReadI32(unpackedSize)) unpackedSize = 0;
   package.reset();
 
-  const std::string path = viewer.szProjectPath;
+  const std::string path = content.szProjectPath;
   const std::string directory = PackageDirectory(path);
-  const std::optional<uint64_t> freeBytes =
-      viewer.platform.host.FreeSpace(directory.empty() ? "." : directory);
+  const std::optional<uint64_t> freeBytes = host.FreeSpace(directory.empty() ? "." : directory);
   if (freeBytes) {
     const int64_t available = int64_t(*freeBytes / 1024);
     const int64_t required = (int64_t(unpackedSize) + kFreeSpaceMargin) / 1024;
@@ -216,22 +207,22 @@ bool UnpackProjectPackage(Viewer& viewer, std::unique_ptr<ByteStream> package) {
                     "There is not enough free disc space to load/decompress your selected "
                     "Gambolix Screensaver: required: %ldk; available: %ldk\n",
                     long(unpackedSize / 1024), long(available));
-      viewer.platform.host.ShowMessageBox(BoxKind::Information, "Information", text);
+      host.ShowMessageBox(BoxKind::Information, "Information", text);
       // The process may not simply end inside a library: the exit is requested
       // and the load stops here.
-      ExitWithCode(0);
+      services.ExitWithCode(ExitCode::Normal);
       return false;
     }
   }
 
-  UnpackPackage(path.c_str());
+  if (load.files) UnpackPackage(path.c_str(), *load.files, services);
 
   const std::string project = directory + kPackagedProjectName;
-  if (project.size() >= sizeof viewer.szProjectPath) {
-    DebugLog("File is invalid");
-    DebugLog(project.c_str());
+  if (project.size() >= sizeof content.szProjectPath) {
+    services.DebugLog("File is invalid");
+    services.DebugLog(project.c_str());
     return false;
   }
-  std::memcpy(viewer.szProjectPath, project.c_str(), project.size() + 1);
+  std::memcpy(content.szProjectPath, project.c_str(), project.size() + 1);
   return true;
 }

@@ -4,13 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/byte_stream.h"
+#include "engine/core/process_state.h"
+#include "engine/core/services.h"
 #include "engine/imaging/image.h"
 #include "engine/project/actor_catalogue.h"
 #include "engine/project/package.h"
-#include "engine/shell/byte_stream.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/services.h"
-#include "engine/shell/viewer.h"
+#include "engine/project/project_content.h"
+#include "engine/project/project_format.h"
+#include "engine/project/show_parameters.h"
 
 namespace {
 
@@ -21,21 +23,25 @@ constexpr const char* kLaterEdition =
 constexpr const char* kNotProject = "File is not valid Gambolix Project file";
 constexpr int32_t kStoredBackdropWidth = 1024;
 constexpr int32_t kStoredBackdropHeight = 768;
-constexpr int kShowParameters = 22;
 
 // Shows an error box naming the project; the result is the failure.
-bool Refuse(const Viewer& viewer, const char* message) {
-  ErrorBox(1, message, viewer.szProjectPath);
+bool Refuse(const ProjectLoad& load, const char* message) {
+  load.services.ErrorBox(1, message, load.project.szProjectPath);
   return false;
 }
 
-// Reads one embedded picture into the sequence at `head`; null when the
-// picture reader refused it (it has shown why).
-Image* ReadPicture(ByteStream& project, Image** head) {
-  Image temporary;
-  Image* picture = temporary.LoadBmp(project, head, kEmbeddedPictureName);
-  temporary.Release();
-  return picture;
+// Copies a text that the layout has checked (at most 255 bytes) into its
+// 256-byte field, ended with a zero.
+void Keep(const std::string& text, char (&field)[kPathBytes]) {
+  const size_t n = text.size() < sizeof field ? text.size() : sizeof field - 1;
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+// Reads one embedded picture; null when the picture reader refused it (it has
+// shown why).
+std::unique_ptr<Image> ReadPicture(ProjectLoad& load, ByteStream& project) {
+  return Image::LoadBmp(project, kEmbeddedPictureName, load.services);
 }
 
 // The whole content of the file `name` as a sound slot; the slot stays empty
@@ -50,120 +56,106 @@ void ReadNamedSound(const char* name, std::unique_ptr<uint8_t[]>& data, int32_t&
   size = length;
 }
 
-// One sound slot: an empty word, then (embedded) a byte count and the bytes,
-// or (not embedded) the content of the named file. False on damaged data.
-bool ReadSoundSlot(Viewer& viewer, ByteStream& project, int slot, const char* fileName) {
-  int32_t empty = 0;
-  if (!project.ReadI32(empty)) return false;
-  if (empty != 0) return true;
-  if (!viewer.bFilesEmbedded) {
-    ReadNamedSound(fileName, viewer.apSoundData[slot], viewer.anSoundSize[slot]);
-    return true;
-  }
-  int32_t count = 0;
-  if (!project.ReadI32(count) || count < 0 || count > project.Remaining()) return false;
-  auto bytes = std::make_unique<uint8_t[]>(size_t(count));
-  if (project.Read(bytes.get(), size_t(count)) != size_t(count)) return false;
-  viewer.apSoundData[slot] = std::move(bytes);
-  viewer.anSoundSize[slot] = count;
-  return true;
-}
-
-// Fields 4 to 15: the flags, the four file names and the sound slots.
-bool ReadFlagsAndSounds(Viewer& viewer, ByteStream& project) {
-  int32_t soundsPresent = 0;
-  if (!project.ReadI32(viewer.bFilesEmbedded) || !project.ReadI32(viewer.bXorMode) ||
-      !ReadFieldString(project, viewer.szBackgroundTrack) ||
-      !ReadFieldString(project, viewer.szEffect1) || !ReadFieldString(project, viewer.szEffect2) ||
-      !ReadFieldString(project, viewer.szEffect3) ||
-      !project.ReadI32(viewer.bLoopBackgroundTrack) || !project.ReadI32(soundsPresent)) {
-    return false;
-  }
-  if (!soundsPresent) return true;
-  const char* names[4] = {viewer.szBackgroundTrack, viewer.szEffect1, viewer.szEffect2,
-                          viewer.szEffect3};
-  for (int slot = 0; slot < 4; ++slot) {
-    if (!ReadSoundSlot(viewer, project, slot, names[slot])) return false;
+// Fields 4 to 15: the flags, the four file names and the sound slots: the
+// stored bytes, or (not embedded) the content of the named file. False on
+// damaged data.
+bool ReadFlagsAndSounds(ProjectContent& content, FormatReader& reader) {
+  ProjectFlags flags;
+  if (!ReadProjectFlags(reader, flags)) return false;
+  content.bFilesEmbedded = flags.bFilesEmbedded;
+  content.bXorMode = flags.bXorMode;
+  content.bLoopBackgroundTrack = flags.bLoopBackgroundTrack;
+  char(*names[kSoundSlots])[kPathBytes] = {&content.szBackgroundTrack, &content.szEffect1,
+                                           &content.szEffect2, &content.szEffect3};
+  for (int slot = 0; slot < kSoundSlots; ++slot) Keep(flags.soundNames[size_t(slot)], *names[slot]);
+  if (!flags.soundsPresent) return true;
+  const bool embedded = content.bFilesEmbedded != 0;
+  for (int slot = 0; slot < kSoundSlots; ++slot) {
+    SoundSlotRecord record;
+    if (!ReadSoundSlot(reader, embedded, record)) return false;
+    if (record.emptyWord != 0) continue;
+    if (!embedded) {
+      ReadNamedSound(*names[slot], content.apSoundData[slot], content.anSoundSize[slot]);
+      continue;
+    }
+    auto bytes = std::make_unique<uint8_t[]>(record.data.size());
+    if (!record.data.empty()) std::memcpy(bytes.get(), record.data.data(), record.data.size());
+    content.apSoundData[slot] = std::move(bytes);
+    content.anSoundSize[slot] = int32_t(record.data.size());
   }
   return true;
 }
 
 // Fields 16 to 20. The stored backdrop is always 1024 x 768 at 24 bits.
-bool ReadBackdrop(Viewer& viewer, ByteStream& project) {
-  int32_t present = 0;
-  if (!ReadFieldString(project, viewer.szBackdropPicture) || !project.ReadI32(present)) {
-    return false;
-  }
-  if (!present) return true;
-  int32_t word1 = 0;
-  if (!project.ReadI32(word1)) return false;
-  if (word1 != 0 || !viewer.bFilesEmbedded) return true;
-  int32_t word2 = 0;
-  if (!project.ReadI32(word2)) return false;
-  if (word2 != 0) return true;
-  if (Image* picture = ReadPicture(project, &viewer.pBackdropPicture)) {
+bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
+  ProjectContent& content = load.project;
+  PictureSlotRecord slot;
+  const bool read = ReadPictureSlot(reader, PictureSlotKind::Backdrop,
+                                    content.bFilesEmbedded != 0, slot);
+  Keep(slot.name, content.szBackdropPicture);
+  if (!read) return false;
+  if (!slot.follows) return true;
+  if (std::unique_ptr<Image> picture = ReadPicture(load, reader.Stream())) {
     picture->Scale(kStoredBackdropWidth, kStoredBackdropHeight);
     picture->ConvertTo24Bit();
+    content.pBackdropPicture = std::move(picture);
   }
   return true;
 }
 
 // Fields 21 to 24; the preview picture is kept as it was read.
-bool ReadPreview(Viewer& viewer, ByteStream& project) {
-  char previewName[kPathBytes];
-  int32_t word1 = 0;
-  if (!ReadFieldString(project, previewName) || !project.ReadI32(word1)) return false;
-  DebugLog(previewName);
-  if (word1 != 0 || !viewer.bFilesEmbedded) return true;
-  int32_t word2 = 0;
-  if (!project.ReadI32(word2)) return false;
-  if (word2 == 0) ReadPicture(project, &viewer.pPreviewPicture);
+bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
+  ProjectContent& content = load.project;
+  PictureSlotRecord slot;
+  if (!ReadPictureSlot(reader, PictureSlotKind::Preview, content.bFilesEmbedded != 0, slot))
+    return false;
+  load.services.DebugLog(slot.name.c_str());
+  if (slot.follows) content.pPreviewPicture = ReadPicture(load, reader.Stream());
   return true;
 }
 
 // Fields 25 to 46, taken only when all 22 are there.
-bool ReadShowParameters(Viewer& viewer, ByteStream& project) {
-  int32_t value[kShowParameters];
-  for (int32_t& v : value) {
-    if (!project.ReadI32(v)) return false;
-  }
+bool ReadParameters(ProjectLoad& load, FormatReader& reader) {
+  std::array<int32_t, kShowParameterCount> value{};
+  if (!ReadShowParameters(reader, value)) return false;
+  ShowParameters& show = load.show;
   int i = 0;
-  viewer.nActorCount = value[i++];
-  viewer.nSizePercent = value[i++];
-  viewer.nDirection = value[i++];
-  viewer.nActorBias = value[i++];
-  viewer.nLifetime = value[i++];
-  viewer.nResetInterval = value[i++];
-  viewer.nStartDelay = value[i++];
-  viewer.nSizeVariation = value[i++];
-  viewer.nDirectionVariation = value[i++];
-  viewer.nSpeed = value[i++];
-  viewer.nSpeedVariation = value[i++];
-  viewer.nTurnRate = value[i++];
-  viewer.nSpinRate = value[i++];
-  viewer.nPauseChance = value[i++];
-  viewer.nReverseChance = value[i++];
-  viewer.nShowType = value[i++];
-  viewer.nBackdropMode = value[i++];
-  viewer.bRandomActorChoice = value[i++];
-  viewer.crBackdropColour = value[i++];
-  viewer.bDoubleSpeed = value[i++];
-  bRotateActors = value[i++];
-  viewer.bFaceTravel = value[i++];
+  show.nActorCount = value[i++];
+  show.nSizePercent = value[i++];
+  show.nDirection = value[i++];
+  show.nActorBias = value[i++];
+  show.nLifetime = value[i++];
+  show.nResetInterval = value[i++];
+  show.nStartDelay = value[i++];
+  show.nSizeVariation = value[i++];
+  show.nDirectionVariation = value[i++];
+  show.nSpeed = value[i++];
+  show.nSpeedVariation = value[i++];
+  show.nTurnRate = value[i++];
+  show.nSpinRate = value[i++];
+  show.nPauseChance = value[i++];
+  show.nReverseChance = value[i++];
+  show.nShowType = value[i++];
+  show.nBackdropMode = value[i++];
+  show.bRandomActorChoice = value[i++];
+  show.crBackdropColour = value[i++];
+  show.bDoubleSpeed = value[i++];
+  load.process.bRotateActors = value[i++];
+  show.bFaceTravel = value[i++];
   return true;
 }
 
 // Readies every catalogue frame for display: 24 bits, keyed to white, 8 bits
 // on a palettised display, rotated copies on request. False when the user
 // touched the mouse or keyboard meanwhile (the exit with code 0 is requested).
-bool PrepareFrames(Viewer& viewer) {
-  for (Image* frame = viewer.pActorCatalogue; frame; frame = frame->next) {
-    if (viewer.InputSinceSnapshot()) return false;
+bool PrepareFrames(ProjectLoad& load) {
+  for (Image* frame = load.project.ActorCatalogue(); frame; frame = frame->next) {
+    if (load.inputSinceSnapshot && load.inputSinceSnapshot()) return false;
     frame->ConvertTo24Bit();
     ApplyColourKey(*frame, 0);
     frame->rotateInWidth = 1;
-    if (viewer.nDisplayBits == 8) frame->RemapToOmnipaletteKeyed();
-    if (bRotateActors) frame->MakeRotations();
+    if (load.nDisplayBits == 8) frame->RemapToOmnipaletteKeyed();
+    if (load.process.bRotateActors) frame->MakeRotations();
   }
   return true;
 }
@@ -172,57 +164,53 @@ bool PrepareFrames(Viewer& viewer) {
 
 bool ReadFieldString(ByteStream& stream, char (&field)[256]) {
   field[0] = 0;
-  uint32_t length = 0;
-  if (!stream.ReadU32(length) || length > 255 || int64_t(length) > stream.Remaining()) {
-    return false;
-  }
-  if (stream.Read(field, length) != length) {
-    field[0] = 0;
-    return false;
-  }
-  field[length] = 0;
+  FormatReader reader(stream);
+  std::string text;
+  if (!reader.Text("text", kMaxFieldText, text)) return false;
+  Keep(text, field);
   return true;
 }
 
-bool ReadProjectStream(Viewer& viewer, ByteStream& project) {
-  uint16_t magic = 0;
-  int16_t version = 0;
-  uint16_t fileType = 0;
-  if (!project.ReadU16(magic) || magic != kGambolixMagic) return Refuse(viewer, kNotGambolix);
-  if (!project.ReadI16(version)) return Refuse(viewer, kDamagedFileMessage);
-  if (version > kNewestVersion) return Refuse(viewer, kLaterEdition);
-  if (!project.ReadU16(fileType)) return Refuse(viewer, kDamagedFileMessage);
-  if (fileType != kProjectFileType) return Refuse(viewer, kNotProject);
+bool ReadProjectStream(ProjectLoad& load, ByteStream& stream) {
+  FormatReader reader(stream);
+  FileHeader header;
+  const bool whole = ReadFileHeader(reader, header);
+  // The words are judged in file order: a missing one is damage, unless the
+  // one before it already refused the file.
+  auto missing = [&](const char* field) { return !whole && reader.Error()->field == field; };
+  if (missing("magic") || header.magic != kGambolixMagic) return Refuse(load, kNotGambolix);
+  if (missing("version")) return Refuse(load, kDamagedFileMessage);
+  if (header.version > kNewestVersion) return Refuse(load, kLaterEdition);
+  if (missing("file type")) return Refuse(load, kDamagedFileMessage);
+  if (header.fileType != kProjectFileType) return Refuse(load, kNotProject);
 
-  if (!ReadFlagsAndSounds(viewer, project) || !ReadBackdrop(viewer, project) ||
-      !ReadPreview(viewer, project)) {
-    return Refuse(viewer, kDamagedFileMessage);
+  if (!ReadFlagsAndSounds(load.project, reader) || !ReadBackdrop(load, reader) ||
+      !ReadPreview(load, reader)) {
+    return Refuse(load, kDamagedFileMessage);
   }
-  if (bPreviewMode) return true;
+  if (load.process.bPreviewMode) return true;
 
-  Image::FreeSequence(&viewer.pPreviewPicture);
-  if (!ReadShowParameters(viewer, project)) return Refuse(viewer, kDamagedFileMessage);
-  viewer.LoadActorList(project, &viewer.pActorCatalogue);
-
-  viewer.rcLoadScreen = Rect{0, 0, viewer.nScreenWidth, viewer.nScreenHeight};
-  viewer.rcPlayArea = viewer.rcLoadScreen;
-  return PrepareFrames(viewer);
+  load.project.pPreviewPicture.reset();
+  if (!ReadParameters(load, reader)) return Refuse(load, kDamagedFileMessage);
+  LoadActorList(load, stream);
+  return PrepareFrames(load);
 }
 
-bool Viewer::LoadProject() {
-  bFromPackage = 0;
-  if (std::unique_ptr<FileStream> file = FileStream::Open(szProjectPath)) {
+bool LoadProject(ProjectLoad& load) {
+  ProjectContent& content = load.project;
+  content.bFromPackage = 0;
+  if (std::unique_ptr<FileStream> file = FileStream::Open(content.szProjectPath)) {
     char signature[2] = {};
     if (file->Read(signature, 2) == 2 && signature[0] == 'P' && signature[1] == 'K') {
-      if (!UnpackProjectPackage(*this, std::move(file))) return false;
+      if (!UnpackProjectPackage(load, std::move(file))) return false;
     }
   }
 
-  std::unique_ptr<FileStream> project = FileStream::Open(szProjectPath);
+  std::unique_ptr<FileStream> project = FileStream::Open(content.szProjectPath);
   if (!project) {
-    DebugLog("File is invalid");
-    DebugLog(szProjectPath);
+    load.services.DebugLog("File is invalid");
+    load.services.DebugLog(content.szProjectPath);
     return false;
   }
-  return ReadProjectStream(*this, *project);
+  return ReadProjectStream(load, *project);
 }

@@ -1,17 +1,18 @@
 #pragma once
 // The project file: the flags, the sound slots, the backdrop and preview
-// pictures, the 22 show parameters and the actor list. Viewer::LoadProject
-// (declared in shell/viewer.h) is defined in project_loader.cpp.
+// pictures, the 22 show parameters and the actor list.
 #include <cstdint>
+#include <functional>
+
+#include "engine/project/project_format.h"
 
 class ByteStream;
+class FileSystem;
 class Image;
-class Viewer;
-
-inline constexpr uint16_t kGambolixMagic = 0x1234;
-inline constexpr int16_t kNewestVersion = 1;
-inline constexpr uint16_t kProjectFileType = 1;
-inline constexpr uint16_t kActorFileType = 2;
+class Services;
+struct ProcessState;
+struct ProjectContent;
+struct ShowParameters;
 
 // Name given to both embedded pictures of a project.
 inline constexpr const char* kEmbeddedPictureName = "EmbeddedBackdropResource";
@@ -20,11 +21,37 @@ inline constexpr const char* kEmbeddedPictureName = "EmbeddedBackdropResource";
 // buffer it is meant for; the detail names the file.
 inline constexpr const char* kDamagedFileMessage = "File is damaged or truncated";
 
-// Reads a project from `project`, positioned at its first byte (the magic
-// number), into `viewer`: steps from the header checks to the prepared frames.
-// Messages name viewer.szProjectPath. True when the show can be set up.
-// LoadProject opens the file and calls this; the fuzzers call it on memory.
-bool ReadProjectStream(Viewer& viewer, ByteStream& project);
+// What loading a project reads and fills, each by reference: the loader
+// touches nothing else of the engine.
+struct ProjectLoad {
+  Services& services;
+  // Where a package is unpacked; null: packages cannot be played.
+  FileSystem* files;
+  // The preview flag (read) and the rotated copies' flag (set).
+  ProcessState& process;
+  ShowParameters& show;
+  // Its szProjectPath names the file to read.
+  ProjectContent& project;
+  // 8 remaps the frames onto the Omnipalette.
+  int32_t nDisplayBits = 0;
+  // Whether the user touched the keyboard or mouse since loading began (the
+  // exit with code 0 then has been requested); checked once per frame.
+  std::function<bool()> inputSinceSnapshot;
+};
+
+// Reads the project at load.project.szProjectPath, unpacking a package
+// first. True when the show can be set up.
+bool LoadProject(ProjectLoad& load);
+
+// Reads a project from `stream`, positioned at its first byte (the magic
+// number): steps from the header checks to the prepared frames. Messages name
+// load.project.szProjectPath. LoadProject opens the file and calls this; the
+// fuzzers call it on memory.
+bool ReadProjectStream(ProjectLoad& load, ByteStream& stream);
+
+// Reads the actor list at the stream's position into the catalogue (actor
+// files are opened for a project that names them).
+void LoadActorList(ProjectLoad& load, ByteStream& stream);
 
 // Reads a format string (32-bit length, bytes) into a 256-byte field and ends
 // it with a zero. False, with `field` left empty, when the length exceeds 255

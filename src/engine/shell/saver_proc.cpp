@@ -2,13 +2,9 @@
 
 #include <cstdlib>
 
+#include "engine/core/exit_codes.h"
 #include "engine/platform/host.h"
-#include "engine/shell/exit_codes.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/services.h"
 #include "engine/shell/viewer.h"
-
-std::unique_ptr<Viewer> pTheViewer;
 
 namespace {
 
@@ -28,39 +24,51 @@ int32_t MouseDistance(const CursorPos& from, int64_t x, int64_t y) {
   return sum > INT32_MAX ? INT32_MAX : int32_t(sum);
 }
 
+// Whether the saver runs in the preview window.
+bool InPreview(const SaverSession& session) {
+  return session.pTheViewer && session.pTheViewer->process.bPreviewMode;
+}
+
+// The program's exit code: the recorded code of a pending exit, else 0.
+int32_t ProgramExitCode(const SaverSession& session) {
+  return session.services.ExitPending() ? ToInt(session.services.PendingExitCode()) : 0;
+}
+
 // Window creation: the command line, the project path, Load and Initialise,
 // and the start of the timing loop.
-void OnCreate(Platform& platform) {
-  DebugLog("Viewer claims started");
-  if (pTheViewer) {
+void OnCreate(SaverSession& session) {
+  Platform& platform = session.platform;
+  Services& services = session.services;
+  services.DebugLog("Viewer claims started");
+  if (session.pTheViewer) {
     // One window per process; a second creation replaces the first engine.
-    pTheViewer->Shutdown();
-    pTheViewer.reset();
+    session.pTheViewer->Shutdown();
+    session.pTheViewer.reset();
   }
-  pTheViewer = std::make_unique<Viewer>(platform);
-  Viewer& viewer = *pTheViewer;
-  viewer.ptCreateCursor = platform.host.Cursor();
+  session.pTheViewer = std::make_unique<Viewer>(platform, services);
+  Viewer& viewer = *session.pTheViewer;
+  viewer.input.ptCreateCursor = platform.host.Cursor();
 
   SaverWindow& window = *platform.window;
   const std::vector<std::string>& args = window.Arguments();
   if (args.size() < 2 || args[1].size() < 2) {
-    ExitWithCode(kExitNormal);
+    services.ExitWithCode(ExitCode::Normal);
     return;
   }
-  DebugLog("Cmd Line follows:");
-  for (const std::string& arg : args) DebugLog(arg.c_str());
+  services.DebugLog("Cmd Line follows:");
+  for (const std::string& arg : args) services.DebugLog(arg.c_str());
 
-  bPreviewMode = args[1][1] == 'p';
+  viewer.process.bPreviewMode = args[1][1] == 'p';
 
   std::string projectPath;
   if (!ProjectPathForSaver(args[0], projectPath)) {
     // The path must leave room for "apj" in the 256-byte path field.
-    ErrorBox(1, "Unusable screensaver path: program will terminate", args[0].c_str());
-    ExitWithCode(kExitNormal);
+    services.ErrorBox(1, "Unusable screensaver path: program will terminate", args[0].c_str());
+    services.ExitWithCode(ExitCode::Normal);
     return;
   }
   if (!viewer.Load(projectPath.c_str())) {
-    ExitWithCode(kExitNormal);
+    services.ExitWithCode(ExitCode::Normal);
     return;
   }
   viewer.Initialise(&window);
@@ -68,42 +76,43 @@ void OnCreate(Platform& platform) {
 }
 
 // Window destruction: the timer, the tear-down and the end of the program.
-void OnDestroy(Platform& platform) {
-  if (!pTheViewer) return;
-  platform.window->KillTimer(pTheViewer->uTimerId);
-  pTheViewer->Shutdown();
-  pTheViewer.reset();
-  platform.window->Quit(ExitPending() ? ExitCode() : 0);
+void OnDestroy(SaverSession& session) {
+  if (!session.pTheViewer) return;
+  SaverWindow& window = *session.platform.window;
+  window.KillTimer(session.pTheViewer->uTimerId);
+  session.pTheViewer->Shutdown();
+  session.pTheViewer.reset();
+  window.Quit(ProgramExitCode(session));
 }
 
 // The timing loop: takes and dispatches every waiting message, and runs a
 // frame cycle on every pass that finds the queue empty, until a close request
 // has been dispatched or an exit is pending.
-void TimingLoop(Platform& platform) {
-  SaverWindow& window = *platform.window;
+void TimingLoop(SaverSession& session) {
+  SaverWindow& window = *session.platform.window;
   for (;;) {
     WindowMessage message;
     if (window.Peek(message)) {
-      ScreenSaverProc(platform, message);
+      ScreenSaverProc(session, message);
       if (message.message == SaverMessage::Close) return;
       continue;
     }
-    if (ExitPending()) return;
+    if (session.services.ExitPending()) return;
     window.PaceIdlePass();
-    if (pTheViewer && !bPreviewMode) pTheViewer->Tick();
+    if (session.pTheViewer && !InPreview(session)) session.pTheViewer->Tick();
   }
 }
 
 // Bookkeeping of mouse-move messages: the first gives the reference
 // position; a later one more than the threshold away from it pauses the show
 // until the window closes.
-void NoteMouseMove(int64_t x, int64_t y) {
-  if (!pTheViewer) return;
-  Viewer& viewer = *pTheViewer;
-  if (viewer.nMouseMoves++ == 0) {
-    viewer.ptMouseReference = CursorPos{int32_t(x), int32_t(y)};
-  } else if (MouseDistance(viewer.ptMouseReference, x, y) > kMouseThreshold) {
-    viewer.bMouseMoved = 1;
+void NoteMouseMove(SaverSession& session, int64_t x, int64_t y) {
+  if (!session.pTheViewer) return;
+  Viewer::InputWatch& input = session.pTheViewer->input;
+  if (input.nMouseMoves++ == 0) {
+    input.ptMouseReference = CursorPos{int32_t(x), int32_t(y)};
+  } else if (MouseDistance(input.ptMouseReference, x, y) > kMouseThreshold) {
+    input.bMouseMoved = 1;
   }
 }
 
@@ -117,43 +126,43 @@ bool ProjectPathForSaver(const std::string& saverPath, std::string& projectPath)
   return true;
 }
 
-int64_t ScreenSaverProc(Platform& platform, const WindowMessage& message) {
+int64_t ScreenSaverProc(SaverSession& session, const WindowMessage& message) {
   switch (message.message) {
     case SaverMessage::Create:
-      OnCreate(platform);
+      OnCreate(session);
       break;
     case SaverMessage::Destroy:
-      OnDestroy(platform);
+      OnDestroy(session);
       break;
     case SaverMessage::StartTimingLoop:
-      TimingLoop(platform);
+      TimingLoop(session);
       return 0;
     case SaverMessage::EraseBackground:
-      if (bPreviewMode && pTheViewer) {
-        pTheViewer->Initialise(platform.window);
+      if (InPreview(session)) {
+        session.pTheViewer->Initialise(session.platform.window);
         return 0;
       }
       break;
     case SaverMessage::MouseMove:
-      NoteMouseMove(message.wParam, message.lParam);
+      NoteMouseMove(session, message.wParam, message.lParam);
       break;
     case SaverMessage::MusicNotify:
-      if (pTheViewer) pTheViewer->music.NotifyProc(message);
+      if (session.pTheViewer) session.pTheViewer->music.NotifyProc(message);
       break;
     default:
       break;
   }
-  return DefScreenSaverProc(platform, message);
+  return DefScreenSaverProc(session, message);
 }
 
-int64_t DefScreenSaverProc(Platform& platform, const WindowMessage& message) {
-  SaverWindow& window = *platform.window;
+int64_t DefScreenSaverProc(SaverSession& session, const WindowMessage& message) {
+  SaverWindow& window = *session.platform.window;
   if (message.message == SaverMessage::Close) {
     // Closing destroys the window, which sends it the destruction message.
-    ScreenSaverProc(platform, WindowMessage{SaverMessage::Destroy, 0, 0});
+    ScreenSaverProc(session, WindowMessage{SaverMessage::Destroy, 0, 0});
     return 0;
   }
-  if (bPreviewMode) return 0;
+  if (InPreview(session)) return 0;
   switch (message.message) {
     case SaverMessage::KeyDown:
     case SaverMessage::MouseButton:
@@ -163,8 +172,8 @@ int64_t DefScreenSaverProc(Platform& platform, const WindowMessage& message) {
       if (message.wParam == 0) PostClose(window);
       break;
     case SaverMessage::MouseMove:
-      if (pTheViewer && MouseDistance(pTheViewer->ptCreateCursor, message.wParam,
-                                      message.lParam) > kMouseThreshold) {
+      if (session.pTheViewer && MouseDistance(session.pTheViewer->input.ptCreateCursor,
+                                              message.wParam, message.lParam) > kMouseThreshold) {
         PostClose(window);
       }
       break;
@@ -174,14 +183,14 @@ int64_t DefScreenSaverProc(Platform& platform, const WindowMessage& message) {
   return 0;
 }
 
-int32_t RunScreenSaver(Platform& platform) {
-  SaverWindow& window = *platform.window;
-  ScreenSaverProc(platform, WindowMessage{SaverMessage::Create, 0, 0});
-  while (pTheViewer) {
+int32_t RunScreenSaver(SaverSession& session) {
+  SaverWindow& window = *session.platform.window;
+  ScreenSaverProc(session, WindowMessage{SaverMessage::Create, 0, 0});
+  while (session.pTheViewer) {
     WindowMessage message;
     if (window.Peek(message)) {
-      ScreenSaverProc(platform, message);
-    } else if (ExitPending()) {
+      ScreenSaverProc(session, message);
+    } else if (session.services.ExitPending()) {
       break;
     } else {
       window.PaceIdlePass();
@@ -189,6 +198,6 @@ int32_t RunScreenSaver(Platform& platform) {
   }
   // A pending exit leaves the window standing: tear the show down so that its
   // temporary files go with it.
-  if (pTheViewer) ScreenSaverProc(platform, WindowMessage{SaverMessage::Destroy, 0, 0});
-  return ExitPending() ? ExitCode() : 0;
+  if (session.pTheViewer) ScreenSaverProc(session, WindowMessage{SaverMessage::Destroy, 0, 0});
+  return ProgramExitCode(session);
 }

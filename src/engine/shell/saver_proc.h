@@ -7,35 +7,46 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/services.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/saver_window.h"
+#include "engine/shell/viewer.h"
 
-class Viewer;
+// One run of the saver: the services that outlive any one show (the exit
+// request among them), and the engine while the saver window exists. A
+// front-end makes one and hands it every message of the saver window.
+struct SaverSession {
+  explicit SaverSession(Platform& platform_) : platform(platform_), services(platform_.host) {}
+  SaverSession(const SaverSession&) = delete;
+  SaverSession& operator=(const SaverSession&) = delete;
 
-// The engine of this process, or null before window creation and after
-// destruction.
-extern std::unique_ptr<Viewer> pTheViewer;
+  Platform& platform;
+  Services services;
+  // The engine, or null before window creation and after destruction.
+  std::unique_ptr<Viewer> pTheViewer;
+};
 
 // The identifier and period of the window timer that a full-screen show runs.
 inline constexpr uint32_t kSaverTimerId = 116;
 inline constexpr uint32_t kSaverTimerPeriodMs = 1;
 
-// The saver's own messages arrive here; `platform.window` is the saver window.
-// Result: the message's result (0 unless the default handling says otherwise).
-int64_t ScreenSaverProc(Platform& platform, const WindowMessage& message);
+// The saver's own messages arrive here; `session.platform.window` is the
+// saver window. Result: the message's result (0 unless the default handling
+// says otherwise).
+int64_t ScreenSaverProc(SaverSession& session, const WindowMessage& message);
 
 // The framework's default handling: closes the saver (posts Close) on a key, a
 // mouse button, loss of activation or a mouse movement of more than 4 pixels
 // (horizontal plus vertical distance from the cursor at window creation),
 // none of it in preview mode; a Close destroys the window. Result: 0.
-int64_t DefScreenSaverProc(Platform& platform, const WindowMessage& message);
+int64_t DefScreenSaverProc(SaverSession& session, const WindowMessage& message);
 
 // The framework's part for a front-end without one of its own: creates the
 // window (the Create message), takes and dispatches messages until the window
 // has been destroyed or an exit is pending, destroys it if it still exists so
 // that the show is torn down, and returns the program's exit code: the
 // recorded code of a pending exit, else 0.
-int32_t RunScreenSaver(Platform& platform);
+int32_t RunScreenSaver(SaverSession& session);
 
 // The project path for a saver path: the path with its last three characters
 // replaced by "apj". False when the path has 255 characters or more (the

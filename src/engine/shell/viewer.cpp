@@ -2,60 +2,46 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/actors/actor_instance.h"
 #include "engine/actors/motions.h"
-#include "engine/imaging/image.h"
-#include "engine/imaging/starfield.h"
+#include "engine/core/exit_codes.h"
+#include "engine/core/services.h"
 #include "engine/imaging/omnipalette.h"
 #include "engine/platform/saver_window.h"
 #include "engine/project/project_loader.h"
-#include "engine/shell/exit_codes.h"
-#include "engine/shell/process_state.h"
-#include "engine/shell/random.h"
 #include "engine/shell/saver_proc.h"
-#include "engine/shell/services.h"
 #include "engine/shell/settings.h"
-#include "engine/sound/sound_effects.h"
 
-Viewer::Viewer(Platform& platform_)
-    : platform(platform_), display(platform_), music(platform_) {}
+Viewer::Viewer(Platform& platform_, Services& services_)
+    : platform(platform_),
+      services(services_),
+      display(platform_, services_, process),
+      music(platform_, services_),
+      sounds(platform_, services_, music),
+      context{show, process, mapping, cast, project, motion, pendingSounds,
+              sounds, display, services_} {}
 
 Viewer::~Viewer() { Shutdown(); }
 
 namespace {
 
-// Frees every owned picture of the load and the sound buffers.
-void ResetLoadState(Viewer& v) {
-  Image::FreeSequence(&v.pActorCatalogue);
-  v.pNextCatalogueEntry = nullptr;
-  delete v.pBackdropPicture;
-  v.pBackdropPicture = nullptr;
-  delete v.pPreviewPicture;
-  v.pPreviewPicture = nullptr;
-  delete v.pDesktopImage;
-  v.pDesktopImage = nullptr;
-  for (int k = 0; k < 4; ++k) {
-    v.apSoundData[k].reset();
-    v.anSoundSize[k] = 0;
-  }
-}
-
 // The desktop copy: a 24-bit picture of the screen as the user left it,
 // keyed (or remapped at 8 bits) so that none of it reads as transparent.
 // Null when no copy can be had.
-Image* CopyDesktop(Viewer& v) {
+std::unique_ptr<Image> CopyDesktop(Viewer& v) {
   auto image = std::make_unique<Image>();
-  const int32_t width = v.nScreenWidth, height = v.nScreenHeight;
+  const int32_t width = v.screen.nScreenWidth, height = v.screen.nScreenHeight;
   if (width > 0 && height > 0) image->Create(24, width, height);
   if (width == 0) {
-    ErrorBox(1, "False rect passed: exiting");
-    ExitWithCode(kExitZeroWidth);
+    v.services.ErrorBox(1, "False rect passed: exiting");
+    v.services.ExitWithCode(ExitCode::ZeroWidth);
   }
   if (height == 0) {
-    ErrorBox(1, "False rect passed: exiting");
-    ExitWithCode(kExitZeroHeight);
+    v.services.ErrorBox(1, "False rect passed: exiting");
+    v.services.ExitWithCode(ExitCode::ZeroHeight);
   }
   if (width <= 0 || height <= 0 || image->Empty() || !image->pixels) return nullptr;
 
@@ -67,8 +53,8 @@ Image* CopyDesktop(Viewer& v) {
     std::memcpy(image->PixelAt(0, y), topDown.data() + size_t(y) * rowBytes, size_t(rowBytes));
   }
 
-  image->Scale(v.nScreenWidth, v.nScreenHeight);
-  if (v.nDisplayBits == 8) {
+  image->Scale(width, height);
+  if (v.screen.nDisplayBits == 8) {
     image->RemapToOmnipaletteKeyed();
     if (image->colours && image->info &&
         image->info->colourTable.size() >= size_t(kOmnipaletteBytes)) {
@@ -77,56 +63,74 @@ Image* CopyDesktop(Viewer& v) {
   } else {
     ApplyColourKey(*image, 1);
   }
-  return image.release();
+  return image;
 }
 
 }  // namespace
 
 bool Viewer::Load(const char* projectPath) {
-  ResetLoadState(*this);
-  delete pBackdropEffect;
-  pBackdropEffect = nullptr;
-  bFirstUpdate = 1;
-  if (!projectPath || std::strlen(projectPath) >= sizeof szProjectPath) {
-    ErrorBox(1, "Errors occurred while loading the screensaver file: program will terminate");
+  cast.Reset();
+  project.Reset();
+  pDesktopImage.reset();
+  pBackdropEffect.reset();
+  frames.bFirstUpdate = 1;
+  if (!projectPath || std::strlen(projectPath) >= sizeof project.szProjectPath) {
+    services.ErrorBox(1,
+                      "Errors occurred while loading the screensaver file: program will terminate");
     return false;
   }
-  std::snprintf(szProjectPath, sizeof szProjectPath, "%s", projectPath);
+  std::snprintf(project.szProjectPath, sizeof project.szProjectPath, "%s", projectPath);
 
-  const ScreenInfo screen = platform.host.Screen();
-  nScreenWidth = screen.width;
-  nScreenHeight = screen.height;
-  nDisplayBits = screen.palettised ? 8 : screen.bitsPerPixel;
+  const ScreenInfo info = platform.host.Screen();
+  screen.nScreenWidth = info.width;
+  screen.nScreenHeight = info.height;
+  screen.nDisplayBits = info.palettised ? 8 : info.bitsPerPixel;
 
   bSoundEnabled = ReadSoundSetting(platform.host) ? 1 : 0;
 
-  nSurfaceBits = nDisplayBits <= 8 ? 8 : 24;
-  rcScreen = Rect{0, 0, nScreenWidth, nScreenHeight};
+  process.nSurfaceBits = screen.nDisplayBits <= 8 ? 8 : 24;
+  screen.rcScreen = Rect{0, 0, screen.nScreenWidth, screen.nScreenHeight};
 
   SnapshotInput();
 
   if (!LoadProject()) {
     // A load abandoned because of the user's input asks for exit code 0 and
     // shows nothing more.
-    const bool abandoned = ExitPending() && ExitCode() == kExitNormal;
+    const bool abandoned =
+        services.ExitPending() && services.PendingExitCode() == ExitCode::Normal;
     if (!abandoned) {
-      ErrorBox(1, "Errors occurred while loading the screensaver file: program will terminate");
+      services.ErrorBox(
+          1, "Errors occurred while loading the screensaver file: program will terminate");
     }
     return false;
   }
-  if (bFromPackage) std::remove(szProjectPath);
+  if (project.bFromPackage) {
+    std::error_code ignored;
+    std::filesystem::remove(project.szProjectPath, ignored);
+  }
 
-  if (bPreviewMode) return true;
+  if (process.bPreviewMode) return true;
   if (InputSinceSnapshot()) return false;
 
   pDesktopImage = CopyDesktop(*this);
   return true;
 }
 
+bool Viewer::LoadProject() {
+  ProjectLoad load{services,           platform.files, process, show, project,
+                   screen.nDisplayBits, [this] { return InputSinceSnapshot(); }};
+  const bool loaded = ::LoadProject(load);
+  if (loaded && !process.bPreviewMode) {
+    screen.rcLoadScreen = Rect{0, 0, screen.nScreenWidth, screen.nScreenHeight};
+    screen.rcPlayArea = screen.rcLoadScreen;
+  }
+  return loaded;
+}
+
 void Viewer::SnapshotInput() {
   Host& host = platform.host;
-  for (int scan = 0; scan < 256; ++scan) anSnapshotKeys[scan] = host.KeyState(scan);
-  snapshotCursor = host.Cursor();
+  for (int scan = 0; scan < 256; ++scan) input.anSnapshotKeys[scan] = host.KeyState(scan);
+  input.snapshotCursor = host.Cursor();
 }
 
 bool Viewer::InputSinceSnapshot() {
@@ -134,24 +138,24 @@ bool Viewer::InputSinceSnapshot() {
   bool touched = false;
   for (int scan = 0; scan < 255 && !touched; ++scan) {
     const int16_t state = host.KeyState(scan);
-    touched = state != 0 && state != anSnapshotKeys[scan];
+    touched = state != 0 && state != input.anSnapshotKeys[scan];
   }
-  if (!touched) touched = !(host.Cursor() == snapshotCursor);
-  if (touched) ExitWithCode(kExitNormal);
+  if (!touched) touched = !(host.Cursor() == input.snapshotCursor);
+  if (touched) services.ExitWithCode(ExitCode::Normal);
   return touched;
 }
 
 bool Viewer::Initialise(SaverWindow* window) {
   hWnd = window;
-  if (bPreviewMode) {
+  if (process.bPreviewMode) {
     const Rect area = window ? window->WindowRect() : Rect{};
     const int32_t w = area.Width(), h = area.Height();
     if (w <= 0 || h <= 0) return true;  // nothing to paint into
-    if (pPreviewPicture) {
-      pPreviewPicture->ConvertTo24Bit();
-      pPreviewPicture->Scale(w, h);
-      if (nSurfaceBits < 16) pPreviewPicture->RemapToOmnipaletteKeyed();
-      if (window) window->DrawPicture(*pPreviewPicture, 0, 0);
+    if (Image* preview = project.pPreviewPicture.get()) {
+      preview->ConvertTo24Bit();
+      preview->Scale(w, h);
+      if (process.nSurfaceBits < 16) preview->RemapToOmnipaletteKeyed();
+      if (window) window->DrawPicture(*preview, 0, 0);
     } else if (window) {
       window->DrawSaverBitmap(Rect{0, 0, w, h});
     }
@@ -159,19 +163,20 @@ bool Viewer::Initialise(SaverWindow* window) {
   }
 
   char line[96];
-  std::snprintf(line, sizeof line, "Screen %d x %d, %d bits", int(nScreenWidth),
-                int(nScreenHeight), int(nDisplayBits));
-  DebugLog(line);
-  if (!display.DXInit(window, nScreenWidth, nScreenHeight, nDisplayBits)) {
-    ExitWithCode(kExitStartFailed);
+  std::snprintf(line, sizeof line, "Screen %d x %d, %d bits", int(screen.nScreenWidth),
+                int(screen.nScreenHeight), int(screen.nDisplayBits));
+  services.DebugLog(line);
+  if (!display.DXInit(window, screen.nScreenWidth, screen.nScreenHeight, screen.nDisplayBits)) {
+    services.ExitWithCode(ExitCode::StartFailed);
   }
 
   // World to screen. The world's right and bottom edges stretch by the ratio
   // of the display size to the screen size (1 in the normal case).
   const int32_t modeWidth = display.Width(), modeHeight = display.Height();
+  const Rect& rcScreen = screen.rcScreen;
   CoordMapping load;
-  load.Set(rcWorld, rcPlayArea);
-  const Rect loadCorner = load.MapRect(rcLoadScreen);
+  load.Set(rcWorld, screen.rcPlayArea);
+  const Rect loadCorner = load.MapRect(screen.rcLoadScreen);
   Rect from;
   from.left = loadCorner.left;
   from.top = loadCorner.top;
@@ -185,116 +190,108 @@ bool Viewer::Initialise(SaverWindow* window) {
 
   updateRects.AddUpdateRect(rcScreen.left, rcScreen.top, rcScreen.right, rcScreen.bottom);
 
-  if (pBackdropPicture && nBackdropMode != 3) pBackdropPicture->Release();
-  if (!pBackdropPicture && nBackdropMode == 3) nBackdropMode = 2;
+  Image* backdropPicture = project.pBackdropPicture.get();
+  if (backdropPicture && !show.Is(BackdropMode::Picture)) backdropPicture->Release();
+  if (!backdropPicture && show.Is(BackdropMode::Picture)) show.Set(BackdropMode::Colour);
 
-  const uint32_t colour = uint32_t(crBackdropColour);
-  if (!bXorMode) {
-    switch (nBackdropMode) {
-      case 0:
+  const uint32_t colour = uint32_t(show.crBackdropColour);
+  if (!project.bXorMode) {
+    switch (BackdropMode(show.nBackdropMode)) {
+      case BackdropMode::Starfield:
         display.SetBackdrop(nullptr, 0);
-        pBackdropEffect = new StarfieldEffect();
+        pBackdropEffect = std::make_unique<StarfieldEffect>(process.random);
         pBackdropEffect->Init(modeWidth, modeHeight, 100);
         break;
-      case 1:
-        if (!pDesktopImage) ExitWithCode(kExitNoDesktop);
-        display.SetBackdrop(pDesktopImage, 0);
+      case BackdropMode::Desktop:
+        if (!pDesktopImage) services.ExitWithCode(ExitCode::NoDesktop);
+        display.SetBackdrop(pDesktopImage.get(), 0);
         break;
-      case 2:
+      case BackdropMode::Colour:
         display.SetBackdrop(nullptr, colour);
         break;
-      case 3:
-        display.SetBackdrop(pBackdropPicture, 0);
+      case BackdropMode::Picture:
+        display.SetBackdrop(backdropPicture, 0);
         break;
       default:
         break;
     }
-  } else if (nBackdropMode >= 0 && nBackdropMode <= 2) {
-    if (nBackdropMode == 0) nBackdropMode = 2;
-    display.SetBackdrop(pDesktopImage, 0);
+  } else if (show.Is(BackdropMode::Starfield) || show.Is(BackdropMode::Desktop) ||
+             show.Is(BackdropMode::Colour)) {
+    // Under XOR compositing the desktop lies behind, and the colour is what
+    // the sprites reveal; the starfield gives way to the colour.
+    if (show.Is(BackdropMode::Starfield)) show.Set(BackdropMode::Colour);
+    display.SetBackdrop(pDesktopImage.get(), 0);
     display.AddXorBuffer(nullptr, colour);
-  } else if (nBackdropMode == 3) {
-    display.SetBackdrop(pDesktopImage, 0);
-    display.AddXorBuffer(pBackdropPicture, 0);
+  } else if (show.Is(BackdropMode::Picture)) {
+    display.SetBackdrop(pDesktopImage.get(), 0);
+    display.AddXorBuffer(backdropPicture, 0);
   }
 
-  delete pDesktopImage;
-  pDesktopImage = nullptr;
+  pDesktopImage.reset();
 
-  pNextCatalogueEntry = pActorCatalogue;
+  cast.pNextCatalogueEntry = project.ActorCatalogue();
   CreateActors();
 
-  bFirstFrame = 1;
+  frames.bFirstFrame = 1;
   Tick();
 
   uTimerId = window ? window->SetTimer(kSaverTimerId, kSaverTimerPeriodMs) : 0;
 
-  WriteAndStartSounds(*this);
+  sounds.WriteAndStartSounds(project, bSoundEnabled != 0);
   return true;
 }
 
 void Viewer::CreateActors() {
-  bShowRunning = 1;
-  for (int i = 0; i < kMaxActors; ++i) {
-    delete apActors[i];
-    apActors[i] = nullptr;
-  }
-  nActors = 0;
-  if (!pActorCatalogue) return;
+  frames.bShowRunning = 1;
+  Image* const cursor = cast.pNextCatalogueEntry;
+  cast.Reset();
+  cast.pNextCatalogueEntry = cursor;
+  if (!project.ActorCatalogue()) return;
 
   // More instances than the cast has slots are not made.
   const int32_t count =
-      nActorCount < 0 ? 0 : (nActorCount > kMaxActors ? kMaxActors : nActorCount);
+      show.nActorCount < 0 ? 0 : (show.nActorCount > kMaxActors ? kMaxActors : show.nActorCount);
   for (int32_t n = 0; n < count; ++n) {
-    if (nShowType == 7) {
+    if (show.Is(ShowType::Random)) {
       // Chosen once: every instance of the show gets the same behaviour.
-      SRand(uint32_t(platform.host.TimeSeconds()));
-      nShowType = Rand() % 7;
+      process.random.Seed(uint32_t(platform.host.TimeSeconds()));
+      show.nShowType = process.random.Next() % 7;
     }
-    std::unique_ptr<ActorInstance> instance = CreateActorInstance(nShowType);
+    std::unique_ptr<ActorInstance> instance = CreateActorInstance(show.nShowType);
     if (!instance) {
-      ExitWithCode(kExitBadShowType);
+      services.ExitWithCode(ExitCode::BadShowType);
       return;
     }
-    apActors[nActors] = instance.release();
-    ++nActors;
-    apActors[nActors - 1]->Start(*this);
+    ActorInstance* started = instance.get();
+    cast.Add(std::move(instance));
+    started->Start(context);
   }
 }
 
 void Viewer::Tick() {
-  if (bMouseMoved) {
-    DebugLog("Pausing ...");
+  if (input.bMouseMoved) {
+    services.DebugLog("Pausing ...");
     return;
   }
   RunFrame();
 }
 
 bool Viewer::Deinitialise() {
-  DebugLog("In Deinitialise");
-  if (pBackdropPicture) {
-    pBackdropPicture->Release();
-    delete pBackdropPicture;
-    pBackdropPicture = nullptr;
+  services.DebugLog("In Deinitialise");
+  if (project.pBackdropPicture) {
+    project.pBackdropPicture->Release();
+    project.pBackdropPicture.reset();
   }
-  for (int i = 0; i < kMaxActors; ++i) {
-    delete apActors[i];
-    apActors[i] = nullptr;
-  }
-  nActors = 0;
-  Image::FreeSequence(&pActorCatalogue);
-  pNextCatalogueEntry = nullptr;
-  StopAndRemoveSounds(*this);
+  cast.Reset();
+  project.catalogue.Clear();
+  sounds.StopAndRemoveSounds();
   return true;
 }
 
 void Viewer::Shutdown() {
   Deinitialise();
-  delete pPreviewPicture;
-  pPreviewPicture = nullptr;
-  delete pDesktopImage;
-  pDesktopImage = nullptr;
-  delete pBackdropEffect;
-  pBackdropEffect = nullptr;
+  project.pPreviewPicture.reset();
+  pDesktopImage.reset();
+  pBackdropEffect.reset();
   updateRects.FreeFlush();
 }

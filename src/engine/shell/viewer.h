@@ -1,29 +1,36 @@
 #pragma once
 // Viewer: the engine object, one per saver window. It owns everything it loads
-// and builds: pictures, the actor catalogue, sound buffers, actor instances,
-// the display, the update rectangles and the music player.
+// and builds: the show's values, the pictures, the actor catalogue, sound
+// buffers, actor instances, the display, the update rectangles and the music
+// player; actors, sound and the project loader get the parts they need by
+// reference.
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "engine/actors/cast.h"
+#include "engine/actors/motion_state.h"
+#include "engine/actors/show_context.h"
+#include "engine/core/process_state.h"
+#include "engine/core/rect.h"
 #include "engine/display/display.h"
 #include "engine/display/update_rects.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/starfield.h"
 #include "engine/platform/host.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/rect.h"
+#include "engine/project/project_content.h"
+#include "engine/project/show_parameters.h"
 #include "engine/sound/music_player.h"
+#include "engine/sound/pending_sounds.h"
+#include "engine/sound/show_sounds.h"
 
-class ActorInstance;
-class ByteStream;
-class StarfieldEffect;
-
-inline constexpr int kMaxActors = 512;
-inline constexpr int kPathBytes = 256;
+class Services;
 
 class Viewer {
  public:
-  explicit Viewer(Platform& platform);
+  // `services` carries the message boxes and the exit request; it outlives
+  // the Viewer, so that the program's exit code survives the show.
+  Viewer(Platform& platform, Services& services);
   ~Viewer();
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -44,84 +51,68 @@ class Viewer {
   void SnapshotInput();
   bool InputSinceSnapshot();
 
-  // Project files (project/project_loader.cpp, project/actor_catalogue.cpp).
+  // Reads project.szProjectPath through the project loader.
   bool LoadProject();
-  void LoadActorList(ByteStream& project, Image** catalogue);
 
   Platform& platform;
+  Services& services;
 
-  // --- Members in the design's declaration order ---
+  // --- The values the design keeps per process, each with its own Reset() ---
+  ProcessState process;
+  ShowParameters show;
+  ProjectContent project;
   CoordMapping mapping;
-  ActorInstance* apActors[kMaxActors] = {};  // owned
-  int32_t nActors = 0;
-  Display display;
+  Cast cast;
+  MotionState motion;
+  PendingSounds pendingSounds;
+
+  // --- The screen, as loaded and as drawn ---
+  struct ScreenState {
+    int32_t nScreenWidth = 0;
+    int32_t nScreenHeight = 0;
+    int32_t nDisplayBits = 0;  // 8 when the screen is palettised
+    Rect rcScreen;
+    Rect rcLoadScreen;  // the screen as the project loader saw it
+    Rect rcPlayArea;
+  } screen;
+
+  // --- The frame cycle's flags ---
+  struct FrameFlags {
+    int32_t bShowRunning = 0;  // the instances exist; frames do nothing before
+    int32_t bFirstFrame = 0;   // the next frame shows the whole screen
+    int32_t bFirstUpdate = 0;  // forces the show's first RefreshObject
+  } frames;
+
+  // --- The saver window and its timer ---
   SaverWindow* hWnd = nullptr;
-  char szProjectPath[kPathBytes] = {};
-  int32_t bFromPackage = 0;
-  int32_t bFirstFrame = 0;
-  int32_t bFirstUpdate = 0;
-  MusicPlayer music;
   uint32_t uTimerId = 0;
-  UpdateRectList updateRects;
-  int32_t bShowRunning = 0;
-  Rect rcLoadScreen;
-  Rect rcScreen;
-  Rect rcPlayArea;
-  Image* pActorCatalogue = nullptr;   // owned: head of the frame list
-  Image* pNextCatalogueEntry = nullptr;
-  Image* pBackdropPicture = nullptr;  // owned
-  Image* pPreviewPicture = nullptr;   // owned
-  Image* pDesktopImage = nullptr;     // owned
-  std::unique_ptr<uint8_t[]> apSoundData[4];
-  int32_t anSoundSize[4] = {};
-  int32_t nDisplayBits = 0;
-  int32_t nScreenWidth = 0;
-  int32_t nScreenHeight = 0;
-  StarfieldEffect* pBackdropEffect = nullptr;  // owned
 
-  // Show parameters, in file order.
-  int32_t nActorCount = 0;
-  int32_t nSizePercent = 0;
-  int32_t nDirection = 0;
-  int32_t nActorBias = 0;
-  int32_t nLifetime = 0;
-  int32_t nResetInterval = 0;
-  int32_t nStartDelay = 0;
-  int32_t nSizeVariation = 0;
-  int32_t nDirectionVariation = 0;
-  int32_t nSpeed = 0;
-  int32_t nSpeedVariation = 0;
-  int32_t nTurnRate = 0;
-  int32_t nSpinRate = 0;
-  int32_t nPauseChance = 0;
-  int32_t nReverseChance = 0;
-  int32_t nShowType = 0;
-  int32_t nBackdropMode = 0;
-  int32_t bRandomActorChoice = 0;
-  int32_t crBackdropColour = 0;
-  int32_t bDoubleSpeed = 0;
-  int32_t bFaceTravel = 0;
+  // --- The user's input ---
+  struct InputWatch {
+    // The snapshot: scan codes 0..255 and the cursor.
+    int16_t anSnapshotKeys[256] = {};
+    CursorPos snapshotCursor;
+    // The window procedure's mouse-move bookkeeping: the count of mouse-move
+    // messages, the reference position taken from the first, and the flag
+    // that makes Tick pause; and the cursor at window creation, from which
+    // the default handling measures a movement that closes the saver.
+    int32_t nMouseMoves = 0;
+    CursorPos ptMouseReference;
+    int32_t bMouseMoved = 0;
+    CursorPos ptCreateCursor;
+  } input;
 
-  int32_t bLoopBackgroundTrack = 0;
-  int32_t bXorMode = 0;
-  int32_t bFilesEmbedded = 0;
+  // The user's sound setting.
   int32_t bSoundEnabled = 0;
-  char szBackgroundTrack[kPathBytes] = {};
-  char szEffect1[kPathBytes] = {};
-  char szEffect2[kPathBytes] = {};
-  char szEffect3[kPathBytes] = {};
-  char szBackdropPicture[kPathBytes] = {};
 
-  // The input snapshot (scan codes 0..255 and the cursor).
-  int16_t anSnapshotKeys[256] = {};
-  CursorPos snapshotCursor;
+  // --- Owned parts ---
+  Display display;
+  UpdateRectList updateRects;
+  MusicPlayer music;
+  ShowSounds sounds;
+  std::unique_ptr<Image> pDesktopImage;
+  std::unique_ptr<StarfieldEffect> pBackdropEffect;
 
-  // Mouse-move bookkeeping of the window procedure: the count of mouse-move
-  // messages, the reference position taken from the first, and the flag that
-  // makes Tick pause; and the cursor at window creation, from which the
-  // default handling measures a movement that closes the saver.
-  int32_t nMouseMoves = 0;
-  CursorPos ptMouseReference;
-  int32_t bMouseMoved = 0;
-  CursorPos ptCreateCursor;
+  // What every actor instance sees of the show.
+  ShowContext context;
 };

@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "engine/core/services.h"
 #include "engine/platform/audio.h"
 #include "engine/platform/saver_window.h"
-#include "engine/shell/services.h"
 
-MusicPlayer::MusicPlayer(Platform& platform) : platform_(platform) {
+MusicPlayer::MusicPlayer(Platform& platform, Services& services) : platform_(platform) {
   Audio* audio = platform_.audio;
   if (!audio) return;  // a tool without audio: no MIDI output at all
   nMidiDevices = audio->MidiOutputDevices();
@@ -14,7 +14,7 @@ MusicPlayer::MusicPlayer(Platform& platform) : platform_(platform) {
   // Without MIDI output nobody would send a notice: no receiver is needed.
   if (nMidiDevices == 0) return;
   if (!platform_.window) {
-    ExitWithCode(401);
+    services.ExitWithCode(ExitCode::MusicWindow);
     return;
   }
   hNotifyWnd = platform_.window;

@@ -7,6 +7,7 @@
 
 #include "engine/platform/platform.h"
 
+class Services;
 struct WindowMessage;
 
 inline constexpr uint32_t kTrackEnd = 0xFFFFFFFF;
@@ -17,7 +18,7 @@ class MusicPlayer {
   // completion notices. With no MIDI output there is no receiver, so a track
   // is never repeated. With MIDI output but no window to receive notices, the
   // end of the program is requested with code 401.
-  explicit MusicPlayer(Platform& platform);
+  MusicPlayer(Platform& platform, Services& services);
   // Forgets the notice receiver, then closes the device.
   ~MusicPlayer();
   MusicPlayer(const MusicPlayer&) = delete;

@@ -10,12 +10,17 @@
 
 #include "engine/imaging/image.h"
 #include "engine/platform/host.h"
-#include "engine/shell/services.h"
+#include "engine/core/services.h"
 #include "engine/shell/settings.h"
 #include "resources/configure_dialog_template.h"
 #include "resources/saver_bitmap.h"
 
 namespace {
+
+// The dialog's trace, on standard error when GBX_DEBUG asks for it.
+void DebugLog(const char* text) {
+  if (DebugLogEnabled()) std::fprintf(stderr, "%s\n", text);
+}
 
 // Dialog units scale with the dialog's font, so the layout keeps its
 // proportions whatever font and scaling the desktop uses: a horizontal unit is

@@ -3,7 +3,6 @@
 // settings program and for the dialog's tests.
 #include <cstdio>
 
-#include "engine/shell/services.h"
 #include "platform/gtk/configure_dialog.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/ini_profile.h"
@@ -13,7 +12,6 @@ int main() {
   HeadlessHost host;
   host.iniProfile = &profile;
   host.echoBoxes = true;
-  BindServiceHost(&host);
   // 0 from the dialog means no display could be opened.
   return RunConfigureDialog(host) == 1 ? 0 : 1;
 }

@@ -1,18 +1,6 @@
 #pragma once
 // Rectangles and the world-to-screen mapping shared by every folder.
-#include <cmath>
 #include <cstdint>
-#include <limits>
-
-// A double to int32, truncating toward zero as a C cast does, but held inside
-// the int32 range (NaN gives 0): positions and sizes from a damaged project
-// can be far outside it, where a plain cast is undefined.
-inline int32_t TruncToInt(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(d);
-}
 
 struct Rect {
   int32_t left = 0;
@@ -45,6 +33,8 @@ class CoordMapping {
     rcFrom = from;
     rcTo = to;
   }
+  // Back to no mapping at all (both rectangles empty).
+  void Reset() { *this = CoordMapping{}; }
   Point MapPoint(double x, double y) const;
   Rect MapRect(const Rect& r) const;
   int32_t PixelsToWorldX(int32_t d) const;

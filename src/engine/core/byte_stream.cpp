@@ -1,8 +1,7 @@
-#include "engine/shell/byte_stream.h"
-
-#include <sys/stat.h>
+#include "engine/core/byte_stream.h"
 
 #include <cstring>
+#include <filesystem>
 
 bool ByteStream::ReadU16(uint16_t& value) {
   uint8_t b[2];
@@ -49,11 +48,14 @@ bool MemoryStream::Seek(int64_t position) {
 }
 
 std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return nullptr;
-  return std::unique_ptr<FileStream>(new FileStream(file, int64_t(st.st_size)));
+  std::error_code error;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, error)) return nullptr;
+  const uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size > uintmax_t(INT64_MAX)) return nullptr;
+  std::FILE* opened = std::fopen(path.c_str(), "rb");
+  if (!opened) return nullptr;
+  return std::unique_ptr<FileStream>(new FileStream(opened, int64_t(size)));
 }
 
 FileStream::~FileStream() { std::fclose(file_); }

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/process_state.h"
 #include "engine/display/display.h"
 #include "engine/imaging/omnipalette.h"
 #include "engine/platform/screen_presenter.h"
-#include "engine/shell/process_state.h"
 
 namespace {
 
@@ -22,37 +22,32 @@ uint32_t PictureColour(Image& picture, int32_t x, int32_t y) {
 
 }  // namespace
 
-void Display::GdiSetDisplayMode(int32_t, int32_t, int32_t bits) {
-  nSurfaceBits = bits <= 8 ? 8 : 24;
-}
+// The display mode is never changed; only the working depth follows it.
+void Display::MemorySetDisplayMode(int32_t bits) { process.nSurfaceBits = bits <= 8 ? 8 : 24; }
 
-// The mode was never changed, so there is nothing to give back.
-void Display::GdiRestoreDisplayMode() {}
-
-std::unique_ptr<GdiSurface> Display::GdiCreateSurface(int32_t width, int32_t height,
-                                                      bool primary) {
-  auto surface = std::make_unique<GdiSurface>();
+std::unique_ptr<MemorySurface> Display::MemoryCreateSurface(int32_t width, int32_t height,
+                                                            bool isPrimary) {
+  auto surface = std::make_unique<MemorySurface>();
   surface->pImage = std::make_unique<Image>();
-  if (primary) {
-    surface->pImage->Create(nSurfaceBits, 1, 1);
+  const int32_t bits = process.nSurfaceBits;
+  if (isPrimary) {
+    surface->pImage->Create(bits, 1, 1);
     surface->bScreen = 1;
   } else {
-    surface->pImage->Create(nSurfaceBits, std::max(width, 1), std::max(height, 1));
+    surface->pImage->Create(bits, std::max(width, 1), std::max(height, 1));
   }
-  if (nSurfaceBits == 8 && surface->pImage->colours) {
-    EnsureOmnipalette();
+  if (bits == 8 && surface->pImage->colours)
     std::memcpy(surface->pImage->colours, OmnipaletteTable(), kOmnipaletteBytes);
-  }
   return surface;
 }
 
-void Display::GdiSetPalette(GdiSurface& screen) {
+void Display::MemorySetPalette(MemorySurface& screen) {
   screen.bPalette = 1;
   if (platform.presenter) platform.presenter->RealisePalette(OmnipaletteTable());
 }
 
-SurfaceResult Display::GdiBltFast(GdiSurface& dest, int32_t x, int32_t y,
-                                  GdiSurface& source, const Rect& rect, bool keyed) {
+SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
+                                     MemorySurface& source, const Rect& rect, bool keyed) {
   Image* picture = source.pImage.get();
   if (!picture || picture->Empty()) return SurfaceResult::Ok;
   if (dest.bScreen) {
@@ -84,14 +79,14 @@ SurfaceResult Display::GdiBltFast(GdiSurface& dest, int32_t x, int32_t y,
   from.bottom = std::min(from.bottom, picture->Height());
   if (from.Width() <= 0 || from.Height() <= 0) return SurfaceResult::Ok;
   dest.pImage->Blt(picture, Rect{toX, toY, toX + from.Width(), toY + from.Height()},
-                   Point{from.left, from.top}, keyed ? -2 : -1);
+                   Point{from.left, from.top}, keyed ? BlitCode::Keyed : BlitCode::Copy);
   return SurfaceResult::Ok;
 }
 
 // A 1:1 copy of the whole picture, clipped to the surface; pictures of another
 // depth are converted on the way.
-void Display::GdiDrawToDC(GdiSurface& dest, const Image& picture, int32_t x,
-                          int32_t y) {
+void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x,
+                             int32_t y) {
   if (dest.bScreen) {
     if (platform.presenter)
       platform.presenter->Present(picture, Rect{0, 0, picture.Width(), picture.Height()},
@@ -131,7 +126,7 @@ void Display::GdiDrawToDC(GdiSurface& dest, const Image& picture, int32_t x,
 
 // The key's bytes go into the key fields in field order; the keyed blit
 // itself always treats white as transparent.
-void Display::GdiSetColorKey(GdiSurface& surface, uint32_t colour) {
+void Display::MemorySetColorKey(MemorySurface& surface, uint32_t colour) {
   if (!surface.pImage) return;
   surface.pImage->keyBlue = int32_t(colour & 0xFF);
   surface.pImage->keyGreen = int32_t((colour >> 8) & 0xFF);

@@ -1,4 +1,6 @@
-#include "engine/shell/rect.h"
+#include "engine/core/rect.h"
+
+#include "engine/core/numeric.h"
 
 // Every conversion to an integer truncates toward zero.
 Point CoordMapping::MapPoint(double x, double y) const {

@@ -1,0 +1,63 @@
+#include "engine/core/services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/platform/host.h"
+
+namespace {
+
+int ShowBox(Host& host, int condition, BoxKind kind, const char* title, const char* message,
+            const char* detail) {
+  if (!condition) return condition;
+  std::string text = message ? message : "";
+  if (detail) {
+    text += " (";
+    text += detail;
+    text += ")";
+  }
+  text += "\n";
+  host.ShowMessageBox(kind, title, text);
+  return condition;
+}
+
+}  // namespace
+
+int Services::ErrorBox(int condition, const char* message, const char* detail) const {
+  return ShowBox(host_, condition, BoxKind::Error, "Error", message, detail);
+}
+
+int Services::InfoBox(int condition, const char* message, const char* detail) const {
+  return ShowBox(host_, condition, BoxKind::Information, "Information", message, detail);
+}
+
+void Services::ExitWithCode(ExitCode code) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Exiting with code %ld\n", long(ToInt(code)));
+  DebugLog(line);
+  exitCode_ = code;
+  exitPending_ = true;
+}
+
+void Services::ClearExitRequest() {
+  exitCode_ = ExitCode::Normal;
+  exitPending_ = false;
+}
+
+bool DebugLogEnabled() {
+  static const bool enabled = [] {
+    const char* value = std::getenv("GBX_DEBUG");
+    return value && *value && *value != '0';
+  }();
+  return enabled;
+}
+
+void Services::DebugLog(const char* text) const {
+  if (!text) return;
+  if (traceSink) traceSink(text);
+  if (!DebugLogEnabled()) return;
+  std::fputs(text, stderr);
+  const size_t n = std::char_traits<char>::length(text);
+  if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
+}

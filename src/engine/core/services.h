@@ -1,0 +1,51 @@
+#pragma once
+// The services every layer reports through: the error and information boxes
+// (shown by the host), the exit request and the debug trace. The saver keeps
+// one for its whole run and hands it to the engine by reference; a tool that
+// only reads files makes its own.
+#include <cstdint>
+#include <functional>
+
+#include "engine/core/exit_codes.h"
+
+class Host;
+
+class Services {
+ public:
+  explicit Services(Host& host) : host_(host) {}
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  Host& host() const { return host_; }
+
+  // When `condition` holds, shows a modal box titled "Error" (stop icon) whose
+  // text is "message (detail)\n", or "message\n" without a detail. Returns the
+  // condition.
+  int ErrorBox(int condition, const char* message, const char* detail = nullptr) const;
+  // The same, titled "Information" with the information icon.
+  int InfoBox(int condition, const char* message, const char* detail = nullptr) const;
+
+  // Requests the end of the program with `code` (a later request replaces
+  // the code). The caller goes on with its current step; the timing loop
+  // ends at its next turn.
+  void ExitWithCode(ExitCode code);
+  bool ExitPending() const { return exitPending_; }
+  // The code of the last request; Normal while none is pending.
+  ExitCode PendingExitCode() const { return exitCode_; }
+  // Forgets any request.
+  void ClearExitRequest();
+
+  // The trace: off in normal use; GBX_DEBUG=1 in the environment sends it to
+  // standard error, and every line also reaches `traceSink` when one is set
+  // (tests watch the trace through it).
+  void DebugLog(const char* text) const;
+  std::function<void(const char* text)> traceSink;
+
+ private:
+  Host& host_;
+  ExitCode exitCode_ = ExitCode::Normal;
+  bool exitPending_ = false;
+};
+
+// Whether GBX_DEBUG asks for the trace on standard error.
+bool DebugLogEnabled();

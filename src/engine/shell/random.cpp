@@ -1,6 +1,0 @@
-#include "engine/shell/random.h"
-
-RandomGenerator& TheRandom() {
-  static RandomGenerator generator;
-  return generator;
-}
