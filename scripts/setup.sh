@@ -5,7 +5,7 @@ packages=(
   cmake g++ ninja-build pkg-config make
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format clang-tidy
   libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb xdotool imagemagick sox
   timgm6mb-soundfont freepats
   libgtk-3-dev
