@@ -53,9 +53,7 @@ void BM_RemapToOmnipaletteKeyed(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
-BENCHMARK(BM_RemapToOmnipaletteKeyed)
-    ->Args({1920, 1080})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemapToOmnipaletteKeyed)->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 // The error diffusion alone, without the picture's rebuild and key pass.
 void BM_Dither(benchmark::State& state) {

@@ -119,7 +119,8 @@ struct Sprite {
         if (!hits) continue;
         const double a = opacity * hits / 16.0;
         const size_t i = size_t(y) * width + x;
-        colour[i] = Mix(colour[i], shade((x + 0.5) * unit, (y + 0.5) * unit), alpha[i] > 0 ? a : 1.0);
+        colour[i] =
+            Mix(colour[i], shade((x + 0.5) * unit, (y + 0.5) * unit), alpha[i] > 0 ? a : 1.0);
         alpha[i] = alpha[i] + a * (1 - alpha[i]);
       }
   }
@@ -144,8 +145,7 @@ struct Sprite {
 };
 
 // Point (x, y) inside the ellipse at (cx, cy) with radii rx, ry turned by angle.
-bool InEllipse(double x, double y, double cx, double cy, double rx, double ry,
-               double angle = 0) {
+bool InEllipse(double x, double y, double cx, double cy, double rx, double ry, double angle = 0) {
   const double c = std::cos(angle), s = std::sin(angle);
   const double dx = x - cx, dy = y - cy;
   const double u = (dx * c + dy * s) / rx, v = (-dx * s + dy * c) / ry;
@@ -161,8 +161,7 @@ bool InPolygon(double x, double y, const std::vector<Pt>& poly) {
   for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
     const Pt& a = poly[i];
     const Pt& b = poly[j];
-    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
-      inside = !inside;
+    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
   }
   return inside;
 }
@@ -175,57 +174,79 @@ Picture FishFrame(int frame, int frames) {
   const Colour outline{90, 30, 10};
   const Colour orangeTop{235, 95, 15}, orangeBelly{255, 175, 70};
   const Colour pale{250, 248, 240}, ink{25, 20, 30};
-  auto bodyShade = [&](double, double y) {
-    return Mix(orangeTop, orangeBelly, Smooth(14, 48, y));
-  };
+  auto bodyShade = [&](double, double y) { return Mix(orangeTop, orangeBelly, Smooth(14, 48, y)); };
   // Tail: a forked fan that swings.
   const double tipY = 32 + wag * 7;
   std::vector<Pt> tail = {{26, 30}, {5, tipY - 15}, {11, tipY}, {5, tipY + 15}, {26, 34}};
   std::vector<Pt> tailIn = {{24, 31}, {8, tipY - 12}, {13, tipY}, {8, tipY + 12}, {24, 33}};
-  s.Paint([&](double x, double y) { return InPolygon(x, y, tail); }, [&](double, double) { return outline; });
+  s.Paint([&](double x, double y) { return InPolygon(x, y, tail); },
+          [&](double, double) { return outline; });
   s.Paint([&](double x, double y) { return InPolygon(x, y, tailIn); },
-          [&](double x, double) { return Mix(orangeTop, Colour{250, 140, 40}, Smooth(8, 24, x)); });
+          [&](double x, double) {
+            return Mix(orangeTop, Colour{250, 140, 40}, Smooth(8, 24, x));
+          });
   s.Paint([&](double x, double y) { return InPolygon(x, y, tailIn) && x < 11; },
           [&](double, double) { return ink; });
   // Dorsal and belly fins.
   std::vector<Pt> dorsal = {{34, 18}, {42, 5 + wag}, {56, 6 - wag}, {66, 17}};
   std::vector<Pt> belly = {{42, 46}, {50, 56 - wag * 2}, {58, 47}};
   for (const std::vector<Pt>* fin : {&dorsal, &belly}) {
-    s.Paint([&](double x, double y) { return InPolygon(x, y, *fin); }, [&](double, double) { return outline; });
+    s.Paint([&](double x, double y) { return InPolygon(x, y, *fin); },
+            [&](double, double) { return outline; });
     // The fin's face: the polygon narrowed by its rim, top and bottom.
-    s.Paint([&](double x, double y) { return InPolygon(x, y - 1.6, *fin) && InPolygon(x, y + 1.6, *fin); },
-            [&](double, double y) { return Mix(Colour{245, 120, 25}, Colour{255, 190, 90}, Smooth(8, 56, y)); });
+    s.Paint([&](double x,
+                double y) { return InPolygon(x, y - 1.6, *fin) && InPolygon(x, y + 1.6, *fin); },
+            [&](double, double y) {
+              return Mix(Colour{245, 120, 25}, Colour{255, 190, 90}, Smooth(8, 56, y));
+            });
   }
   // Body with a dark rim.
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 51, 32, 31, 18); }, [&](double, double) { return outline; });
+  s.Paint([&](double x, double y) { return InEllipse(x, y, 51, 32, 31, 18); },
+          [&](double, double) { return outline; });
   s.Paint([&](double x, double y) { return InEllipse(x, y, 51, 32, 29.5, 16.5); }, bodyShade);
   // Two pale bands edged in ink.
   for (double band : {40.0, 64.0}) {
     const double half = band < 50 ? 4.5 : 4.0;
-    s.Paint([&](double x, double y) {
-      const double bend = band + 3 * std::sin((y - 32) / 16);
-      return std::fabs(x - bend) < half + 1.3 && InEllipse(x, y, 51, 32, 29.5, 16.5);
-    }, [&](double, double) { return ink; });
-    s.Paint([&](double x, double y) {
-      const double bend = band + 3 * std::sin((y - 32) / 16);
-      return std::fabs(x - bend) < half && InEllipse(x, y, 51, 32, 29.5, 16.5);
-    }, [&](double, double y) { return Mix(pale, Colour{215, 225, 235}, Smooth(18, 48, y)); });
+    s.Paint(
+        [&](double x, double y) {
+          const double bend = band + 3 * std::sin((y - 32) / 16);
+          return std::fabs(x - bend) < half + 1.3 && InEllipse(x, y, 51, 32, 29.5, 16.5);
+        },
+        [&](double, double) { return ink; });
+    s.Paint(
+        [&](double x, double y) {
+          const double bend = band + 3 * std::sin((y - 32) / 16);
+          return std::fabs(x - bend) < half && InEllipse(x, y, 51, 32, 29.5, 16.5);
+        },
+        [&](double, double y) {
+          return Mix(pale, Colour{215, 225, 235}, Smooth(18, 48, y));
+        });
   }
   // Sheen along the back.
   s.Paint([&](double x, double y) { return InEllipse(x, y, 50, 22, 16, 3.5, -0.05); },
-          [&](double, double) { return Colour{255, 215, 150}; }, 0.45);
+          [&](double, double) {
+            return Colour{255, 215, 150};
+          },
+          0.45);
   // Pectoral fin, beating.
   const double finAngle = 0.5 + 0.35 * std::sin(phase + 1.2);
   s.Paint([&](double x, double y) { return InEllipse(x, y, 56, 37, 7.5, 3.5, finAngle); },
           [&](double, double) { return outline; });
   s.Paint([&](double x, double y) { return InEllipse(x, y, 56, 37, 6.2, 2.4, finAngle); },
-          [&](double, double) { return Colour{255, 165, 60}; });
+          [&](double, double) {
+            return Colour{255, 165, 60};
+          });
   // Eye and mouth.
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 72, 27, 4.6, 4.6); }, [&](double, double) { return ink; });
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 72, 27, 3.6, 3.6); }, [&](double, double) { return pale; });
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 73, 27.5, 2.2, 2.4); }, [&](double, double) { return ink; });
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 72.2, 26.2, 0.9, 0.9); }, [&](double, double) { return pale; });
-  s.Paint([&](double x, double y) { return std::fabs(y - 35 - 0.08 * (x - 78)) < 0.7 && x > 74 && x < 80; },
+  s.Paint([&](double x, double y) { return InEllipse(x, y, 72, 27, 4.6, 4.6); },
+          [&](double, double) { return ink; });
+  s.Paint([&](double x, double y) { return InEllipse(x, y, 72, 27, 3.6, 3.6); },
+          [&](double, double) { return pale; });
+  s.Paint([&](double x, double y) { return InEllipse(x, y, 73, 27.5, 2.2, 2.4); },
+          [&](double, double) { return ink; });
+  s.Paint([&](double x, double y) { return InEllipse(x, y, 72.2, 26.2, 0.9, 0.9); },
+          [&](double, double) { return pale; });
+  s.Paint([&](double x,
+              double y) { return std::fabs(y - 35 - 0.08 * (x - 78)) < 0.7 && x > 74 && x < 80; },
           [&](double, double) { return outline; });
   return s.Finish(255, 0, 255);
 }
@@ -253,47 +274,75 @@ Picture BirdFrame(int frame, int frames) {
     for (int k = 0; k <= 12; ++k) {
       const double t = k / 12.0;
       const double w = 8 * std::pow(std::sin(kPi * std::min(1.0, t * 1.15)), 0.6) + grow;
-      blade.push_back({root.x + dx * length * t + px * w * side, root.y + dy * length * t + py * w * side});
+      blade.push_back(
+          {root.x + dx * length * t + px * w * side, root.y + dy * length * t + py * w * side});
     }
     for (int k = 24; k >= 0; --k) {
       const double t = k / 24.0;
       // The trailing edge ends in four rounded feathers.
       const double feather = 3.2 * std::fabs(std::sin(4 * kPi * t)) * t;
       const double w = 3 + 4 * (1 - t) + feather + grow;
-      blade.push_back({root.x + dx * length * t - px * w * side - 4 * t, root.y + dy * length * t - py * w * side});
+      blade.push_back({root.x + dx * length * t - px * w * side - 4 * t,
+                       root.y + dy * length * t - py * w * side});
     }
     return blade;
   };
   const bool wingBehind = lift > 0.2;
   auto paintWing = [&]() {
     const std::vector<Pt> outer = wing(1.3), inner = wing(0);
-    s.Paint([&](double x, double y) { return InPolygon(x, y, outer); }, [&](double, double) { return outline; });
-    s.Paint([&](double x, double y) { return InPolygon(x, y, inner); }, [&](double x, double y) {
-      // Feather bands across the wing.
-      const double band = 0.5 + 0.5 * std::sin((x + y) * 0.55);
-      return Mix(deep, blue, 0.55 + 0.45 * band);
-    });
+    s.Paint([&](double x, double y) { return InPolygon(x, y, outer); },
+            [&](double, double) { return outline; });
+    s.Paint([&](double x, double y) { return InPolygon(x, y, inner); },
+            [&](double x, double y) {
+              // Feather bands across the wing.
+              const double band = 0.5 + 0.5 * std::sin((x + y) * 0.55);
+              return Mix(deep, blue, 0.55 + 0.45 * band);
+            });
   };
   if (wingBehind) paintWing();
   // Tail feathers.
   std::vector<Pt> tail = {{28, 39}, {6, 33 + 2 * lift}, {9, 41}, {5, 48 - 2 * lift}, {28, 44}};
-  s.Paint([&](double x, double y) { return InPolygon(x, y, tail); }, [&](double, double) { return outline; });
-  std::vector<Pt> tailIn = {{27, 40}, {9, 35 + 2 * lift}, {11, 41}, {8, 46 - 2 * lift}, {27, 43}};
-  s.Paint([&](double x, double y) { return InPolygon(x, y, tailIn); }, [&](double, double) { return deep; });
-  // Body and head.
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 48, 42, 24, 12.5, -0.12) || InEllipse(x, y, 71, 33, 11.5, 11); },
+  s.Paint([&](double x, double y) { return InPolygon(x, y, tail); },
           [&](double, double) { return outline; });
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 48, 42, 22.6, 11.2, -0.12) || InEllipse(x, y, 71, 33, 10.2, 9.8); },
-          [&](double, double y) { return Mix(blue, deep, Smooth(28, 44, y) * 0.2); });
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 54, 47, 17, 6.5, -0.2) || InEllipse(x, y, 73, 39, 6, 4); },
-          [&](double, double y) { return Mix(belly, Colour{240, 170, 120}, Smooth(38, 52, y) * 0.6); });
+  std::vector<Pt> tailIn = {{27, 40}, {9, 35 + 2 * lift}, {11, 41}, {8, 46 - 2 * lift}, {27, 43}};
+  s.Paint([&](double x, double y) { return InPolygon(x, y, tailIn); },
+          [&](double, double) { return deep; });
+  // Body and head.
+  s.Paint(
+      [&](double x, double y) {
+        return InEllipse(x, y, 48, 42, 24, 12.5, -0.12) || InEllipse(x, y, 71, 33, 11.5, 11);
+      },
+      [&](double, double) { return outline; });
+  s.Paint(
+      [&](double x, double y) {
+        return InEllipse(x, y, 48, 42, 22.6, 11.2, -0.12) || InEllipse(x, y, 71, 33, 10.2, 9.8);
+      },
+      [&](double, double y) { return Mix(blue, deep, Smooth(28, 44, y) * 0.2); });
+  s.Paint(
+      [&](double x, double y) {
+        return InEllipse(x, y, 54, 47, 17, 6.5, -0.2) || InEllipse(x, y, 73, 39, 6, 4);
+      },
+      [&](double, double y) {
+        return Mix(belly, Colour{240, 170, 120}, Smooth(38, 52, y) * 0.6);
+      });
   // Beak and eye.
   std::vector<Pt> bill = {{79, 29.5}, {92, 33}, {79, 36.5}};
-  s.Paint([&](double x, double y) { return InPolygon(x, y, bill); }, [&](double, double) { return beak; });
-  s.Paint([&](double x, double y) { return InPolygon(x, y, bill) && y > 33; }, [&](double, double) { return Colour{215, 120, 20}; });
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 74, 30, 3.2, 3.2); }, [&](double, double) { return Colour{248, 246, 240}; });
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 74.8, 30.2, 2.0, 2.2); }, [&](double, double) { return ink; });
-  s.Paint([&](double x, double y) { return InEllipse(x, y, 74.2, 29.4, 0.7, 0.7); }, [&](double, double) { return Colour{250, 250, 245}; });
+  s.Paint([&](double x, double y) { return InPolygon(x, y, bill); },
+          [&](double, double) { return beak; });
+  s.Paint([&](double x, double y) { return InPolygon(x, y, bill) && y > 33; },
+          [&](double, double) {
+            return Colour{215, 120, 20};
+          });
+  s.Paint([&](double x, double y) { return InEllipse(x, y, 74, 30, 3.2, 3.2); },
+          [&](double, double) {
+            return Colour{248, 246, 240};
+          });
+  s.Paint([&](double x, double y) { return InEllipse(x, y, 74.8, 30.2, 2.0, 2.2); },
+          [&](double, double) { return ink; });
+  s.Paint([&](double x, double y) { return InEllipse(x, y, 74.2, 29.4, 0.7, 0.7); },
+          [&](double, double) {
+            return Colour{250, 250, 245};
+          });
   if (!wingBehind) paintWing();
   return s.Finish(0, 255, 0);
 }
@@ -316,25 +365,41 @@ Picture StarFrame(int frame, int frames) {
   };
   // Sparkle rays behind the star, growing and shrinking.
   const double ray = 18 + 12 * twinkle;
-  s.Paint([&](double x, double y) {
-    const double dx = std::fabs(x - 32), dy = std::fabs(y - 32);
-    return (dx < 1.1 * (1 - dy / ray) && dy < ray) || (dy < 1.1 * (1 - dx / ray) && dx < ray);
-  }, [&](double, double) { return Colour{255, 245, 190}; });
+  s.Paint(
+      [&](double x, double y) {
+        const double dx = std::fabs(x - 32), dy = std::fabs(y - 32);
+        return (dx < 1.1 * (1 - dy / ray) && dy < ray) || (dy < 1.1 * (1 - dx / ray) && dx < ray);
+      },
+      [&](double, double) {
+        return Colour{255, 245, 190};
+      });
   const std::vector<Pt> rim = star(25, 11), body = star(22.5, 9.6);
-  s.Paint([&](double x, double y) { return InPolygon(x, y, rim); }, [&](double, double) { return Colour{165, 90, 10}; });
-  s.Paint([&](double x, double y) { return InPolygon(x, y, body); }, [&](double x, double y) {
-    const double d = std::hypot(x - 29, y - 28) / 24;
-    return Mix(Colour{255, 244, 170}, Colour{240, 150, 20}, Clamp01(d));
-  });
+  s.Paint([&](double x, double y) { return InPolygon(x, y, rim); },
+          [&](double, double) {
+            return Colour{165, 90, 10};
+          });
+  s.Paint([&](double x, double y) { return InPolygon(x, y, body); },
+          [&](double x, double y) {
+            const double d = std::hypot(x - 29, y - 28) / 24;
+            return Mix(Colour{255, 244, 170}, Colour{240, 150, 20}, Clamp01(d));
+          });
   // Facets: each arm lit on one side.
-  s.Paint([&](double x, double y) {
-    if (!InPolygon(x, y, body)) return false;
-    const double a = std::atan2(y - 32, x - 32) - turn + kPi / 2;
-    const double sector = std::fmod(a + 10 * kPi, 2 * kPi / 5) / (2 * kPi / 5);
-    return sector < 0.5;
-  }, [&](double, double) { return Colour{255, 235, 120}; }, 0.35);
+  s.Paint(
+      [&](double x, double y) {
+        if (!InPolygon(x, y, body)) return false;
+        const double a = std::atan2(y - 32, x - 32) - turn + kPi / 2;
+        const double sector = std::fmod(a + 10 * kPi, 2 * kPi / 5) / (2 * kPi / 5);
+        return sector < 0.5;
+      },
+      [&](double, double) {
+        return Colour{255, 235, 120};
+      },
+      0.35);
   s.Paint([&](double x, double y) { return InEllipse(x, y, 27, 25, 4.5, 2.6, -0.6); },
-          [&](double, double) { return Colour{255, 252, 230}; }, 0.8 * (0.6 + 0.4 * twinkle));
+          [&](double, double) {
+            return Colour{255, 252, 230};
+          },
+          0.8 * (0.6 + 0.4 * twinkle));
   return s.Finish(255, 255, 255);
 }
 
@@ -382,14 +447,15 @@ Colour Scene(double x, double y) {
     // Soft clouds, lit from below by the sun.
     const double cloud = Smooth(0.52, 0.72, Fractal(x / 190, y / 55, 7)) * Smooth(60, 160, y) *
                          (1 - Smooth(330, 420, y));
-    const Colour cloudColour = Mix(Colour{120, 90, 150}, Colour{255, 190, 170}, Smooth(120, 380, y));
+    const Colour cloudColour =
+        Mix(Colour{120, 90, 150}, Colour{255, 190, 170}, Smooth(120, 380, y));
     sky = Mix(sky, cloudColour, cloud * 0.85);
     if (d < sunR) sky = Mix(sky, Colour{255, 244, 210}, Smooth(sunR, sunR - 2, d));
     // The island: two hills with a haze.
     const double hill = horizon - 70 * std::exp(-std::pow((x - 250) / 120, 2)) -
-                        42 * std::exp(-std::pow((x - 390) / 80, 2)) -
-                        6 * Fractal(x / 30, 3, 11);
-    if (y > hill) sky = Mix(Colour{45, 40, 80}, Colour{90, 70, 110}, Smooth(hill, horizon, y) * 0.5);
+                        42 * std::exp(-std::pow((x - 390) / 80, 2)) - 6 * Fractal(x / 30, 3, 11);
+    if (y > hill)
+      sky = Mix(Colour{45, 40, 80}, Colour{90, 70, 110}, Smooth(hill, horizon, y) * 0.5);
     return sky;
   }
   const double depth = (y - horizon) / (768 - horizon);
@@ -408,7 +474,8 @@ Colour Scene(double x, double y) {
   const double mirror = horizon - (y - horizon) + (waves - 0.5) * 18;
   const double hill = horizon - 70 * std::exp(-std::pow((x - 250) / 120, 2)) -
                       42 * std::exp(-std::pow((x - 390) / 80, 2));
-  sea = Mix(sea, Colour{45, 40, 85}, 0.5 * Smooth(hill - 4, hill + 6, mirror) * (1 - Smooth(0, 0.4, depth)));
+  sea = Mix(sea, Colour{45, 40, 85},
+            0.5 * Smooth(hill - 4, hill + 6, mirror) * (1 - Smooth(0, 0.4, depth)));
   return sea;
 }
 
@@ -430,8 +497,8 @@ Picture RenderScene(int width, int height) {
 
 // Draws `sprite` (keyed by its key colour) onto `onto`, scaled by `scale`,
 // with its top-left corner at (left, top).
-void Stamp(Picture& onto, const Picture& sprite, uint8_t keyR, uint8_t keyG, uint8_t keyB,
-           int left, int top, double scale) {
+void Stamp(Picture& onto, const Picture& sprite, uint8_t keyR, uint8_t keyG, uint8_t keyB, int left,
+           int top, double scale) {
   const int w = int(sprite.width * scale), h = int(sprite.height * scale);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -439,7 +506,8 @@ void Stamp(Picture& onto, const Picture& sprite, uint8_t keyR, uint8_t keyG, uin
       const uint8_t* p = &sprite.bgr[(size_t(sy) * sprite.width + sx) * 3];
       if (p[2] == keyR && p[1] == keyG && p[0] == keyB) continue;
       const int dx = left + x, dy = top + y;
-      if (dx >= 0 && dy >= 0 && dx < onto.width && dy < onto.height) onto.Set(dx, dy, p[2], p[1], p[0]);
+      if (dx >= 0 && dy >= 0 && dx < onto.width && dy < onto.height)
+        onto.Set(dx, dy, p[2], p[1], p[0]);
     }
 }
 
@@ -460,7 +528,8 @@ bool WriteWav(const std::string& path, const std::vector<double>& samples, int r
   PutU16(out, 16);
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   PutU32(out, dataBytes);
-  for (double s : samples) PutU16(out, uint16_t(int16_t(std::lround(std::clamp(s, -1.0, 1.0) * 30000))));
+  for (double s : samples)
+    PutU16(out, uint16_t(int16_t(std::lround(std::clamp(s, -1.0, 1.0) * 30000))));
   return WriteFile(path, out);
 }
 
@@ -470,7 +539,8 @@ std::vector<double> Boing(int rate) {
   double phase = 0;
   for (size_t i = 0; i < out.size(); ++i) {
     const double t = double(i) / rate;
-    const double f = 180 + 420 * std::exp(-t * 9) + 25 * std::sin(2 * kPi * 14 * t) * std::exp(-t * 4);
+    const double f =
+        180 + 420 * std::exp(-t * 9) + 25 * std::sin(2 * kPi * 14 * t) * std::exp(-t * 4);
     phase += 2 * kPi * f / rate;
     const double env = std::min(1.0, t * 400) * std::exp(-t * 6.5);
     out[i] = 0.8 * env * (std::sin(phase) + 0.3 * std::sin(2 * phase));
@@ -502,7 +572,8 @@ std::vector<double> Chime(int rate) {
   for (size_t i = 0; i < out.size(); ++i) {
     const double t = double(i) / rate;
     double v = 0;
-    for (int k = 0; k < 4; ++k) v += levels[k] * std::exp(-t * decays[k]) * std::sin(2 * kPi * base * ratios[k] * t);
+    for (int k = 0; k < 4; ++k)
+      v += levels[k] * std::exp(-t * decays[k]) * std::sin(2 * kPi * base * ratios[k] * t);
     out[i] = std::min(1.0, t * 800) * v;
   }
   return out;
@@ -532,8 +603,8 @@ class MidiTrack {
   // The file, its track ended `endDelta` ticks after the last event.
   std::vector<uint8_t> File(uint16_t division, uint32_t endDelta) {
     Event(endDelta, {0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
-                                uint8_t(division >> 8), uint8_t(division)};
+    std::vector<uint8_t> out = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division)};
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
     const uint32_t n = uint32_t(bytes_.size());
     out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
@@ -556,11 +627,10 @@ std::vector<uint8_t> Tune() {
   const uint32_t q = 480;  // ticks per quarter note
   std::vector<Note> notes;
   // Melody: (key, length in eighths); key 0 is a rest.
-  const int melody[][2] = {
-      {72, 2}, {74, 1}, {77, 1}, {76, 2}, {72, 2},  {69, 3}, {72, 1}, {74, 4},
-      {77, 2}, {79, 1}, {81, 1}, {79, 2}, {77, 2},  {76, 3}, {74, 1}, {72, 4},
-      {69, 2}, {72, 1}, {74, 1}, {77, 2}, {76, 2},  {74, 2}, {72, 2}, {70, 2}, {69, 2},
-      {67, 2}, {69, 1}, {70, 1}, {72, 2}, {74, 2},  {72, 6}, {0, 2}};
+  const int melody[][2] = {{72, 2}, {74, 1}, {77, 1}, {76, 2}, {72, 2}, {69, 3}, {72, 1}, {74, 4},
+                           {77, 2}, {79, 1}, {81, 1}, {79, 2}, {77, 2}, {76, 3}, {74, 1}, {72, 4},
+                           {69, 2}, {72, 1}, {74, 1}, {77, 2}, {76, 2}, {74, 2}, {72, 2}, {70, 2},
+                           {69, 2}, {67, 2}, {69, 1}, {70, 1}, {72, 2}, {74, 2}, {72, 6}, {0, 2}};
   uint32_t t = 0;
   for (const auto& m : melody) {
     const uint32_t len = uint32_t(m[1]) * q / 2;
@@ -571,7 +641,8 @@ std::vector<uint8_t> Tune() {
   const int chords[8][3] = {{53, 57, 60}, {50, 53, 57}, {46, 50, 53}, {48, 52, 55},
                             {53, 57, 60}, {45, 48, 52}, {46, 50, 55}, {53, 57, 60}};
   for (int bar = 0; bar < 8; ++bar) {
-    for (int k : chords[bar]) notes.push_back({uint32_t(bar) * 4 * q, 4 * q - 20, 1, uint8_t(k + 12), 48});
+    for (int k : chords[bar])
+      notes.push_back({uint32_t(bar) * 4 * q, 4 * q - 20, 1, uint8_t(k + 12), 48});
     const int root = chords[bar][0] - 12;
     notes.push_back({uint32_t(bar) * 4 * q, q * 3 / 2, 2, uint8_t(root), 90});
     notes.push_back({uint32_t(bar) * 4 * q + q * 2, q, 2, uint8_t(root + 7), 78});
@@ -591,12 +662,12 @@ std::vector<uint8_t> Tune() {
     return a.time != b.time ? a.time < b.time : (!a.on && b.on);
   });
   MidiTrack track;
-  track.Tempo(600000);                // 100 beats a minute
-  track.Event(0, {0xC0, 11});         // vibraphone
-  track.Event(0, {0xC1, 49});         // slow strings
-  track.Event(0, {0xC2, 32});         // acoustic bass
-  track.Event(0, {0xB0, 91, 70});     // some reverb on the melody
-  track.Event(0, {0xB1, 7, 70});      // strings quieter
+  track.Tempo(600000);             // 100 beats a minute
+  track.Event(0, {0xC0, 11});      // vibraphone
+  track.Event(0, {0xC1, 49});      // slow strings
+  track.Event(0, {0xC2, 32});      // acoustic bass
+  track.Event(0, {0xB0, 91, 70});  // some reverb on the melody
+  track.Event(0, {0xB1, 7, 70});   // strings quieter
   uint32_t now = 0;
   for (const Ev& e : events) {
     const uint8_t status = uint8_t((e.on ? 0x90 : 0x80) | e.note->channel);

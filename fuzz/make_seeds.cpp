@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
 
   const std::string packages = root + "/package";
   mkdir(packages.c_str(), 0755);
-  ok &= fixture::WritePackage(packages + "/embedded.apj",
-                              {{"GBXxxx.apj", fixture::ProjectBytes(embedded)}, {"notes.txt", {'n'}}},
-                              4096);
+  ok &= fixture::WritePackage(
+      packages + "/embedded.apj",
+      {{"GBXxxx.apj", fixture::ProjectBytes(embedded)}, {"notes.txt", {'n'}}}, 4096);
   ok &= fixture::WritePackage(packages + "/files.apj",
                               {{"GBXxxx.apj", fixture::ProjectBytes(files)},
                                {"fish.act", fixture::ActorBytes(actor)},

@@ -35,11 +35,12 @@ const std::string& WorkDirectory() {
 
 // Removes everything below the work directory, keeping the directory.
 void EmptyWorkDirectory() {
-  nftw(WorkDirectory().c_str(),
-       [](const char* path, const struct stat*, int, struct FTW* ftw) {
-         return ftw->level > 0 ? remove(path) : 0;
-       },
-       16, FTW_DEPTH | FTW_PHYS);
+  nftw(
+      WorkDirectory().c_str(),
+      [](const char* path, const struct stat*, int, struct FTW* ftw) {
+        return ftw->level > 0 ? remove(path) : 0;
+      },
+      16, FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Reading from memory never reaches the package branch: nothing is
   // written. Both depths: the 8-bit display remaps every frame. Nobody
   // touches the headless host's keyboard or mouse.
-  ProjectLoad load{fuzz.services, nullptr, process, show, project, (size & 1) ? 8 : 24,
+  ProjectLoad load{fuzz.services,       nullptr, process, show, project, (size & 1) ? 8 : 24,
                    [] { return false; }};
   MemoryStream stream(data, size);
   ReadProjectStream(load, stream);

@@ -21,7 +21,7 @@ struct DialogControl {
   int x, y, width, height;
 };
 
-inline constexpr int kIdOk = 1;              // stores the setting and closes the dialog
+inline constexpr int kIdOk = 1;               // stores the setting and closes the dialog
 inline constexpr int kIdPictureFrame = 1006;  // bitmap 102 is drawn into it
 inline constexpr int kIdPictureText = 1007;   // the caption under the picture
 inline constexpr int kIdSoundBox = 1010;      // the sound setting

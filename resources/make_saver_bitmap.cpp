@@ -26,14 +26,28 @@ struct Rgb {
 
 // The picture's colour table, chosen for the scene.
 enum Ink : uint8_t {
-  kBlack, kNight, kIndigo, kViolet, kRose, kOrange, kYellow, kWhite,
-  kSeaDeep, kSeaMid, kSeaLight, kFoam, kFishOrange, kFishDark, kBird, kPeach,
+  kBlack,
+  kNight,
+  kIndigo,
+  kViolet,
+  kRose,
+  kOrange,
+  kYellow,
+  kWhite,
+  kSeaDeep,
+  kSeaMid,
+  kSeaLight,
+  kFoam,
+  kFishOrange,
+  kFishDark,
+  kBird,
+  kPeach,
 };
 constexpr Rgb kTable[16] = {
-    {0, 0, 0},       {22, 18, 62},    {52, 40, 112},   {112, 62, 142},
-    {204, 92, 122},  {242, 142, 62},  {255, 222, 96},  {255, 255, 255},
-    {10, 38, 86},    {22, 82, 140},   {44, 140, 180},  {172, 222, 232},
-    {250, 112, 30},  {160, 46, 20},   {30, 22, 42},    {255, 192, 150},
+    {0, 0, 0},      {22, 18, 62},   {52, 40, 112},  {112, 62, 142},
+    {204, 92, 122}, {242, 142, 62}, {255, 222, 96}, {255, 255, 255},
+    {10, 38, 86},   {22, 82, 140},  {44, 140, 180}, {172, 222, 232},
+    {250, 112, 30}, {160, 46, 20},  {30, 22, 42},   {255, 192, 150},
 };
 
 Rgb Mix(const Rgb& a, const Rgb& b, double t) {
@@ -103,7 +117,7 @@ void PaintSkyAndSea(Canvas& canvas) {
     }
   }
   // A few stars high in the sky.
-  const int stars[][2] = {{8, 6}, {27, 14}, {44, 4}, {63, 11}, {90, 7}, {121, 15},
+  const int stars[][2] = {{8, 6},   {27, 14}, {44, 4},   {63, 11},  {90, 7}, {121, 15},
                           {140, 5}, {18, 27}, {101, 24}, {132, 30}, {55, 22}};
   for (const auto& s : stars) Put(canvas, s[0], s[1], kWhite);
   Put(canvas, 90, 6, kPeach), Put(canvas, 90, 8, kPeach);
@@ -223,7 +237,8 @@ std::string SourceFor(const std::vector<uint8_t>& bytes) {
   }
   s += "\n};\n}  // namespace\n\n"
        "const std::vector<uint8_t>& SaverBitmapBytes() {\n"
-       "  static const std::vector<uint8_t> bytes(std::begin(kSaverBitmap), std::end(kSaverBitmap));\n"
+       "  static const std::vector<uint8_t> bytes(std::begin(kSaverBitmap), "
+       "std::end(kSaverBitmap));\n"
        "  return bytes;\n"
        "}\n";
   return s;

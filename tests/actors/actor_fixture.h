@@ -22,9 +22,15 @@
 // Failures name the state rather than dumping its bytes.
 inline void PrintTo(ActorState state, std::ostream* os) {
   switch (state) {
-    case ActorState::Paused: *os << "Paused"; return;
-    case ActorState::Active: *os << "Active"; return;
-    case ActorState::Waiting: *os << "Waiting"; return;
+    case ActorState::Paused:
+      *os << "Paused";
+      return;
+    case ActorState::Active:
+      *os << "Active";
+      return;
+    case ActorState::Waiting:
+      *os << "Waiting";
+      return;
   }
   *os << "ActorState(" << static_cast<int32_t>(state) << ")";
 }

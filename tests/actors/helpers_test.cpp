@@ -16,7 +16,7 @@ ActorInstance& BareInstance(Viewer& viewer, std::unique_ptr<ActorInstance>& keep
 
 struct WeightCase {
   int32_t bias;
-  int32_t sum;  // of the three weights
+  int32_t sum;   // of the three weights
   int32_t draw;  // rand() % sum
   int chosen;
 };
@@ -26,9 +26,8 @@ struct WeightCase {
 // 48, 38, 28.
 TEST_F(HelpersTest, WeightedActorChoiceFollowsBiasAndBoundaries) {
   const WeightCase cases[] = {
-      {30, 84, 0, 0},   {30, 84, 18, 0},   {30, 84, 19, 1},  {30, 84, 46, 1},
-      {30, 84, 47, 2},  {30, 84, 83, 2},   {-30, 114, 48, 0}, {-30, 114, 49, 1},
-      {-30, 114, 86, 1}, {-30, 114, 87, 2},
+      {30, 84, 0, 0},  {30, 84, 18, 0},   {30, 84, 19, 1},   {30, 84, 46, 1},   {30, 84, 47, 2},
+      {30, 84, 83, 2}, {-30, 114, 48, 0}, {-30, 114, 49, 1}, {-30, 114, 86, 1}, {-30, 114, 87, 2},
   };
   Image* actors[3] = {AddActor(1), AddActor(3), AddActor(0)};
   viewer.show.bRandomActorChoice = 1;
@@ -85,19 +84,22 @@ TEST_F(HelpersTest, HeadingWrapsIntoRangeOnce) {
   for (int h = 1; h <= 9; ++h) expected.insert(h);
   EXPECT_EQ(seen, expected);
 
-  struct { int32_t value, a, b, wrapped; } cases[] = {
-      {369, 0, 360, 9}, {360, 0, 360, 360}, {-5, 0, 360, 355}, {-5, 360, 0, 355},
-      {725, 0, 360, 365}, {0, 0, 360, 0},
+  struct {
+    int32_t value, a, b, wrapped;
+  } cases[] = {
+      {369, 0, 360, 9},  {360, 0, 360, 360}, {-5, 0, 360, 355},
+      {-5, 360, 0, 355}, {725, 0, 360, 365}, {0, 0, 360, 0},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(WrapIntoRange(c.value, c.a, c.b), c.wrapped) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(WrapIntoRange(c.value, c.a, c.b), c.wrapped) << c.value;
 }
 
 TEST_F(HelpersTest, LifeComesFromTheLifetime) {
   AddActor(1);
   std::unique_ptr<ActorInstance> keep;
   ActorInstance& actor = BareInstance(viewer, keep);
-  struct { int32_t lifetime, life; } cases[] = {{25, 255}, {50, 510}, {0, 0}, {4, 40}, {5, 51}};
+  struct {
+    int32_t lifetime, life;
+  } cases[] = {{25, 255}, {50, 510}, {0, 0}, {4, 40}, {5, 51}};
   for (const auto& c : cases) {
     viewer.show.nLifetime = c.lifetime;
     actor.ArmLife();
@@ -162,8 +164,8 @@ TEST_F(HelpersTest, StateMachineTable) {
       {ActorState::Active, 5, 0, ActorState::Active, ActorState::Active, 5, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << static_cast<int32_t>(c.state) << " countdown "
-                                    << c.countdown);
+    SCOPED_TRACE(testing::Message()
+                 << "state " << static_cast<int32_t>(c.state) << " countdown " << c.countdown);
     viewer.pendingSounds.bAppearSoundPending = 0;
     actor.nState = c.state;
     actor.nCountdown = c.countdown;
@@ -204,7 +206,9 @@ TEST_F(HelpersTest, RelativeDistanceIsOneOverMAtTheCentre) {
   AddActor(1);
   std::unique_ptr<ActorInstance> keep;
   ActorInstance& actor = BareInstance(viewer, keep);
-  struct { double x, y, rd; } cases[] = {
+  struct {
+    double x, y, rd;
+  } cases[] = {
       {4000, 3000, 1.0 / 5000}, {0, 0, 1.0}, {8000, 6000, 1.0}, {4000, 0, 0.6}, {6400, 6200, 0.8},
   };
   for (const auto& c : cases) {

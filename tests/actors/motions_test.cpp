@@ -84,7 +84,7 @@ TEST_F(MotionsTest, BounceEntersFromBeyondTheEdge) {
   Motion& mo = MotionOf(0);
   EXPECT_TRUE(mo.dX < 0 || mo.dX > kW);
   EXPECT_EQ(mo.dY, std::trunc(mo.dY));  // heading 0: only x was backed off
-  bounce.Step();  // the start delay ends
+  bounce.Step();                        // the start delay ends
   int frames = 0;
   while (!bounce.bEntered && frames < 200) {
     const double x0 = mo.dX;
@@ -240,7 +240,7 @@ TEST_F(MotionsTest, FlockSentRoundKeepsTheEnteredCount) {
     viewer.show.nLifetime = 0;
     MakeCast(3, 1);
     auto& flock = static_cast<FlockMotion&>(Actor(0));
-    flock.Step();  // the start delay ends
+    flock.Step();             // the start delay ends
     MotionOf(0).dX = -50000;  // far outside: it cannot enter in this step
     flock.bEntered = entered;
     viewer.motion.nEnteredCount = 5;
@@ -296,7 +296,9 @@ TEST_F(MotionsTest, WanderFollowerSteersTowardsItsLeader) {
   AddActor(1);
   viewer.show.nReverseChance = 0;
   MakeCast(4, 2);
-  struct { double leaderAngle, heading, after; } cases[] = {
+  struct {
+    double leaderAngle, heading, after;
+  } cases[] = {
       {90, 0, 20}, {350, 10, 30}, {0, 100, 80}, {100.5, 95, 95}, {270, 355, 335},
   };
   for (const auto& c : cases) {
@@ -321,7 +323,11 @@ TEST_F(MotionsTest, WanderFollowerSteersTowardsItsLeader) {
 // The bounce takes only instances that have appeared (have a draw item); the
 // fall alone asks for the exit sound.
 TEST_F(MotionsTest, CastRestartsWhenTheHoldRunsOut) {
-  struct { int32_t showType; bool onlyWithItems; int32_t exitSound; } cases[] = {
+  struct {
+    int32_t showType;
+    bool onlyWithItems;
+    int32_t exitSound;
+  } cases[] = {
       {0, true, 0}, {1, false, 1}, {2, false, 0}, {3, false, 0}, {4, false, 0}, {5, false, 0},
   };
   for (const auto& c : cases) {
@@ -369,8 +375,13 @@ TEST_F(MotionsTest, LongResetIntervalNeverRestarts) {
 // turns an overflow into a failure). The sprites stay at real positions and
 // the burst's floor holds.
 TEST_F(MotionsTest, AbsurdParametersDoNotOverflow) {
-  struct { int32_t showType; int32_t actorSize; int32_t sizePercent; int32_t speed; } cases[] = {
-      {3, 40, 2147483647, 5},     {2, 1000, 2147483647, 5}, {4, 1000, 2147483647, 5},
+  struct {
+    int32_t showType;
+    int32_t actorSize;
+    int32_t sizePercent;
+    int32_t speed;
+  } cases[] = {
+      {3, 40, 2147483647, 5}, {2, 1000, 2147483647, 5}, {4, 1000, 2147483647, 5},
       {5, 40, 100, 15000000}, {5, 40, 100, 21474835},
   };
   constexpr int32_t kCast = 8;
@@ -455,7 +466,9 @@ TEST_F(MotionsTest, StampsWithoutPictureSpreadOverTheWidenedField) {
 
 TEST_F(MotionsTest, StampClearTimerStartsAndCycles) {
   AddActor(1);
-  struct { int32_t interval, start; } cases[] = {
+  struct {
+    int32_t interval, start;
+  } cases[] = {
       {0, 100}, {1, 100}, {3, 300}, {100, -1}, {150, 15000},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 // The saver's command line: the framework's letters, XScreenSaver's
 // conventions and the desktop's options, and the refusals.
-#include <gtest/gtest.h>
-
 #include "apps/gambolix/command_line.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -87,9 +87,9 @@ TEST(SaverCommandLine, OptionValues) {
 
 TEST(SaverCommandLine, RefusesBadInput) {
   const std::vector<std::vector<std::string>> bad = {
-      {"/p"},          {"/p", "zero"},       {"/p", "0"},         {"--window-id", "-3"},
-      {"--window"},    {"--window", "800"},  {"--window", "0x5"}, {"--window", "9x9x9"},
-      {"--fps", "-1"}, {"--fps", "2000"},    {"--fps", "ten"},    {"--frobnicate"},
+      {"/p"},          {"/p", "zero"},      {"/p", "0"},         {"--window-id", "-3"},
+      {"--window"},    {"--window", "800"}, {"--window", "0x5"}, {"--window", "9x9x9"},
+      {"--fps", "-1"}, {"--fps", "2000"},   {"--fps", "ten"},    {"--frobnicate"},
       {"a.apj", "/s"}, {"--bits", "16"},
   };
   for (const auto& args : bad) {

@@ -27,13 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Sleep(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // The test's environment with `changes` applied.
 std::vector<std::string> Environment(const std::map<std::string, std::string>& changes) {
@@ -114,8 +111,8 @@ XServer::XServer(int32_t width, int32_t height) {
   // must not reset when its last client leaves: a client connecting during a
   // reset is refused, and the pointer goes back to the middle.
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  pid_ = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                "-nolisten", "tcp", "-noreset"},
+  pid_ = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                "tcp", "-noreset"},
                {}, "", fds[1]);
   close(fds[1]);
   std::string number;
@@ -175,7 +172,7 @@ void Process::Signal(int signal) {
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        const std::string& logPath) {
+               const std::string& logPath) {
   Process process(argv, env, logPath);
   const std::optional<int> status = process.Wait(60);
   if (!status || !WIFEXITED(*status)) return -1;
@@ -201,8 +198,8 @@ TestWindow::TestWindow(const std::string& display, int32_t x, int32_t y, int32_t
   Display* d = XOpenDisplay(display.c_str());
   connection_ = d;
   if (!d) return;
-  window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, unsigned(width),
-                                unsigned(height), 0, 0, WhitePixel(d, DefaultScreen(d)));
+  window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), 0,
+                                0, WhitePixel(d, DefaultScreen(d)));
   XMapWindow(d, window_);
   XSync(d, False);
 }

@@ -60,7 +60,7 @@ class Process {
 // Runs `argv` to its end (at most a minute); its exit status, -1 when it did
 // not exit normally.
 int RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        const std::string& logPath);
+               const std::string& logPath);
 
 // Waits up to `seconds` for `text` to appear in the file at `path`.
 bool WaitForText(const std::string& path, const std::string& text, double seconds);

@@ -33,7 +33,8 @@ int ExitCodeOf(const std::optional<int>& status) {
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+    if (FindProgram("Xvfb").empty())
+      GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
   }
 
   // An X server of `width` x `height`.
@@ -59,10 +60,17 @@ class DesktopTest : public ::testing::Test {
   RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
                     int32_t frame, bool preview = false, const std::string& desktop = "") {
     const std::string out = dir.File("render" + std::to_string(renders++));
-    std::vector<std::string> argv = {kGbx, "render", movie, "--size",
+    std::vector<std::string> argv = {kGbx,
+                                     "render",
+                                     movie,
+                                     "--size",
                                      std::to_string(width) + "x" + std::to_string(height),
-                                     "--bits", std::to_string(bits), "--frames",
-                                     std::to_string(frame + 1), "--out", out};
+                                     "--bits",
+                                     std::to_string(bits),
+                                     "--frames",
+                                     std::to_string(frame + 1),
+                                     "--out",
+                                     out};
     if (preview) argv.push_back("--preview");
     if (!desktop.empty()) argv.insert(argv.end(), {"--desktop", desktop});
     EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
@@ -78,7 +86,7 @@ class DesktopTest : public ::testing::Test {
   RgbPicture Screenshot() {
     const std::string shot = dir.File("shot" + std::to_string(shots++) + ".png");
     EXPECT_EQ(RunProgram({FindProgram("import"), "-window", "root", "PNG24:" + shot},
-                  {{"DISPLAY", server->display}}, dir.File("import.log")),
+                         {{"DISPLAY", server->display}}, dir.File("import.log")),
               0)
         << ReadFile(dir.File("import.log"));
     RgbPicture picture;
@@ -103,8 +111,7 @@ class DesktopTest : public ::testing::Test {
 
   // The maximum amplitude (0..1) of the captured sound from `start` seconds
   // on for `length` seconds.
-  double Loudness(const std::string& capture, const std::string& start,
-                  const std::string& length) {
+  double Loudness(const std::string& capture, const std::string& start, const std::string& length) {
     const std::string stat = dir.File("stat.txt");
     fs::remove(stat);
     EXPECT_EQ(RunProgram({FindProgram("sox"), "-t", "raw", "-r", "44100", "-e", "signed", "-b",
@@ -126,11 +133,13 @@ class DesktopTest : public ::testing::Test {
   std::string MovieWithTrack(const std::string& track) {
     const std::string manifest = dir.File("movie.json");
     std::ofstream(manifest) << R"({ "version": 1, "embedded": true, "loopBackgroundTrack": true,
-      "sounds": {"backgroundTrack": ")" << dir.File(track) << R"("},
+      "sounds": {"backgroundTrack": ")"
+                            << dir.File(track) << R"("},
       "show": {"actorCount": 2, "showType": 0, "backdropMode": 2, "backdropColour": "#102030",
                "speed": 4, "lifetime": 100, "resetInterval": 100},
       "actors": [{"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
-                  "frames": [")" << kDemoAssets << R"(/star1.bmp"]}] })";
+                  "frames": [")"
+                            << kDemoAssets << R"(/star1.bmp"]}] })";
     const std::string movie = dir.File("movie.apj");
     EXPECT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
         << ReadFile(dir.File("pack.log"));
@@ -251,8 +260,7 @@ TEST_F(DesktopTest, KeyButtonAndLostFocusEndTheSaver) {
   for (const auto& input : inputs) {
     SCOPED_TRACE(input[0]);
     const std::string log = dir.File("saver-" + input[0] + ".log");
-    Process saver({kSaver, "/s", "--hold-after-frames", "3", "--no-boxes", kDemo}, SaverEnv(),
-                  log);
+    Process saver({kSaver, "/s", "--hold-after-frames", "3", "--no-boxes", kDemo}, SaverEnv(), log);
     ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
     Xdotool(input);
     EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
@@ -267,19 +275,20 @@ TEST_F(DesktopTest, FailuresAreReported) {
   StartServer(320, 240);
   const std::string log = dir.File("missing.log");
   EXPECT_EQ(RunProgram({kSaver, "/s", "--no-boxes", dir.File("missing.apj")}, SaverEnv(), log), 0);
-  EXPECT_NE(ReadFile(log).find(
-                "Error: Errors occurred while loading the screensaver file: program will terminate"),
-            std::string::npos)
+  EXPECT_NE(
+      ReadFile(log).find(
+          "Error: Errors occurred while loading the screensaver file: program will terminate"),
+      std::string::npos)
       << ReadFile(log);
 
   // In the host's window no box is shown (nobody could dismiss it): the text
   // goes to standard error and the saver ends.
   TestWindow window(server->display, 0, 0, 100, 80);
   const std::string hosted = dir.File("hosted.log");
-  EXPECT_EQ(RunProgram({kSaver, "--window-id", std::to_string(window.id()),
-                        dir.File("missing.apj")},
-                       SaverEnv(), hosted),
-            0);
+  EXPECT_EQ(
+      RunProgram({kSaver, "--window-id", std::to_string(window.id()), dir.File("missing.apj")},
+                 SaverEnv(), hosted),
+      0);
   EXPECT_NE(ReadFile(hosted).find("Error: Errors occurred while loading"), std::string::npos)
       << ReadFile(hosted);
 
@@ -344,8 +353,9 @@ TEST_F(DesktopTest, ShowPlaysInTheHostsWindowUntilSigterm) {
   StartServer(640, 480);
   enum class Way { WindowId, Environment, Root };
   for (const Way way : {Way::WindowId, Way::Environment, Way::Root}) {
-    SCOPED_TRACE(way == Way::WindowId ? "--window-id"
-                 : way == Way::Environment ? "$XSCREENSAVER_WINDOW" : "--root");
+    SCOPED_TRACE(way == Way::WindowId      ? "--window-id"
+                 : way == Way::Environment ? "$XSCREENSAVER_WINDOW"
+                                           : "--root");
     TestWindow window(server->display, 50, 40, 320, 240);
     ASSERT_NE(window.id(), 0u);
     std::map<std::string, std::string> env = SaverEnv();
@@ -384,19 +394,21 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
   if (FindProgram("sox").empty()) GTEST_SKIP() << "sox is not installed";
   // The tracks, made here: a tone, and four notes as a MIDI file.
   ASSERT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", "22050", "-c", "1", "-b", "16",
-                 dir.File("tone.wav"), "synth", "2", "sine", "440"},
-                {}, dir.File("sox.log")),
+                        dir.File("tone.wav"), "synth", "2", "sine", "440"},
+                       {}, dir.File("sox.log")),
             0);
   {
     std::vector<uint8_t> events;
     for (uint8_t key : {uint8_t(60), uint8_t(64), uint8_t(67), uint8_t(72)}) {
       // A quarter of a second each: the track lasts one second.
       for (uint8_t b : {uint8_t(0x00), uint8_t(0x90), key, uint8_t(100), uint8_t(0x81),
-                        uint8_t(0x70), uint8_t(0x80), key, uint8_t(0)}) events.push_back(b);
+                        uint8_t(0x70), uint8_t(0x80), key, uint8_t(0)})
+        events.push_back(b);
     }
     for (uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) events.push_back(b);
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(events.size())};
+    std::vector<uint8_t> file = {
+        'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+        1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(events.size())};
     file.insert(file.end(), events.begin(), events.end());
     std::ofstream(dir.File("notes.mid"), std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));

@@ -169,8 +169,8 @@ class ConfigureDialogTest : public ::testing::Test {
       const int null = open("/dev/null", O_WRONLY);
       if (null >= 0) dup2(null, 1), dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -225,15 +225,15 @@ class ConfigureDialogTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   static void Click(const Shown& s, const Area& b) {
-    Xdotool("mousemove --window " + std::to_string(s.window) + " " +
-            std::to_string(b.x + b.h / 2) + " " + std::to_string(b.y + b.h / 2) + " click 1");
+    Xdotool("mousemove --window " + std::to_string(s.window) + " " + std::to_string(b.x + b.h / 2) +
+            " " + std::to_string(b.y + b.h / 2) + " click 1");
   }
 
   // The window's pixels in `b` as 0xRRGGBB values, rows top-down.
   static std::vector<uint32_t> Capture(const Shown& s, const Area& b) {
     std::vector<uint32_t> pixels;
-    XImage* image = XGetImage(x_, Window(s.window), b.x, b.y, unsigned(b.w), unsigned(b.h),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(x_, Window(s.window), b.x, b.y, unsigned(b.w), unsigned(b.h), AllPlanes, ZPixmap);
     if (!image) return pixels;
     for (int y = 0; y < b.h; ++y) {
       for (int x = 0; x < b.w; ++x) pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);

@@ -1,5 +1,7 @@
 // Bitmap 102 as built into the program: a 16-colour BMP of 152 x 112 that the
 // engine's own reader loads, with a real picture in it.
+#include "resources/saver_bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "engine/core/services.h"
 #include "engine/imaging/image.h"
 #include "platform/headless/headless_host.h"
-#include "resources/saver_bitmap.h"
 
 namespace {
 

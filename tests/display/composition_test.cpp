@@ -35,11 +35,16 @@ struct EdgeCase {
 
 TEST_P(Composition, ItemsPartlyOffScreenAreClipped) {
   const EdgeCase cases[] = {
-      {"off left", 1, 100},       {"off right", 638, 100},    {"off top", 100, 1},
-      {"off bottom", 100, 478},   {"off top left", 0, 0},     {"off bottom right", 639, 479},
+      {"off left", 1, 100},
+      {"off right", 638, 100},
+      {"off top", 100, 1},
+      {"off bottom", 100, 478},
+      {"off top left", 0, 0},
+      {"off bottom right", 639, 479},
       // d.right = 640: the clip stops at 639, so the sprite's last column is
       // not drawn although it would fit on the screen.
-      {"one pixel short right", 637, 200}, {"one pixel short bottom", 200, 477},
+      {"one pixel short right", 637, 200},
+      {"one pixel short bottom", 200, 477},
   };
   for (const EdgeCase& edge : cases) {
     SCOPED_TRACE(edge.name);
@@ -189,7 +194,8 @@ TEST_P(Composition, AddWithoutPictureAddsNothing) {
   const int32_t first = AddSprite(sprite.get());
   ASSERT_GT(first, 0);
   EXPECT_EQ(display->AddObject(nullptr, nullptr, 6, 6, 6, 6, 0, 0, ItemBlit::Keyed,
-                                kTransparentColour, 0, 0), 0);
+                               kTransparentColour, 0, 0),
+            0);
   EXPECT_EQ(RequestedExit(), ExitCode::NoPicture);
   EXPECT_EQ(AddSprite(sprite.get()), first + 1);
   EXPECT_EQ(display->nItems, 2);
@@ -228,8 +234,9 @@ TEST_P(Composition, SpritesFarLargerThanTheDisplayAreRefused) {
     const char* name;
     int32_t width, height, box;
   };
-  for (const Case& c : {Case{"wide", huge, kSide, kSide}, Case{"tall", kSide, huge, kSide},
-                        Case{"box", kSide, kSide, huge}, Case{"negative box", kSide, kSide, -huge}}) {
+  for (const Case& c :
+       {Case{"wide", huge, kSide, kSide}, Case{"tall", kSide, huge, kSide},
+        Case{"box", kSide, kSide, huge}, Case{"negative box", kSide, kSide, -huge}}) {
     SCOPED_TRACE(c.name);
     services.ClearExitRequest();
     EXPECT_EQ(display->AddObject(sprite.get(), nullptr, c.width, c.height, c.box, c.box, 0, 0,

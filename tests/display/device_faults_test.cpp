@@ -90,9 +90,9 @@ struct RestoreFailure {
   const char* name;
   std::function<void(Display&, HeadlessDevice&)> breakIt;
   int32_t result;
-  const char* trace;                // null: none expected
+  const char* trace;                 // null: none expected
   std::optional<ExitCode> exitCode;  // nullopt: none
-  const char* boxText;              // null: no box
+  const char* boxText;               // null: no box
 };
 
 TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
@@ -100,17 +100,16 @@ TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
       {"screen", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.primary.device); },
        1, "Failed to restore primary surface", ExitCode::RestoreFailed, nullptr},
       {"backdrop",
-       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.backdrop.device); },
-       1, "Failed to restore lpDDSBackdrop surface", ExitCode::RestoreFailed, nullptr},
+       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.backdrop.device); }, 1,
+       "Failed to restore lpDDSBackdrop surface", ExitCode::RestoreFailed, nullptr},
       {"back buffer",
-       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.back.device); },
-       1, "Failed to restore lpDDSBackdrop surface", ExitCode::RestoreFailed, nullptr},
-      {"backdrop picture gone", [](Display& d, HeadlessDevice&) { d.pBackdropImage.reset(); },
-       1, "Cannot restore backdrop, since it's been deleted!", ExitCode::RestoreFailed, nullptr},
-      {"item picture gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->pShown.reset(); },
-       1, "Lost a sprite resource", ExitCode::RestoreNoPicture, nullptr},
-      {"item surface gone",
-       [](Display& d, HeadlessDevice&) { d.apItems[0]->surface.device = 0; },
+       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.back.device); }, 1,
+       "Failed to restore lpDDSBackdrop surface", ExitCode::RestoreFailed, nullptr},
+      {"backdrop picture gone", [](Display& d, HeadlessDevice&) { d.pBackdropImage.reset(); }, 1,
+       "Cannot restore backdrop, since it's been deleted!", ExitCode::RestoreFailed, nullptr},
+      {"item picture gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->pShown.reset(); }, 1,
+       "Lost a sprite resource", ExitCode::RestoreNoPicture, nullptr},
+      {"item surface gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->surface.device = 0; },
        1, "Lost a sprite surface", ExitCode::RestoreNoSurface, nullptr},
       {"item surface not restorable",
        [](Display& d, HeadlessDevice& dev) {
@@ -118,9 +117,7 @@ TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
        },
        1, nullptr, std::nullopt, "Unable to restore out-scoped resource frog\n\n"},
       {"item refuses its device context",
-       [](Display& d, HeadlessDevice& dev) {
-         dev.refuseLend.insert(d.apItems[0]->surface.device);
-       },
+       [](Display& d, HeadlessDevice& dev) { dev.refuseLend.insert(d.apItems[0]->surface.device); },
        0, nullptr, std::nullopt, "Failed in DD to GetDC for Restore\n"},
   };
   for (const RestoreFailure& c : cases) {

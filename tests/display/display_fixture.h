@@ -168,8 +168,8 @@ class DisplayFixture : public ::testing::Test {
         const bool clipped = sx == W() - 1 || sy == H() - 1;
         const uint32_t sprite = SpriteColour(i, j);
         const uint32_t expected = (clipped || sprite == kWhite) ? under : sprite;
-        EXPECT_EQ(ScreenPixel(sx, sy), expected) << "sprite pixel " << i << "," << j
-                                                 << " at screen " << sx << "," << sy;
+        EXPECT_EQ(ScreenPixel(sx, sy), expected)
+            << "sprite pixel " << i << "," << j << " at screen " << sx << "," << sy;
       }
     }
   }

@@ -12,8 +12,8 @@ TEST_F(DisplayModes, SizeComesFromTheTableOrFromTheScreen) {
     int32_t displayWidth, displayHeight, mode;
   };
   const Case cases[] = {
-      {640, 480, 640, 480, 0},      {1152, 864, 1152, 882, 3},  {1280, 800, 1280, 1024, 4},
-      {1366, 768, 1366, 768, -1},   {1920, 1080, 1920, 1080, -1}, {2560, 1440, 2560, 1440, -1},
+      {640, 480, 640, 480, 0},    {1152, 864, 1152, 882, 3},    {1280, 800, 1280, 1024, 4},
+      {1366, 768, 1366, 768, -1}, {1920, 1080, 1920, 1080, -1}, {2560, 1440, 2560, 1440, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
@@ -35,7 +35,7 @@ TEST_F(DisplayModes, DeviceServesOnly16And24Bits) {
     bool device;
     int32_t expected;
   };
-  const Case cases[] = {{16, true, 1}, {24, true, 1}, {8, true, 0},
+  const Case cases[] = {{16, true, 1}, {24, true, 1},  {8, true, 0},
                         {32, true, 0}, {16, false, 0}, {24, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, device " << c.device);

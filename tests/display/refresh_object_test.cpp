@@ -121,7 +121,8 @@ class PreRotated : public RefreshObject {
     process.bRotateActors = 1;
     // Slot k is a 2 x 2 picture whose red is k, so a picture tells its slot.
     frame = Solid(kSide, kSide, kRed);
-    for (int32_t k = 0; k < 16; ++k) frame->rotations[size_t(k)] = Solid(2, 2, Rgb(uint32_t(k), 0, 0));
+    for (int32_t k = 0; k < 16; ++k)
+      frame->rotations[size_t(k)] = Solid(2, 2, Rgb(uint32_t(k), 0, 0));
   }
   int32_t Slot(int32_t id) { return int32_t(ColourOf(*display->GetObjectImage(id), 0, 0) & 0xFF); }
   int32_t Add(int32_t angle) {

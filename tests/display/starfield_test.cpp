@@ -1,11 +1,12 @@
 // The starfield painted straight onto the headless screen. A 600 x 800
 // screen puts the centre at (300, 400) and the corner 500 pixels away, so a
 // star 150 pixels below the centre has ratio 0.3, one 300 below 0.6.
+#include "engine/imaging/starfield.h"
+
 #include <cstdlib>
 
 #include "display_fixture.h"
 #include "engine/core/random.h"
-#include "engine/imaging/starfield.h"
 
 namespace {
 

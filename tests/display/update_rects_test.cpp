@@ -84,8 +84,7 @@ TEST(UpdateRectsTest, ListsGrowPastFiveHundredAndTwelve) {
   std::vector<Rect> flush = Frame(list, squares);
   ASSERT_EQ(flush.size(), 1200u);
   EXPECT_EQ(std::vector<Rect>(flush.begin(), flush.begin() + 600), squares);
-  EXPECT_EQ(std::vector<Rect>(flush.begin() + 600, flush.end()),
-            std::vector<Rect>(600, kNone));
+  EXPECT_EQ(std::vector<Rect>(flush.begin() + 600, flush.end()), std::vector<Rect>(600, kNone));
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) 
 // are opened relative to it).
 class CurrentDirectory {
  public:
-  explicit CurrentDirectory(const fs::path& to) : saved_(fs::current_path()) { fs::current_path(to); }
+  explicit CurrentDirectory(const fs::path& to) : saved_(fs::current_path()) {
+    fs::current_path(to);
+  }
   ~CurrentDirectory() { fs::current_path(saved_); }
 
  private:
@@ -139,8 +141,8 @@ inline void ExpectShowHolds(const LoadedShow& loaded, const Manifest& m, bool em
     EXPECT_TRUE(*loaded.soundData[i] == want);
   }
   EXPECT_EQ(loaded.backdropName, m.backdrop.name);
-  const bool backdropStored = embedded && m.backdrop.present != 0 && m.backdrop.word1 == 0 &&
-                              m.backdrop.word2 == 0;
+  const bool backdropStored =
+      embedded && m.backdrop.present != 0 && m.backdrop.word1 == 0 && m.backdrop.word2 == 0;
   ASSERT_EQ(loaded.backdrop.has_value(), backdropStored);
   if (backdropStored) {
     EXPECT_EQ(loaded.backdrop->width, 1024);
@@ -204,7 +206,8 @@ inline void ExpectShowHolds(const LoadedShow& loaded, const Manifest& m, bool em
         const int32_t key[3] = {actor.keyBlue, actor.keyGreen, actor.keyRed};
         bool keyed = actor.tolerance >= 0;
         for (int c = 0; c < 3; ++c)
-          keyed = keyed && want[c] >= key[c] - actor.tolerance && want[c] <= key[c] + actor.tolerance;
+          keyed =
+              keyed && want[c] >= key[c] - actor.tolerance && want[c] <= key[c] + actor.tolerance;
         if (keyed) std::memset(want, 255, 3);
         if (std::memcmp(&frame.bgr[p], want, 3) != 0) ++wrong;
       }

@@ -1,10 +1,11 @@
 // `gbx inspect` reads outside input: damaged files are refused with the place
 // and the field at fault, never read past their end.
+#include "apps/gbx/inspect.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zip.h>
 
-#include "apps/gbx/inspect.h"
 #include "apps/gbx/png_import.h"
 #include "apps/gbx/project_writer.h"
 #include "gbx_fixture.h"
@@ -87,21 +88,25 @@ TEST_F(InspectTest, DamagedFieldsNameTheField) {
       {0, 0x4321, 2, "at byte 2: magic: not 0x1234 (not a Gambolix file)"},
       {4, 3, 2, "at byte 6: file type 3 (1 project, 2 actor)"},
       {14, 256, 4, "at byte 18: szBackgroundTrack: a text of 256 bytes (at most 255 are allowed)"},
-      {14, 0xFFFFFFFF, 4, "at byte 18: szBackgroundTrack: a text of -1 bytes (at most 255 are allowed)"},
-      {soundCountAt, 0x7FFFFFFF, 4, "at byte " + std::to_string(soundCountAt + 4) +
-                                        ": sound data: 2147483647 bytes needed, " +
-                                        std::to_string(whole.size() - soundCountAt - 4) +
-                                        " left (the file is truncated or damaged)"},
-      {actorCountAt, 100000, 4, "at byte " + std::to_string(actorCountAt + 4) +
-                                    ": actor count 100000 does not fit in the file"},
-      {firstActorAt + 6, 0xFFFFFFFF, 4, "at byte " + std::to_string(firstActorAt + 10) +
-                                            ": frame count -1 does not fit in the file"},
-      {firstActorAt + 4, 1, 2, "at byte " + std::to_string(firstActorAt + 6) +
-                                   ": actor file type: 1 (2 expected)"},
+      {14, 0xFFFFFFFF, 4,
+       "at byte 18: szBackgroundTrack: a text of -1 bytes (at most 255 are allowed)"},
+      {soundCountAt, 0x7FFFFFFF, 4,
+       "at byte " + std::to_string(soundCountAt + 4) + ": sound data: 2147483647 bytes needed, " +
+           std::to_string(whole.size() - soundCountAt - 4) +
+           " left (the file is truncated or damaged)"},
+      {actorCountAt, 100000, 4,
+       "at byte " + std::to_string(actorCountAt + 4) +
+           ": actor count 100000 does not fit in the file"},
+      {firstActorAt + 6, 0xFFFFFFFF, 4,
+       "at byte " + std::to_string(firstActorAt + 10) +
+           ": frame count -1 does not fit in the file"},
+      {firstActorAt + 4, 1, 2,
+       "at byte " + std::to_string(firstActorAt + 6) + ": actor file type: 1 (2 expected)"},
   };
   for (const Patch& patch : patches) {
     std::vector<uint8_t> bytes = whole;
-    for (int i = 0; i < patch.bytes; ++i) bytes[patch.at + size_t(i)] = uint8_t(patch.value >> (8 * i));
+    for (int i = 0; i < patch.bytes; ++i)
+      bytes[patch.at + size_t(i)] = uint8_t(patch.value >> (8 * i));
     Inspection inspection;
     std::string error;
     EXPECT_FALSE(InspectBytes(bytes, "p", "", inspection, error));
@@ -130,12 +135,14 @@ TEST_F(InspectTest, PicturesThePlayerCannotReadAreRefused) {
   };
   for (const Patch& patch : patches) {
     std::vector<uint8_t> bytes = whole;
-    for (int i = 0; i < 4; ++i) bytes[bmpAt + patch.at + size_t(i)] = uint8_t(patch.value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[bmpAt + patch.at + size_t(i)] = uint8_t(patch.value >> (8 * i));
     if (patch.at == 28) bytes[bmpAt + 30] = 0;  // bit count is 16 bits wide
     Inspection inspection;
     std::string error;
     EXPECT_FALSE(InspectBytes(bytes, "p", "", inspection, error));
-    const std::string want = "p: at byte " + std::to_string(bmpAt) + ": frame picture: " + patch.reason;
+    const std::string want =
+        "p: at byte " + std::to_string(bmpAt) + ": frame picture: " + patch.reason;
     EXPECT_EQ(error.substr(0, want.size()), want);
   }
 
@@ -180,7 +187,8 @@ TEST_F(InspectTest, ActorFileRoundTrip) {
 // Names that are not UTF-8 survive as hex, byte for byte.
 TEST_F(InspectTest, NonUtf8NamesRoundTrip) {
   Json json = SmallManifest();
-  json["sounds"]["effect3"] = Json{{"name", Json{{"hex", "4669736368e42e776176"}}}};  // "Fisch\xe4.wav"
+  json["sounds"]["effect3"] =
+      Json{{"name", Json{{"hex", "4669736368e42e776176"}}}};  // "Fisch\xe4.wav"
   const std::vector<uint8_t> whole = Pack(json);
   Inspection inspection;
   std::string error;

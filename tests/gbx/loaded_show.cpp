@@ -72,8 +72,8 @@ LoadedShow LoadShow(Services& services, const std::string& path, bool previewMod
   out.bFilesEmbedded = project.bFilesEmbedded;
   out.bXorMode = project.bXorMode;
   out.bLoopBackgroundTrack = project.bLoopBackgroundTrack;
-  const char* names[kSoundSlots] = {project.szBackgroundTrack, project.szEffect1,
-                                    project.szEffect2, project.szEffect3};
+  const char* names[kSoundSlots] = {project.szBackgroundTrack, project.szEffect1, project.szEffect2,
+                                    project.szEffect3};
   for (int slot = 0; slot < kSoundSlots; ++slot) {
     out.soundNames[slot] = names[slot];
     out.soundSize[slot] = project.anSoundSize[slot];
@@ -88,13 +88,13 @@ LoadedShow LoadShow(Services& services, const std::string& path, bool previewMod
 
   const ShowParameters& s = viewer.show;
   const int32_t show[kLoadedShowParameters] = {
-      s.nActorCount,     s.nSizePercent,    s.nDirection,
-      s.nActorBias,      s.nLifetime,       s.nResetInterval,
-      s.nStartDelay,     s.nSizeVariation,  s.nDirectionVariation,
-      s.nSpeed,          s.nSpeedVariation, s.nTurnRate,
-      s.nSpinRate,       s.nPauseChance,    s.nReverseChance,
-      s.nShowType,       s.nBackdropMode,   s.bRandomActorChoice,
-      s.crBackdropColour, s.bDoubleSpeed,   viewer.process.bRotateActors,
+      s.nActorCount,      s.nSizePercent,    s.nDirection,
+      s.nActorBias,       s.nLifetime,       s.nResetInterval,
+      s.nStartDelay,      s.nSizeVariation,  s.nDirectionVariation,
+      s.nSpeed,           s.nSpeedVariation, s.nTurnRate,
+      s.nSpinRate,        s.nPauseChance,    s.nReverseChance,
+      s.nShowType,        s.nBackdropMode,   s.bRandomActorChoice,
+      s.crBackdropColour, s.bDoubleSpeed,    viewer.process.bRotateActors,
       s.bFaceTravel};
   std::memcpy(out.show, show, sizeof show);
   out.playAreaRight = viewer.screen.rcPlayArea.right;

@@ -24,9 +24,12 @@ struct BadManifest {
 
 const BadManifest kBadManifests[] = {
     {"wrong_type", R"({"show": {"actorCount": "ten"}})",
-     "{manifest}: show.actorCount: expected an integer from -2147483648 to 2147483647, got string \"ten\""},
+     "{manifest}: show.actorCount: expected an integer from -2147483648 to 2147483647, got string "
+     "\"ten\""},
     {"misspelt_show_key", R"({"show": {"actorcount": 3}})",
-     "{manifest}: show.actorcount: unknown show parameter (expected one of: actorCount, sizePercent,", false, true},
+     "{manifest}: show.actorcount: unknown show parameter (expected one of: actorCount, "
+     "sizePercent,",
+     false, true},
     {"misspelt_top_key", R"({"actor_count": 3})",
      "{manifest}: actor_count: unknown key (expected one of: version, embedded,", false, true},
     {"out_of_range", R"({"version": 40000})",
@@ -34,9 +37,11 @@ const BadManifest kBadManifests[] = {
     {"flag", R"({"embedded": "yes"})",
      "{manifest}: embedded: expected true, false or an integer, got string \"yes\""},
     {"colour", R"({"show": {"backdropColour": "#12345"}})",
-     "{manifest}: show.backdropColour: expected \"#RRGGBB\" or a colour value 0x00BBGGRR, got \"#12345\""},
+     "{manifest}: show.backdropColour: expected \"#RRGGBB\" or a colour value 0x00BBGGRR, got "
+     "\"#12345\""},
     {"key_colour", R"({"actors": [{"name": "a", "keyColour": "red", "frames": []}]})",
-     "{manifest}: actors[0].keyColour: expected \"#RRGGBB\" or {\"red\": .., \"green\": .., \"blue\": ..}, got string \"red\""},
+     "{manifest}: actors[0].keyColour: expected \"#RRGGBB\" or {\"red\": .., \"green\": .., "
+     "\"blue\": ..}, got string \"red\""},
     {"nameless_actor", R"({"actors": [{"frames": []}]})",
      "{manifest}: actors[0]: expected \"name\" (or \"fileName\") for the actor"},
     {"frame_without_file", R"({"actors": [{"name": "a", "frames": [{"name": "x"}]}]})",
@@ -53,14 +58,16 @@ const BadManifest kBadManifests[] = {
     {"not_a_bmp", R"({"backdrop": "hello.bmp"})",
      "backdrop.file: \"{dir}/hello.bmp\": not a BMP picture (it does not start with \"BM\")"},
     {"sound_without_file", R"({"sounds": {"effect2": {"name": "x.wav", "emptyWord": 0}}})",
-     "sounds.effect2: a sound \"file\" is needed (emptyWord is 0 in a project that embeds its files)"},
+     "sounds.effect2: a sound \"file\" is needed (emptyWord is 0 in a project that embeds its "
+     "files)"},
     {"sound_not_stored", R"({"sounds": {"present": false, "effect1": "hello.bmp"}})",
      "sounds.effect1.file: the sound would not be stored (sounds.present is false)"},
     {"embedded_reference", R"({"actors": [{"name": "a"}]})",
      "actors[0]: expected \"frames\" (an actor stored here needs its frames)"},
     {"escaping_name", R"({"actors": [{"name": "a", "fileName": "../evil.act", "frames": []}]})",
      "actors[0].fileName: \"../evil.act\" cannot be written beside the project (it must be a "
-     "relative name that stays inside the project's directory)", true},
+     "relative name that stays inside the project's directory)",
+     true},
     {"one_name_two_files",
      R"({"actors": [{"name": "a", "fileName": "x.act", "frames": []}, {"name": "b", "fileName": "x.act", "frames": []}]})",
      "actors[1].fileName: \"x.act\" is already used for a different file", true},
@@ -69,7 +76,8 @@ const BadManifest kBadManifests[] = {
 std::string Fill(std::string text, const fs::path& dir, const fs::path& manifest) {
   for (auto [key, value] : {std::pair<std::string, std::string>{"{manifest}", manifest.string()},
                             {"{dir}", dir.string()}}) {
-    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    for (size_t at; (at = text.find(key)) != std::string::npos;)
+      text.replace(at, key.size(), value);
   }
   return text;
 }
@@ -77,13 +85,14 @@ std::string Fill(std::string text, const fs::path& dir, const fs::path& manifest
 class ManifestErrorTest : public ::testing::TestWithParam<BadManifest> {
  protected:
   void SetUp() override {
-    dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / (std::string("bad-") + GetParam().label);
+    dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" /
+          (std::string("bad-") + GetParam().label);
     fs::remove_all(dir);
     fs::create_directories(dir);
     WriteBytes(dir / "hello.bmp", {'h', 'e', 'l', 'l', 'o'});
     const char* json = GetParam().json;
-    const std::string text = json ? json
-                                  : R"({"sounds": {"effect2": {"name": ")" + std::string(256, 'n') + "\"}}}";
+    const std::string text =
+        json ? json : R"({"sounds": {"effect2": {"name": ")" + std::string(256, 'n') + "\"}}}";
     WriteBytes(dir / "manifest.json", std::vector<uint8_t>(text.begin(), text.end()));
   }
   fs::path dir;
@@ -129,7 +138,8 @@ TEST(GbxCommandTest, FailuresExitNonZeroWithTheMessage) {
            ": show.speed: expected an integer from -2147483648 to 2147483647, got number 1.5\n"},
       {"inspect " + (dir / "damaged.apj").string(),
        "gbx inspect: " + (dir / "damaged.apj").string() +
-           ": at byte 6: bFilesEmbedded: 4 bytes needed, 1 left (the file is truncated or damaged)\n"},
+           ": at byte 6: bFilesEmbedded: 4 bytes needed, 1 left (the file is truncated or "
+           "damaged)\n"},
   };
   for (const Run& run : runs) {
     const fs::path err = dir / "stderr.txt";
@@ -153,7 +163,8 @@ TEST(GbxCommandTest, LayoutFlagsChooseTheFile) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   WriteBytes(dir / "a.bmp", Make24BitBmp(2, 2, std::vector<uint8_t>(12, 40)));
-  const std::string manifest = R"({"backdrop": "a.bmp", "actors": [{"name": "ant", "frames": ["a.bmp"]}]})";
+  const std::string manifest =
+      R"({"backdrop": "a.bmp", "actors": [{"name": "ant", "frames": ["a.bmp"]}]})";
   WriteBytes(dir / "m.json", std::vector<uint8_t>(manifest.begin(), manifest.end()));
   const std::string gbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
   struct Row {

@@ -18,10 +18,14 @@ enum class Mode { kEmbedded, kFiles, kPackage, kPackageEmbedded };
 
 const char* ModeName(Mode mode) {
   switch (mode) {
-    case Mode::kEmbedded: return "embedded";
-    case Mode::kFiles: return "files";
-    case Mode::kPackage: return "package";
-    case Mode::kPackageEmbedded: return "package_embedded";
+    case Mode::kEmbedded:
+      return "embedded";
+    case Mode::kFiles:
+      return "files";
+    case Mode::kPackage:
+      return "package";
+    case Mode::kPackageEmbedded:
+      return "package_embedded";
   }
   return "";
 }
@@ -57,7 +61,8 @@ std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (Mode mode : {Mode::kEmbedded, Mode::kFiles, Mode::kPackage})
     for (int mask = 0; mask < 16; ++mask)
-      cases.push_back(MakeCase(std::string(ModeName(mode)) + "_sounds" + std::to_string(mask), mode, mask));
+      cases.push_back(
+          MakeCase(std::string(ModeName(mode)) + "_sounds" + std::to_string(mask), mode, mask));
   for (int mask : {0, 9, 15})
     cases.push_back(MakeCase(std::string("package_embedded_sounds") + std::to_string(mask),
                              Mode::kPackageEmbedded, mask));
@@ -132,7 +137,8 @@ class RoundTripTest : public ::testing::TestWithParam<Case> {
     }
     j["sounds"] = sounds;
     if (c.backdrop) {
-      WriteBytes(dir / "src" / "backdrop.bmp", Make24BitBmp(9, 7, std::vector<uint8_t>(9 * 7 * 3, 90)));
+      WriteBytes(dir / "src" / "backdrop.bmp",
+                 Make24BitBmp(9, 7, std::vector<uint8_t>(9 * 7 * 3, 90)));
       j["backdrop"] = "src/backdrop.bmp";
     }
     if (c.preview) {
@@ -140,7 +146,8 @@ class RoundTripTest : public ::testing::TestWithParam<Case> {
       j["preview"] = "src/preview.bmp";
     }
     Json show = Json::object();
-    for (int i = 0; i < kShowParameterCount; ++i) show[kShowParameterNames[i]] = (i * 37 + c.soundMask) % 101 - 3;
+    for (int i = 0; i < kShowParameterCount; ++i)
+      show[kShowParameterNames[i]] = (i * 37 + c.soundMask) % 101 - 3;
     show["rotateActors"] = c.soundMask == 6;
     show["backdropColour"] = "#123456";
     j["show"] = show;
@@ -186,8 +193,9 @@ class RoundTripTest : public ::testing::TestWithParam<Case> {
       }
       char hex[8];
       std::snprintf(hex, sizeof hex, "#%02X%02X%02X", key[0], key[1], key[2]);
-      Json actor = {{"name", ac.name}, {"keyColour", hex}, {"tolerance", 6},
-                    {"frameExtra", int(a) * 3 - 1}, {"rotateInWidth", 0}, {"frames", frames}};
+      Json actor = {{"name", ac.name},    {"keyColour", hex},
+                    {"tolerance", 6},     {"frameExtra", int(a) * 3 - 1},
+                    {"rotateInWidth", 0}, {"frames", frames}};
       if (!ac.fileName.empty()) actor["fileName"] = ac.fileName;
       actors.push_back(actor);
     }
@@ -248,7 +256,8 @@ TEST_P(RoundTripTest, PackLoadInspectPack) {
   for (const ActorCase& ac : c.actors) {
     if (c.mode != Mode::kFiles || ac.frames <= 0) continue;
     const std::string name = ac.fileName.empty() ? ac.name + ".act" : ac.fileName;
-    EXPECT_TRUE(ReadBytes(repacked.parent_path() / name) == ReadBytes(out.parent_path() / name)) << name;
+    EXPECT_TRUE(ReadBytes(repacked.parent_path() / name) == ReadBytes(out.parent_path() / name))
+        << name;
   }
 }
 
@@ -265,14 +274,16 @@ class DemoTest : public ::testing::Test {
 TEST_F(DemoTest, LoadsWhatItsManifestSays) {
   Manifest manifest;
   std::string error;
-  ASSERT_TRUE(LoadManifestFile((demo / "assets" / "manifest.json").string(), manifest, error)) << error;
+  ASSERT_TRUE(LoadManifestFile((demo / "assets" / "manifest.json").string(), manifest, error))
+      << error;
   // The demo's own promises: three actors of at least four frames, one keyed
   // by a colour other than white, both pictures and all four sounds.
   ASSERT_GE(manifest.actors.size(), 3u);
   bool colouredKey = false;
   for (const ActorSpec& actor : manifest.actors) {
     EXPECT_GE(actor.frames.size(), 4u) << actor.name;
-    colouredKey = colouredKey || actor.keyRed != 255 || actor.keyGreen != 255 || actor.keyBlue != 255;
+    colouredKey =
+        colouredKey || actor.keyRed != 255 || actor.keyGreen != 255 || actor.keyBlue != 255;
   }
   EXPECT_TRUE(colouredKey);
   for (const SoundSlot& slot : manifest.sounds) EXPECT_FALSE(slot.file.empty()) << slot.name;
@@ -361,7 +372,8 @@ TEST_F(DemoTest, ExtractedManifestPacksTheSameBytes) {
   ASSERT_TRUE(ExtractInspection(inspection, scratch.string(), error)) << error;
   Manifest manifest;
   ASSERT_TRUE(LoadManifestFile((scratch / "manifest.json").string(), manifest, error)) << error;
-  ASSERT_TRUE(PackManifest(manifest, (scratch / "again.apj").string(), PackOptions{}, error)) << error;
+  ASSERT_TRUE(PackManifest(manifest, (scratch / "again.apj").string(), PackOptions{}, error))
+      << error;
   EXPECT_TRUE(ReadBytes(scratch / "again.apj") == ReadBytes(demo / "demo.apj"));
 }
 

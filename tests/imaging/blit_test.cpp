@@ -66,7 +66,8 @@ TEST(BlitTest, ClippingKeepsTheSourceOriginAndNeverReadsOutside) {
   Image source;
   source.Create(24, 3, 3);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x) std::memcpy(source.PixelAt(x, y), &(const Bgr&)Bgr{uint8_t(x), uint8_t(y), 9}, 3);
+    for (int x = 0; x < 3; ++x)
+      std::memcpy(source.PixelAt(x, y), &(const Bgr&)Bgr{uint8_t(x), uint8_t(y), 9}, 3);
   struct Case {
     Rect rect;
     Point origin;

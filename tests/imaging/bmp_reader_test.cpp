@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/imaging/image.h"
 #include "engine/core/byte_stream.h"
 #include "engine/core/services.h"
+#include "engine/imaging/image.h"
 #include "platform/headless/headless_host.h"
 
 namespace {
@@ -107,34 +107,32 @@ TEST_F(BmpReaderTest, EachRejectionHasItsMessageAndKind) {
        "to Windows Bitmap format"},
       {"header 108", with([](BmpBytes& b) { b.headerSize = 108; }), BoxKind::Error,
        "Invalid BMP File (neither OS/2 nor Windows)"},
-      {"short info header",
-       std::vector<uint8_t>(valid.begin(), valid.begin() + 40), BoxKind::Error,
+      {"short info header", std::vector<uint8_t>(valid.begin(), valid.begin() + 40), BoxKind::Error,
        tooShort},
-      {"compressed", with([](BmpBytes& b) { b.compression = 1; }),
-       BoxKind::Information,
+      {"compressed", with([](BmpBytes& b) { b.compression = 1; }), BoxKind::Information,
        "Gambolix does not support compressed bitmaps; please decompress this file"},
       {"16 bits", with([](BmpBytes& b) { b.bitCount = 16; }), BoxKind::Error,
        "Invalid BMP File (wrong bitcount)"},
       {"32 bits", with([](BmpBytes& b) { b.bitCount = 32; }), BoxKind::Error,
        "Invalid BMP File (wrong bitcount)"},
       // Sizes that would ask for far more than the file holds, or overflow.
-      {"20000 x 20000 in 58 bytes",
-       with([](BmpBytes& b) { b.width = b.height = 20000; }), BoxKind::Error,
-       tooShort},
-      {"row overflows", with([](BmpBytes& b) { b.width = INT_MAX; }),
+      {"20000 x 20000 in 58 bytes", with([](BmpBytes& b) { b.width = b.height = 20000; }),
        BoxKind::Error, tooShort},
-      {"rows x height overflow",
-       with([](BmpBytes& b) { b.width = 65536; b.height = 65536; b.bitCount = 8; }),
+      {"row overflows", with([](BmpBytes& b) { b.width = INT_MAX; }), BoxKind::Error, tooShort},
+      {"rows x height overflow", with([](BmpBytes& b) {
+         b.width = 65536;
+         b.height = 65536;
+         b.bitCount = 8;
+       }),
        BoxKind::Error, tooShort},
-      {"1-bit whose 24-bit form overflows",
-       with([](BmpBytes& b) { b.width = 1 << 30; b.bitCount = 1; }),
+      {"1-bit whose 24-bit form overflows", with([](BmpBytes& b) {
+         b.width = 1 << 30;
+         b.bitCount = 1;
+       }),
        BoxKind::Error, tooShort},
-      {"negative width", with([](BmpBytes& b) { b.width = -4; }), BoxKind::Error,
-       tooShort},
-      {"zero height", with([](BmpBytes& b) { b.height = 0; }), BoxKind::Error,
-       tooShort},
-      {"lowest height", with([](BmpBytes& b) { b.height = INT_MIN; }),
-       BoxKind::Error, tooShort},
+      {"negative width", with([](BmpBytes& b) { b.width = -4; }), BoxKind::Error, tooShort},
+      {"zero height", with([](BmpBytes& b) { b.height = 0; }), BoxKind::Error, tooShort},
+      {"lowest height", with([](BmpBytes& b) { b.height = INT_MIN; }), BoxKind::Error, tooShort},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,7 +175,7 @@ TEST_F(BmpReaderTest, TwentyFourBitImageIsReadFromItsOwnStart) {
   BmpBytes b;
   b.width = 3;
   b.height = 2;
-  b.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,  // stored row 0 = bottom
+  b.pixels = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,  // stored row 0 = bottom
               10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
   std::vector<uint8_t> bytes = {9, 9, 9, 9, 9};
   const std::vector<uint8_t> image = b.Build();
@@ -210,10 +208,10 @@ TEST_F(BmpReaderTest, ColourTableSizeFollowsColoursUsedOrBitCount) {
     std::vector<uint8_t> pixels;  // one row of two pixels
     uint8_t first, second;        // the grey each pixel shows
   } cases[] = {
-      {1, 0, 2, {0x80, 0, 0, 0}, 1, 0},         // pixels 1, 0
-      {4, 0, 16, {0xF0, 0, 0, 0}, 15, 0},       // pixels 15, 0
-      {8, 0, 256, {255, 0, 0, 0}, 255, 0},      // pixels 255, 0
-      {8, 16, 256, {15, 16, 0, 0}, 15, 0},      // 16 lies past the 16 used
+      {1, 0, 2, {0x80, 0, 0, 0}, 1, 0},     // pixels 1, 0
+      {4, 0, 16, {0xF0, 0, 0, 0}, 15, 0},   // pixels 15, 0
+      {8, 0, 256, {255, 0, 0, 0}, 255, 0},  // pixels 255, 0
+      {8, 16, 256, {15, 16, 0, 0}, 15, 0},  // 16 lies past the 16 used
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits * 1000 + c.clrUsed);

@@ -19,8 +19,7 @@ constexpr Px kWhite{255, 255, 255};
 
 // Pixel at column x of stored row `row` (rows bottom first).
 Px Stored(const Image& image, int x, int row) {
-  const uint8_t* p =
-      image.pixels.get() + size_t(row) * image.RowBytes() + size_t(x) * 3;
+  const uint8_t* p = image.pixels.get() + size_t(row) * image.RowBytes() + size_t(x) * 3;
   return {p[0], p[1], p[2]};
 }
 
@@ -29,8 +28,7 @@ void MakeTagged(Image& image, int32_t width, int32_t height) {
   image.Create(24, width, height);
   for (int row = 0; row < height; ++row)
     for (int x = 0; x < width; ++x) {
-      uint8_t* p =
-          image.pixels.get() + size_t(row) * image.RowBytes() + size_t(x) * 3;
+      uint8_t* p = image.pixels.get() + size_t(row) * image.RowBytes() + size_t(x) * 3;
       const Px tag = Tag(x, row);
       p[0] = tag.blue;
       p[1] = tag.green;
@@ -67,20 +65,18 @@ void ExpectFieldsKept(const Image& image, const Image* other) {
 
 // Whether two pictures have the same size, depth and pixel bytes.
 bool SamePicture(const Image& a, const Image& b) {
-  return a.Width() == b.Width() && a.Height() == b.Height() &&
-         a.BitCount() == b.BitCount() && a.ImageBytes() == b.ImageBytes() &&
-         std::memcmp(a.pixels.get(), b.pixels.get(), size_t(a.ImageBytes())) ==
-             0;
+  return a.Width() == b.Width() && a.Height() == b.Height() && a.BitCount() == b.BitCount() &&
+         a.ImageBytes() == b.ImageBytes() &&
+         std::memcmp(a.pixels.get(), b.pixels.get(), size_t(a.ImageBytes())) == 0;
 }
 
 TEST(GeometryTest, DiagonalIsAnEvenSideNoLargerThanTheDiagonal) {
   struct Case {
     int32_t width, height, side;
-  } cases[] = {{30, 40, 50}, {20, 20, 28}, {3, 3, 4},  {10, 20, 22},
+  } cases[] = {{30, 40, 50}, {20, 20, 28}, {3, 3, 4}, {10, 20, 22},
                {1, 1, 0},    {0, 0, 0},    {7, 0, 6}, {4000, 3000, 5000}};
   for (const Case& c : cases)
-    EXPECT_EQ(Image::Diagonal(c.width, c.height), c.side)
-        << c.width << " x " << c.height;
+    EXPECT_EQ(Image::Diagonal(c.width, c.height), c.side) << c.width << " x " << c.height;
 }
 
 TEST(ScaleTest, NearestNeighbourSamplingOfRowsAndColumns) {
@@ -89,17 +85,16 @@ TEST(ScaleTest, NearestNeighbourSamplingOfRowsAndColumns) {
     std::vector<int> columns;  // source column of each output column
     std::vector<int> rows;     // source stored row of each output row
   } cases[] = {
-      {2, 1, 4, 1, {0, 0, 1, 1}, {0}},              // A A B B
-      {2, 1, 3, 1, {0, 1, 1}, {0}},                 // A B B
-      {4, 1, 2, 1, {1, 3}, {0}},                    // second and fourth
+      {2, 1, 4, 1, {0, 0, 1, 1}, {0}},  // A A B B
+      {2, 1, 3, 1, {0, 1, 1}, {0}},     // A B B
+      {4, 1, 2, 1, {1, 3}, {0}},        // second and fourth
       {5, 1, 7, 1, {0, 1, 2, 2, 3, 4, 4}, {0}},
       {1, 3, 1, 2, {0}, {1, 2}},
       {2, 2, 3, 5, {0, 1, 1}, {0, 0, 1, 1, 1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.fromWidth << "x" << c.fromHeight
-                                      << " to " << c.toWidth << "x"
-                                      << c.toHeight);
+    SCOPED_TRACE(::testing::Message()
+                 << c.fromWidth << "x" << c.fromHeight << " to " << c.toWidth << "x" << c.toHeight);
     Image image;
     MakeTagged(image, c.fromWidth, c.fromHeight);
     EXPECT_TRUE(image.Scale(c.toWidth, c.toHeight));
@@ -275,8 +270,7 @@ TEST(RotateTest, EightBitPictureEndsOnTheOmnipaletteWithBackground255) {
   image.Rotate(0);
   ASSERT_EQ(image.Width(), 4);  // Diagonal(4, 2)
   ASSERT_EQ(image.Height(), 4);
-  EXPECT_EQ(std::memcmp(image.colours, OmnipaletteTable(), kOmnipaletteBytes),
-            0);
+  EXPECT_EQ(std::memcmp(image.colours, OmnipaletteTable(), kOmnipaletteBytes), 0);
   for (int row = 0; row < 4; ++row)
     for (int x = 0; x < 4; ++x)
       EXPECT_EQ(image.pixels[size_t(row) * 4 + x], row == 1 || row == 2 ? 7 : 255)
@@ -356,9 +350,7 @@ TEST(MirrorFlipTest, MirrorSwapsLeftForRight) {
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < c.width; ++x)
         EXPECT_EQ(std::memcmp(image.pixels.get() + y * row + x * bpp,
-                              before.pixels.get() + y * row +
-                                  (c.width - 1 - x) * bpp,
-                              size_t(bpp)),
+                              before.pixels.get() + y * row + (c.width - 1 - x) * bpp, size_t(bpp)),
                   0)
             << x << "," << y;
       for (size_t pad = size_t(c.width * bpp); pad < row; ++pad)
@@ -375,8 +367,7 @@ TEST(MirrorFlipTest, FlipSwapsFirstAndLastRows) {
     MakeTagged(image, 3, height);
     image.FlipVertical();
     for (int row = 0; row < height; ++row)
-      for (int x = 0; x < 3; ++x)
-        EXPECT_EQ(Stored(image, x, row), Tag(x, height - 1 - row));
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(Stored(image, x, row), Tag(x, height - 1 - row));
   }
 }
 

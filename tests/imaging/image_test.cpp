@@ -52,9 +52,9 @@ TEST(ImageStorageTest, RowBytesArePaddedToWords) {
   struct Case {
     int bits, width, rowBytes;
   } cases[] = {
-      {24, 1, 4}, {24, 2, 8},  {24, 3, 12}, {24, 4, 12}, {24, 5, 16},
-      {24, 0, 0}, {8, 1, 4},   {8, 4, 4},   {8, 5, 8},   {1, 1, 4},
-      {1, 32, 4}, {1, 33, 8},  {4, 8, 4},   {4, 9, 8},   {24, 1000, 3000},
+      {24, 1, 4}, {24, 2, 8}, {24, 3, 12}, {24, 4, 12}, {24, 5, 16},
+      {24, 0, 0}, {8, 1, 4},  {8, 4, 4},   {8, 5, 8},   {1, 1, 4},
+      {1, 32, 4}, {1, 33, 8}, {4, 8, 4},   {4, 9, 8},   {24, 1000, 3000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Image::RowBytesFor(c.bits, c.width), c.rowBytes)
@@ -165,8 +165,7 @@ TEST(ImageConvertTest, OneBitRowsBecomeColourAndPadding) {
 }
 
 TEST(ImageConvertTest, FourAndEightBitPixelsIndexTheTable) {
-  const std::vector<std::array<uint8_t, 3>> table = {
-      {{1, 2, 3}}, {{10, 20, 30}}, {{40, 50, 60}}};
+  const std::vector<std::array<uint8_t, 3>> table = {{{1, 2, 3}}, {{10, 20, 30}}, {{40, 50, 60}}};
   struct Case {
     int bits;
     std::vector<uint8_t> rows;  // pixels 2, 0, 1 in one stored row

@@ -1,10 +1,11 @@
+#include "engine/imaging/omnipalette.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "engine/imaging/image.h"
-#include "engine/imaging/omnipalette.h"
 
 namespace {
 
@@ -42,10 +43,9 @@ TEST(OmnipaletteTest, TableHoldsTheFixedColoursInBlueGreenRedOrder) {
     int index;
     uint8_t red, green, blue;
   } cases[] = {
-      {0, 0, 0, 0},         {7, 192, 192, 192},   {9, 164, 200, 240},
-      {30, 192, 0, 0},      {105, 8, 24, 24},     {128, 255, 255, 240},
-      {187, 64, 136, 248},  {195, 176, 200, 249}, {242, 255, 255, 128},
-      {245, 240, 128, 0},   {246, 255, 251, 240}, {247, 160, 160, 164},
+      {0, 0, 0, 0},         {7, 192, 192, 192},   {9, 164, 200, 240},   {30, 192, 0, 0},
+      {105, 8, 24, 24},     {128, 255, 255, 240}, {187, 64, 136, 248},  {195, 176, 200, 249},
+      {242, 255, 255, 128}, {245, 240, 128, 0},   {246, 255, 251, 240}, {247, 160, 160, 164},
       {249, 255, 0, 0},     {252, 0, 0, 255},     {255, 255, 255, 255},
   };
   const uint8_t* table = OmnipaletteTable();
@@ -93,10 +93,8 @@ TEST(ColourMatcherTest, ErrorSharesSplitEveryErrorExactly) {
   struct Case {
     int e, s1, s3, s5, s7;
   } cases[] = {
-      {255, 16, 48, 80, 111},
-      {-255, -15, -47, -79, -114},
-      {16, 1, 3, 5, 7},
-      {-16, 0, -2, -5, -9},  // truncation toward zero, not floor
+      {255, 16, 48, 80, 111}, {-255, -15, -47, -79, -114},
+      {16, 1, 3, 5, 7},       {-16, 0, -2, -5, -9},  // truncation toward zero, not floor
       {0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -107,9 +105,7 @@ TEST(ColourMatcherTest, ErrorSharesSplitEveryErrorExactly) {
     EXPECT_EQ(matcher.Share7(c.e), c.s7);
   }
   for (int e = -255; e <= 255; ++e) {
-    EXPECT_EQ(matcher.Share1(e) + matcher.Share3(e) + matcher.Share5(e) +
-                  matcher.Share7(e),
-              e);
+    EXPECT_EQ(matcher.Share1(e) + matcher.Share3(e) + matcher.Share5(e) + matcher.Share7(e), e);
   }
 }
 
@@ -161,8 +157,7 @@ TEST(ColourMatcherTest, NearestColourSkipsEntry255AndTiesGoLowest) {
     int index;
   } cases[] = {
       {0xFFFFFF, 128},  // 128, 151 and 173 tie at 225; 255 is never chosen
-      {0x000000, 0},     {0x0000FF, 249}, {0x00FF00, 250},
-      {0xFF0000, 252},   {0xF0C8A4, 9},
+      {0x000000, 0},   {0x0000FF, 249}, {0x00FF00, 250}, {0xFF0000, 252}, {0xF0C8A4, 9},
   };
   for (const Case& c : cases)
     EXPECT_EQ(image.NearestColour(c.colour), c.index) << std::hex << c.colour;
@@ -182,14 +177,11 @@ TEST(ColourMatcherTest, DitherDiffusesTheErrorFloydSteinbergStyle) {
   // Stored rows, bottom first, worked out independently from the diffusion
   // rules; a slot added to instead of started afresh, a missing carry, the
   // 3/16 and 5/16 parts swapped or rows taken top first all differ.
-  const uint8_t expected[4][4] = {{254, 255, 254, 254},
-                                  {254, 255, 254, 255},
-                                  {254, 255, 254, 254},
-                                  {254, 254, 255, 254}};
+  const uint8_t expected[4][4] = {
+      {254, 255, 254, 254}, {254, 255, 254, 255}, {254, 255, 254, 254}, {254, 254, 255, 254}};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(dest.pixels[size_t(y) * 4 + x], expected[y][x])
-          << "x " << x << " stored row " << y;
+      EXPECT_EQ(dest.pixels[size_t(y) * 4 + x], expected[y][x]) << "x " << x << " stored row " << y;
   EXPECT_TRUE(matcher.cache.empty());
 }
 
@@ -197,8 +189,7 @@ TEST(RemapTest, FlatOmnipaletteColourRemapsWithoutNoise) {
   const uint8_t* table = OmnipaletteTable();
   for (int index : {0, 9, 43, 100, 128, 187, 246, 250, 255}) {
     SCOPED_TRACE(index);
-    const Bgr colour{table[index * 4], table[index * 4 + 1],
-                     table[index * 4 + 2]};
+    const Bgr colour{table[index * 4], table[index * 4 + 1], table[index * 4 + 2]};
     Image image;
     MakeFlat(image, 7, 3, colour);
     image.name = "frame";
@@ -230,13 +221,11 @@ TEST(RemapTest, EightBitPicturesAreLeftAlone) {
     image.Create(8, 3, 2);
     SetEntry(image, 5, {1, 2, 3});
     for (int i = 0; i < 8; ++i) image.pixels[i] = uint8_t(i * 30);
-    const std::vector<uint8_t> pixels(image.pixels.get(),
-                                      image.pixels.get() + 8);
+    const std::vector<uint8_t> pixels(image.pixels.get(), image.pixels.get() + 8);
     const std::vector<uint8_t> table(image.colours, image.colours + 1024);
     image.name = "kept";
     keyed ? image.RemapToOmnipaletteKeyed() : image.RemapToOmnipalette();
-    EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 8),
-              pixels);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 8), pixels);
     EXPECT_EQ(std::vector<uint8_t>(image.colours, image.colours + 1024), table);
     EXPECT_EQ(image.name, "kept");
   }
@@ -258,11 +247,10 @@ TEST(RemapTest, KeyedRemapMakesWhiteAndKeyColoursTransparent) {
     Bgr pixel;
     bool transparent;  // with key (blue 0, green 255, red 0), tolerance 10
   } cases[] = {
-      {{255, 255, 255}, true},  {{8, 250, 3}, true},
-      {{8, 240, 3}, false},     {{10, 245, 0}, true},  // both ends included
-      {{11, 245, 0}, false},    {{0, 255, 11}, false},
-      {{0, 255, 0}, true},      {{254, 254, 254}, false},
-      {{250, 250, 250}, false}, {{40, 90, 200}, false},
+      {{255, 255, 255}, true},  {{8, 250, 3}, true},      {{8, 240, 3}, false},
+      {{10, 245, 0}, true},  // both ends included
+      {{11, 245, 0}, false},    {{0, 255, 11}, false},    {{0, 255, 0}, true},
+      {{254, 254, 254}, false}, {{250, 250, 250}, false}, {{40, 90, 200}, false},
   };
   std::vector<Bgr> row;
   for (const Case& c : cases) row.push_back(c.pixel);
@@ -283,8 +271,8 @@ TEST(RemapTest, KeyedRemapMakesWhiteAndKeyColoursTransparent) {
 
   for (size_t x = 0; x < row.size(); ++x) {
     SCOPED_TRACE(x);
-    const bool white = cases[x].pixel.blue == 255 &&
-                       cases[x].pixel.green == 255 && cases[x].pixel.red == 255;
+    const bool white =
+        cases[x].pixel.blue == 255 && cases[x].pixel.green == 255 && cases[x].pixel.red == 255;
     // Only pure white is 255 without a key: near-white does not dither
     // onto the transparent index.
     EXPECT_EQ(plain.pixels[x] == 255, white);

@@ -47,16 +47,37 @@ TEST(ApplyColourKeyTest, KeyToWhiteWithinInclusiveTolerance) {
     std::array<Pixel, 6> in;
     std::array<bool, 6> keyed;
   } cases[] = {
-      {"exact colour only", 10, 20, 30, 0,
+      {"exact colour only",
+       10,
+       20,
+       30,
+       0,
        {{{10, 20, 30}, {11, 20, 30}, {10, 21, 30}, {10, 20, 29}, {0, 0, 0}, {10, 20, 30}}},
        {true, false, false, false, false, true}},
-      {"bounds inclusive on each side", 100, 100, 100, 5,
-       {{{95, 105, 100}, {94, 100, 100}, {100, 106, 100}, {105, 95, 105}, {100, 100, 94}, {99, 99, 99}}},
+      {"bounds inclusive on each side",
+       100,
+       100,
+       100,
+       5,
+       {{{95, 105, 100},
+         {94, 100, 100},
+         {100, 106, 100},
+         {105, 95, 105},
+         {100, 100, 94},
+         {99, 99, 99}}},
        {true, false, false, true, false, true}},
-      {"clamped at 0 and 255", 2, 253, 0, 10,
+      {"clamped at 0 and 255",
+       2,
+       253,
+       0,
+       10,
        {{{0, 255, 0}, {12, 243, 10}, {13, 255, 0}, {0, 242, 0}, {0, 255, 11}, {5, 250, 5}}},
        {true, true, false, false, false, true}},
-      {"negative tolerance keys nothing", 10, 20, 30, -1,
+      {"negative tolerance keys nothing",
+       10,
+       20,
+       30,
+       -1,
        {{{10, 20, 30}, {10, 20, 30}, {9, 20, 30}, {11, 20, 30}, {10, 20, 30}, {0, 0, 0}}},
        {false, false, false, false, false, false}},
   };
@@ -76,10 +97,16 @@ TEST(ApplyColourKeyTest, KeyToWhiteWithinInclusiveTolerance) {
 }
 
 TEST(ApplyColourKeyTest, ProtectWhiteTurnsNearWhiteGrey) {
-  Picture pic({{{255, 255, 255}, {254, 254, 254}, {254, 255, 253}, {255, 254, 255}, {253, 253, 253}, {0, 0, 0}}});
+  Picture pic({{{255, 255, 255},
+                {254, 254, 254},
+                {254, 255, 253},
+                {255, 254, 255},
+                {253, 253, 253},
+                {0, 0, 0}}});
   ApplyColourKey(pic.image, 1);
   const Pixel grey = {253, 253, 253};
-  const std::array<Pixel, 6> expected = {grey, grey, Pixel{254, 255, 253}, grey, grey, Pixel{0, 0, 0}};
+  const std::array<Pixel, 6> expected = {grey, grey, Pixel{254, 255, 253},
+                                         grey, grey, Pixel{0, 0, 0}};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(pic.At(i), expected[size_t(i)]) << "pixel " << i;
   EXPECT_TRUE(pic.PaddingIntact());
 }

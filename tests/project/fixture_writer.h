@@ -170,10 +170,28 @@ inline Bytes ProjectBytes(const Project& p) {
 
 // Index of each show parameter in Project::params.
 enum Param {
-  kActorCount, kSizePercent, kDirection, kActorBias, kLifetime, kResetInterval,
-  kStartDelay, kSizeVariation, kDirectionVariation, kSpeed, kSpeedVariation,
-  kTurnRate, kSpinRate, kPauseChance, kReverseChance, kShowType, kBackdropMode,
-  kRandomActorChoice, kBackdropColour, kDoubleSpeed, kRotateActors, kFaceTravel
+  kActorCount,
+  kSizePercent,
+  kDirection,
+  kActorBias,
+  kLifetime,
+  kResetInterval,
+  kStartDelay,
+  kSizeVariation,
+  kDirectionVariation,
+  kSpeed,
+  kSpeedVariation,
+  kTurnRate,
+  kSpinRate,
+  kPauseChance,
+  kReverseChance,
+  kShowType,
+  kBackdropMode,
+  kRandomActorChoice,
+  kBackdropColour,
+  kDoubleSpeed,
+  kRotateActors,
+  kFaceTravel
 };
 
 // A ZIP archive member: name, content, and whether it is a symbolic link
@@ -229,9 +247,10 @@ class TempDir {
   }
   ~TempDir() {
     if (!path_.empty()) {
-      nftw(path_.c_str(),
-           [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-           FTW_DEPTH | FTW_PHYS);
+      nftw(
+          path_.c_str(),
+          [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+          FTW_DEPTH | FTW_PHYS);
     }
   }
   TempDir(const TempDir&) = delete;

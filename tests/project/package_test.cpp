@@ -1,3 +1,5 @@
+#include "engine/project/package.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <functional>
 
 #include "engine/core/byte_stream.h"
-#include "engine/project/package.h"
 #include "platform/posix/posix_files.h"
 #include "project/loader_fixture.h"
 
@@ -84,8 +85,8 @@ TEST_F(PackageTest, PackageIsUnpackedBesideItselfAndItsProjectRead) {
   const std::string before = CurrentDirectory();
   const Bytes actor = fixture::ActorBytes(fixture::SimpleActor("a", 1, 0x20));
   const Bytes theme = {'M', 'T', 'h', 'd'};
-  ASSERT_TRUE(LoadPackage({{"GBXxxx.apj", Project()}, {"fish.act", actor},
-                           {"music/theme.mid", theme}}));
+  ASSERT_TRUE(
+      LoadPackage({{"GBXxxx.apj", Project()}, {"fish.act", actor}, {"music/theme.mid", theme}}));
   EXPECT_TRUE(spaceHost.boxes.empty());
   EXPECT_EQ(viewer->project.bFromPackage, 1);
   EXPECT_EQ(std::string(viewer->project.szProjectPath), InPackageDir("GBXxxx.apj"));
@@ -115,9 +116,14 @@ TEST_F(PackageTest, UnreadablePackageEndsOnTheGenericLoadError) {
     std::function<void(const std::string&)> write;
   } cases[] = {
       {"not a ZIP archive",
-       [this](const std::string& p) { dir.Write("pkg/show.apj", {'P', 'K', 3, 4, 0, 0, 9}); (void)p; }},
+       [this](const std::string& p) {
+         dir.Write("pkg/show.apj", {'P', 'K', 3, 4, 0, 0, 9});
+         (void)p;
+       }},
       {"no GBXxxx.apj",
-       [](const std::string& p) { fixture::WritePackage(p, {{"other.apj", Project()}}, 100); }},
+       [](const std::string& p) {
+         fixture::WritePackage(p, {{"other.apj", Project()}}, 100);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

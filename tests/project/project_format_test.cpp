@@ -68,9 +68,11 @@ TEST_F(ProjectFormatTest, RefusedNamesAreTheLayoutsAndRefusedPicturesTheReaders)
   const Case cases[] = {
       {"name of 257 bytes", tooLong,
        "r: at byte 4: frame name: a text of 257 bytes (at most 256 are allowed)"},
-      {"name cut short", {5, 0, 0, 0, 'a', 'b'},
+      {"name cut short",
+       {5, 0, 0, 0, 'a', 'b'},
        "r: at byte 4: frame name: 5 bytes needed, 2 left (the file is truncated or damaged)"},
-      {"no length", {5, 0},
+      {"no length",
+       {5, 0},
        "r: at byte 0: frame name: 4 bytes needed, 2 left (the file is truncated or damaged)"},
       {"no BMP behind the name", ByteWriter().Str("ab").I32(0).bytes, nullptr},
   };

@@ -1,9 +1,11 @@
-#include <functional>
+#include "engine/project/project_loader.h"
+
 #include <sys/stat.h>
 
-#include "engine/imaging/image.h"
-#include "engine/project/project_loader.h"
+#include <functional>
+
 #include "engine/core/byte_stream.h"
+#include "engine/imaging/image.h"
 #include "project/loader_fixture.h"
 
 namespace {
@@ -77,14 +79,15 @@ TEST_F(LoaderTest, EmbeddedProjectGivesBackEveryField) {
   EXPECT_EQ(v.pBackdropPicture->name, std::optional<std::string>("EmbeddedBackdropResource"));
   EXPECT_EQ(v.pPreviewPicture, nullptr);  // full screen needs no preview
 
-  const int32_t params[22] = {show.nActorCount, show.nSizePercent, show.nDirection,
-                              show.nActorBias, show.nLifetime, show.nResetInterval,
-                              show.nStartDelay, show.nSizeVariation, show.nDirectionVariation,
-                              show.nSpeed, show.nSpeedVariation, show.nTurnRate,
-                              show.nSpinRate, show.nPauseChance, show.nReverseChance,
-                              show.nShowType, show.nBackdropMode, show.bRandomActorChoice,
-                              show.crBackdropColour, show.bDoubleSpeed,
-                              viewer->process.bRotateActors, show.bFaceTravel};
+  const int32_t params[22] = {
+      show.nActorCount,      show.nSizePercent,    show.nDirection,
+      show.nActorBias,       show.nLifetime,       show.nResetInterval,
+      show.nStartDelay,      show.nSizeVariation,  show.nDirectionVariation,
+      show.nSpeed,           show.nSpeedVariation, show.nTurnRate,
+      show.nSpinRate,        show.nPauseChance,    show.nReverseChance,
+      show.nShowType,        show.nBackdropMode,   show.bRandomActorChoice,
+      show.crBackdropColour, show.bDoubleSpeed,    viewer->process.bRotateActors,
+      show.bFaceTravel};
   for (int i = 0; i < 22; ++i) EXPECT_EQ(params[i], p.params[i]) << "parameter " << i;
   EXPECT_EQ(viewer->screen.rcLoadScreen, (Rect{0, 0, 640, 480}));
   EXPECT_EQ(viewer->screen.rcPlayArea, viewer->screen.rcLoadScreen);
@@ -171,8 +174,8 @@ TEST_F(LoaderTest, HeaderChecks) {
     p.fileType = c.fileType;
     EXPECT_EQ(Load(p), c.message == nullptr);
     if (c.message) {
-      EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: " + std::string(c.message) +
-                                                     " (" + path + ")\n"});
+      EXPECT_EQ(BoxTexts(),
+                std::vector<std::string>{"Error: " + std::string(c.message) + " (" + path + ")\n"});
     } else {
       EXPECT_TRUE(host.boxes.empty());
     }
@@ -210,11 +213,11 @@ TEST_F(LoaderTest, ProjectNamingItsFilesReadsSoundsAndActorFiles) {
   p.actorFiles = {upper, lower, upper, missing};
   ASSERT_TRUE(Load(p));
 
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                            "Information: Actor " + upper + " has already been loaded (" +
-                                upper + ")\n",
-                            "Error: Unable to open actor file: file may be corrupt or in use (" +
-                                missing + ")\n"}));
+  EXPECT_EQ(
+      BoxTexts(),
+      (std::vector<std::string>{
+          "Information: Actor " + upper + " has already been loaded (" + upper + ")\n",
+          "Error: Unable to open actor file: file may be corrupt or in use (" + missing + ")\n"}));
   EXPECT_TRUE(services.ExitPending());
   EXPECT_EQ(services.PendingExitCode(), ExitCode::StartFailed);
   const ProjectContent& loaded = viewer->project;
@@ -317,9 +320,8 @@ TEST_F(LoaderTest, FrameRefusedByThePictureReaderKeepsTheFramesBeforeIt) {
   p.actors = {a, fixture::SimpleActor("crab", 1, 0x30)};
   ASSERT_TRUE(Load(p));
   // The next entry is read from where the reader stopped, so it fails too.
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                            "Error: Invalid BMP File (wrong header) (eel2)\n",
-                            "Error: File is not valid Gambolix Actor\n"}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Error: Invalid BMP File (wrong header) (eel2)\n",
+                                                  "Error: File is not valid Gambolix Actor\n"}));
   EXPECT_TRUE(services.ExitPending());
   EXPECT_EQ(services.PendingExitCode(), ExitCode::StartFailed);
   const std::vector<Image*> frames = Catalogue();

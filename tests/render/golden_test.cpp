@@ -173,8 +173,9 @@ TEST(GoldenRenderTest, EveryRecordedRenderIsByteIdentical) {
     add(picture ? "preview-picture" : "preview-bitmap", spec, "--preview --size 152x112");
   }
   for (const char* bits : {"8", "16", "24", "32"})
-    cases.push_back(Case{std::string("demo-") + bits, kDemo,
-                         std::string("--bits ") + bits + " --size 640x480 --frames 240 --every 40"});
+    cases.push_back(
+        Case{std::string("demo-") + bits, kDemo,
+             std::string("--bits ") + bits + " --size 640x480 --frames 240 --every 40"});
   cases.push_back(Case{"demo-wide-32", kDemo, "--bits 32 --size 1366x768 --frames 120 --every 60"});
 
   // The renders are separate processes: run a few at a time.

@@ -184,10 +184,10 @@ TEST_F(RenderTest, PreviewWritesThePreviewPicture) {
   project.previewPicture = true;
   dir.Write("movie.apj", ProjectBytes(project));
   std::string err;
-  ASSERT_EQ(Gbx(dir.File("movie.apj") + " --preview --size 152x112 --frames 50 --out " +
-                    dir.File("p"),
-                dir, err),
-            0)
+  ASSERT_EQ(
+      Gbx(dir.File("movie.apj") + " --preview --size 152x112 --frames 50 --out " + dir.File("p"),
+          dir, err),
+      0)
       << err;
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.File("p"))) {
@@ -203,10 +203,10 @@ TEST_F(RenderTest, PreviewWithoutPictureShowsTheSaverBitmap) {
   project.previewPicture = false;
   dir.Write("movie.apj", ProjectBytes(project));
   std::string err;
-  ASSERT_EQ(Gbx(dir.File("movie.apj") + " --preview --size 152x112 --frames 1 --out " +
-                    dir.File("p"),
-                dir, err),
-            0)
+  ASSERT_EQ(
+      Gbx(dir.File("movie.apj") + " --preview --size 152x112 --frames 1 --out " + dir.File("p"),
+          dir, err),
+      0)
       << err;
   RgbPicture shown;
   std::string error;
@@ -265,11 +265,11 @@ TEST(PngWriterTest, ThumbnailsAverageAndTheSheetPlacesThemInRows) {
   EXPECT_EQ(sheet.width, 4 + 2 * (2 + 4));
   EXPECT_EQ(sheet.height, 4 + 2 * (1 + 4));
   auto at = [&](int x, int y) { return sheet.rgb[(size_t(y) * sheet.width + x) * 3]; };
-  EXPECT_EQ(at(4, 4), 0);      // first cell, left pixel
-  EXPECT_EQ(at(5, 4), 255);    // first cell, right pixel
-  EXPECT_EQ(at(11, 4), 255);   // second cell, right pixel
-  EXPECT_EQ(at(5, 9), 255);    // third cell, second row
-  EXPECT_EQ(at(11, 9), 40);    // no fourth cell: ground
+  EXPECT_EQ(at(4, 4), 0);     // first cell, left pixel
+  EXPECT_EQ(at(5, 4), 255);   // first cell, right pixel
+  EXPECT_EQ(at(11, 4), 255);  // second cell, right pixel
+  EXPECT_EQ(at(5, 9), 255);   // third cell, second row
+  EXPECT_EQ(at(11, 9), 40);   // no fourth cell: ground
 }
 
 }  // namespace

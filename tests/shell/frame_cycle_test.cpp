@@ -73,8 +73,8 @@ TEST_F(FrameCycleTest, WaitingInstancesAreNotDrawnButEveryoneStepsAndOnlyTheLast
       ASSERT_EQ(v.cast.nActors, 0);
       const ActorState states[3] = {ActorState::Active, ActorState::Waiting, ActorState::Paused};
       for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(v.cast.Add(std::make_unique<ScriptedActor>(v, states[i], 1000.0 + 3000 * i,
-                                                               3000, 0, log, i)));
+        ASSERT_TRUE(v.cast.Add(
+            std::make_unique<ScriptedActor>(v, states[i], 1000.0 + 3000 * i, 3000, 0, log, i)));
       }
     } else if (passes == 4) {
       for (int i = 0; i < 3; ++i) {
@@ -152,7 +152,8 @@ TEST_F(FrameCycleTest, FirstFrameCopiesTheWholeScreenLaterOnesOnlyTheirRectangle
       ASSERT_EQ(v.cast.nActors, 0);
       ASSERT_TRUE(v.cast.Add(
           std::make_unique<ScriptedActor>(v, ActorState::Active, 1000, 3000, 200, log, 0)));
-      for (const auto& s : run.presenter.shown) firstWhole |= s.picture == back && s.source == whole;
+      for (const auto& s : run.presenter.shown)
+        firstWhole |= s.picture == back && s.source == whole;
     } else if (passes == 2) {
       // The set-up also queued the whole screen as an update rectangle, and
       // an update rectangle is flushed in its frame and once more in the next.

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/shell/frame_pacer.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

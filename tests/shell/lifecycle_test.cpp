@@ -110,7 +110,8 @@ TEST_F(LifecycleTest, DamagedProjectShowsTheReasonWithDetailThenTheLoadBox) {
   SaverRun run({dir.File("bad.scr"), "/s"});
   EXPECT_EQ(run.Go(), 0);
   ASSERT_EQ(run.host.boxes.size(), 2u);
-  EXPECT_EQ(run.host.boxes[0].text, "File is not valid Gambolix file (" + dir.File("bad.apj") + ")\n");
+  EXPECT_EQ(run.host.boxes[0].text,
+            "File is not valid Gambolix file (" + dir.File("bad.apj") + ")\n");
   EXPECT_EQ(run.host.boxes[1].text, kLoadFailed);
 }
 
@@ -315,7 +316,8 @@ TEST(PreviewBitmapTest, ProjectWithoutPreviewPictureStretchesTheSaverBitmap) {
   const int32_t probes[4][2] = {{0, 0}, {151, 0}, {0, 111}, {151, 111}};
   for (int i = 0; i < 4; ++i) {
     const uint8_t* p = run.window.preview.PixelAt(probes[i][0], probes[i][1]);
-    EXPECT_EQ(std::vector<uint8_t>(p, p + 3), std::vector<uint8_t>(colours[i], colours[i] + 3)) << i;
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 3), std::vector<uint8_t>(colours[i], colours[i] + 3))
+        << i;
   }
 }
 

@@ -1,3 +1,5 @@
+#include "engine/core/services.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "engine/core/numeric.h"
 #include "engine/core/random.h"
 #include "engine/core/rect.h"
-#include "engine/core/services.h"
 #include "platform/headless/headless_host.h"
 
 namespace {
@@ -70,11 +71,9 @@ TEST(FileExtensionTest, Cases) {
     const char* path;
     const char* extension;  // null: none
   } cases[] = {
-      {"theme.mid", "mid"},       {"Music.WAV", "WAV"},
-      {"C:\\dir.x\\theme", nullptr}, {"dir.x/theme", nullptr},
-      {".hidden", nullptr},       {"a.b.wav", "wav"},
-      {"noext", nullptr},         {"C:\\a\\b.mid", "mid"},
-      {"trailing.", ""},
+      {"theme.mid", "mid"},     {"Music.WAV", "WAV"},    {"C:\\dir.x\\theme", nullptr},
+      {"dir.x/theme", nullptr}, {".hidden", nullptr},    {"a.b.wav", "wav"},
+      {"noext", nullptr},       {"C:\\a\\b.mid", "mid"}, {"trailing.", ""},
   };
   for (const Case& c : cases) {
     const char* got = FileExtension(c.path);
@@ -125,8 +124,12 @@ TEST(TruncToIntTest, TruncatesTowardZeroWithinTheInt32Range) {
     double value;
     int32_t expected;
   } cases[] = {
-      {2.9, 2},           {-2.9, -2},          {0.0, 0},
-      {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {std::nan(""), 0},
+      {2.9, 2},
+      {-2.9, -2},
+      {0.0, 0},
+      {1e300, INT32_MAX},
+      {-1e300, INT32_MIN},
+      {std::nan(""), 0},
       {2147483646.5, 2147483646},
   };
   for (const Case& c : cases) EXPECT_EQ(TruncToInt(c.value), c.expected) << c.value;

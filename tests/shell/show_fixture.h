@@ -142,17 +142,15 @@ inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& project) {
   } else {
     p.I32(1);
   }
-  const int32_t params[22] = {project.actorCount,        project.sizePercent,
-                              project.direction,         project.actorBias,
-                              project.lifetime,          project.resetInterval,
-                              project.startDelay,        project.sizeVariation,
-                              project.directionVariation, project.speed,
-                              project.speedVariation,    project.turnRate,
-                              project.spinRate,          project.pauseChance,
-                              project.reverseChance,     project.showType,
-                              project.backdropMode,      project.randomActorChoice,
-                              project.colour,            project.doubleSpeed,
-                              project.rotate,            project.faceTravel};
+  const int32_t params[22] = {
+      project.actorCount, project.sizePercent,    project.direction,
+      project.actorBias,  project.lifetime,       project.resetInterval,
+      project.startDelay, project.sizeVariation,  project.directionVariation,
+      project.speed,      project.speedVariation, project.turnRate,
+      project.spinRate,   project.pauseChance,    project.reverseChance,
+      project.showType,   project.backdropMode,   project.randomActorChoice,
+      project.colour,     project.doubleSpeed,    project.rotate,
+      project.faceTravel};
   for (int32_t v : params) p.I32(v);
   p.I32(project.actors);
   for (int32_t a = 0; a < project.actors; ++a) {

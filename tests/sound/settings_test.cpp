@@ -92,7 +92,8 @@ TEST_F(SettingsTest, WriteKeepsEveryOtherLine) {
     EXPECT_EQ(Get(), c.after);
     EXPECT_EQ(ReadSoundSetting(host), c.on);
     // Only the file itself is left: the temporary copy was renamed over it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1);
   }
 }
 
@@ -125,8 +126,14 @@ TEST_F(SettingsTest, FileLivesInTheUsersConfigurationDirectory) {
       {nullptr, nullptr, ""},
   };
   for (const Case& c : cases) {
-    if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1); else unsetenv("XDG_CONFIG_HOME");
-    if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+    if (c.xdg)
+      setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    if (c.home)
+      setenv("HOME", c.home, 1);
+    else
+      unsetenv("HOME");
     EXPECT_EQ(IniProfile::DefaultPath(), c.path);
   }
   // A write makes the missing folders.
@@ -136,8 +143,14 @@ TEST_F(SettingsTest, FileLivesInTheUsersConfigurationDirectory) {
   EXPECT_FALSE(ReadSoundSetting(host));
   file = root / "config" / "gambolix" / "gambolix.ini";
   EXPECT_EQ(Get(), "[EnableSound]\nSoundsOn=N\n");
-  if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+  if (oldXdg)
+    setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  if (oldHome)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 }  // namespace

@@ -36,7 +36,10 @@ class ShowSoundTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(oldCwd);
-    if (oldTmpdir) setenv("TMPDIR", oldTmpdir->c_str(), 1); else unsetenv("TMPDIR");
+    if (oldTmpdir)
+      setenv("TMPDIR", oldTmpdir->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
   }
   show_fixture::TempDir dir;
   fs::path tmp, cwd, oldCwd;

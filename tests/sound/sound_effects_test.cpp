@@ -28,8 +28,8 @@ TEST_F(SoundTest, TrackKindFollowsTheExtension) {
     const char* track;
     bool wave;
   } cases[] = {
-      {"Music.WAV", true}, {"C:\\sounds\\loop.wav", true}, {"theme", false},
-      {"theme.mid", false}, {"wav", false}, {"C:\\x.wav\\theme", false},
+      {"Music.WAV", true}, {"C:\\sounds\\loop.wav", true}, {"theme", false}, {"theme.mid", false},
+      {"wav", false},      {"C:\\x.wav\\theme", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.track);
@@ -57,7 +57,10 @@ TEST_F(SoundTest, TrackKindFollowsTheExtension) {
       EXPECT_EQ(Tree(dir),
                 (std::set<std::string>{"temp1.mid", "temp2.wav", "temp3.wav", "temp4.wav"}));
       for (int k = 0; k < 4; ++k) {
-        const char* name = k == 0 ? "temp1.mid" : k == 1 ? "temp2.wav" : k == 2 ? "temp3.wav" : "temp4.wav";
+        const char* name = k == 0   ? "temp1.mid"
+                           : k == 1 ? "temp2.wav"
+                           : k == 2 ? "temp3.wav"
+                                    : "temp4.wav";
         EXPECT_EQ(ReadFile(dir / name), Bytes(k, 300 + k)) << name;
       }
       EXPECT_TRUE(waves.empty());

@@ -61,15 +61,18 @@ class SoundTest : public ::testing::Test {
   void TearDown() override {
     viewer.reset();
     fs::current_path(oldCwd);
-    if (oldTmpdir) setenv("TMPDIR", oldTmpdir->c_str(), 1); else unsetenv("TMPDIR");
+    if (oldTmpdir)
+      setenv("TMPDIR", oldTmpdir->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
     fs::remove_all(root);
   }
 
   // The viewer is made after the audio settings, which it reads when built.
   Viewer& MakeViewer(bool withWindow = true) {
     viewer.reset();  // before the platform it refers to
-    platform = std::make_unique<Platform>(Platform{host, withWindow ? &window : nullptr,
-                                                   nullptr, nullptr, &audio, &files});
+    platform = std::make_unique<Platform>(
+        Platform{host, withWindow ? &window : nullptr, nullptr, nullptr, &audio, &files});
     viewer = std::make_unique<Viewer>(*platform, services);
     viewer->bSoundEnabled = 1;
     return *viewer;

@@ -20,8 +20,8 @@ struct SaverOptions {
   unsigned long windowId = 0;  // Preview and Foreign; 0 with Foreign: the root window
   int32_t width = 0;           // Window
   int32_t height = 0;
-  int32_t fps = 60;            // at most this many frames a second; 0 no limit
-  std::string project;         // a project path given as the last argument
+  int32_t fps = 60;     // at most this many frames a second; 0 no limit
+  std::string project;  // a project path given as the last argument
   // The mode as the saver itself reads it (its second character 'p', lower
   // case only, means the preview): /s, /p, /P, -l ... as given; "/s" for the
   // modes of the desktop's own options.
@@ -31,7 +31,7 @@ struct SaverOptions {
   // 256-colour path, 0 for the display's own).
   int64_t holdAfterFrames = 0;
   int32_t bits = 0;
-  bool boxesOnScreen = true;   // false: message boxes only on standard error
+  bool boxesOnScreen = true;  // false: message boxes only on standard error
   // --sound / --no-sound (XScreenSaver keeps its settings on the command
   // line): overrides the stored sound setting for this run; -1 keeps it.
   int32_t sound = -1;

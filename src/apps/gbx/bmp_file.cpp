@@ -8,8 +8,7 @@
 namespace {
 
 uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-         (uint32_t(p[3]) << 24);
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 void PutU32(uint8_t* p, uint32_t v) {
@@ -69,22 +68,21 @@ bool CheckHeaders(const uint8_t* data, size_t size, BmpLayout& layout, BmpSummar
 
 }  // namespace
 
-bool MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent,
-                      BmpSummary& summary, std::string& error) {
+bool MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent, BmpSummary& summary,
+                      std::string& error) {
   BmpLayout layout;
   if (!CheckHeaders(data, size, layout, summary, error)) return false;
   const uint64_t end = uint64_t(layout.Extent());
   if (end > size) {
-    error = "the pixels run past the end (" + std::to_string(end) +
-            " bytes needed, " + std::to_string(size) + " there)";
+    error = "the pixels run past the end (" + std::to_string(end) + " bytes needed, " +
+            std::to_string(size) + " there)";
     return false;
   }
   extent = size_t(end);
   return true;
 }
 
-bool NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary,
-                  std::string& error) {
+bool NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary, std::string& error) {
   BmpLayout layout;
   if (!CheckHeaders(bytes.data(), bytes.size(), layout, summary, error)) return false;
   const uint64_t offBits = layout.file.offBits;
@@ -95,9 +93,8 @@ bool NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary,
     PutU32(bytes.data() + 34, uint32_t(sizeImage));
   }
   if (offBits + sizeImage > bytes.size()) {
-    error = "the pixels run past the end of the file (" +
-            std::to_string(offBits + sizeImage) + " bytes needed, " +
-            std::to_string(bytes.size()) + " there)";
+    error = "the pixels run past the end of the file (" + std::to_string(offBits + sizeImage) +
+            " bytes needed, " + std::to_string(bytes.size()) + " there)";
     return false;
   }
   bytes.resize(size_t(offBits + sizeImage));

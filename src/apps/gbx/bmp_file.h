@@ -18,16 +18,15 @@ struct BmpSummary {
 // player reads (its reader's own rules: uncompressed, the 40-byte header, 1, 4, 8
 // or 24 bits, pixels the file can hold) or the
 // pixels run past `size`.
-bool MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent,
-                      BmpSummary& summary, std::string& error);
+bool MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent, BmpSummary& summary,
+                      std::string& error);
 
 // Turns the bytes of a BMP file into the bytes to store: a zero image-size
 // field is filled in when the pixels are all there, and anything behind the
 // pixels is dropped. A picture already in stored form comes back unchanged, so
 // extracting and storing again is the identity. False (with the reason) when
 // the player could not read the picture.
-bool NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary,
-                  std::string& error);
+bool NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary, std::string& error);
 
 // A bottom-up 24-bit BMP file of `width` x `height` from top-down pixels, three
 // bytes each in the order blue, green, red.

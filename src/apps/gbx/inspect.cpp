@@ -83,17 +83,15 @@ std::string Safe(const std::string& text, size_t maxLength = 32) {
   std::string out;
   for (char c : text) {
     if (out.size() >= maxLength) break;
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
     out.push_back(plain ? c : '_');
   }
   return out;
 }
 
 // n with at least two digits, for file names that sort.
-std::string TwoDigits(size_t n) {
-  return (n < 10 ? "0" : "") + std::to_string(n);
-}
+std::string TwoDigits(size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 // The extension of a stored sound name, when it is a plain one.
 std::string SoundExtension(const std::string& name) {
@@ -291,7 +289,8 @@ class PackageReader {
       archive_ = zip_open_from_source(source, ZIP_RDONLY, &zerror);
       if (!archive_) zip_source_free(source);
     }
-    if (!archive_) error = std::string("not a readable ZIP archive: ") + zip_error_strerror(&zerror);
+    if (!archive_)
+      error = std::string("not a readable ZIP archive: ") + zip_error_strerror(&zerror);
     zip_error_fini(&zerror);
     return archive_ != nullptr;
   }
@@ -360,8 +359,7 @@ bool InspectWith(const std::vector<uint8_t>& bytes, const std::string& label,
 }  // namespace
 
 bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
-                  const std::string& directory, Inspection& inspection,
-                  std::string& error) {
+                  const std::string& directory, Inspection& inspection, std::string& error) {
   inspection = Inspection{};
   if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K') {
     PackageReader package;
@@ -371,8 +369,8 @@ bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
     }
     std::optional<std::vector<uint8_t>> project = package.Read(kPackagedProjectName);
     if (!project) {
-      error = label + ": the package holds no readable \"" +
-              std::string(kPackagedProjectName) + "\"";
+      error =
+          label + ": the package holds no readable \"" + std::string(kPackagedProjectName) + "\"";
       return false;
     }
     Resolver resolve = [&](const std::string& name) { return package.Read(name); };
@@ -382,9 +380,8 @@ bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
     inspection.manifest.packageMembers = package.Names();
     if (bytes.size() >= 4) {
       const uint8_t* tail = bytes.data() + bytes.size() - 4;
-      inspection.manifest.unpackedSize =
-          int32_t(uint32_t(tail[0]) | uint32_t(tail[1]) << 8 |
-                  uint32_t(tail[2]) << 16 | uint32_t(tail[3]) << 24);
+      inspection.manifest.unpackedSize = int32_t(uint32_t(tail[0]) | uint32_t(tail[1]) << 8 |
+                                                 uint32_t(tail[2]) << 16 | uint32_t(tail[3]) << 24);
     }
     return true;
   }
@@ -399,8 +396,7 @@ bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
   return InspectWith(bytes, label, resolve, inspection, error);
 }
 
-bool InspectFile(const std::string& path, Inspection& inspection,
-                 std::string& error) {
+bool InspectFile(const std::string& path, Inspection& inspection, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!ReadPlainFile(path, bytes)) {
     error = path + ": cannot read the file";
@@ -411,8 +407,8 @@ bool InspectFile(const std::string& path, Inspection& inspection,
   return InspectBytes(bytes, path, dir, inspection, error);
 }
 
-bool ExtractInspection(const Inspection& inspection,
-                       const std::string& directory, std::string& error) {
+bool ExtractInspection(const Inspection& inspection, const std::string& directory,
+                       std::string& error) {
   const fs::path dir(directory);
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -9,18 +9,13 @@
 namespace fs = std::filesystem;
 
 const std::array<const char*, kShowParameterCount> kShowParameterNames = {
-    "actorCount",      "sizePercent",   "direction",
-    "actorBias",       "lifetime",      "resetInterval",
-    "startDelay",      "sizeVariation", "directionVariation",
-    "speed",           "speedVariation", "turnRate",
-    "spinRate",        "pauseChance",   "reverseChance",
-    "showType",        "backdropMode",  "randomActorChoice",
-    "backdropColour",  "doubleSpeed",   "rotateActors",
-    "faceTravel"};
+    "actorCount",     "sizePercent",  "direction",         "actorBias",          "lifetime",
+    "resetInterval",  "startDelay",   "sizeVariation",     "directionVariation", "speed",
+    "speedVariation", "turnRate",     "spinRate",          "pauseChance",        "reverseChance",
+    "showType",       "backdropMode", "randomActorChoice", "backdropColour",     "doubleSpeed",
+    "rotateActors",   "faceTravel"};
 
-bool IsShowFlag(int index) {
-  return index == 17 || index == 19 || index == 20 || index == 21;
-}
+bool IsShowFlag(int index) { return index == 17 || index == 19 || index == 20 || index == 21; }
 
 namespace {
 
@@ -35,8 +30,7 @@ struct ManifestError {
 
 // Stops the parse with "where: what" (the key path and the fault).
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
-  throw ManifestError{(where.empty() ? std::string("manifest") : where) + ": " +
-                      what};
+  throw ManifestError{(where.empty() ? std::string("manifest") : where) + ": " + what};
 }
 
 // The key path of `key` inside `path` ("show" + "speed" = "show.speed").
@@ -77,24 +71,23 @@ void CheckKeys(const Json& object, const std::string& path,
 }
 
 // The integer at `path`, refused unless it lies in [low, high].
-int64_t IntegerIn(const Json& value, const std::string& path, int64_t low,
-                  int64_t high) {
+int64_t IntegerIn(const Json& value, const std::string& path, int64_t low, int64_t high) {
   if (!value.is_number_integer())
-    Fail(path, "expected an integer from " + std::to_string(low) + " to " +
-                   std::to_string(high) + ", got " + TypeName(value));
+    Fail(path, "expected an integer from " + std::to_string(low) + " to " + std::to_string(high) +
+                   ", got " + TypeName(value));
   int64_t v;
   if (value.is_number_unsigned()) {
     const uint64_t u = value.get<uint64_t>();
     if (u > uint64_t(std::numeric_limits<int64_t>::max()))
-      Fail(path, "expected an integer from " + std::to_string(low) + " to " +
-                     std::to_string(high) + ", got " + Shown(value));
+      Fail(path, "expected an integer from " + std::to_string(low) + " to " + std::to_string(high) +
+                     ", got " + Shown(value));
     v = int64_t(u);
   } else {
     v = value.get<int64_t>();
   }
   if (v < low || v > high)
-    Fail(path, "expected an integer from " + std::to_string(low) + " to " +
-                   std::to_string(high) + ", got " + Shown(value));
+    Fail(path, "expected an integer from " + std::to_string(low) + " to " + std::to_string(high) +
+                   ", got " + Shown(value));
   return v;
 }
 
@@ -105,8 +98,7 @@ int32_t Int32(const Json& value, const std::string& path) {
 }
 
 // The 32-bit field `key` of `object`, or `fallback` when absent.
-int32_t OptInt32(const Json& object, const char* key, const std::string& path,
-                 int32_t fallback) {
+int32_t OptInt32(const Json& object, const char* key, const std::string& path, int32_t fallback) {
   auto it = object.find(key);
   return it == object.end() ? fallback : Int32(*it, Join(path, key));
 }
@@ -119,8 +111,7 @@ int32_t Flag(const Json& value, const std::string& path) {
 }
 
 // The flag `key` of `object`, or `fallback` when absent.
-int32_t OptFlag(const Json& object, const char* key, const std::string& path,
-                int32_t fallback) {
+int32_t OptFlag(const Json& object, const char* key, const std::string& path, int32_t fallback) {
   auto it = object.find(key);
   return it == object.end() ? fallback : Flag(*it, Join(path, key));
 }
@@ -164,8 +155,7 @@ std::string OptText(const Json& object, const char* key, const std::string& path
 }
 
 // A source file path, resolved against the manifest's directory.
-std::string FilePath(const Json& value, const std::string& path,
-                     const std::string& baseDir) {
+std::string FilePath(const Json& value, const std::string& path, const std::string& baseDir) {
   if (!value.is_string() || value.get<std::string>().empty())
     Fail(path, "expected a file path, got " + TypeName(value));
   fs::path p = fs::path(value.get<std::string>());
@@ -174,13 +164,10 @@ std::string FilePath(const Json& value, const std::string& path,
 }
 
 // The last component of a path: the name stored for a file given by path.
-std::string BaseName(const std::string& path) {
-  return fs::path(path).filename().string();
-}
+std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // "#RRGGBB" as the three components.
-bool ParseHexColour(const Json& value, int32_t& red, int32_t& green,
-                    int32_t& blue) {
+bool ParseHexColour(const Json& value, int32_t& red, int32_t& green, int32_t& blue) {
   if (!value.is_string()) return false;
   const std::string s = value.get<std::string>();
   if (s.size() != 7 || s[0] != '#') return false;
@@ -199,14 +186,14 @@ bool ParseHexColour(const Json& value, int32_t& red, int32_t& green,
 // "#RRGGBB" for three components of 0 to 255.
 std::string HexColour(int32_t red, int32_t green, int32_t blue) {
   char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", unsigned(red),
-                unsigned(green), unsigned(blue));
+  std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", unsigned(red), unsigned(green),
+                unsigned(blue));
   return buffer;
 }
 
 // One sound slot: a path, null (empty) or an object.
-void ParseSound(const Json& value, const std::string& path,
-                const std::string& baseDir, SoundSlot& slot) {
+void ParseSound(const Json& value, const std::string& path, const std::string& baseDir,
+                SoundSlot& slot) {
   slot = SoundSlot{};
   if (value.is_null()) return;
   if (value.is_string()) {
@@ -224,9 +211,8 @@ void ParseSound(const Json& value, const std::string& path,
 }
 
 // The backdrop or preview: a path, null (none) or an object.
-void ParsePicture(const Json& value, const std::string& path,
-                  const std::string& baseDir, bool isBackdrop,
-                  PictureSlot& slot) {
+void ParsePicture(const Json& value, const std::string& path, const std::string& baseDir,
+                  bool isBackdrop, PictureSlot& slot) {
   slot = PictureSlot{};
   if (value.is_null()) return;
   if (value.is_string()) {
@@ -236,27 +222,29 @@ void ParsePicture(const Json& value, const std::string& path,
   } else {
     CheckObject(value, path);
     if (isBackdrop)
-      CheckKeys(value, path, {"name", "file", "present", "word1", "word2", "width", "height", "bitCount"});
+      CheckKeys(value, path,
+                {"name", "file", "present", "word1", "word2", "width", "height", "bitCount"});
     else
       CheckKeys(value, path, {"name", "file", "word1", "word2", "width", "height", "bitCount"});
     if (value.contains("file")) slot.file = FilePath(value["file"], Join(path, "file"), baseDir);
     slot.name = OptText(value, "name", path, slot.file.empty() ? "" : BaseName(slot.file));
   }
   const int32_t stored = slot.file.empty() ? 1 : 0;
-  slot.present = isBackdrop ? OptFlag(value.is_object() ? value : Json::object(),
-                                      "present", path, 1 - stored)
-                            : 0;
+  slot.present =
+      isBackdrop ? OptFlag(value.is_object() ? value : Json::object(), "present", path, 1 - stored)
+                 : 0;
   const Json& object = value.is_object() ? value : Json::object();
   slot.word1 = OptInt32(object, "word1", path, stored);
   slot.word2 = OptInt32(object, "word2", path, stored);
 }
 
 // One actor: its fields, key colour and frames.
-void ParseActor(const Json& value, const std::string& path,
-                const std::string& baseDir, ActorSpec& actor) {
+void ParseActor(const Json& value, const std::string& path, const std::string& baseDir,
+                ActorSpec& actor) {
   CheckObject(value, path);
-  CheckKeys(value, path, {"name", "fileName", "version", "rotateInWidth",
-                          "frameExtra", "keyColour", "tolerance", "frames"});
+  CheckKeys(value, path,
+            {"name", "fileName", "version", "rotateInWidth", "frameExtra", "keyColour", "tolerance",
+             "frames"});
   actor = ActorSpec{};
   actor.name = OptText(value, "name", path, "");
   actor.fileName = OptText(value, "fileName", path, "");
@@ -289,7 +277,8 @@ void ParseActor(const Json& value, const std::string& path,
   actor.hasFrames = frames != value.end();
   if (!actor.hasFrames) return;
   const std::string framesPath = Join(path, "frames");
-  if (!frames->is_array()) Fail(framesPath, "expected an array of frames, got " + TypeName(*frames));
+  if (!frames->is_array())
+    Fail(framesPath, "expected an array of frames, got " + TypeName(*frames));
   for (size_t i = 0; i < frames->size(); ++i) {
     const Json& f = (*frames)[i];
     const std::string fp = framesPath + "[" + std::to_string(i) + "]";
@@ -311,9 +300,9 @@ void ParseActor(const Json& value, const std::string& path,
 
 // Every key of a project manifest.
 void ParseProject(const Json& json, const std::string& baseDir, Manifest& m) {
-  CheckKeys(json, "", {"version", "embedded", "xorMode", "loopBackgroundTrack",
-                       "sounds", "backdrop", "preview", "show", "actors",
-                       "package"});
+  CheckKeys(json, "",
+            {"version", "embedded", "xorMode", "loopBackgroundTrack", "sounds", "backdrop",
+             "preview", "show", "actors", "package"});
   if (json.contains("version"))
     m.version = int16_t(IntegerIn(json["version"], "version", -32768, 32767));
   m.embedded = OptFlag(json, "embedded", "", 1);
@@ -327,14 +316,12 @@ void ParseProject(const Json& json, const std::string& baseDir, Manifest& m) {
     m.soundsPresent = OptFlag(sounds, "present", "sounds", 1);
     for (int i = 0; i < 4; ++i) {
       auto it = sounds.find(kSlotNames[i]);
-      if (it != sounds.end())
-        ParseSound(*it, Join("sounds", kSlotNames[i]), baseDir, m.sounds[i]);
+      if (it != sounds.end()) ParseSound(*it, Join("sounds", kSlotNames[i]), baseDir, m.sounds[i]);
     }
   }
   if (json.contains("backdrop"))
     ParsePicture(json["backdrop"], "backdrop", baseDir, true, m.backdrop);
-  if (json.contains("preview"))
-    ParsePicture(json["preview"], "preview", baseDir, false, m.preview);
+  if (json.contains("preview")) ParsePicture(json["preview"], "preview", baseDir, false, m.preview);
 
   if (json.contains("show")) {
     const Json& show = json["show"];
@@ -347,7 +334,8 @@ void ParseProject(const Json& json, const std::string& baseDir, Manifest& m) {
       const std::string path = Join("show", it.key());
       if (index < 0) {
         std::string list;
-        for (const char* name : kShowParameterNames) list += (list.empty() ? "" : ", ") + std::string(name);
+        for (const char* name : kShowParameterNames)
+          list += (list.empty() ? "" : ", ") + std::string(name);
         Fail(path, "unknown show parameter (expected one of: " + list + ")");
       }
       const Json& v = it.value();
@@ -394,7 +382,10 @@ Json TextToJson(const std::string& bytes) {
   for (size_t i = 0; i < bytes.size() && plain;) {
     const unsigned char c = bytes[i];
     size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (c == 0 || n == 0 || i + n > bytes.size()) { plain = false; break; }
+    if (c == 0 || n == 0 || i + n > bytes.size()) {
+      plain = false;
+      break;
+    }
     for (size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(bytes[i + k]) >> 6) != 2) plain = false;
     i += n;
@@ -456,7 +447,8 @@ Json ActorToJson(const ActorSpec& actor) {
   if (inByte(actor.keyRed) && inByte(actor.keyGreen) && inByte(actor.keyBlue))
     j["keyColour"] = HexColour(actor.keyRed, actor.keyGreen, actor.keyBlue);
   else
-    j["keyColour"] = Json{{"red", actor.keyRed}, {"green", actor.keyGreen}, {"blue", actor.keyBlue}};
+    j["keyColour"] =
+        Json{{"red", actor.keyRed}, {"green", actor.keyGreen}, {"blue", actor.keyBlue}};
   j["tolerance"] = actor.tolerance;
   if (actor.hasFrames) {
     Json frames = Json::array();
@@ -516,8 +508,8 @@ Json ManifestToJson(const Manifest& m) {
   return j;
 }
 
-bool ParseManifest(const Json& json, const std::string& baseDir,
-                   Manifest& manifest, std::string& error) {
+bool ParseManifest(const Json& json, const std::string& baseDir, Manifest& manifest,
+                   std::string& error) {
   manifest = Manifest{};
   try {
     CheckObject(json, "");
@@ -540,8 +532,7 @@ bool ParseManifest(const Json& json, const std::string& baseDir,
   return true;
 }
 
-bool LoadManifestFile(const std::string& path, Manifest& manifest,
-                      std::string& error) {
+bool LoadManifestFile(const std::string& path, Manifest& manifest, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open the manifest";

@@ -4,11 +4,10 @@
 // writes it. See README.md, "Making a movie: the manifest".
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/project/project_format.h"  // kShowParameterCount
 
@@ -23,17 +22,17 @@ struct PictureSummary {
 
 // One of the four sound slots (background track, effects 1 to 3).
 struct SoundSlot {
-  std::string name;        // the file name stored in the project
-  std::string file;        // where pack takes the sound data from ("" none)
-  int32_t emptyWord = 1;   // 0: the slot holds (or names) data
+  std::string name;              // the file name stored in the project
+  std::string file;              // where pack takes the sound data from ("" none)
+  int32_t emptyWord = 1;         // 0: the slot holds (or names) data
   std::optional<int64_t> bytes;  // size, reported by inspect
 };
 
 // The backdrop or the preview picture.
 struct PictureSlot {
   std::string name;
-  std::string file;      // BMP or PNG to store ("" none)
-  int32_t present = 0;   // backdrop only: the present flag
+  std::string file;     // BMP or PNG to store ("" none)
+  int32_t present = 0;  // backdrop only: the present flag
   int32_t word1 = 1;
   int32_t word2 = 1;
   std::optional<PictureSummary> summary;
@@ -67,8 +66,7 @@ bool IsShowFlag(int index);
 // Index of the backdrop colour parameter (written as "#RRGGBB").
 inline constexpr int kBackdropColourIndex = 18;
 
-inline constexpr const char* kSlotNames[4] = {"backgroundTrack", "effect1",
-                                              "effect2", "effect3"};
+inline constexpr const char* kSlotNames[4] = {"backgroundTrack", "effect1", "effect2", "effect3"};
 
 struct Manifest {
   // A manifest with a top-level "actor" describes one actor file.
@@ -87,7 +85,7 @@ struct Manifest {
   std::vector<ActorSpec> actors;
   // Written as a package (the "package" key, or `--package`).
   bool package = false;
-  std::optional<int64_t> unpackedSize;    // reported by inspect
+  std::optional<int64_t> unpackedSize;      // reported by inspect
   std::vector<std::string> packageMembers;  // reported by inspect
 };
 
@@ -96,11 +94,10 @@ inline bool EmbedsFiles(int32_t flag) { return flag != 0; }
 
 // Reads a manifest. Relative "file" paths are resolved against `baseDir`.
 // False with `error` naming the key and what was expected.
-bool ParseManifest(const Json& json, const std::string& baseDir,
-                   Manifest& manifest, std::string& error);
+bool ParseManifest(const Json& json, const std::string& baseDir, Manifest& manifest,
+                   std::string& error);
 // Reads and parses the manifest file at `path` (base directory: its own).
-bool LoadManifestFile(const std::string& path, Manifest& manifest,
-                      std::string& error);
+bool LoadManifestFile(const std::string& path, Manifest& manifest, std::string& error);
 
 // The manifest as JSON, the form ParseManifest reads back to the same values.
 Json ManifestToJson(const Manifest& manifest);

@@ -11,9 +11,8 @@ bool IsPng(const std::vector<uint8_t>& bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
-bool PngToBmp(const std::vector<uint8_t>& png,
-              std::optional<uint32_t> transparentBgr, std::vector<uint8_t>& bmp,
-              std::string& error) {
+bool PngToBmp(const std::vector<uint8_t>& png, std::optional<uint32_t> transparentBgr,
+              std::vector<uint8_t>& bmp, std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -24,10 +23,9 @@ bool PngToBmp(const std::vector<uint8_t>& png,
   }
   // The size comes from the header, before any pixel is decoded: bound it so
   // that a damaged header cannot ask for a huge buffer.
-  if (image.width == 0 || image.height == 0 || image.width > 16384 ||
-      image.height > 16384 || uint64_t(image.width) * image.height > (uint64_t(1) << 24)) {
-    error = "PNG size " + std::to_string(image.width) + " x " +
-            std::to_string(image.height) +
+  if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384 ||
+      uint64_t(image.width) * image.height > (uint64_t(1) << 24)) {
+    error = "PNG size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
             " is outside 1 to 16384 a side and 16 million pixels";
     png_image_free(&image);
     return false;

@@ -13,6 +13,5 @@ bool IsPng(const std::vector<uint8_t>& bytes);
 // given; otherwise every pixel is blended over black. False (with the reason)
 // when the PNG cannot be decoded or is larger than 16384 pixels on a side or
 // 16 million pixels in all.
-bool PngToBmp(const std::vector<uint8_t>& png,
-              std::optional<uint32_t> transparentBgr, std::vector<uint8_t>& bmp,
-              std::string& error);
+bool PngToBmp(const std::vector<uint8_t>& png, std::optional<uint32_t> transparentBgr,
+              std::vector<uint8_t>& bmp, std::string& error);

@@ -71,8 +71,8 @@ bool WritePng(const std::string& path, const RgbPicture& picture, std::string& e
     return false;
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int32_t y = 0; y < picture.height; ++y) {
     png_write_row(png, picture.rgb.data() + size_t(y) * picture.width * 3);

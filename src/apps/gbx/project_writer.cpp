@@ -31,9 +31,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 // A picture file as stored bytes: a BMP trimmed to what the player reads, or a
 // PNG converted to 24 bits.
-bool LoadPicture(const std::string& path, const std::string& where,
-                 std::optional<uint32_t> keyBgr, std::vector<uint8_t>& bmp,
-                 std::string& error) {
+bool LoadPicture(const std::string& path, const std::string& where, std::optional<uint32_t> keyBgr,
+                 std::vector<uint8_t>& bmp, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!ReadFile(path, bytes)) {
     error = where + ": cannot read the picture \"" + path + "\"";
@@ -57,8 +56,8 @@ bool LoadPicture(const std::string& path, const std::string& where,
 }
 
 // The data of a sound slot's file, at most 2 GB.
-bool LoadSound(const SoundSlot& slot, const std::string& where,
-               std::vector<uint8_t>& data, std::string& error) {
+bool LoadSound(const SoundSlot& slot, const std::string& where, std::vector<uint8_t>& data,
+               std::string& error) {
   if (!ReadFile(slot.file, data)) {
     error = where + ".file: cannot read the sound \"" + slot.file + "\"";
     return false;
@@ -72,8 +71,7 @@ bool LoadSound(const SoundSlot& slot, const std::string& where,
 
 // Adds a named file, refusing unsafe names and two different files of one name.
 bool AddNamedFile(std::vector<NamedFile>& files, const std::string& name,
-                  std::vector<uint8_t> bytes, const std::string& where,
-                  std::string& error) {
+                  std::vector<uint8_t> bytes, const std::string& where, std::string& error) {
   if (!IsSafeRelativeName(name)) {
     error = where + ": \"" + name +
             "\" cannot be written beside the project (it must be a relative "
@@ -95,8 +93,7 @@ bool AddNamedFile(std::vector<NamedFile>& files, const std::string& name,
 }
 
 // Writes a file, making its directory; false with the reason.
-bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes,
-                std::string& error) {
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -111,8 +108,8 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes,
 
 // Stores the picture slot's fields (and the picture, where the layout has it).
 bool WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& where,
-                  bool isBackdrop, bool embedded,
-                  std::vector<NamedFile>& files, std::string& error) {
+                  bool isBackdrop, bool embedded, std::vector<NamedFile>& files,
+                  std::string& error) {
   PictureSlotRecord record;
   record.name = slot.name;
   record.present = slot.present;
@@ -135,8 +132,7 @@ bool WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& w
   if (slot.file.empty()) return true;
   if (embedded) {
     error = where + ".file: the picture would not be stored (" +
-            (isBackdrop ? "present, " : std::string()) +
-            "word1 and word2 must be 0 for that)";
+            (isBackdrop ? "present, " : std::string()) + "word1 and word2 must be 0 for that)";
     return false;
   }
   // A project that names its files names its pictures too: put the picture
@@ -165,8 +161,8 @@ bool IsSafeRelativeName(const std::string& name) {
   return name.back() != '/';
 }
 
-bool BuildActorData(const ActorSpec& actor, const std::string& where,
-                    std::vector<uint8_t>& out, std::string& error) {
+bool BuildActorData(const ActorSpec& actor, const std::string& where, std::vector<uint8_t>& out,
+                    std::string& error) {
   if (!actor.hasFrames) {
     error = where + ": expected \"frames\" (an actor stored here needs its frames)";
     return false;
@@ -187,13 +183,12 @@ bool BuildActorData(const ActorSpec& actor, const std::string& where,
   std::optional<uint32_t> keyBgr;
   auto inByte = [](int32_t v) { return v >= 0 && v <= 255; };
   if (inByte(actor.keyRed) && inByte(actor.keyGreen) && inByte(actor.keyBlue))
-    keyBgr = uint32_t(actor.keyBlue) | uint32_t(actor.keyGreen) << 8 |
-             uint32_t(actor.keyRed) << 16;
+    keyBgr = uint32_t(actor.keyBlue) | uint32_t(actor.keyGreen) << 8 | uint32_t(actor.keyRed) << 16;
   for (size_t i = 0; i < actor.frames.size(); ++i) {
     const FrameSpec& frame = actor.frames[i];
     std::vector<uint8_t> bmp;
-    if (!LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file",
-                     keyBgr, bmp, error))
+    if (!LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file", keyBgr, bmp,
+                     error))
       return false;
     WriteFrameName(w, frame.name);
     w.Bytes(bmp.data(), bmp.size());
@@ -201,8 +196,8 @@ bool BuildActorData(const ActorSpec& actor, const std::string& where,
   return true;
 }
 
-bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
-                  std::vector<NamedFile>& files, std::string& error) {
+bool BuildProject(const Manifest& m, std::vector<uint8_t>& project, std::vector<NamedFile>& files,
+                  std::string& error) {
   project.clear();
   files.clear();
   const bool embedded = EmbedsFiles(m.embedded);
@@ -220,8 +215,7 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
     const std::string where = std::string("sounds.") + kSlotNames[i];
     if (!slot.file.empty() && (m.soundsPresent == 0 || slot.emptyWord != 0)) {
       error = where + ".file: the sound would not be stored (" +
-              (m.soundsPresent == 0 ? "sounds.present is false"
-                                    : "emptyWord is not 0") + ")";
+              (m.soundsPresent == 0 ? "sounds.present is false" : "emptyWord is not 0") + ")";
       return false;
     }
     if (m.soundsPresent == 0) continue;
@@ -229,7 +223,8 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
     record.emptyWord = slot.emptyWord;
     if (record.Stored(embedded)) {
       if (slot.file.empty()) {
-        error = where + ": a sound \"file\" is needed (emptyWord is 0 in a "
+        error = where +
+                ": a sound \"file\" is needed (emptyWord is 0 in a "
                 "project that embeds its files)";
         return false;
       }
@@ -240,8 +235,7 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
     if (!slot.file.empty()) {
       std::vector<uint8_t> data;
       if (!LoadSound(slot, where, data, error)) return false;
-      if (!AddNamedFile(files, slot.name, std::move(data), where + ".name", error))
-        return false;
+      if (!AddNamedFile(files, slot.name, std::move(data), where + ".name", error)) return false;
     }
   }
   if (!WritePicture(w, m.backdrop, "backdrop", true, embedded, files, error)) return false;
@@ -267,8 +261,7 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project,
   return true;
 }
 
-bool BuildPackage(const std::vector<uint8_t>& project,
-                  const std::vector<NamedFile>& files,
+bool BuildPackage(const std::vector<uint8_t>& project, const std::vector<NamedFile>& files,
                   std::vector<uint8_t>& package, std::string& error) {
   zip_error_t zerror;
   zip_error_init(&zerror);
@@ -333,8 +326,8 @@ bool BuildPackage(const std::vector<uint8_t>& project,
   return true;
 }
 
-bool PackManifest(const Manifest& manifest, const std::string& outPath,
-                  const PackOptions& options, std::string& error) {
+bool PackManifest(const Manifest& manifest, const std::string& outPath, const PackOptions& options,
+                  std::string& error) {
   std::vector<uint8_t> bytes;
   if (manifest.isActorFile) {
     if (options.files || options.package || manifest.package) {

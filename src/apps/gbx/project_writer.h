@@ -17,8 +17,8 @@ struct NamedFile {
 // The bytes of one actor's data (an actor file, or an actor embedded in a
 // project). False with the reason when a frame cannot be read; `where` names
 // the actor in messages ("actors[2]").
-bool BuildActorData(const ActorSpec& actor, const std::string& where,
-                    std::vector<uint8_t>& out, std::string& error);
+bool BuildActorData(const ActorSpec& actor, const std::string& where, std::vector<uint8_t>& out,
+                    std::string& error);
 
 // The bytes of a project as the manifest describes it, and, for a project that
 // names its files, the files it names that the manifest supplies. False with
@@ -28,8 +28,7 @@ bool BuildProject(const Manifest& manifest, std::vector<uint8_t>& project,
 
 // A package: a ZIP archive of "GBXxxx.apj" and the named files, followed by
 // the 32-bit little-endian count of the bytes they need unpacked.
-bool BuildPackage(const std::vector<uint8_t>& project,
-                  const std::vector<NamedFile>& files,
+bool BuildPackage(const std::vector<uint8_t>& project, const std::vector<NamedFile>& files,
                   std::vector<uint8_t>& package, std::string& error);
 
 struct PackOptions {
@@ -41,8 +40,8 @@ struct PackOptions {
 // manifest; otherwise a project, embedded unless the manifest or `--files`
 // says otherwise, with the files it names written beside it, or a package of
 // that project and those files.
-bool PackManifest(const Manifest& manifest, const std::string& outPath,
-                  const PackOptions& options, std::string& error);
+bool PackManifest(const Manifest& manifest, const std::string& outPath, const PackOptions& options,
+                  std::string& error);
 
 // Whether `name` may be written as a file under a directory: relative, no
 // ".." component, no backslash or empty component.

@@ -1,8 +1,8 @@
 #include "apps/gbx/render_command.h"
 
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -267,8 +267,7 @@ void AddRenderCommand(CLI::App& app) {
   auto size = std::make_shared<std::string>("1024x768");
   CLI::App* render = app.add_subcommand(
       "render", "Play a movie headless through the saver and write its frames as PNG files");
-  render->add_option("project", options->project, "The project file (.apj) or package")
-      ->required();
+  render->add_option("project", options->project, "The project file (.apj) or package")->required();
   render->add_option("--size", *size, "Screen size WxH")->default_val("1024x768");
   render->add_option("--bits", options->bits, "Display depth: 8, 16, 24 or 32")
       ->default_val(32)

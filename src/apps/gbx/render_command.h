@@ -12,15 +12,15 @@ struct RenderOptions {
   std::string project;
   int32_t width = 1024;
   int32_t height = 768;
-  int32_t bits = 32;       // display depth: 8, 16, 24 or 32
-  int32_t frames = 100;    // frames to play
-  int32_t every = 1;       // write every K-th frame, starting with the first
-  std::string outDir;      // where frame PNGs go ("" none)
-  std::string sheet;       // contact sheet PNG ("" none)
-  std::string desktop;     // picture (PNG or BMP) standing for the desktop ("" a pattern)
-  std::string trace;       // JSON lines, one per frame ("" none)
-  bool preview = false;    // the preview picture instead of the show
-  bool progress = true;    // a progress bar on standard error (a terminal) for long renders
+  int32_t bits = 32;     // display depth: 8, 16, 24 or 32
+  int32_t frames = 100;  // frames to play
+  int32_t every = 1;     // write every K-th frame, starting with the first
+  std::string outDir;    // where frame PNGs go ("" none)
+  std::string sheet;     // contact sheet PNG ("" none)
+  std::string desktop;   // picture (PNG or BMP) standing for the desktop ("" a pattern)
+  std::string trace;     // JSON lines, one per frame ("" none)
+  bool preview = false;  // the preview picture instead of the show
+  bool progress = true;  // a progress bar on standard error (a terminal) for long renders
 };
 
 // Plays the show and writes what was asked for. Result: the process's exit

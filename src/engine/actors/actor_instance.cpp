@@ -353,21 +353,27 @@ void ActorInstance::SetVisible(int32_t visible) {
 
 void ActorInstance::RebuildBackdrop() { pShow->display.SetBackdrop(nullptr, 0); }
 
-const Image* ActorInstance::ShownImage() const {
-  return pShow->display.GetObjectImage(nDrawItem);
-}
+const Image* ActorInstance::ShownImage() const { return pShow->display.GetObjectImage(nDrawItem); }
 
 void ActorInstance::EndFrame() { pShow->sounds.PlaySounds(pShow->pendingSounds, pShow->project); }
 
 std::unique_ptr<ActorInstance> CreateActorInstance(int32_t showType) {
   switch (ShowType(showType)) {
-    case ShowType::Bounce: return std::make_unique<BounceMotion>();
-    case ShowType::Fall: return std::make_unique<FallMotion>();
-    case ShowType::Whirlpool: return std::make_unique<WhirlpoolMotion>();
-    case ShowType::Flock: return std::make_unique<FlockMotion>();
-    case ShowType::Wander: return std::make_unique<WanderMotion>();
-    case ShowType::Burst: return std::make_unique<BurstMotion>();
-    case ShowType::Stamp: return std::make_unique<StampMotion>();
-    default: return nullptr;
+    case ShowType::Bounce:
+      return std::make_unique<BounceMotion>();
+    case ShowType::Fall:
+      return std::make_unique<FallMotion>();
+    case ShowType::Whirlpool:
+      return std::make_unique<WhirlpoolMotion>();
+    case ShowType::Flock:
+      return std::make_unique<FlockMotion>();
+    case ShowType::Wander:
+      return std::make_unique<WanderMotion>();
+    case ShowType::Burst:
+      return std::make_unique<BurstMotion>();
+    case ShowType::Stamp:
+      return std::make_unique<StampMotion>();
+    default:
+      return nullptr;
   }
 }

@@ -10,10 +10,10 @@
 #include "engine/actors/show_context.h"
 #include "engine/core/numeric.h"
 #include "engine/core/process_state.h"
+#include "engine/imaging/image.h"
 #include "engine/project/project_content.h"
 #include "engine/project/show_parameters.h"
 #include "engine/sound/pending_sounds.h"
-#include "engine/imaging/image.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ void BounceMotion::Step() {
   if (!StepPrologue()) return;
   ShowContext& v = *pShow;
   Motion& mo = *pMotion;
-  if (v.show.nTurnRate != 0 && bEntered) mo.dHeading = WrapDegrees(mo.dHeading + v.show.nTurnRate * 0.1);
+  if (v.show.nTurnRate != 0 && bEntered)
+    mo.dHeading = WrapDegrees(mo.dHeading + v.show.nTurnRate * 0.1);
   MoveAlongHeading(v.show.nSpinRate == 0 && v.show.bFaceTravel, 800);
   ApplySpin();
   CountDownLife();
@@ -187,8 +188,8 @@ void FallMotion::Step() {
   const int32_t hy = box.hy;
   const int32_t w = v.mapping.rcFrom.Width();
   const int32_t h = v.mapping.rcFrom.Height();
-  if (!bEntered && TruncToInt(mo.dX) > hx && TruncToInt(mo.dX) < w - hx &&
-      TruncToInt(mo.dY) > hy && TruncToInt(mo.dY) < h - hy)
+  if (!bEntered && TruncToInt(mo.dX) > hx && TruncToInt(mo.dX) < w - hx && TruncToInt(mo.dY) > hy &&
+      TruncToInt(mo.dY) < h - hy)
     bEntered = 1;
 
   // The side walls act before the sprite has entered too; only an entered

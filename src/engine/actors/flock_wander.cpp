@@ -26,7 +26,6 @@ void BackAlongHeading(Motion& mo) {
 }
 }  // namespace
 
-
 // --- FlockMotion ---
 
 void FlockMotion::Start(ShowContext& context) {
@@ -240,8 +239,8 @@ void WanderMotion::EndFrame() {
     const ActorInstance* ahead = v.cast[leader];
     if (!follower || !follower->pMotion || !ahead || !ahead->pMotion) continue;
     Motion& mo = *follower->pMotion;
-    int32_t n = TruncToInt(
-        std::atan2(ahead->pMotion->dY - mo.dY, ahead->pMotion->dX - mo.dX) * kRadiansToDegrees);
+    int32_t n = TruncToInt(std::atan2(ahead->pMotion->dY - mo.dY, ahead->pMotion->dX - mo.dX) *
+                           kRadiansToDegrees);
     if (n < 0) n += 360;
     if (n > 360) n -= 360;
     if (n - 20 > mo.dHeading)

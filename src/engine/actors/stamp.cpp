@@ -10,10 +10,10 @@
 #include "engine/actors/show_context.h"
 #include "engine/core/numeric.h"
 #include "engine/core/process_state.h"
+#include "engine/imaging/image.h"
 #include "engine/project/project_content.h"
 #include "engine/project/show_parameters.h"
 #include "engine/sound/pending_sounds.h"
-#include "engine/imaging/image.h"
 
 namespace {
 constexpr int kPlaceTries = 5000;
@@ -24,8 +24,8 @@ constexpr int kPlaceTries = 5000;
 int64_t Brightness(const Image& picture, int32_t x, int32_t y) {
   const int32_t bits = picture.BitCount();
   if (!picture.pixels || (bits != 8 && bits != 24)) return 0;
-  const size_t offset = size_t(picture.Height() - 1 - y) * size_t(picture.RowBytes()) +
-                        size_t(x) * size_t(bits / 8);
+  const size_t offset =
+      size_t(picture.Height() - 1 - y) * size_t(picture.RowBytes()) + size_t(x) * size_t(bits / 8);
   if (offset + size_t(bits / 8) > picture.nPixelBytes) return 0;
   const uint8_t* p = picture.pixels.get() + offset;
   int64_t red = 0, green = 0, blue = 0;
@@ -49,7 +49,6 @@ int32_t ClearTimerStart(const ShowContext& v) {
 }
 }  // namespace
 
-
 void StampMotion::Start(ShowContext& context) {
   BaseStart(context);
   pShow->motion.nClearTimer = context.show.nResetInterval == 100 ? -1 : ClearTimerStart(context);
@@ -71,8 +70,7 @@ void StampMotion::Step() {
     mo.dX = double(RandMod(rc.Width() + 2 * a) - a + rc.left);
     mo.dY = double(RandMod(rc.Height() + 2 * b) - b + rc.top);
     const Point s = m.MapPoint(TruncToInt(mo.dX), TruncToInt(mo.dY));
-    if (!picture || s.x < 0 || s.y < 0 || s.x >= picture->Width() ||
-        s.y > picture->Height() - 1)
+    if (!picture || s.x < 0 || s.y < 0 || s.x >= picture->Width() || s.y > picture->Height() - 1)
       break;  // off the picture: taken at once
     if (Brightness(*picture, s.x, s.y) > threshold) break;
   }
@@ -83,7 +81,8 @@ void StampMotion::Step() {
     dRotation = DirectionWithVariation();
     pShow->motion.dSharedRotation = dRotation;
   } else {
-    pShow->motion.dSharedRotation = WrapDegrees(pShow->motion.dSharedRotation + v.show.nSpinRate * 0.05);
+    pShow->motion.dSharedRotation =
+        WrapDegrees(pShow->motion.dSharedRotation + v.show.nSpinRate * 0.05);
     dRotation = pShow->motion.dSharedRotation;
   }
 

@@ -20,8 +20,7 @@ bool ByteStream::ReadI16(int16_t& value) {
 bool ByteStream::ReadU32(uint32_t& value) {
   uint8_t b[4];
   if (Read(b, 4) != 4) return false;
-  value = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-          (uint32_t(b[3]) << 24);
+  value = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
   return true;
 }
 

@@ -18,15 +18,7 @@ Rect CoordMapping::MapRect(const Rect& r) const {
   return Rect{TruncToInt(l), TruncToInt(t), TruncToInt(rr), TruncToInt(b)};
 }
 
-int32_t CoordMapping::PixelsToWorldX(int32_t d) const {
-  return TruncToInt(PixelsToWorldXd(d));
-}
-int32_t CoordMapping::PixelsToWorldY(int32_t d) const {
-  return TruncToInt(PixelsToWorldYd(d));
-}
-double CoordMapping::PixelsToWorldXd(double d) const {
-  return d * 8000 / rcTo.Width();
-}
-double CoordMapping::PixelsToWorldYd(double d) const {
-  return d * 6000 / rcTo.Height();
-}
+int32_t CoordMapping::PixelsToWorldX(int32_t d) const { return TruncToInt(PixelsToWorldXd(d)); }
+int32_t CoordMapping::PixelsToWorldY(int32_t d) const { return TruncToInt(PixelsToWorldYd(d)); }
+double CoordMapping::PixelsToWorldXd(double d) const { return d * 8000 / rcTo.Width(); }
+double CoordMapping::PixelsToWorldYd(double d) const { return d * 6000 / rcTo.Height(); }

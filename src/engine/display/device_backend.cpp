@@ -54,8 +54,7 @@ uint32_t PackColour(const DevicePixelFormat& format, uint32_t colour) {
 }
 
 uint32_t UnpackColour(const DevicePixelFormat& format, uint32_t value) {
-  return UnpackComponent(value, format.redMask) |
-         UnpackComponent(value, format.greenMask) << 8 |
+  return UnpackComponent(value, format.redMask) | UnpackComponent(value, format.greenMask) << 8 |
          UnpackComponent(value, format.blueMask) << 16;
 }
 
@@ -117,8 +116,8 @@ void Display::DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour) {
 
 // Puts the picture 1:1 into the lent pixels, converting each pixel to the
 // device format; the part outside the surface is left out.
-SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture,
-                                      int32_t x, int32_t y) {
+SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture, int32_t x,
+                                      int32_t y) {
   if (!device || !dest) return SurfaceResult::Failed;
   LentPixels dc;
   const SurfaceResult lent = device->LendPixels(dest, dc);
@@ -133,17 +132,16 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
   if (eightBit && picture.colours) {
     for (int i = 0; i < 256; ++i) {
       const uint8_t* e = picture.colours + 4 * i;
-      table[i] = PackColour(dc.format, uint32_t(e[2]) | uint32_t(e[1]) << 8 |
-                                           uint32_t(e[0]) << 16);
+      table[i] = PackColour(dc.format, uint32_t(e[2]) | uint32_t(e[1]) << 8 | uint32_t(e[0]) << 16);
     }
   }
   for (int32_t row = top; row < bottom; ++row) {
     for (int32_t column = left; column < right; ++column) {
       const uint8_t* p = source.PixelAt(column, row);
       const uint32_t value =
-          eightBit ? table[p[0]]
-                   : PackColour(dc.format, uint32_t(p[2]) | uint32_t(p[1]) << 8 |
-                                               uint32_t(p[0]) << 16);
+          eightBit
+              ? table[p[0]]
+              : PackColour(dc.format, uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16);
       WriteDevicePixel(dc, x + column, y + row, value);
     }
   }

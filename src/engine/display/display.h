@@ -131,24 +131,21 @@ class Display : public PixelScreen {
   // A new item showing `image` at width x height, turned by `angle`, in a
   // square surface big enough for any turn of a boxWidth x boxHeight picture.
   // The new handle, or 0 when nothing was added.
-  int32_t AddObject(Image* image, const CoordMapping* mapping, int32_t width,
-                    int32_t height, int32_t boxWidth, int32_t boxHeight,
-                    int32_t angle, int32_t frame, ItemBlit blitCode,
-                    uint32_t colourKey, int32_t mirror, int32_t flip);
-  int32_t AddObject(Image* image, const CoordMapping& mapping, int32_t width,
-                    int32_t height, int32_t boxWidth, int32_t boxHeight,
-                    int32_t angle, int32_t frame, ItemBlit blitCode,
-                    uint32_t colourKey, int32_t mirror, int32_t flip) {
-    return AddObject(image, &mapping, width, height, boxWidth, boxHeight, angle,
-                     frame, blitCode, colourKey, mirror, flip);
+  int32_t AddObject(Image* image, const CoordMapping* mapping, int32_t width, int32_t height,
+                    int32_t boxWidth, int32_t boxHeight, int32_t angle, int32_t frame,
+                    ItemBlit blitCode, uint32_t colourKey, int32_t mirror, int32_t flip);
+  int32_t AddObject(Image* image, const CoordMapping& mapping, int32_t width, int32_t height,
+                    int32_t boxWidth, int32_t boxHeight, int32_t angle, int32_t frame,
+                    ItemBlit blitCode, uint32_t colourKey, int32_t mirror, int32_t flip) {
+    return AddObject(image, &mapping, width, height, boxWidth, boxHeight, angle, frame, blitCode,
+                     colourKey, mirror, flip);
   }
   // Moves the item's centre to (x, y) in mapping units. 1 moved, 0 no item.
   int32_t PlaceObject(int32_t handle, int32_t x, int32_t y);
   // Re-renders the item when its frame, size or angle changed (or `force`).
   // 1 also when nothing changed; 0 no such item or no such frame.
-  int32_t RefreshObject(int32_t handle, int32_t width, int32_t height,
-                        int32_t angle, int32_t frame, int32_t force,
-                        int32_t mirror, int32_t flip);
+  int32_t RefreshObject(int32_t handle, int32_t width, int32_t height, int32_t angle, int32_t frame,
+                        int32_t force, int32_t mirror, int32_t flip);
   void SetObjectVisible(int32_t handle, int32_t visible);
   // The picture the item draws; null when there is no such item.
   Image* GetObjectImage(int32_t handle);
@@ -199,7 +196,7 @@ class Display : public PixelScreen {
   Services& services;
   ProcessState& process;
   // The display sizes of the mode table, by width.
-  int32_t aModes[6][2] = {{640, 480}, {800, 600}, {1024, 768},
+  int32_t aModes[6][2] = {{640, 480},  {800, 600},   {1024, 768},
                           {1152, 882}, {1280, 1024}, {1600, 1200}};
   // Index into aModes; -1 for a width the table does not list, whose display
   // size is then the screen size itself.
@@ -228,15 +225,14 @@ class Display : public PixelScreen {
   SurfaceResult CreateSurface(int32_t width, int32_t height, bool primary, SurfaceSlot& slot);
   // False when the surface cannot tell its size.
   bool GetSurfaceSize(const SurfaceRef& surface, int32_t& width, int32_t& height);
-  SurfaceResult BltFast(const SurfaceRef& dest, int32_t x, int32_t y,
-                        const SurfaceRef& source, const Rect& rect, bool keyed);
+  SurfaceResult BltFast(const SurfaceRef& dest, int32_t x, int32_t y, const SurfaceRef& source,
+                        const Rect& rect, bool keyed);
   // BltFast, repeated while the device is still drawing.
-  SurfaceResult BltFastWait(const SurfaceRef& dest, int32_t x, int32_t y,
-                            const SurfaceRef& source, const Rect& rect, bool keyed);
+  SurfaceResult BltFastWait(const SurfaceRef& dest, int32_t x, int32_t y, const SurfaceRef& source,
+                            const Rect& rect, bool keyed);
   // Puts `picture` 1:1 into the surface at (x, y) through a lent device
   // context; Failed when the surface refused it.
-  SurfaceResult DrawToDC(const SurfaceRef& dest, const Image& picture, int32_t x,
-                         int32_t y);
+  SurfaceResult DrawToDC(const SurfaceRef& dest, const Image& picture, int32_t x, int32_t y);
   void SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour);
   SurfaceResult RestoreSurface(const SurfaceRef& surface);
   void ReleaseSurface(SurfaceSlot& slot);
@@ -244,17 +240,16 @@ class Display : public PixelScreen {
 
   // --- The memory back-end (memory_backend.cpp) ---
   void MemorySetDisplayMode(int32_t bits);
-  std::unique_ptr<MemorySurface> MemoryCreateSurface(int32_t width, int32_t height,
-                                                     bool primary);
+  std::unique_ptr<MemorySurface> MemoryCreateSurface(int32_t width, int32_t height, bool primary);
   void MemorySetPalette(MemorySurface& screen);
-  SurfaceResult MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
-                              MemorySurface& source, const Rect& rect, bool keyed);
+  SurfaceResult MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y, MemorySurface& source,
+                              const Rect& rect, bool keyed);
   void MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x, int32_t y);
   void MemorySetColorKey(MemorySurface& surface, uint32_t colour);
 
   // --- The device back-end (device_backend.cpp) ---
-  SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture,
-                               int32_t x, int32_t y);
+  SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture, int32_t x,
+                               int32_t y);
 
   // --- Draw list helpers (draw_list.cpp) ---
   // Puts pShown centred into the item surface; 1, or 1 with exit requests

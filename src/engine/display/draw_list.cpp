@@ -78,10 +78,9 @@ Point Display::MappedCentre(const DrawItem& item) const {
   return Point{item.x, item.y};
 }
 
-int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t width,
-                           int32_t height, int32_t boxWidth, int32_t boxHeight,
-                           int32_t angle, int32_t frame, ItemBlit blitCode,
-                           uint32_t colourKey, int32_t mirror, int32_t flip) {
+int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t width, int32_t height,
+                           int32_t boxWidth, int32_t boxHeight, int32_t angle, int32_t frame,
+                           ItemBlit blitCode, uint32_t colourKey, int32_t mirror, int32_t flip) {
   services.DebugLog("AddObject");
   if (!image) {
     services.ExitWithCode(ExitCode::NoPicture);
@@ -173,9 +172,8 @@ int32_t Display::RedrawItem(DrawItem& item) {
   return 1;
 }
 
-int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
-                               int32_t angle, int32_t frame, int32_t force,
-                               int32_t mirror, int32_t flip) {
+int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, int32_t angle,
+                               int32_t frame, int32_t force, int32_t mirror, int32_t flip) {
   DrawItem* found = FindItem(handle);
   if (!found) return 0;
   DrawItem& item = *found;
@@ -214,8 +212,7 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height,
       item.pShown = TurnedCopy(*item.pScaled, mirror, flip, angle);
     } else {
       const int32_t k = RefreshSlot(angle);
-      if (item.pShown && item.pShown->Width() == width && item.pShown->Height() == height)
-        return 1;
+      if (item.pShown && item.pShown->Width() == width && item.pShown->Height() == height) return 1;
       std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height, services);
       if (!shown) return 0;
       item.pShown = std::move(shown);
@@ -288,8 +285,7 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
 
   for (;;) {
     const Point centre = MappedCentre(item);
-    const Rect d{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w,
-                 centre.y - h / 2 + h};
+    const Rect d{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w, centre.y - h / 2 + h};
     // The item clip stops one pixel short of the right and bottom edges.
     Rect c{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, nDisplayWidth - 1),
            std::min(d.bottom, nDisplayHeight - 1)};

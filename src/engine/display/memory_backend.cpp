@@ -57,12 +57,10 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
     // picture's: a picture taller than the screen shows its lower part.
     const int32_t shift = picture->Height() - nScreenHeight;
     platform.presenter->Present(
-        *picture, Rect{rect.left, rect.top + shift, rect.right, rect.bottom + shift},
-        x, y);
+        *picture, Rect{rect.left, rect.top + shift, rect.right, rect.bottom + shift}, x, y);
     return SurfaceResult::Ok;
   }
-  if (!dest.pImage || dest.pImage->BitCount() != picture->BitCount())
-    return SurfaceResult::Ok;
+  if (!dest.pImage || dest.pImage->BitCount() != picture->BitCount()) return SurfaceResult::Ok;
   // The blit reads the source unclipped: keep the source rectangle inside it.
   Rect from = rect;
   int32_t toX = x;
@@ -85,12 +83,10 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
 
 // A 1:1 copy of the whole picture, clipped to the surface; pictures of another
 // depth are converted on the way.
-void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x,
-                             int32_t y) {
+void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x, int32_t y) {
   if (dest.bScreen) {
     if (platform.presenter)
-      platform.presenter->Present(picture, Rect{0, 0, picture.Width(), picture.Height()},
-                                  x, y);
+      platform.presenter->Present(picture, Rect{0, 0, picture.Width(), picture.Height()}, x, y);
     return;
   }
   Image* target = dest.pImage.get();

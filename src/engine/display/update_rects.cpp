@@ -8,19 +8,16 @@ namespace {
 
 // width x height in double: exact for any rectangle of up to 2^53 pixels and
 // free of overflow beyond that (where 32-bit, or even 64-bit, products wrap).
-double Area(const Rect& r) {
-  return (double(r.right) - r.left) * (double(r.bottom) - r.top);
-}
+double Area(const Rect& r) { return (double(r.right) - r.left) * (double(r.bottom) - r.top); }
 
 Rect BoundingBox(const Rect& a, const Rect& b) {
-  return Rect{std::min(a.left, b.left), std::min(a.top, b.top),
-              std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
 }
 
 }  // namespace
 
-void UpdateRectList::AddUpdateRect(int32_t left, int32_t top, int32_t right,
-                                   int32_t bottom) {
+void UpdateRectList::AddUpdateRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   arcPending.push_back(Rect{left, top, right, bottom});
   nPending = int32_t(arcPending.size());
 }

@@ -14,19 +14,16 @@ constexpr uint8_t kTransparentIndex = 255;
 // Whether the picture holds every byte its headers promise, at 8 or 24 bits.
 bool Drawable(const Image& image) {
   const int32_t bits = image.BitCount();
-  return image.pixels && (bits == 8 || bits == 24) && image.Width() > 0 &&
-         image.Height() > 0 && size_t(image.ImageBytes()) <= image.nPixelBytes;
+  return image.pixels && (bits == 8 || bits == 24) && image.Width() > 0 && image.Height() > 0 &&
+         size_t(image.ImageBytes()) <= image.nPixelBytes;
 }
 
 // Whether the pixel at `p` is the transparent one: index 255, or white.
 bool Transparent(const uint8_t* p, int bytesPerPixel) {
-  return bytesPerPixel == 1 ? p[0] == kTransparentIndex
-                            : p[0] == 255 && p[1] == 255 && p[2] == 255;
+  return bytesPerPixel == 1 ? p[0] == kTransparentIndex : p[0] == 255 && p[1] == 255 && p[2] == 255;
 }
 
-void MakeTransparent(uint8_t* p, int bytesPerPixel) {
-  std::memset(p, 255, size_t(bytesPerPixel));
-}
+void MakeTransparent(uint8_t* p, int bytesPerPixel) { std::memset(p, 255, size_t(bytesPerPixel)); }
 
 }  // namespace
 
@@ -36,8 +33,7 @@ void MakeTransparent(uint8_t* p, int bytesPerPixel) {
 // this picture; the columns and rows whose source pixel would lie outside the
 // source picture are left out as well.
 void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode code) {
-  if (!source || !Drawable(*this) || !Drawable(*source) ||
-      source->BitCount() != BitCount()) {
+  if (!source || !Drawable(*this) || !Drawable(*source) || source->BitCount() != BitCount()) {
     return;
   }
   const int32_t left = std::max(rect.left, 0);
@@ -104,8 +100,8 @@ void Image::Fill(int red, int green, int blue) {
   const int bpp = BitCount() / 8;
   uint8_t pixel[3] = {uint8_t(blue), uint8_t(green), uint8_t(red)};
   if (bpp == 1) {
-    pixel[0] = uint8_t(NearestColour(uint32_t(red) + uint32_t(green) * 256u +
-                                     uint32_t(blue) * 65536u));
+    pixel[0] =
+        uint8_t(NearestColour(uint32_t(red) + uint32_t(green) * 256u + uint32_t(blue) * 65536u));
   }
   const size_t rowBytes = size_t(RowBytes());
   for (int32_t row = 0; row < Height(); ++row) {
@@ -127,8 +123,7 @@ void Image::OpaqueExtent(Rect& extent) const {
   const int bpp = BitCount() / 8;
   const size_t rowBytes = size_t(RowBytes());
   auto clear = [&](int32_t column, int32_t storedRow) {
-    return Transparent(pixels.get() + size_t(storedRow) * rowBytes +
-                           size_t(column) * size_t(bpp),
+    return Transparent(pixels.get() + size_t(storedRow) * rowBytes + size_t(column) * size_t(bpp),
                        bpp);
   };
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/imaging/image.h"
 #include "engine/core/byte_stream.h"
 #include "engine/core/services.h"
+#include "engine/imaging/image.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ constexpr uint32_t kOs2HeaderBytes = 12;
 
 uint16_t U16(const uint8_t* b) { return uint16_t(b[0] | (b[1] << 8)); }
 uint32_t U32(const uint8_t* b) {
-  return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-         (uint32_t(b[3]) << 24);
+  return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
 BitmapFileHeader DecodeFileHeader(const uint8_t* b) {
@@ -58,8 +57,7 @@ BitmapInfoHeader DecodeInfoHeader(const uint8_t* b) {
 // file into the bottom-up layout).
 void ReverseRows(uint8_t* pixels, size_t rowBytes, size_t rows) {
   for (size_t a = 0, b = rows ? rows - 1 : 0; a < b; ++a, --b) {
-    std::swap_ranges(pixels + a * rowBytes, pixels + (a + 1) * rowBytes,
-                     pixels + b * rowBytes);
+    std::swap_ranges(pixels + a * rowBytes, pixels + (a + 1) * rowBytes, pixels + b * rowBytes);
   }
 }
 
@@ -98,8 +96,8 @@ BmpVerdict ExamineBmp(ByteStream& stream, BmpLayout& layout) {
   layout.imageBytes = layout.rowBytes * layout.rows;
   const int64_t convertedRow = Image::RowBytesFor(24, header.width);
   if (header.width <= 0 || layout.rows == 0 || layout.rows > INT32_MAX || layout.rowBytes == 0 ||
-      convertedRow == 0 || layout.imageBytes > INT32_MAX || convertedRow * layout.rows > INT32_MAX ||
-      layout.imageBytes > stream.Size() - start)
+      convertedRow == 0 || layout.imageBytes > INT32_MAX ||
+      convertedRow * layout.rows > INT32_MAX || layout.imageBytes > stream.Size() - start)
     return BmpVerdict::TooShort;
   layout.colourCount = header.clrUsed;
   if (layout.colourCount == 0) layout.colourCount = bits < 16 ? uint64_t(1) << bits : 0;
@@ -108,13 +106,20 @@ BmpVerdict ExamineBmp(ByteStream& stream, BmpLayout& layout) {
 
 const char* BmpVerdictMessage(BmpVerdict verdict) {
   switch (verdict) {
-    case BmpVerdict::Accepted: return "";
-    case BmpVerdict::TooShort: return kTooShort;
-    case BmpVerdict::WrongHeader: return kWrongHeader;
-    case BmpVerdict::Os2: return kOs2;
-    case BmpVerdict::NotWindows: return kNeither;
-    case BmpVerdict::Compressed: return kCompressed;
-    case BmpVerdict::WrongBitCount: return kWrongBitCount;
+    case BmpVerdict::Accepted:
+      return "";
+    case BmpVerdict::TooShort:
+      return kTooShort;
+    case BmpVerdict::WrongHeader:
+      return kWrongHeader;
+    case BmpVerdict::Os2:
+      return kOs2;
+    case BmpVerdict::NotWindows:
+      return kNeither;
+    case BmpVerdict::Compressed:
+      return kCompressed;
+    case BmpVerdict::WrongBitCount:
+      return kWrongBitCount;
   }
   return "";
 }

@@ -60,16 +60,14 @@ int32_t Image::ColourCount() const {
   const int32_t bits = info->header.bitCount;
   if (bits <= 0 || bits > 8) return 0;
   if (info->header.clrUsed != 0) {
-    return info->header.clrUsed > INT32_MAX ? INT32_MAX
-                                            : int32_t(info->header.clrUsed);
+    return info->header.clrUsed > INT32_MAX ? INT32_MAX : int32_t(info->header.clrUsed);
   }
   return 1 << bits;
 }
 
 void Image::PointColours() {
-  colours = info && BitCount() <= 8 && !info->colourTable.empty()
-                ? info->colourTable.data()
-                : nullptr;
+  colours =
+      info && BitCount() <= 8 && !info->colourTable.empty() ? info->colourTable.data() : nullptr;
 }
 
 // Frees name, headers, pixels and the rotated copies (each of which frees its
@@ -147,8 +145,7 @@ int Image::CopyTo(Image* dest, bool copyPixels) const {
     dest->info->header = info->header;
     // 4 bytes per colour; a table that was read short stays short (the
     // declared count may be far more than the file held).
-    const size_t tableBytes =
-        std::min(size_t(4) * size_t(ColourCount()), info->colourTable.size());
+    const size_t tableBytes = std::min(size_t(4) * size_t(ColourCount()), info->colourTable.size());
     dest->info->colourTable.assign(info->colourTable.begin(),
                                    info->colourTable.begin() + ptrdiff_t(tableBytes));
   }
@@ -181,8 +178,7 @@ bool Image::ConvertTo24Bit() {
   const size_t newRow = size_t(RowBytesFor(24, width));
   const size_t newBytes = newRow * size_t(height);
   // Only entries that are both declared and present can be looked up.
-  const size_t entries =
-      std::min(size_t(ColourCount()), info->colourTable.size() / 4);
+  const size_t entries = std::min(size_t(ColourCount()), info->colourTable.size() / 4);
   const uint8_t* table = info->colourTable.data();
 
   std::shared_ptr<uint8_t[]> converted = std::make_shared<uint8_t[]>(newBytes);

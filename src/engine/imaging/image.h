@@ -64,12 +64,12 @@ inline constexpr int kInfoHeaderBytes = 40;
 // it refuses the picture.
 enum class BmpVerdict {
   Accepted,
-  TooShort,        // the headers, or the pixels the size promises, run past the end
-  WrongHeader,     // no "BM"
-  Os2,             // a 12-byte OS/2 header
-  NotWindows,      // neither an OS/2 nor the 40-byte Windows header
+  TooShort,     // the headers, or the pixels the size promises, run past the end
+  WrongHeader,  // no "BM"
+  Os2,          // a 12-byte OS/2 header
+  NotWindows,   // neither an OS/2 nor the 40-byte Windows header
   Compressed,
-  WrongBitCount,   // not 1, 4, 8 or 24 bits
+  WrongBitCount,  // not 1, 4, 8 or 24 bits
 };
 
 // A BMP image's headers as the reader takes them.
@@ -131,8 +131,7 @@ class Image {
 
   // Byte address of top-down pixel (x, y); no checks.
   uint8_t* PixelAt(int32_t x, int32_t y) {
-    return pixels.get() + size_t(Height() - 1 - y) * RowBytes() +
-           size_t(x) * (BitCount() / 8);
+    return pixels.get() + size_t(Height() - 1 - y) * RowBytes() + size_t(x) * (BitCount() / 8);
   }
 
   // --- Life cycle and copying ---
@@ -151,8 +150,7 @@ class Image {
   // Reads one BMP image at the stream's position and returns a 24-bit copy
   // of it, or null after showing the reason through `services` (the detail
   // is `name`).
-  static std::unique_ptr<Image> LoadBmp(ByteStream& stream, const char* name,
-                                        Services& services);
+  static std::unique_ptr<Image> LoadBmp(ByteStream& stream, const char* name, Services& services);
 
   // --- Omnipalette remapping (omnipalette.cpp) ---
   // Index 0..254 of the colour-table entry nearest to `colour` (red in the low

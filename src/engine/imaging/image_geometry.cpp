@@ -32,9 +32,12 @@ const TrigTables& Trig() {
 // Bytes per pixel of the two run-time formats; 0 for anything else.
 int32_t PixelBytes(const Image& image) {
   switch (image.BitCount()) {
-    case 8: return 1;
-    case 24: return 3;
-    default: return 0;
+    case 8:
+      return 1;
+    case 24:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -194,8 +197,7 @@ void Image::Rotate(int32_t degrees) {
         if (canvasY < 0 || canvasY >= side) continue;
         std::memcpy(canvas->pixels.get() + size_t(canvasY) * canvasRow +
                         size_t(firstColumn + columnOffset) * bytesPerPixel,
-                    pixels.get() + size_t(y) * sourceRow +
-                        size_t(firstColumn) * bytesPerPixel,
+                    pixels.get() + size_t(y) * sourceRow + size_t(firstColumn) * bytesPerPixel,
                     runBytes);
       }
     }
@@ -218,12 +220,10 @@ void Image::Rotate(int32_t degrees) {
       const int64_t dx = x - half;
       const int64_t column = ((dx * c - dy * s + 32768) >> 16) + half;
       const int64_t canvasY = ((dx * s + dy * c + 32768) >> 16) + half;
-      if (column < 0 || column >= side || canvasY < 0 || canvasY >= side)
-        continue;
-      std::memcpy(out,
-                  canvas->pixels.get() + size_t(canvasY) * canvasRow +
-                      size_t(column) * bytesPerPixel,
-                  size_t(bytesPerPixel));
+      if (column < 0 || column >= side || canvasY < 0 || canvasY >= side) continue;
+      std::memcpy(
+          out, canvas->pixels.get() + size_t(canvasY) * canvasRow + size_t(column) * bytesPerPixel,
+          size_t(bytesPerPixel));
     }
   }
 
@@ -252,8 +252,7 @@ void Image::MirrorHorizontal() {
   for (int32_t y = 0; y < Height(); ++y) {
     uint8_t* line = pixels.get() + size_t(y) * row;
     for (int32_t x = 0; x < width / 2; ++x) {
-      std::swap_ranges(line + size_t(x) * bytesPerPixel,
-                       line + size_t(x + 1) * bytesPerPixel,
+      std::swap_ranges(line + size_t(x) * bytesPerPixel, line + size_t(x + 1) * bytesPerPixel,
                        line + size_t(width - 1 - x) * bytesPerPixel);
     }
   }

@@ -18,70 +18,70 @@ struct Rgb {
 // The 256 colours, red, green, blue. Entries 0-8 and 246-255 are the colours a
 // 256-colour Windows display reserves; 9 is close to its tenth, not equal.
 constexpr Rgb kOmnipaletteColours[256] = {
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},  // 0-3
-    {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},  // 4-7
-    {192, 220, 192}, {164, 200, 240}, {16, 16, 16}, {24, 24, 24},  // 8-11
-    {32, 32, 32}, {40, 40, 40}, {56, 56, 56}, {64, 64, 64},  // 12-15
-    {72, 72, 72}, {80, 80, 80}, {96, 96, 96}, {104, 104, 104},  // 16-19
+    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},    // 0-3
+    {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},  // 4-7
+    {192, 220, 192}, {164, 200, 240}, {16, 16, 16},    {24, 24, 24},     // 8-11
+    {32, 32, 32},    {40, 40, 40},    {56, 56, 56},    {64, 64, 64},     // 12-15
+    {72, 72, 72},    {80, 80, 80},    {96, 96, 96},    {104, 104, 104},  // 16-19
     {112, 112, 112}, {152, 152, 152}, {160, 160, 160}, {176, 176, 176},  // 20-23
     {184, 184, 184}, {200, 200, 200}, {216, 216, 216}, {224, 224, 224},  // 24-27
-    {232, 232, 232}, {240, 240, 240}, {192, 0, 0}, {24, 8, 8},  // 28-31
-    {40, 8, 8}, {64, 12, 12}, {80, 16, 16}, {104, 24, 24},  // 32-35
-    {128, 24, 24}, {152, 28, 28}, {160, 32, 32}, {184, 36, 36},  // 36-39
-    {200, 40, 40}, {224, 44, 44}, {240, 48, 48}, {255, 64, 64},  // 40-43
-    {255, 80, 80}, {255, 96, 96}, {255, 112, 112}, {255, 128, 128},  // 44-47
+    {232, 232, 232}, {240, 240, 240}, {192, 0, 0},     {24, 8, 8},       // 28-31
+    {40, 8, 8},      {64, 12, 12},    {80, 16, 16},    {104, 24, 24},    // 32-35
+    {128, 24, 24},   {152, 28, 28},   {160, 32, 32},   {184, 36, 36},    // 36-39
+    {200, 40, 40},   {224, 44, 44},   {240, 48, 48},   {255, 64, 64},    // 40-43
+    {255, 80, 80},   {255, 96, 96},   {255, 112, 112}, {255, 128, 128},  // 44-47
     {255, 152, 152}, {255, 160, 160}, {255, 176, 176}, {255, 192, 192},  // 48-51
-    {255, 208, 208}, {255, 224, 224}, {255, 240, 240}, {0, 192, 0},  // 52-55
-    {8, 24, 8}, {8, 40, 8}, {12, 64, 12}, {16, 80, 16},  // 56-59
-    {24, 104, 24}, {24, 128, 24}, {28, 152, 28}, {32, 160, 32},  // 60-63
-    {36, 184, 36}, {40, 200, 40}, {44, 224, 44}, {48, 240, 48},  // 64-67
-    {64, 255, 64}, {80, 255, 80}, {96, 255, 96}, {112, 255, 112},  // 68-71
+    {255, 208, 208}, {255, 224, 224}, {255, 240, 240}, {0, 192, 0},      // 52-55
+    {8, 24, 8},      {8, 40, 8},      {12, 64, 12},    {16, 80, 16},     // 56-59
+    {24, 104, 24},   {24, 128, 24},   {28, 152, 28},   {32, 160, 32},    // 60-63
+    {36, 184, 36},   {40, 200, 40},   {44, 224, 44},   {48, 240, 48},    // 64-67
+    {64, 255, 64},   {80, 255, 80},   {96, 255, 96},   {112, 255, 112},  // 68-71
     {128, 255, 128}, {152, 255, 152}, {160, 255, 160}, {176, 255, 176},  // 72-75
     {192, 255, 192}, {208, 255, 208}, {224, 255, 224}, {240, 255, 240},  // 76-79
-    {0, 0, 192}, {8, 8, 24}, {8, 8, 40}, {12, 12, 64},  // 80-83
-    {16, 16, 80}, {24, 24, 104}, {24, 24, 128}, {28, 28, 152},  // 84-87
-    {32, 32, 160}, {36, 36, 184}, {40, 40, 200}, {44, 44, 224},  // 88-91
-    {48, 48, 240}, {64, 64, 255}, {80, 80, 255}, {96, 96, 255},  // 92-95
+    {0, 0, 192},     {8, 8, 24},      {8, 8, 40},      {12, 12, 64},     // 80-83
+    {16, 16, 80},    {24, 24, 104},   {24, 24, 128},   {28, 28, 152},    // 84-87
+    {32, 32, 160},   {36, 36, 184},   {40, 40, 200},   {44, 44, 224},    // 88-91
+    {48, 48, 240},   {64, 64, 255},   {80, 80, 255},   {96, 96, 255},    // 92-95
     {112, 112, 255}, {128, 128, 255}, {152, 152, 255}, {160, 160, 255},  // 96-99
     {176, 176, 255}, {192, 192, 255}, {208, 208, 255}, {224, 224, 255},  // 100-103
-    {240, 240, 255}, {8, 24, 24}, {224, 255, 255}, {192, 192, 0},  // 104-107
-    {40, 40, 8}, {64, 64, 12}, {80, 80, 16}, {104, 104, 24},  // 108-111
-    {128, 128, 24}, {152, 152, 28}, {160, 160, 32}, {184, 184, 36},  // 112-115
-    {200, 200, 40}, {224, 224, 44}, {240, 240, 48}, {255, 255, 64},  // 116-119
-    {255, 255, 80}, {255, 255, 96}, {255, 255, 112}, {255, 255, 152},  // 120-123
+    {240, 240, 255}, {8, 24, 24},     {224, 255, 255}, {192, 192, 0},    // 104-107
+    {40, 40, 8},     {64, 64, 12},    {80, 80, 16},    {104, 104, 24},   // 108-111
+    {128, 128, 24},  {152, 152, 28},  {160, 160, 32},  {184, 184, 36},   // 112-115
+    {200, 200, 40},  {224, 224, 44},  {240, 240, 48},  {255, 255, 64},   // 116-119
+    {255, 255, 80},  {255, 255, 96},  {255, 255, 112}, {255, 255, 152},  // 120-123
     {255, 255, 160}, {255, 255, 176}, {255, 255, 192}, {255, 255, 208},  // 124-127
-    {255, 255, 240}, {192, 0, 192}, {24, 8, 24}, {40, 8, 40},  // 128-131
-    {64, 12, 64}, {80, 16, 80}, {104, 24, 104}, {128, 24, 128},  // 132-135
-    {152, 28, 152}, {160, 32, 160}, {184, 36, 184}, {200, 40, 200},  // 136-139
-    {224, 44, 224}, {240, 48, 240}, {255, 64, 255}, {255, 80, 255},  // 140-143
-    {255, 96, 255}, {255, 112, 255}, {255, 128, 255}, {255, 160, 255},  // 144-147
+    {255, 255, 240}, {192, 0, 192},   {24, 8, 24},     {40, 8, 40},      // 128-131
+    {64, 12, 64},    {80, 16, 80},    {104, 24, 104},  {128, 24, 128},   // 132-135
+    {152, 28, 152},  {160, 32, 160},  {184, 36, 184},  {200, 40, 200},   // 136-139
+    {224, 44, 224},  {240, 48, 240},  {255, 64, 255},  {255, 80, 255},   // 140-143
+    {255, 96, 255},  {255, 112, 255}, {255, 128, 255}, {255, 160, 255},  // 144-147
     {255, 176, 255}, {255, 192, 255}, {255, 224, 255}, {255, 240, 255},  // 148-151
-    {0, 192, 192}, {8, 40, 40}, {12, 64, 64}, {16, 80, 80},  // 152-155
-    {24, 104, 104}, {24, 128, 128}, {28, 152, 152}, {32, 160, 160},  // 156-159
-    {36, 184, 184}, {40, 200, 200}, {44, 224, 224}, {48, 240, 240},  // 160-163
-    {64, 255, 255}, {80, 255, 255}, {96, 255, 255}, {112, 255, 255},  // 164-167
+    {0, 192, 192},   {8, 40, 40},     {12, 64, 64},    {16, 80, 80},     // 152-155
+    {24, 104, 104},  {24, 128, 128},  {28, 152, 152},  {32, 160, 160},   // 156-159
+    {36, 184, 184},  {40, 200, 200},  {44, 224, 224},  {48, 240, 240},   // 160-163
+    {64, 255, 255},  {80, 255, 255},  {96, 255, 255},  {112, 255, 255},  // 164-167
     {128, 255, 255}, {152, 255, 255}, {160, 255, 255}, {176, 255, 255},  // 168-171
-    {192, 255, 255}, {240, 255, 255}, {8, 16, 24}, {8, 24, 40},  // 172-175
-    {12, 32, 64}, {16, 40, 80}, {24, 56, 104}, {24, 64, 128},  // 176-179
-    {28, 72, 152}, {32, 80, 160}, {36, 96, 184}, {40, 104, 200},  // 180-183
-    {44, 112, 224}, {48, 128, 240}, {255, 152, 255}, {64, 136, 248},  // 184-187
-    {80, 152, 243}, {96, 152, 244}, {255, 208, 255}, {112, 160, 248},  // 188-191
+    {192, 255, 255}, {240, 255, 255}, {8, 16, 24},     {8, 24, 40},      // 172-175
+    {12, 32, 64},    {16, 40, 80},    {24, 56, 104},   {24, 64, 128},    // 176-179
+    {28, 72, 152},   {32, 80, 160},   {36, 96, 184},   {40, 104, 200},   // 180-183
+    {44, 112, 224},  {48, 128, 240},  {255, 152, 255}, {64, 136, 248},   // 184-187
+    {80, 152, 243},  {96, 152, 244},  {255, 208, 255}, {112, 160, 248},  // 188-191
     {128, 176, 248}, {152, 184, 247}, {160, 190, 248}, {176, 200, 249},  // 192-195
     {208, 255, 255}, {192, 216, 255}, {208, 224, 255}, {224, 232, 255},  // 196-199
-    {16, 24, 40}, {24, 36, 64}, {32, 48, 80}, {40, 64, 104},  // 200-203
-    {48, 72, 128}, {56, 84, 152}, {64, 96, 160}, {72, 108, 184},  // 204-207
-    {80, 128, 200}, {92, 132, 217}, {104, 152, 224}, {116, 156, 223},  // 208-211
+    {16, 24, 40},    {24, 36, 64},    {32, 48, 80},    {40, 64, 104},    // 200-203
+    {48, 72, 128},   {56, 84, 152},   {64, 96, 160},   {72, 108, 184},   // 204-207
+    {80, 128, 200},  {92, 132, 217},  {104, 152, 224}, {116, 156, 223},  // 208-211
     {128, 168, 227}, {152, 184, 232}, {152, 192, 233}, {164, 204, 240},  // 212-215
     {176, 216, 239}, {188, 228, 248}, {200, 240, 248}, {212, 248, 248},  // 216-219
-    {224, 244, 255}, {240, 248, 255}, {128, 80, 80}, {136, 96, 96},  // 220-223
+    {224, 244, 255}, {240, 248, 255}, {128, 80, 80},   {136, 96, 96},    // 220-223
     {152, 104, 104}, {152, 112, 112}, {160, 128, 128}, {176, 136, 136},  // 224-227
     {190, 152, 152}, {200, 152, 152}, {216, 160, 160}, {224, 176, 176},  // 228-231
-    {232, 184, 184}, {80, 128, 80}, {96, 136, 96}, {104, 152, 104},  // 232-235
+    {232, 184, 184}, {80, 128, 80},   {96, 136, 96},   {104, 152, 104},  // 232-235
     {112, 152, 112}, {128, 160, 128}, {136, 176, 136}, {152, 190, 152},  // 236-239
     {152, 200, 152}, {160, 216, 160}, {255, 255, 128}, {176, 224, 176},  // 240-243
-    {184, 232, 184}, {240, 128, 0}, {255, 251, 240}, {160, 160, 164},  // 244-247
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},  // 248-251
-    {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},  // 252-255
+    {184, 232, 184}, {240, 128, 0},   {255, 251, 240}, {160, 160, 164},  // 244-247
+    {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},    // 248-251
+    {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},  // 252-255
 };
 
 // The colours as a BMP colour table: blue, green, red, 0 per entry. Made by
@@ -124,21 +124,18 @@ std::unique_ptr<Image> MakeRemapTarget(const Image& source) {
 
 // Whether an image holds a colour table of all 256 entries.
 bool HasFullColourTable(const Image& image) {
-  return image.info && image.colours &&
-         image.info->colourTable.size() >= size_t(kOmnipaletteBytes);
+  return image.info && image.colours && image.info->colourTable.size() >= size_t(kOmnipaletteBytes);
 }
 
 // Whether `source` (24 bits) and `dest` (8 bits) can be dithered one into the
 // other: same size, pixel buffers as large as their rows say.
 bool DitherPairValid(const Image& source, const Image& dest) {
-  if (source.Empty() || dest.Empty() || source.BitCount() != 24 ||
-      dest.BitCount() != 8 || !HasFullColourTable(dest))
+  if (source.Empty() || dest.Empty() || source.BitCount() != 24 || dest.BitCount() != 8 ||
+      !HasFullColourTable(dest))
     return false;
-  if (source.Width() != dest.Width() || source.Height() != dest.Height())
-    return false;
+  if (source.Width() != dest.Width() || source.Height() != dest.Height()) return false;
   if (source.Width() < 0 || source.Height() < 0) return false;
-  return source.pixels && dest.pixels &&
-         source.nPixelBytes >= size_t(source.ImageBytes()) &&
+  return source.pixels && dest.pixels && source.nPixelBytes >= size_t(source.ImageBytes()) &&
          dest.nPixelBytes >= size_t(dest.ImageBytes());
 }
 
@@ -166,14 +163,12 @@ int Image::NearestColour(uint32_t colour) const {
   const int red = int(colour & 0xFF);
   const int green = int((colour >> 8) & 0xFF);
   const int blue = int((colour >> 16) & 0xFF);
-  const int entries =
-      int(std::min<size_t>(255, info->colourTable.size() / 4));
+  const int entries = int(std::min<size_t>(255, info->colourTable.size() / 4));
   int best = 195075;
   int result = 0;
   for (int i = 0; i < entries; ++i) {
     const uint8_t* entry = colours + i * 4;
-    const int db = entry[0] - blue, dg = entry[1] - green,
-              dr = entry[2] - red;
+    const int db = entry[0] - blue, dg = entry[1] - green, dr = entry[2] - red;
     const int distance = dr * dr + dg * dg + db * db;
     if (distance < best) {
       best = distance;
@@ -221,8 +216,7 @@ void ColourMatcher::Finish() {
 int ColourMatcher::Search(int red, int green, int blue) const {
   int32_t bestKey = INT32_MAX;
   for (int i = 0; i < 256; ++i) {
-    const int32_t db = planeBlue[i] - blue, dg = planeGreen[i] - green,
-                  dr = planeRed[i] - red;
+    const int32_t db = planeBlue[i] - blue, dg = planeGreen[i] - green, dr = planeRed[i] - red;
     const int32_t key = (dr * dr + dg * dg + db * db) * 256 + (255 - i);
     bestKey = std::min(bestKey, key);
   }
@@ -279,11 +273,9 @@ void ColourMatcher::Dither(const Image& source, Image& dest) {
     int16_t* done = next;  // slot x - 1
     for (int32_t x = 0; x < width; ++x, in += 3, cur += 3, done += 3) {
       int value[3];
-      for (int k = 0; k < 3; ++k)
-        value[k] = std::clamp(in[k] + carry[k] + cur[k], 0, 255);
+      for (int k = 0; k < 3; ++k) value[k] = std::clamp(in[k] + carry[k] + cur[k], 0, 255);
       const int blue = value[0], green = value[1], red = value[2];
-      uint16_t& cell =
-          cells[(red >> 3) * 1024 + (green >> 3) * 32 + (blue >> 3)];
+      uint16_t& cell = cells[(red >> 3) * 1024 + (green >> 3) * 32 + (blue >> 3)];
       if (cell == kEmptyCell) cell = uint16_t(Search(red, green, blue));
       const int index = cell;
       out[x] = uint8_t(index);
@@ -299,8 +291,8 @@ void ColourMatcher::Dither(const Image& source, Image& dest) {
     }
     for (int k = 0; k < 3; ++k) {
       before[k] = next[k];
-      done[k] = int16_t(open[k]);           // the last pixel's slot
-      done[3 + k] = int16_t(started[k]);    // the slot after the last
+      done[k] = int16_t(open[k]);         // the last pixel's slot
+      done[3 + k] = int16_t(started[k]);  // the slot after the last
     }
   }
   Finish();
@@ -322,8 +314,7 @@ void Image::RemapToOmnipalette() {
 void Image::RemapToOmnipaletteKeyed() {
   if (Empty() || BitCount() != 24) return;
   std::unique_ptr<Image> target = MakeRemapTarget(*this);
-  SetEntry255(*target, kKeyedStandInBlue, kKeyedStandInGreen,
-              kKeyedStandInRed);
+  SetEntry255(*target, kKeyedStandInBlue, kKeyedStandInGreen, kKeyedStandInRed);
   ColourMatcher matcher;
   matcher.Dither(*this, *target);
   SetEntry255(*target, 255, 255, 255);
@@ -332,9 +323,7 @@ void Image::RemapToOmnipaletteKeyed() {
     const bool keyed = keyTolerance >= 1;
     const int64_t tolerance = keyTolerance;
     auto low = [&](int32_t k) { return std::max<int64_t>(k - tolerance, 0); };
-    auto high = [&](int32_t k) {
-      return std::min<int64_t>(k + tolerance, 255);
-    };
+    auto high = [&](int32_t k) { return std::min<int64_t>(k + tolerance, 255); };
     const int64_t lowBlue = low(keyBlue), highBlue = high(keyBlue);
     const int64_t lowGreen = low(keyGreen), highGreen = high(keyGreen);
     const int64_t lowRed = low(keyRed), highRed = high(keyRed);
@@ -357,10 +346,9 @@ void Image::RemapToOmnipaletteKeyed() {
   Image* savedNext = next;
   Image* savedFirst = first;
   const int32_t savedFrameIndex = frameIndex, savedFrameCount = frameCount;
-  const int32_t savedKeyBlue = keyBlue, savedKeyGreen = keyGreen,
-                savedKeyRed = keyRed, savedKeyTolerance = keyTolerance;
-  const int32_t savedRotateInWidth = rotateInWidth,
-                savedFrameExtra = frameExtra;
+  const int32_t savedKeyBlue = keyBlue, savedKeyGreen = keyGreen, savedKeyRed = keyRed,
+                savedKeyTolerance = keyTolerance;
+  const int32_t savedRotateInWidth = rotateInWidth, savedFrameExtra = frameExtra;
   Release();
   target->CopyTo(this, true);
   next = savedNext;

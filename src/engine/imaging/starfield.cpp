@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // a % b for a random draw; a screen too small for the division gives 0.
 int Modulo(int a, int b) { return b == 0 ? 0 : a % b; }
 

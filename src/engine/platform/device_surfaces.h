@@ -47,8 +47,8 @@ class DeviceSurfaces {
   // other surfaces are off-screen, width x height.
   virtual SurfaceResult CreateSurface(int32_t width, int32_t height, bool primary,
                                       DeviceSurfaceHandle& surface) = 0;
-  virtual SurfaceResult Describe(DeviceSurfaceHandle surface, int32_t& width,
-                                 int32_t& height, DevicePixelFormat& format) = 0;
+  virtual SurfaceResult Describe(DeviceSurfaceHandle surface, int32_t& width, int32_t& height,
+                                 DevicePixelFormat& format) = 0;
   // Lends the pixels until ReturnPixels; a lent surface takes no blits.
   virtual SurfaceResult LendPixels(DeviceSurfaceHandle surface, LentPixels& pixels) = 0;
   virtual SurfaceResult ReturnPixels(DeviceSurfaceHandle surface) = 0;
@@ -56,8 +56,7 @@ class DeviceSurfaces {
   // equal to the source's colour key are skipped. Rectangles must lie inside
   // both surfaces.
   virtual SurfaceResult Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y,
-                            DeviceSurfaceHandle source, const Rect& rect,
-                            bool keyed) = 0;
+                            DeviceSurfaceHandle source, const Rect& rect, bool keyed) = 0;
   // The source colour key, a pixel value in the surface's own format.
   virtual SurfaceResult SetColorKey(DeviceSurfaceHandle surface, uint32_t key) = 0;
   // Brings a lost surface back; its pixels are then undefined.

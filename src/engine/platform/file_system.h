@@ -1,10 +1,11 @@
 #pragma once
 // The file-system seam: the few file operations whose safe form differs from
 // one system to the next (named apart from the Windows API's macros, such as
-// CreateFile, which a Win32 front-end has defined). A private folder belongs to the saver alone: it is
-// made afresh, only its user may enter it, and whatever the engine wrote into
-// it goes with it when the engine removes it or when the process is stopped
-// (the front-end sees to the latter, since only it handles signals).
+// CreateFile, which a Win32 front-end has defined). A private folder belongs
+// to the saver alone: it is made afresh, only its user may enter it, and
+// whatever the engine wrote into it goes with it when the engine removes it
+// or when the process is stopped (the front-end sees to the latter, since
+// only it handles signals).
 #include <cstddef>
 #include <memory>
 #include <string>

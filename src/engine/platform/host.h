@@ -26,8 +26,7 @@ class Host {
   virtual ~Host() = default;
 
   // A modal box; returns when the user has dismissed it.
-  virtual void ShowMessageBox(BoxKind kind, const std::string& title,
-                              const std::string& text) = 0;
+  virtual void ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) = 0;
 
   virtual ScreenInfo Screen() = 0;
 
@@ -51,6 +50,5 @@ class Host {
   // The desktop as it was before the saver appeared, as 24-bit pixels in
   // blue-green-red order, rows top-down, `rowBytes` apart. False when no copy
   // can be had.
-  virtual bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
-                           int32_t rowBytes) = 0;
+  virtual bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) = 0;
 };

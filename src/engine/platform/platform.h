@@ -4,11 +4,11 @@
 // platform any other way. Only the Host is always there: a tool that merely
 // loads project files brings no window, screen or audio.
 class Host;
-class SaverWindow;       // window and message queue (saver_window.h)
-class ScreenPresenter;   // presents the memory back-end's screen (screen_presenter.h)
-class DeviceSurfaces;    // the accelerated-surface layer (device_surfaces.h)
-class Audio;             // wave and MIDI playback (audio.h)
-class FileSystem;        // private folders and safe writes (file_system.h)
+class SaverWindow;      // window and message queue (saver_window.h)
+class ScreenPresenter;  // presents the memory back-end's screen (screen_presenter.h)
+class DeviceSurfaces;   // the accelerated-surface layer (device_surfaces.h)
+class Audio;            // wave and MIDI playback (audio.h)
+class FileSystem;       // private folders and safe writes (file_system.h)
 
 struct Platform {
   Host& host;

@@ -19,9 +19,9 @@ enum class SaverMessage {
   MouseMove,        // wParam/lParam: cursor x, y
   KeyDown,
   MouseButton,
-  ActivateApp,      // wParam 0: activation lost
+  ActivateApp,  // wParam 0: activation lost
   Timer,
-  MusicNotify,      // the sequencer's completion notice; wParam: notify flags
+  MusicNotify,  // the sequencer's completion notice; wParam: notify flags
 };
 
 struct WindowMessage {

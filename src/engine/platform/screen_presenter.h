@@ -17,8 +17,7 @@ class ScreenPresenter {
   // top-left corner at screen point (x, y). Whatever falls outside the picture
   // or the screen is left out. 8-bit pictures are shown through the realised
   // palette, or through their own colour table while none is realised.
-  virtual void Present(const Image& picture, const Rect& source, int32_t x,
-                       int32_t y) = 0;
+  virtual void Present(const Image& picture, const Rect& source, int32_t x, int32_t y) = 0;
 
   // Sets one screen pixel to `colour` (red in the low byte, then green, then
   // blue). Points off the screen are ignored.

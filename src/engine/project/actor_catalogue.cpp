@@ -16,8 +16,7 @@ constexpr const char* kNotAnActor = "File is not valid Gambolix Actor";
 constexpr const char* kLaterActorVersion =
     "Version Conflict: This Actor file was created by a later version of Gambolix,\n"
     "and contains features unsupported by release";
-constexpr const char* kCannotOpenActor =
-    "Unable to open actor file: file may be corrupt or in use";
+constexpr const char* kCannotOpenActor = "Unable to open actor file: file may be corrupt or in use";
 constexpr const char* kEmbeddedDuplicate = "Actor has already been loaded";
 
 // Shows an error box for a refused actor; the result is the failure.

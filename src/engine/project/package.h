@@ -18,8 +18,8 @@ inline constexpr const char* kPackagedProjectName = "GBXxxx.apj";
 inline constexpr int64_t kFreeSpaceMargin = 100000;
 
 struct ZipMember {
-  std::string name;       // as stored in the archive
-  uint64_t index = 0;     // position in the archive's directory
+  std::string name;    // as stored in the archive
+  uint64_t index = 0;  // position in the archive's directory
   bool symbolicLink = false;
   bool directory = false;
 };

@@ -109,8 +109,7 @@ bool ReadProjectFlags(FormatReader& reader, ProjectFlags& flags) {
       !reader.I32("bXorMode", flags.bXorMode))
     return false;
   for (int i = 0; i < 4; ++i)
-    if (!reader.Text(kSoundNameFields[i], kMaxFieldText, flags.soundNames[size_t(i)]))
-      return false;
+    if (!reader.Text(kSoundNameFields[i], kMaxFieldText, flags.soundNames[size_t(i)])) return false;
   return reader.I32("bLoopBackgroundTrack", flags.bLoopBackgroundTrack) &&
          reader.I32("sounds present", flags.soundsPresent);
 }
@@ -211,10 +210,9 @@ bool ReadActorFields(FormatReader& reader, ActorFields& fields) {
   // Every frame record takes at least its headers, so a count that the rest
   // of the stream cannot hold is damage, refused before any frame is read.
   if (fields.frameCount < 0 || fields.frameCount > reader.Remaining() / kLeastFrameRecord)
-    return reader.FailWith("frame count",
-                           "frame count " + std::to_string(fields.frameCount) +
-                               " does not fit in the file",
-                           countEnd);
+    return reader.FailWith(
+        "frame count",
+        "frame count " + std::to_string(fields.frameCount) + " does not fit in the file", countEnd);
   return true;
 }
 

@@ -90,8 +90,8 @@ bool ReadFlagsAndSounds(ProjectContent& content, FormatReader& reader) {
 bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   PictureSlotRecord slot;
-  const bool read = ReadPictureSlot(reader, PictureSlotKind::Backdrop,
-                                    content.bFilesEmbedded != 0, slot);
+  const bool read =
+      ReadPictureSlot(reader, PictureSlotKind::Backdrop, content.bFilesEmbedded != 0, slot);
   Keep(slot.name, content.szBackdropPicture);
   if (!read) return false;
   if (!slot.follows) return true;

@@ -50,7 +50,7 @@ void Viewer::RunFrame() {
   // Show type 6 leaves its stamps on the backdrop, unless XOR compositing
   // stamps through the XOR buffer instead.
   display.BlitItems(show.Is(ShowType::Stamp) && !project.bXorMode ? ItemPass::DrawAndStamp
-                                                                   : ItemPass::Draw);
+                                                                  : ItemPass::Draw);
   display.DrawList(updateRects, DrawListPass::Present);
 
   // Stars go straight onto the screen, after the frame.

@@ -13,9 +13,7 @@ namespace {
 constexpr int32_t kMouseThreshold = 4;
 
 // Asks the framework to close the saver window.
-void PostClose(SaverWindow& window) {
-  window.Post(WindowMessage{SaverMessage::Close, 0, 0});
-}
+void PostClose(SaverWindow& window) { window.Post(WindowMessage{SaverMessage::Close, 0, 0}); }
 
 // Horizontal plus vertical distance from `from` to (x, y), held in int32.
 int32_t MouseDistance(const CursorPos& from, int64_t x, int64_t y) {

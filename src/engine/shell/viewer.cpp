@@ -21,8 +21,8 @@ Viewer::Viewer(Platform& platform_, Services& services_)
       display(platform_, services_, process),
       music(platform_, services_),
       sounds(platform_, services_, music),
-      context{show, process, mapping, cast, project, motion, pendingSounds,
-              sounds, display, services_} {}
+      context{show,   process,       mapping, cast,    project,
+              motion, pendingSounds, sounds,  display, services_} {}
 
 Viewer::~Viewer() { Shutdown(); }
 
@@ -96,8 +96,7 @@ bool Viewer::Load(const char* projectPath) {
   if (!LoadProject()) {
     // A load abandoned because of the user's input asks for exit code 0 and
     // shows nothing more.
-    const bool abandoned =
-        services.ExitPending() && services.PendingExitCode() == ExitCode::Normal;
+    const bool abandoned = services.ExitPending() && services.PendingExitCode() == ExitCode::Normal;
     if (!abandoned) {
       services.ErrorBox(
           1, "Errors occurred while loading the screensaver file: program will terminate");
@@ -117,8 +116,9 @@ bool Viewer::Load(const char* projectPath) {
 }
 
 bool Viewer::LoadProject() {
-  ProjectLoad load{services,           platform.files, process, show, project,
-                   screen.nDisplayBits, [this] { return InputSinceSnapshot(); }};
+  ProjectLoad load{services, platform.files, process, show, project, screen.nDisplayBits, [this] {
+                     return InputSinceSnapshot();
+                   }};
   const bool loaded = ::LoadProject(load);
   if (loaded && !process.bPreviewMode) {
     screen.rcLoadScreen = Rect{0, 0, screen.nScreenWidth, screen.nScreenHeight};
@@ -180,9 +180,8 @@ bool Viewer::Initialise(SaverWindow* window) {
   Rect from;
   from.left = loadCorner.left;
   from.top = loadCorner.top;
-  from.right = rcScreen.Width() > 0
-                   ? int32_t(8000.0 / double(rcScreen.Width()) * double(modeWidth))
-                   : rcWorld.right;
+  from.right = rcScreen.Width() > 0 ? int32_t(8000.0 / double(rcScreen.Width()) * double(modeWidth))
+                                    : rcWorld.right;
   from.bottom = rcScreen.Height() > 0
                     ? int32_t(6000.0 / double(rcScreen.Height()) * double(modeHeight))
                     : rcWorld.bottom;

@@ -45,12 +45,12 @@ class MusicPlayer {
   bool NotifyProc(const WindowMessage& message);
 
   // --- Members in the design's order ---
-  uint32_t nDeviceId = 0;      // the open sequencer device; 0 = none
-  uint8_t bPlaying = 0;        // a play started and not stopped or closed
-  int32_t nMidiDevices = 0;    // 0 also when the mapper's query failed
-  int32_t nLoops = 0;          // plays still due after the current one; -1 = endless
-  uint32_t nFrom = 0;          // start of each play in ms; 0 = the beginning
-  uint32_t nTo = kTrackEnd;    // end of each play in ms; kTrackEnd = the end
+  uint32_t nDeviceId = 0;             // the open sequencer device; 0 = none
+  uint8_t bPlaying = 0;               // a play started and not stopped or closed
+  int32_t nMidiDevices = 0;           // 0 also when the mapper's query failed
+  int32_t nLoops = 0;                 // plays still due after the current one; -1 = endless
+  uint32_t nFrom = 0;                 // start of each play in ms; 0 = the beginning
+  uint32_t nTo = kTrackEnd;           // end of each play in ms; kTrackEnd = the end
   SaverWindow* hNotifyWnd = nullptr;  // receiver of completion notices
 
  private:

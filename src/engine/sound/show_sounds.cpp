@@ -21,8 +21,7 @@ constexpr const char* kFileNames[] = {"temp1.mid", "temp1.wav", "temp2.wav", "te
 // Writes `bytes` bytes to the new file `path`, as many as the file system
 // takes; the number that is safely in the file (0 when it cannot be created
 // or completed).
-int64_t WriteBytes(FileSystem& files, const std::string& path, const uint8_t* data,
-                   int64_t bytes) {
+int64_t WriteBytes(FileSystem& files, const std::string& path, const uint8_t* data, int64_t bytes) {
   std::unique_ptr<OutputFile> out = files.OpenForWriting(path, CreateMode::Replace);
   if (!out) return 0;
   const int64_t done = bytes > 0 ? int64_t(out->Write(data, size_t(bytes))) : 0;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/services.h"
 #include "engine/imaging/image.h"
 #include "engine/platform/host.h"
-#include "engine/core/services.h"
 #include "engine/shell/settings.h"
 #include "resources/configure_dialog_template.h"
 #include "resources/saver_bitmap.h"

@@ -23,14 +23,14 @@ enum class AudioCallKind {
 
 struct AudioCall {
   AudioCallKind kind;
-  std::string path;        // PlayWave, OpenSequence
-  bool loop = false;       // PlayWave
-  int64_t fileBytes = -1;  // PlayWave, OpenSequence: size of the file then; -1 missing
-  uint32_t device = 0;     // sequence calls (OpenSequence: the id handed out)
+  std::string path;                // PlayWave, OpenSequence
+  bool loop = false;               // PlayWave
+  int64_t fileBytes = -1;          // PlayWave, OpenSequence: size of the file then; -1 missing
+  uint32_t device = 0;             // sequence calls (OpenSequence: the id handed out)
   std::optional<uint32_t> fromMs;  // PlaySequence
   std::optional<uint32_t> toMs;    // PlaySequence
-  bool notify = false;     // PlaySequence: a notice was asked for
-  bool wait = false;       // CloseSequence
+  bool notify = false;             // PlaySequence: a notice was asked for
+  bool wait = false;               // CloseSequence
 };
 
 class HeadlessAudio : public Audio {
@@ -41,8 +41,8 @@ class HeadlessAudio : public Audio {
   bool QueryMidiMapper() override;
   uint32_t OpenSequence(const std::string& path) override;
   std::optional<uint32_t> SequenceLength(uint32_t device) override;
-  bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
-                    std::optional<uint32_t> toMs, SaverWindow* notify) override;
+  bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs, std::optional<uint32_t> toMs,
+                    SaverWindow* notify) override;
   bool StopSequence(uint32_t device) override;
   void CloseSequence(uint32_t device, bool wait) override;
 
@@ -64,9 +64,9 @@ class HeadlessAudio : public Audio {
   bool requireFiles = true;
 
   // What is going on now.
-  std::string wave;           // the wave sound playing; empty when silent
+  std::string wave;  // the wave sound playing; empty when silent
   bool waveLooping = false;
-  uint32_t openDevice = 0;    // 0: none open
+  uint32_t openDevice = 0;  // 0: none open
   bool sequencePlaying = false;
 
   std::vector<AudioCall> calls;

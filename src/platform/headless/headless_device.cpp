@@ -55,8 +55,8 @@ SurfaceResult HeadlessDevice::CreateSurface(int32_t width, int32_t height, bool 
   return SurfaceResult::Ok;
 }
 
-SurfaceResult HeadlessDevice::Describe(DeviceSurfaceHandle surface, int32_t& width,
-                                       int32_t& height, DevicePixelFormat& pixelFormat) {
+SurfaceResult HeadlessDevice::Describe(DeviceSurfaceHandle surface, int32_t& width, int32_t& height,
+                                       DevicePixelFormat& pixelFormat) {
   const Surface* s = Find(surface);
   if (!s) return SurfaceResult::Failed;
   width = s->width;
@@ -97,8 +97,7 @@ SurfaceResult HeadlessDevice::Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y
   const int32_t h = rect.Height();
   // Like the hardware without a clipper: rectangles must lie inside.
   if (w <= 0 || h <= 0 || rect.left < 0 || rect.top < 0 || rect.right > from->width ||
-      rect.bottom > from->height || x < 0 || y < 0 || x + w > to->width ||
-      y + h > to->height)
+      rect.bottom > from->height || x < 0 || y < 0 || x + w > to->width || y + h > to->height)
     return SurfaceResult::Failed;
   // Copy through a temporary so a surface may be copied onto itself.
   std::vector<uint32_t> values(size_t(w) * size_t(h));

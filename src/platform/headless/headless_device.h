@@ -25,8 +25,8 @@ class HeadlessDevice : public DeviceSurfaces {
                          DevicePixelFormat& format) override;
   SurfaceResult LendPixels(DeviceSurfaceHandle surface, LentPixels& pixels) override;
   SurfaceResult ReturnPixels(DeviceSurfaceHandle surface) override;
-  SurfaceResult Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y,
-                    DeviceSurfaceHandle source, const Rect& rect, bool keyed) override;
+  SurfaceResult Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y, DeviceSurfaceHandle source,
+                    const Rect& rect, bool keyed) override;
   SurfaceResult SetColorKey(DeviceSurfaceHandle surface, uint32_t key) override;
   SurfaceResult Restore(DeviceSurfaceHandle surface) override;
   void Release(DeviceSurfaceHandle surface) override;

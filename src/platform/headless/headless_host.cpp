@@ -6,8 +6,7 @@
 
 #include "platform/headless/ini_profile.h"
 
-void HeadlessHost::ShowMessageBox(BoxKind kind, const std::string& title,
-                                  const std::string& text) {
+void HeadlessHost::ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) {
   boxes.push_back(RecordedBox{kind, title, text});
   if (echoBoxes) std::fprintf(stderr, "%s: %s", title.c_str(), text.c_str());
 }
@@ -39,8 +38,7 @@ std::optional<uint64_t> HeadlessHost::FreeSpace(const std::string& directory) {
   return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
 }
 
-bool HeadlessHost::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
-                               int32_t rowBytes) {
+bool HeadlessHost::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) {
   if (noDesktop || width <= 0 || height <= 0) return false;
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = pixels + size_t(y) * rowBytes;

@@ -18,8 +18,7 @@ struct RecordedBox {
 
 class HeadlessHost : public Host {
  public:
-  void ShowMessageBox(BoxKind kind, const std::string& title,
-                      const std::string& text) override;
+  void ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) override;
   ScreenInfo Screen() override { return screen; }
   int16_t KeyState(int scanCode) override;
   CursorPos Cursor() override { return cursor; }
@@ -29,8 +28,7 @@ class HeadlessHost : public Host {
                           const std::string& value) override;
   int64_t TimeSeconds() override { return timeSeconds; }
   std::optional<uint64_t> FreeSpace(const std::string& directory) override;
-  bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
-                   int32_t rowBytes) override;
+  bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) override;
 
   // What the engine sees.
   ScreenInfo screen{1024, 768, 32, false};

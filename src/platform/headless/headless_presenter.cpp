@@ -6,8 +6,7 @@ HeadlessPresenter::HeadlessPresenter(int32_t width, int32_t height) {
   screen.Create(24, std::max(width, 1), std::max(height, 1));
 }
 
-void HeadlessPresenter::Present(const Image& picture, const Rect& source, int32_t x,
-                                int32_t y) {
+void HeadlessPresenter::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
   if (picture.Empty()) return;
   Image& from = const_cast<Image&>(picture);
   const bool eightBit = picture.BitCount() == 8;
@@ -18,8 +17,7 @@ void HeadlessPresenter::Present(const Image& picture, const Rect& source, int32_
     if (row < 0 || row >= picture.Height() || toY < 0 || toY >= screen.Height()) continue;
     for (int32_t column = source.left; column < source.right; ++column) {
       const int32_t toX = x + column - source.left;
-      if (column < 0 || column >= picture.Width() || toX < 0 || toX >= screen.Width())
-        continue;
+      if (column < 0 || column >= picture.Width() || toX < 0 || toX >= screen.Width()) continue;
       const uint8_t* p = from.PixelAt(column, row);
       const uint8_t* bgr = eightBit ? table + 4 * p[0] : p;
       uint8_t* q = screen.PixelAt(toX, toY);

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <utility>
 
-HeadlessWindow::HeadlessWindow(std::vector<std::string> arguments_, int32_t width_,
-                               int32_t height_)
+HeadlessWindow::HeadlessWindow(std::vector<std::string> arguments_, int32_t width_, int32_t height_)
     : arguments(std::move(arguments_)), width(width_), height(height_) {
   if (width > 0 && height > 0) {
     preview.Create(24, width, height);
@@ -38,8 +37,7 @@ bool Drawable(const Image& picture) {
 
 // Blue, green, red of top-down pixel (x, y) of a drawable picture.
 void SamplePixel(const Image& picture, int32_t x, int32_t y, uint8_t out[3]) {
-  const uint8_t* row = picture.pixels.get() +
-                       size_t(picture.Height() - 1 - y) * picture.RowBytes();
+  const uint8_t* row = picture.pixels.get() + size_t(picture.Height() - 1 - y) * picture.RowBytes();
   if (picture.BitCount() == 24) {
     std::memcpy(out, row + size_t(x) * 3, 3);
   } else {

@@ -1,6 +1,7 @@
 #include "platform/headless/ini_profile.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -104,9 +104,7 @@ bool FindSection(const Lines& file, const std::string& section, size_t& begin, s
   return false;
 }
 
-bool FitsOnOneLine(const std::string& s) {
-  return s.find_first_of("\r\n") == std::string::npos;
-}
+bool FitsOnOneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
 bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;

@@ -112,9 +112,7 @@ void SdlAudio::StopWave() {
   if (open_) Mix_HaltChannel(kWaveChannel);
 }
 
-int32_t SdlAudio::MidiOutputDevices() {
-  return open_ && Mix_HasMusicDecoder("MIDI") ? 1 : 0;
-}
+int32_t SdlAudio::MidiOutputDevices() { return open_ && Mix_HasMusicDecoder("MIDI") ? 1 : 0; }
 
 bool SdlAudio::QueryMidiMapper() { return MidiOutputDevices() > 0; }
 
@@ -165,8 +163,8 @@ bool SdlAudio::PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
   // track silent in between.
   const std::optional<uint32_t> end = toMs ? toMs : lengthMs_;
   if (end && *end > from) {
-    stopTimer_ = SDL_AddTimer(*end - from, ReachedTo,
-                              reinterpret_cast<void*>(uintptr_t(thePlay.load())));
+    stopTimer_ =
+        SDL_AddTimer(*end - from, ReachedTo, reinterpret_cast<void*>(uintptr_t(thePlay.load())));
   }
   playing_ = true;
   notify_ = notify;
@@ -203,8 +201,8 @@ bool SdlAudio::HandleEvent(const SDL_Event& event) {
   }
   playing_ = false;
   if (notify_) {
-    notify_->Post(WindowMessage{SaverMessage::MusicNotify, kMusicNotifySuccessful,
-                                int64_t(device_)});
+    notify_->Post(
+        WindowMessage{SaverMessage::MusicNotify, kMusicNotifySuccessful, int64_t(device_)});
   }
   return true;
 }

@@ -35,8 +35,8 @@ class SdlAudio : public Audio {
   bool QueryMidiMapper() override;
   uint32_t OpenSequence(const std::string& path) override;
   std::optional<uint32_t> SequenceLength(uint32_t device) override;
-  bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
-                    std::optional<uint32_t> toMs, SaverWindow* notify) override;
+  bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs, std::optional<uint32_t> toMs,
+                    SaverWindow* notify) override;
   bool StopSequence(uint32_t device) override;
   void CloseSequence(uint32_t device, bool wait) override;
 
@@ -59,7 +59,7 @@ class SdlAudio : public Audio {
   bool open_ = false;
   std::map<std::string, Wave> waves_;
   _Mix_Music* music_ = nullptr;
-  uint32_t device_ = 0;       // the open sequence; 0 = none
+  uint32_t device_ = 0;  // the open sequence; 0 = none
   uint32_t nextDevice_ = 1;
   std::optional<uint32_t> lengthMs_;
   bool playing_ = false;

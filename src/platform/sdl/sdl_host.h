@@ -27,8 +27,7 @@ class SdlHost : public Host {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
-  void ShowMessageBox(BoxKind kind, const std::string& title,
-                      const std::string& text) override;
+  void ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) override;
   ScreenInfo Screen() override { return screen; }
   int16_t KeyState(int scanCode) override;
   CursorPos Cursor() override;
@@ -38,8 +37,7 @@ class SdlHost : public Host {
                           const std::string& value) override;
   int64_t TimeSeconds() override;
   std::optional<uint64_t> FreeSpace(const std::string& directory) override;
-  bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
-                   int32_t rowBytes) override;
+  bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) override;
 
   // Starts watching key presses so that KeyState can tell a key pressed and
   // released since the last query; needs SDL's video (events) running.

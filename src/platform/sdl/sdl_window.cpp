@@ -31,16 +31,15 @@ SdlSaverWindow::~SdlSaverWindow() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
-std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateFullScreen(
-    std::vector<std::string> arguments, std::string& error) {
+std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateFullScreen(std::vector<std::string> arguments,
+                                                                 std::string& error) {
   SDL_Rect bounds;
   if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
     error = std::string("cannot read the display's size: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_Window* window =
-      SDL_CreateWindow("Gambolix", bounds.x, bounds.y, bounds.w, bounds.h,
-                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Window* window = SDL_CreateWindow("Gambolix", bounds.x, bounds.y, bounds.w, bounds.h,
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (!window) {
     error = std::string("cannot make the full-screen window: ") + SDL_GetError();
     return nullptr;
@@ -55,8 +54,9 @@ std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateFullScreen(
   return saver;
 }
 
-std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateForeign(
-    std::vector<std::string> arguments, unsigned long xid, std::string& error) {
+std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateForeign(std::vector<std::string> arguments,
+                                                              unsigned long xid,
+                                                              std::string& error) {
   if (!XWindowExists(xid)) {
     char text[64];
     std::snprintf(text, sizeof text, "there is no X window 0x%lx", xid);
@@ -77,10 +77,11 @@ std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateForeign(
   return saver;
 }
 
-std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateOrdinary(
-    std::vector<std::string> arguments, int32_t width, int32_t height, std::string& error) {
-  SDL_Window* window = SDL_CreateWindow("Gambolix", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, width, height, 0);
+std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateOrdinary(std::vector<std::string> arguments,
+                                                               int32_t width, int32_t height,
+                                                               std::string& error) {
+  SDL_Window* window = SDL_CreateWindow("Gambolix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        width, height, 0);
   if (!window) {
     error = std::string("cannot make the window: ") + SDL_GetError();
     return nullptr;

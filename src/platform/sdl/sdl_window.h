@@ -101,7 +101,7 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   bool allDirty_ = false;
 
   uint8_t paletteEntries_[1024] = {};  // blue, green, red, 0 per entry
-  uint32_t palette_[256] = {};          // the same as pixel values of the surface
+  uint32_t palette_[256] = {};         // the same as pixel values of the surface
   bool paletteRealised_ = false;
 
   FramePacer pacer_;
