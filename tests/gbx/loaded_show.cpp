@@ -86,17 +86,10 @@ LoadedShow LoadShow(Services& services, const std::string& path, bool previewMod
   if (project.pBackdropPicture) out.backdrop = Describe(*project.pBackdropPicture);
   if (project.pPreviewPicture) out.preview = Describe(*project.pPreviewPicture);
 
-  const ShowParameters& s = viewer.show;
-  const int32_t show[kLoadedShowParameters] = {
-      s.nActorCount,      s.nSizePercent,    s.nDirection,
-      s.nActorBias,       s.nLifetime,       s.nResetInterval,
-      s.nStartDelay,      s.nSizeVariation,  s.nDirectionVariation,
-      s.nSpeed,           s.nSpeedVariation, s.nTurnRate,
-      s.nSpinRate,        s.nPauseChance,    s.nReverseChance,
-      s.nShowType,        s.nBackdropMode,   s.bRandomActorChoice,
-      s.crBackdropColour, s.bDoubleSpeed,    viewer.process.bRotateActors,
-      s.bFaceTravel};
-  std::memcpy(out.show, show, sizeof show);
+  // The loader's own test checks the file order field by field.
+  const ShowParameterWords show = ToFileOrder(viewer.show, viewer.process.bRotateActors);
+  static_assert(sizeof out.show == sizeof show);
+  std::memcpy(out.show, show.data(), sizeof out.show);
   out.playAreaRight = viewer.screen.rcPlayArea.right;
   out.playAreaBottom = viewer.screen.rcPlayArea.bottom;
   out.catalogue = CopyCatalogue(project);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 RgbPicture ToRgb(const Image& image) {
   RgbPicture out;
@@ -45,6 +46,50 @@ using File = std::unique_ptr<FILE, FileCloser>;
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
+// The libpng calls of each direction stand in functions of their own that
+// hold no C++ object: a longjmp out of libpng then skips nothing that would
+// need destroying, and nothing the compiler keeps in registers is lost.
+bool WriteRows(png_structp png, png_infop info, FILE* file, const RgbPicture& picture) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int32_t y = 0; y < picture.height; ++y) {
+    png_write_row(png, picture.rgb.data() + size_t(y) * picture.width * 3);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+enum class ReadResult { Read, Damaged, Unsupported };
+
+// Reads the picture into `rows` (made by the caller, so that it outlives a
+// longjmp), `width` x `height` RGB pixels.
+ReadResult ReadRows(png_structp png, png_infop info, FILE* file, std::vector<uint8_t>& rows,
+                    uint32_t& width, uint32_t& height) {
+  if (setjmp(png_jmpbuf(png))) return ReadResult::Damaged;
+  png_init_io(png, file);
+  png_set_sig_bytes(png, 8);
+  // A desktop picture is at most a large screen; refuse anything absurd.
+  png_set_user_limits(png, 16384, 16384);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  if (w == 0 || h == 0 || rowBytes != size_t(w) * 3) return ReadResult::Unsupported;
+  rows.resize(rowBytes * h);
+  for (uint32_t y = 0; y < h; ++y) png_read_row(png, rows.data() + y * rowBytes, nullptr);
+  png_read_end(png, nullptr);
+  width = w;
+  height = h;
+  return ReadResult::Read;
+}
+
 }  // namespace
 
 bool WritePng(const std::string& path, const RgbPicture& picture, std::string& error) {
@@ -65,21 +110,9 @@ bool WritePng(const std::string& path, const RgbPicture& picture, std::string& e
     error = "out of memory";
     return false;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    error = "cannot write " + path;
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int32_t y = 0; y < picture.height; ++y) {
-    png_write_row(png, picture.rgb.data() + size_t(y) * picture.width * 3);
-  }
-  png_write_end(png, nullptr);
+  const bool written = WriteRows(png, info, file.get(), picture);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
+  if (!written || std::fflush(file.get()) != 0) {
     error = "cannot write " + path;
     return false;
   }
@@ -104,34 +137,18 @@ bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error) {
     error = "out of memory";
     return false;
   }
-  // Declared before setjmp so that a longjmp leaves nothing to unwind.
   std::vector<uint8_t> rows;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
+  uint32_t w = 0, h = 0;
+  const ReadResult result = ReadRows(png, info, file.get(), rows, w, h);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (result == ReadResult::Damaged) {
     error = path + " is damaged";
     return false;
   }
-  png_init_io(png, file.get());
-  png_set_sig_bytes(png, 8);
-  // A desktop picture is at most a large screen; refuse anything absurd.
-  png_set_user_limits(png, 16384, 16384);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_strip_alpha(png);
-  png_set_gray_to_rgb(png);
-  png_read_update_info(png, info);
-  const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  if (w == 0 || h == 0 || rowBytes != size_t(w) * 3) {
-    png_destroy_read_struct(&png, &info, nullptr);
+  if (result == ReadResult::Unsupported) {
     error = path + ": unsupported PNG layout";
     return false;
   }
-  rows.resize(rowBytes * h);
-  for (uint32_t y = 0; y < h; ++y) png_read_row(png, rows.data() + y * rowBytes, nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
   picture.width = int32_t(w);
   picture.height = int32_t(h);
   picture.rgb = std::move(rows);

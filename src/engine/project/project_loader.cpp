@@ -116,32 +116,9 @@ bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
 
 // Fields 25 to 46, taken only when all 22 are there.
 bool ReadParameters(ProjectLoad& load, FormatReader& reader) {
-  std::array<int32_t, kShowParameterCount> value{};
-  if (!ReadShowParameters(reader, value)) return false;
-  ShowParameters& show = load.show;
-  int i = 0;
-  show.nActorCount = value[i++];
-  show.nSizePercent = value[i++];
-  show.nDirection = value[i++];
-  show.nActorBias = value[i++];
-  show.nLifetime = value[i++];
-  show.nResetInterval = value[i++];
-  show.nStartDelay = value[i++];
-  show.nSizeVariation = value[i++];
-  show.nDirectionVariation = value[i++];
-  show.nSpeed = value[i++];
-  show.nSpeedVariation = value[i++];
-  show.nTurnRate = value[i++];
-  show.nSpinRate = value[i++];
-  show.nPauseChance = value[i++];
-  show.nReverseChance = value[i++];
-  show.nShowType = value[i++];
-  show.nBackdropMode = value[i++];
-  show.bRandomActorChoice = value[i++];
-  show.crBackdropColour = value[i++];
-  show.bDoubleSpeed = value[i++];
-  load.process.bRotateActors = value[i++];
-  show.bFaceTravel = value[i++];
+  ShowParameterWords words{};
+  if (!ReadShowParameters(reader, words)) return false;
+  FromFileOrder(words, load.show, load.process.bRotateActors);
   return true;
 }
 

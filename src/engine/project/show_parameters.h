@@ -1,6 +1,7 @@
 #pragma once
 // The show parameters of a project file, fields 25 to 46 but the rotated
 // copies' flag (a process value), and the kinds they name.
+#include <array>
 #include <cstdint>
 
 // nShowType: the motion behaviour of every instance.
@@ -52,3 +53,9 @@ struct ShowParameters {
   // All zero, as before a project is read.
   void Reset() { *this = ShowParameters{}; }
 };
+
+// The 22 values as the file orders them (fields 25 to 46), with the rotated
+// copies' flag at its place.
+using ShowParameterWords = std::array<int32_t, 22>;
+ShowParameterWords ToFileOrder(const ShowParameters& show, int32_t bRotateActors);
+void FromFileOrder(const ShowParameterWords& words, ShowParameters& show, int32_t& bRotateActors);
