@@ -9,16 +9,16 @@ namespace {
 // process value; kRotateAt is its place.
 constexpr int kRotateAt = 20;
 constexpr int32_t ShowParameters::*kFields[] = {
-    &ShowParameters::nActorCount,       &ShowParameters::nSizePercent,
-    &ShowParameters::nDirection,        &ShowParameters::nActorBias,
-    &ShowParameters::nLifetime,         &ShowParameters::nResetInterval,
-    &ShowParameters::nStartDelay,       &ShowParameters::nSizeVariation,
+    &ShowParameters::nActorCount,         &ShowParameters::nSizePercent,
+    &ShowParameters::nDirection,          &ShowParameters::nActorBias,
+    &ShowParameters::nLifetime,           &ShowParameters::nResetInterval,
+    &ShowParameters::nStartDelay,         &ShowParameters::nSizeVariation,
     &ShowParameters::nDirectionVariation, &ShowParameters::nSpeed,
-    &ShowParameters::nSpeedVariation,   &ShowParameters::nTurnRate,
-    &ShowParameters::nSpinRate,         &ShowParameters::nPauseChance,
-    &ShowParameters::nReverseChance,    &ShowParameters::nShowType,
-    &ShowParameters::nBackdropMode,     &ShowParameters::bRandomActorChoice,
-    &ShowParameters::crBackdropColour,  &ShowParameters::bDoubleSpeed,
+    &ShowParameters::nSpeedVariation,     &ShowParameters::nTurnRate,
+    &ShowParameters::nSpinRate,           &ShowParameters::nPauseChance,
+    &ShowParameters::nReverseChance,      &ShowParameters::nShowType,
+    &ShowParameters::nBackdropMode,       &ShowParameters::bRandomActorChoice,
+    &ShowParameters::crBackdropColour,    &ShowParameters::bDoubleSpeed,
     &ShowParameters::bFaceTravel};
 static_assert(std::size(kFields) + 1 == std::tuple_size_v<ShowParameterWords>);
 
