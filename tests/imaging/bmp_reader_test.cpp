@@ -258,16 +258,30 @@ TEST_F(BmpReaderTest, ShortPixelDataLoadsWithOneNoticeAndZeros) {
   EXPECT_EQ(frame->PixelAt(1, 0)[0], 0);
 }
 
-TEST_F(BmpReaderTest, ImageSizeZeroReadsNothingAndStaysQuiet) {
+// An image-size field of 0 means "the rows' own size" in an uncompressed
+// picture: the pixels are read and the stream lands behind them, as it does
+// behind any other picture. Short rows get the incomplete notice.
+TEST_F(BmpReaderTest, ImageSizeZeroReadsTheRowsThemselves) {
   BmpBytes b;
+  b.width = 2;
+  b.height = 2;
   b.sizeImage = 0;
-  b.pixels = {9, 9, 9, 0};
+  b.pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  std::vector<uint8_t> bytes = b.Build();
+  bytes.push_back(0xAB);  // the next record
   int64_t end = 0;
-  std::unique_ptr<Image> frame = Load(b.Build(), &end);
+  std::unique_ptr<Image> frame = Load(bytes, &end);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(host.boxes.empty());
-  EXPECT_EQ(end, 54);
-  EXPECT_EQ(frame->PixelAt(0, 0)[0], 0);
+  EXPECT_EQ(end, 54 + 16);
+  EXPECT_EQ(frame->PixelAt(0, 1)[0], 1);  // the bottom row is stored first
+  EXPECT_EQ(frame->PixelAt(1, 0)[2], 12);
+
+  bytes.resize(54 + 10);
+  frame = Load(bytes, &end);
+  ASSERT_NE(frame, nullptr);
+  ExpectOneBox(BoxKind::Information, "BMP file may be incomplete (loaded it anyway)");
+  EXPECT_EQ(frame->PixelAt(1, 0)[2], 0);  // not in the file: zero
 }
 
 TEST_F(BmpReaderTest, TopDownRowsAreTurnedRound) {

@@ -332,6 +332,28 @@ TEST_F(LoaderTest, FrameRefusedByThePictureReaderKeepsTheFramesBeforeIt) {
   EXPECT_EQ(frames[1]->first, frames[0]);
 }
 
+// Pictures saved with an image-size field of 0 (valid, and common) load with
+// their pixels, and what follows them is read from behind them.
+TEST_F(LoaderTest, PicturesWithImageSizeZeroLoadWhole) {
+  fixture::Actor a = fixture::SimpleActor("eel", 2, 0x405060);
+  for (fixture::Frame& f : a.frames) std::fill_n(f.bmp.begin() + 34, 4, 0);
+  Project p;
+  p.actors = {a, fixture::SimpleActor("crab", 1, 0x30)};
+  p.backdropPresent = 1;
+  p.backdrop = fixture::SolidBmp24(8, 6, 0x102030);
+  std::fill_n(p.backdrop.begin() + 34, 4, 0);
+  ASSERT_TRUE(Load(p));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_FALSE(services.ExitPending());
+  const std::vector<Image*> frames = Catalogue();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[2]->name, std::optional<std::string>("crab"));
+  const uint8_t* pixel = frames[1]->PixelAt(1, 1);
+  EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{0x61, 0x50, 0x40}));
+  ASSERT_NE(viewer->project.pBackdropPicture, nullptr);
+  EXPECT_EQ(viewer->project.pBackdropPicture->PixelAt(500, 400)[0], 0x30);
+}
+
 TEST_F(LoaderTest, InputWhileFramesArePreparedAbandonsTheLoad) {
   Project p = FullProject();
   path = dir.Write("show.apj", ProjectBytes(p));

@@ -166,9 +166,9 @@ bool Image::ReadBmp(ByteStream& stream, const char* name, Services& services) {
   stream.Seek(start + int64_t(fileHeader->offBits));
   nPixelBytes = size_t(layout.imageBytes);
   pixels = std::make_shared<uint8_t[]>(nPixelBytes);  // zero-filled
-  // The image-size field says how much to read; bytes beyond the buffer are
-  // read past.
-  const size_t wanted = header.sizeImage;
+  // The image-size field says how much to read (0: the rows themselves);
+  // bytes beyond the buffer are read past.
+  const size_t wanted = size_t(layout.PixelBytesToRead());
   size_t got = stream.Read(pixels.get(), std::min(wanted, nPixelBytes));
   if (wanted > nPixelBytes) {
     const int64_t beyond = std::min<int64_t>(int64_t(wanted - nPixelBytes), stream.Remaining());

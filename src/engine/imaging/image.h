@@ -81,9 +81,14 @@ struct BmpLayout {
   int64_t rowBytes = 0;    // as stored, padded to 32 bits
   int64_t imageBytes = 0;  // rowBytes x rows
   uint64_t colourCount = 0;
+  // The pixel bytes the reader takes: the image-size field's, or, when that
+  // is 0 (valid for uncompressed pictures), the rows' own.
+  int64_t PixelBytesToRead() const {
+    return info.sizeImage != 0 ? int64_t(info.sizeImage) : imageBytes;
+  }
   // Bytes the reader consumes from the image's first byte: the offset of
-  // bits and the pixel bytes the image-size field gives.
-  int64_t Extent() const { return int64_t(file.offBits) + int64_t(info.sizeImage); }
+  // bits and the pixel bytes it takes.
+  int64_t Extent() const { return int64_t(file.offBits) + PixelBytesToRead(); }
 };
 
 // Reads the two headers at the stream's position and checks them as the
