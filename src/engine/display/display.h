@@ -198,8 +198,9 @@ class Display : public PixelScreen {
   // The display sizes of the mode table, by width.
   int32_t aModes[6][2] = {{640, 480},  {800, 600},   {1024, 768},
                           {1152, 882}, {1280, 1024}, {1600, 1200}};
-  // Index into aModes; -1 for a width the table does not list, whose display
-  // size is then the screen size itself.
+  // Index into aModes; -1 for a width the table does not list, or a screen
+  // lower than the table's entry, whose display size is then the screen size
+  // itself.
   int32_t nMode = -1;
   int32_t nBits = 0;
   int32_t nDisplayWidth = 0;
