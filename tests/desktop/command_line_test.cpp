@@ -32,6 +32,16 @@ TEST(SaverCommandLine, ModesAndTheirWindows) {
       {{"--window-id", "99", "m.apj"}, "12345", SaverMode::Foreign, 99, "m.apj"},
       {{"--window", "800x600"}, nullptr, SaverMode::Window, 0, ""},
       {{"/s", "--help"}, nullptr, SaverMode::Help, 0, ""},
+      // The movie stands anywhere: XScreenSaver's preview appends its window
+      // behind the hack's own command line.
+      {{"--root", "/usr/share/gambolix/demo.apj", "--window-id", "0x2a00007"},
+       nullptr,
+       SaverMode::Foreign,
+       0x2a00007,
+       "/usr/share/gambolix/demo.apj"},
+      {{"MOVIE.APJ", "/s"}, nullptr, SaverMode::FullScreen, 0, "MOVIE.APJ"},
+      {{"movie.zip", "--window", "640x480"}, nullptr, SaverMode::Window, 0, "movie.zip"},
+      {{"/s", "--", "--odd.apj"}, nullptr, SaverMode::FullScreen, 0, "--odd.apj"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -87,10 +97,20 @@ TEST(SaverCommandLine, OptionValues) {
 
 TEST(SaverCommandLine, RefusesBadInput) {
   const std::vector<std::vector<std::string>> bad = {
-      {"/p"},          {"/p", "zero"},      {"/p", "0"},         {"--window-id", "-3"},
-      {"--window"},    {"--window", "800"}, {"--window", "0x5"}, {"--window", "9x9x9"},
-      {"--fps", "-1"}, {"--fps", "2000"},   {"--fps", "ten"},    {"--frobnicate"},
-      {"a.apj", "/s"}, {"--bits", "16"},
+      {"/p"},
+      {"/p", "zero"},
+      {"/p", "0"},
+      {"--window-id", "-3"},
+      {"--window"},
+      {"--window", "800"},
+      {"--window", "0x5"},
+      {"--window", "9x9x9"},
+      {"--fps", "-1"},
+      {"--fps", "2000"},
+      {"--fps", "ten"},
+      {"--frobnicate"},
+      {"a.apj", "b.apj"},
+      {"--bits", "16"},
   };
   for (const auto& args : bad) {
     SaverOptions options;
@@ -98,13 +118,6 @@ TEST(SaverCommandLine, RefusesBadInput) {
     EXPECT_FALSE(ParseSaverCommandLine(args, nullptr, options, error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
-}
-
-TEST(SaverCommandLine, ProjectIsTheSaversPathUnlessGiven) {
-  SaverOptions options;
-  EXPECT_EQ(SaverProjectArgument(options, "/opt/Sea.scr"), "/opt/Sea.scr");
-  options.project = "/movies/Lagoon.apj";
-  EXPECT_EQ(SaverProjectArgument(options, "/opt/Sea.scr"), "/movies/Lagoon.apj");
 }
 
 }  // namespace

@@ -269,12 +269,15 @@ TEST_F(DesktopTest, KeyButtonAndLostFocusEndTheSaver) {
 }
 
 // A movie that cannot be loaded is reported (on standard error with
-// --no-boxes, or in a host's window) and ends the saver with code 0; a window id that names no
-// window, and the lack of a display, are reported and fail.
+// --no-boxes, or in a host's window) and ends the saver with status 1 and the
+// show's exit code; a window id that names no window, and the lack of a
+// display, are reported and fail.
 TEST_F(DesktopTest, FailuresAreReported) {
   StartServer(320, 240);
   const std::string log = dir.File("missing.log");
-  EXPECT_EQ(RunProgram({kSaver, "/s", "--no-boxes", dir.File("missing.apj")}, SaverEnv(), log), 0);
+  EXPECT_EQ(RunProgram({kSaver, "/s", "--no-boxes", dir.File("missing.apj")}, SaverEnv(), log), 1);
+  EXPECT_NE(ReadFile(log).find("gambolix: the show ended with exit code 0\n"), std::string::npos)
+      << ReadFile(log);
   EXPECT_NE(
       ReadFile(log).find(
           "Error: Errors occurred while loading the screensaver file: program will terminate"),
@@ -288,7 +291,7 @@ TEST_F(DesktopTest, FailuresAreReported) {
   EXPECT_EQ(
       RunProgram({kSaver, "--window-id", std::to_string(window.id()), dir.File("missing.apj")},
                  SaverEnv(), hosted),
-      0);
+      1);
   EXPECT_NE(ReadFile(hosted).find("Error: Errors occurred while loading"), std::string::npos)
       << ReadFile(hosted);
 

@@ -40,16 +40,16 @@ Render RenderShow(const std::string& project, Screen screen, int bits, int frame
                   const std::string& out) {
   Render render;
   fs::create_directories(out);
-  const std::string command = kGbx + " render " + project + " --size " +
-                              std::to_string(screen.width) + "x" + std::to_string(screen.height) +
-                              " --bits " + std::to_string(bits) + " --frames " +
-                              std::to_string(frames) + " --every " + std::to_string(every) +
-                              " --out " + out + " --trace " + out + "/trace.jsonl 2>" + out +
-                              "/stderr.txt";
+  const std::string command =
+      kGbx + " render " + project + " --size " + std::to_string(screen.width) + "x" +
+      std::to_string(screen.height) + " --bits " + std::to_string(bits) + " --frames " +
+      std::to_string(frames) + " --every " + std::to_string(every) + " --out " + out + " --trace " +
+      out + "/trace.jsonl 2>" + out + "/stderr.txt";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   std::ifstream trace(out + "/trace.jsonl");
-  for (std::string line; std::getline(trace, line);) render.trace.push_back(nlohmann::json::parse(line));
+  for (std::string line; std::getline(trace, line);)
+    render.trace.push_back(nlohmann::json::parse(line));
   for (int frame = 0; frame < frames; frame += every) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05d.png", frame);
@@ -147,17 +147,17 @@ TEST_F(ScreenSizesTest, EveryScreenShowsTheShowWhereItIs) {
   spec.sizePercent = 300;
   spec.startDelay = 2;
   dir.Write("bounce.apj", ProjectBytes(spec));
-  const Screen screens[] = {{640, 480},   {1024, 768},  {1152, 864},  {1152, 882},
-                            {1280, 720},  {1280, 800},  {1280, 1024}, {1366, 768},
-                            {1600, 900},  {1920, 1080}, {2560, 1440}, {3840, 2160}};
+  const Screen screens[] = {{640, 480},  {1024, 768},  {1152, 864},  {1152, 882},
+                            {1280, 720}, {1280, 800},  {1280, 1024}, {1366, 768},
+                            {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
   for (int bits : {32, 16}) {
     for (const Screen& screen : screens) {
-      SCOPED_TRACE(testing::Message() << screen.width << " x " << screen.height << " at " << bits
-                                      << " bits");
-      const Render render = RenderShow(dir.File("bounce.apj"), screen, bits, 81, 20,
-                                       dir.File("bounce-" + std::to_string(screen.width) + "x" +
-                                                std::to_string(screen.height) + "-" +
-                                                std::to_string(bits)));
+      SCOPED_TRACE(testing::Message()
+                   << screen.width << " x " << screen.height << " at " << bits << " bits");
+      const Render render =
+          RenderShow(dir.File("bounce.apj"), screen, bits, 81, 20,
+                     dir.File("bounce-" + std::to_string(screen.width) + "x" +
+                              std::to_string(screen.height) + "-" + std::to_string(bits)));
       ASSERT_EQ(render.trace.size(), 81u);
       const Difference d = CompareWithBackdrop(render, screen);
       EXPECT_EQ(d.outside, 0) << "pixels changed where no instance is drawn";
@@ -183,8 +183,8 @@ TEST_F(ScreenSizesTest, DemoFillsLowScreensAsItFillsWideOnes) {
   ASSERT_GT(expected, 900);
   for (const Screen screen : {Screen{1280, 800}, Screen{1600, 900}}) {
     SCOPED_TRACE(testing::Message() << screen.width << " x " << screen.height);
-    const Render render = RenderShow(kDemo, screen, 32, 900, 150,
-                                     dir.File("demo-" + std::to_string(screen.width)));
+    const Render render =
+        RenderShow(kDemo, screen, 32, 900, 150, dir.File("demo-" + std::to_string(screen.width)));
     const int64_t count = onScreen(render, screen);
     EXPECT_GT(count, expected * 7 / 10);
     EXPECT_LT(count, expected * 14 / 10);

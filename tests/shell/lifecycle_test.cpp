@@ -93,13 +93,19 @@ TEST_F(LifecycleTest, OverlongSaverPathIsRefusedWithABox) {
   EXPECT_EQ(run.host.boxes[0].title, "Error");
 }
 
-TEST_F(LifecycleTest, MissingProjectShowsTheLoadBoxAndEndsWithZero) {
+// The reason comes first, with the path, then the load box; the show ends on
+// an error although the code it asks for is 0.
+TEST_F(LifecycleTest, MissingProjectShowsWhyThenTheLoadBoxAndEndsOnAnError) {
   SaverRun run({dir.File("none.scr"), "/s"});
   EXPECT_EQ(run.Go(), 0);
-  ASSERT_EQ(run.host.boxes.size(), 1u);
+  EXPECT_TRUE(run.session.services.Failed());
+  ASSERT_EQ(run.host.boxes.size(), 2u);
   EXPECT_EQ(run.host.boxes[0].kind, BoxKind::Error);
   EXPECT_EQ(run.host.boxes[0].title, "Error");
-  EXPECT_EQ(run.host.boxes[0].text, kLoadFailed);
+  EXPECT_EQ(run.host.boxes[0].text,
+            "Cannot open the screensaver file: No such file or directory (" + dir.File("none.apj") +
+                ")\n");
+  EXPECT_EQ(run.host.boxes[1].text, kLoadFailed);
   EXPECT_TRUE(run.window.timersStarted.empty());
 }
 

@@ -61,10 +61,25 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
     out = args[++i];
     return true;
   };
+  bool optionsEnded = false;
+  // The movie is the one argument that is neither an option nor an option's
+  // value, wherever it stands (a host may append options behind it).
+  auto project = [&](const std::string& arg) {
+    if (!options.project.empty()) {
+      error = "two movies named: " + options.project + " and " + arg;
+      return false;
+    }
+    options.project = arg;
+    return true;
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string text;
-    if (IsOption(arg, "help") || arg == "-h") {
+    if (optionsEnded) {
+      if (!project(arg)) return false;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (IsOption(arg, "help") || arg == "-h") {
       options.mode = SaverMode::Help;
       return true;
     } else if (IsOption(arg, "root")) {
@@ -137,12 +152,9 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
       options.modeArgument = arg;
       explicitMode = true;
     } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
-      error = "unknown option " + arg + " (see --help)";
+      error = "unknown option " + arg;
       return false;
-    } else if (i + 1 == args.size()) {
-      options.project = arg;
-    } else {
-      error = "unexpected argument " + arg + " (a project path comes last)";
+    } else if (!project(arg)) {
       return false;
     }
   }
@@ -161,7 +173,7 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
 }
 
 std::string SaverUsage() {
-  return "Usage: gambolix [MODE] [OPTIONS] [PROJECT.apj]\n"
+  return "Usage: gambolix [MODE] [OPTIONS] [MOVIE]\n"
          "Plays a Gambolix screensaver movie.\n"
          "\n"
          "Modes:\n"
@@ -178,11 +190,17 @@ std::string SaverUsage() {
          "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
          "  --help               this text\n"
          "\n"
-         "Without PROJECT the movie is the saver's own path with \"apj\" in place of\n"
-         "its last three characters: Sea.scr plays Sea.apj beside it. The sound\n"
-         "setting lives in $XDG_CONFIG_HOME/gambolix/gambolix.ini.\n";
-}
-
-std::string SaverProjectArgument(const SaverOptions& options, const std::string& saverPath) {
-  return options.project.empty() ? saverPath : options.project;
+         "MOVIE, a project file or a package of one, is played as named, and options\n"
+         "may stand before or after it (-- ends them). Without MOVIE the movie is the\n"
+         "saver's own path with \"apj\" in place of its last three characters:\n"
+         "Sea.scr plays Sea.apj beside it. The sound setting lives in\n"
+         "$XDG_CONFIG_HOME/gambolix/gambolix.ini.\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the show ended normally (a key, a click, a mouse movement, the window\n"
+         "     closed); a host's SIGTERM ends it by that signal\n"
+         "  1  the show ended on an error: the movie could not be loaded or played;\n"
+         "     the message says why, and the show's own exit code is printed on\n"
+         "     standard error\n"
+         "  2  a usage error\n";
 }

@@ -45,7 +45,3 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
 
 // The text --help prints.
 std::string SaverUsage();
-
-// The project the saver plays: `options.project` when given, else
-// `saverPath` with its last three characters replaced by "apj".
-std::string SaverProjectArgument(const SaverOptions& options, const std::string& saverPath);

@@ -63,8 +63,9 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
     return 1;
   }
 
-  std::vector<std::string> arguments = {SaverProjectArgument(options, saverPath),
-                                        options.modeArgument};
+  // The framework's command line begins with the saver's own path; a movie
+  // the user named is played as named (the session carries it).
+  std::vector<std::string> arguments = {saverPath, options.modeArgument};
   std::string error;
   std::unique_ptr<SdlSaverWindow> window;
   switch (options.mode) {
@@ -120,11 +121,14 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   platform.files = &files;
 
   SaverSession session(platform);
-  const int32_t code = RunScreenSaver(session);
+  session.projectPath = options.project;
+  RunScreenSaver(session);
+  const std::string end = ShowEndLine(session);
+  if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());
 
   window->onOtherEvent = nullptr;
   audio.reset();
   window.reset();
   SDL_Quit();
-  return code;
+  return ProcessStatus(session);
 }

@@ -32,7 +32,7 @@ int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int3
     }
     if (opened != DeviceOpenResult::Ok) {
       services.ErrorBox(1, "Failed to initialise DirectDraw");
-      services.ExitWithCode(ExitCode::StartFailed);
+      services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
       return 0;
     }
     device = platform.device;

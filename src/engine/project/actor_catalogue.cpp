@@ -106,7 +106,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
   int32_t count = 0;
   if (!ReadActorCount(reader, content.bFilesEmbedded != 0, count)) {
     services.ErrorBox(1, kDamagedFileMessage, szProjectPath);
-    services.ExitWithCode(ExitCode::StartFailed);
+    services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
     return;
   }
 
@@ -116,7 +116,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
     bool listEnds = false;
     if (content.bFilesEmbedded) {
       if (!record.ReadActor(project, services, szProjectPath)) {
-        services.ExitWithCode(ExitCode::StartFailed);
+        services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
         // Nothing after a truncation can be read; one message is enough.
         listEnds = project.Remaining() == 0;
       }
@@ -130,7 +130,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
       std::string fileName;
       if (!ReadActorFileName(reader, fileName)) {
         services.ErrorBox(1, kDamagedFileMessage, szProjectPath);
-        services.ExitWithCode(ExitCode::StartFailed);
+        services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
         break;
       }
       fileName = UpToFirstZero(fileName);
@@ -140,7 +140,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
         continue;
       }
       if (!record.OpenActorFile(fileName.c_str(), services))
-        services.ExitWithCode(ExitCode::StartFailed);
+        services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
       catalogueName = fileName;
     }
 

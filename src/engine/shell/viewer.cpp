@@ -37,11 +37,11 @@ std::unique_ptr<Image> CopyDesktop(Viewer& v) {
   if (width > 0 && height > 0) image->Create(24, width, height);
   if (width == 0) {
     v.services.ErrorBox(1, "False rect passed: exiting");
-    v.services.ExitWithCode(ExitCode::ZeroWidth);
+    v.services.ExitWithCode(ExitCode::ZeroWidth, ExitNote::Shown);
   }
   if (height == 0) {
     v.services.ErrorBox(1, "False rect passed: exiting");
-    v.services.ExitWithCode(ExitCode::ZeroHeight);
+    v.services.ExitWithCode(ExitCode::ZeroHeight, ExitNote::Shown);
   }
   if (width <= 0 || height <= 0 || image->Empty() || !image->pixels) return nullptr;
 
@@ -77,6 +77,7 @@ bool Viewer::Load(const char* projectPath) {
   if (!projectPath || std::strlen(projectPath) >= sizeof project.szProjectPath) {
     services.ErrorBox(1,
                       "Errors occurred while loading the screensaver file: program will terminate");
+    services.MarkFailed();
     return false;
   }
   std::snprintf(project.szProjectPath, sizeof project.szProjectPath, "%s", projectPath);
@@ -100,6 +101,7 @@ bool Viewer::Load(const char* projectPath) {
     if (!abandoned) {
       services.ErrorBox(
           1, "Errors occurred while loading the screensaver file: program will terminate");
+      services.MarkFailed();
     }
     return false;
   }
@@ -167,7 +169,7 @@ bool Viewer::Initialise(SaverWindow* window) {
                 int(screen.nScreenHeight), int(screen.nDisplayBits));
   services.DebugLog(line);
   if (!display.DXInit(window, screen.nScreenWidth, screen.nScreenHeight, screen.nDisplayBits)) {
-    services.ExitWithCode(ExitCode::StartFailed);
+    services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);  // DXInit said why
   }
 
   // World to screen. The world's right and bottom edges stretch by the ratio
