@@ -364,12 +364,13 @@ TEST_F(DesktopTest, ShowPlaysInTheHostsWindowUntilSigterm) {
     std::map<std::string, std::string> env = SaverEnv();
     std::vector<std::string> argv = {kSaver, "--hold-after-frames", "8", "--no-boxes"};
     if (way == Way::WindowId) {
-      argv.insert(argv.end(), {"--window-id", std::to_string(window.id())});
+      // The settings window's preview: the hack's own line ("--root" and the
+      // movie), then its window appended at the end.
+      argv.insert(argv.end(), {"--root", kDemo, "--window-id", std::to_string(window.id())});
     } else {
       if (way == Way::Environment) env["XSCREENSAVER_WINDOW"] = std::to_string(window.id());
-      argv.push_back("--root");
+      argv.insert(argv.end(), {"--root", kDemo});
     }
-    argv.push_back(kDemo);
     if (way == Way::Root) window.Destroy();  // the root window must show the whole frame
     const std::string log = dir.File("saver" + std::to_string(int(way)) + ".log");
     Process saver(argv, env, log);

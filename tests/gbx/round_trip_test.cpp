@@ -378,3 +378,40 @@ TEST_F(DemoTest, ExtractedManifestPacksTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG picture written beside a project that names its files becomes a BMP
+// file, and is named with ".bmp" there and in the project.
+TEST(PackFilesTest, PngPicturesAreWrittenAndNamedAsBmp) {
+  const fs::path dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / "png-files";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "out");
+  RgbPicture picture;
+  picture.width = 3;
+  picture.height = 2;
+  picture.rgb.assign(3 * 2 * 3, 90);
+  std::string error;
+  ASSERT_TRUE(WritePng((dir / "back.png").string(), picture, error)) << error;
+  WriteBytes(dir / "ant.bmp", Make24BitBmp(2, 2, std::vector<uint8_t>(12, 40)));
+  const Json json = Json::parse(
+      R"({"backdrop": "back.png", "actors": [{"name": "ant", "frames": ["ant.bmp"]}]})");
+  Manifest manifest;
+  ASSERT_TRUE(ParseManifest(json, dir.string(), manifest, error)) << error;
+  PackOptions options;
+  options.files = true;
+  const fs::path out = dir / "out" / "movie.apj";
+  ASSERT_TRUE(PackManifest(manifest, out.string(), options, error)) << error;
+  EXPECT_FALSE(fs::exists(dir / "out" / "back.png"));
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "out" / "back.bmp");
+  ASSERT_GE(bmp.size(), 2u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  Inspection inspection;
+  ASSERT_TRUE(InspectFile(out.string(), inspection, error)) << error;
+  EXPECT_EQ(inspection.manifest.backdrop.name, "back.bmp");
+  ASSERT_TRUE(inspection.manifest.backdrop.summary.has_value());
+  EXPECT_EQ(inspection.manifest.backdrop.summary->width, 3);
+}
+
+}  // namespace

@@ -165,8 +165,11 @@ TEST_F(RenderTest, NamedMovieIsPlayedAsNamed) {
         << err;
     EXPECT_EQ(err, "");
   }
-  // /etc/passwd is no movie, and no /etc/pasapj is looked for.
+  // Without --out, --sheet or --trace a render says that it wrote nothing.
   std::string err;
+  EXPECT_EQ(Gbx(dir.File("movie") + " --size 64x48 --frames 2", dir, err), 0);
+  EXPECT_EQ(err, "gbx render: nothing was written (give --out, --sheet or --trace)\n");
+  // /etc/passwd is no movie, and no /etc/pasapj is looked for.
   EXPECT_EQ(Gbx("/etc/passwd --size 64x48 --frames 1", dir, err), 1);
   EXPECT_NE(err.find("File is not valid Gambolix file (/etc/passwd)"), std::string::npos) << err;
   EXPECT_EQ(err.find("pasapj"), std::string::npos) << err;
