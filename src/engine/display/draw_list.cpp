@@ -339,10 +339,9 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
 int32_t Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
   services.DebugLog("DrawList");
   if (!updateRects) return 1;
-  for (const auto& entry : updateRects->apFlush) {
-    if (!entry) continue;
-    const Rect r{std::max(entry->left, 0), std::max(entry->top, 0),
-                 std::min(entry->right, nDisplayWidth), std::min(entry->bottom, nDisplayHeight)};
+  for (const Rect& entry : updateRects->apFlush) {
+    const Rect r{std::max(entry.left, 0), std::max(entry.top, 0),
+                 std::min(entry.right, nDisplayWidth), std::min(entry.bottom, nDisplayHeight)};
     if (r.Width() <= 0 || r.Height() <= 0) continue;
     SurfaceResult result;
     if (pass == DrawListPass::RestoreBackdrop) {
