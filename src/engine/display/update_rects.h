@@ -2,7 +2,9 @@
 // UpdateRectList: the places to restore from the backdrop and copy to the
 // screen this frame. A rectangle queued in one frame is flushed in that frame
 // and once more in the next, so a sprite's old place is erased after it left.
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/rect.h"
@@ -16,11 +18,19 @@ void MergePassPairwise(std::vector<Rect>& entries);
 // Scratch space of the grid pass, kept from frame to frame so that the steady
 // state allocates nothing.
 struct MergeGrid {
+  struct Group {
+    Rect box;
+    std::vector<uint32_t> members;  // in index order
+    uint32_t seen = 0;
+  };
+  std::vector<Group> groups;
+  size_t groupCount = 0;
+  std::vector<uint32_t> table;    // box to group, open addressing
+  std::vector<uint32_t> groupOf;  // per entry
   std::vector<std::vector<uint32_t>> cells;
   std::vector<uint32_t> big;
-  std::vector<uint8_t> isBig;
-  std::vector<uint32_t> seen;
-  std::vector<uint32_t> heap;
+  std::vector<std::pair<uint32_t, uint32_t>> heap;  // (member, group)
+  std::vector<uint32_t> parked;
   std::vector<uint32_t> order;
 };
 
