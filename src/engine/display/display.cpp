@@ -105,6 +105,7 @@ void Display::ReleaseEverything() {
   for (auto& item : apItems) ReleaseSurface(item->surface);
   apItems.clear();
   nItems = 0;
+  pictures.Clear();
 }
 
 // --- Surface operations: one call, the active back-end's way ---

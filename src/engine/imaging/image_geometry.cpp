@@ -158,6 +158,7 @@ bool Image::Scale(int32_t width, int32_t height) {
   }
 
   for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
+  opaqueRuns.reset();
   pixels = std::move(output);
   nPixelBytes = outputBytes;
   info->header.width = width;
@@ -232,6 +233,106 @@ void Image::Rotate(int32_t degrees) {
   }
 }
 
+// The copy, mirror, flip and turn of TurnedCopy in one pass: the canvas that
+// Rotate lays the picture on is never made; an output pixel whose canvas
+// point lies on the picture takes that picture pixel (mirrored and flipped on
+// the way), every other one stays white. The opaque runs are noted as the
+// rows are written.
+std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool flip,
+                                         int32_t degrees) {
+  const int32_t width = source.Width();
+  const int32_t height = source.Height();
+  const int32_t bitCount = source.BitCount();
+  const int32_t bytesPerPixel = PixelBytes(source);
+  const int32_t side =
+      Workable(source) ? (source.rotateInWidth ? width : Diagonal(width, height)) : 0;
+  if (width <= 0 || height <= 0 || side <= 0) {
+    auto shown = std::make_unique<Image>();
+    source.CopyTo(shown.get(), true);
+    if (mirror) shown->MirrorHorizontal();
+    if (flip) shown->FlipVertical();
+    shown->Rotate(degrees);
+    return shown;
+  }
+  int32_t angle = degrees % 360;
+  if (angle < 0) angle += 360;
+
+  auto out = std::make_unique<Image>();
+  out->Create(bitCount, side, side);
+  out->name = source.name;
+  out->next = source.next;
+  out->first = source.first;
+  out->frameIndex = source.frameIndex;
+  out->frameCount = source.frameCount;
+  out->keyBlue = source.keyBlue;
+  out->keyGreen = source.keyGreen;
+  out->keyRed = source.keyRed;
+  out->keyTolerance = source.keyTolerance;
+  out->rotateInWidth = source.rotateInWidth;
+  out->frameExtra = source.frameExtra;
+  std::memset(out->pixels.get(), 255, out->nPixelBytes);
+  if (bitCount == 8) std::memcpy(out->colours, OmnipaletteTable(), kOmnipaletteBytes);
+
+  const TrigTables& trig = Trig();
+  const int64_t sine = trig.sine[angle];
+  const int64_t cosine = trig.cosine[angle];
+  const int64_t half = side / 2;
+  const int64_t rowOffset = (side - height) / 2;
+  const int64_t columnOffset = (side - width) / 2;
+  // Canvas columns and rows that hold picture pixels.
+  const int64_t columnLow = std::max<int64_t>(0, columnOffset);
+  const int64_t columnHigh = std::min<int64_t>(side, columnOffset + width);
+  const int64_t rowLow = std::max<int64_t>(0, rowOffset);
+  const int64_t rowHigh = std::min<int64_t>(side, rowOffset + height);
+  const size_t sourceRow = size_t(source.RowBytes());
+  const size_t outRow = size_t(out->RowBytes());
+  const uint8_t* in = source.pixels.get();
+
+  auto runs = std::make_shared<OpaqueRuns>();
+  runs->width = side;
+  runs->height = side;
+  runs->rowStart.reserve(size_t(side) + 1);
+  for (int32_t y = 0; y < side; ++y) {
+    runs->rowStart.push_back(uint32_t(runs->runs.size()));
+    uint8_t* line = out->pixels.get() + size_t(y) * outRow;
+    const int64_t dy = y - half;
+    int64_t a = -half * cosine - dy * sine + 32768;
+    int64_t b = -half * sine + dy * cosine + 32768;
+    int32_t runBegin = -1;
+    for (int32_t x = 0; x < side; ++x, a += cosine, b += sine) {
+      const int64_t column = (a >> 16) + half;
+      const int64_t canvasY = (b >> 16) + half;
+      bool opaque = false;
+      if (column >= columnLow && column < columnHigh && canvasY >= rowLow && canvasY < rowHigh) {
+        int64_t px = column - columnOffset;
+        int64_t py = canvasY - rowOffset;
+        if (mirror) px = width - 1 - px;
+        if (flip) py = height - 1 - py;
+        const uint8_t* p = in + size_t(py) * sourceRow + size_t(px) * size_t(bytesPerPixel);
+        uint8_t* q = line + size_t(x) * size_t(bytesPerPixel);
+        if (bytesPerPixel == 1) {
+          q[0] = p[0];
+          opaque = p[0] != 255;
+        } else {
+          q[0] = p[0];
+          q[1] = p[1];
+          q[2] = p[2];
+          opaque = !(p[0] == 255 && p[1] == 255 && p[2] == 255);
+        }
+      }
+      if (opaque && runBegin < 0) runBegin = x;
+      if (!opaque && runBegin >= 0) {
+        runs->runs.push_back(OpaqueRuns::Run{runBegin, x});
+        runBegin = -1;
+      }
+    }
+    if (runBegin >= 0) runs->runs.push_back(OpaqueRuns::Run{runBegin, side});
+  }
+  runs->rowStart.push_back(uint32_t(runs->runs.size()));
+  out->opaqueRuns = std::move(runs);
+  return out;
+}
+
 // Slot k holds a full copy turned by k x 22 degrees; the copies have no slots
 // of their own.
 void Image::MakeRotations() {
@@ -246,6 +347,7 @@ void Image::MakeRotations() {
 // Swaps pixel x and width - 1 - x in every stored row.
 void Image::MirrorHorizontal() {
   if (!Workable(*this)) return;
+  opaqueRuns.reset();
   const int32_t bytesPerPixel = PixelBytes(*this);
   const int32_t width = Width();
   const size_t row = size_t(RowBytes());
@@ -261,6 +363,7 @@ void Image::MirrorHorizontal() {
 // Swaps stored row y and height - 1 - y, whole rows.
 void Image::FlipVertical() {
   if (!Workable(*this)) return;
+  opaqueRuns.reset();
   const int32_t height = Height();
   const size_t row = size_t(RowBytes());
   for (int32_t y = 0; y < height / 2; ++y) {
