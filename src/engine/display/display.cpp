@@ -106,6 +106,7 @@ void Display::ReleaseEverything() {
   apItems.clear();
   nItems = 0;
   pictures.Clear();
+  turnedPictures.Clear();
 }
 
 // --- Surface operations: one call, the active back-end's way ---

@@ -224,9 +224,13 @@ class Display : public PixelScreen {
   std::unique_ptr<Image> pXorBuffer;
   std::vector<std::unique_ptr<DrawItem>> apItems;
   int32_t nItems = 0;
-  // The items' pictures by what they were made from.
-  PictureCache pictures{kPictureCacheBytes};
-  static constexpr size_t kPictureCacheBytes = size_t(16) << 20;
+  // The items' pictures by what they were made from: scaled frames and
+  // scaled pre-rotated copies, which every refresh of an item meets again,
+  // and turned pictures, which a sprite meets again only when its angle
+  // comes back, in a smaller store of their own so that they never push out
+  // the others.
+  PictureCache pictures{size_t(16) << 20};
+  PictureCache turnedPictures{size_t(4) << 20};
 
  private:
   // --- Surface operations of both back-ends (display.cpp) ---

@@ -78,10 +78,10 @@ std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32
       &frame,      frame.pixels.get(), PictureKey::Kind::Turned, width, height, turn,
       mirror != 0, flip != 0};
   if (!remake)
-    if (std::shared_ptr<Image> kept = pictures.Find(key)) return kept;
+    if (std::shared_ptr<Image> kept = turnedPictures.Find(key)) return kept;
   const std::shared_ptr<Image> scaled = ScaledPicture(frame, width, height, remake);
   std::shared_ptr<Image> shown = Image::TurnedCopy(*scaled, mirror != 0, flip != 0, angle);
-  pictures.Keep(key, shown);
+  turnedPictures.Keep(key, shown);
   return shown;
 }
 

@@ -97,6 +97,35 @@ struct KeptFields {
   }
 };
 
+// Floor and ceiling of n / d for d != 0.
+int64_t FloorDiv(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+// A half-open interval of x, narrowed to where lo <= v + x * step <= hi.
+struct Span {
+  int64_t begin, end;
+  void Meet(int64_t v, int64_t step, int64_t lo, int64_t hi) {
+    int64_t first, last;
+    if (step == 0) {
+      if (v < lo || v > hi) end = begin;
+      return;
+    }
+    if (step > 0) {
+      first = CeilDiv(lo - v, step);
+      last = FloorDiv(hi - v, step);
+    } else {
+      first = CeilDiv(hi - v, step);
+      last = FloorDiv(lo - v, step);
+    }
+    begin = std::max(begin, first);
+    end = std::min(end, last + 1);
+    if (end < begin) end = begin;
+  }
+};
+
 }  // namespace
 
 // 2 x isqrt((w^2 + h^2) / 4): an even side not larger than the diagonal.
@@ -144,13 +173,24 @@ bool Image::Scale(int32_t width, int32_t height) {
     accumulator = 0;
     for (int32_t y = 0; y < oldHeight; ++y) {
       accumulator += height;
+      const uint8_t* emitted = nullptr;
       while (accumulator >= oldHeight && rowsOut < size_t(height)) {
         const uint8_t* in = source + size_t(y) * sourceRow;
         uint8_t* out = output.get() + rowsOut * outputRow;
-        for (size_t column : columns) {
-          std::memcpy(out, in + column, size_t(bytesPerPixel));
-          out += bytesPerPixel;
+        if (emitted) {
+          // The same source row again: the row just made.
+          std::memcpy(out, emitted, outputRow);
+        } else if (bytesPerPixel == 1) {
+          for (size_t k = 0; k < columns.size(); ++k) out[k] = in[columns[k]];
+        } else {
+          for (size_t column : columns) {
+            out[0] = in[column];
+            out[1] = in[column + 1];
+            out[2] = in[column + 2];
+            out += 3;
+          }
         }
+        emitted = output.get() + rowsOut * outputRow;
         ++rowsOut;
         accumulator -= oldHeight;
       }
@@ -292,41 +332,47 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
   runs->width = side;
   runs->height = side;
   runs->rowStart.reserve(size_t(side) + 1);
+  // The canvas point of output pixel x of a row is ((a + x c) >> 16 + half,
+  // (b + x s) >> 16 + half): each bound on it holds for one interval of x.
+  const int64_t columnMin = (columnLow - half) << 16, columnMax = ((columnHigh - half) << 16) - 1;
+  const int64_t rowMin = (rowLow - half) << 16, rowMax = ((rowHigh - half) << 16) - 1;
   for (int32_t y = 0; y < side; ++y) {
     runs->rowStart.push_back(uint32_t(runs->runs.size()));
     uint8_t* line = out->pixels.get() + size_t(y) * outRow;
     const int64_t dy = y - half;
-    int64_t a = -half * cosine - dy * sine + 32768;
-    int64_t b = -half * sine + dy * cosine + 32768;
+    const int64_t a0 = -half * cosine - dy * sine + 32768;
+    const int64_t b0 = -half * sine + dy * cosine + 32768;
+    Span span{0, side};
+    span.Meet(a0, cosine, columnMin, columnMax);
+    span.Meet(b0, sine, rowMin, rowMax);
+    int64_t a = a0 + span.begin * cosine;
+    int64_t b = b0 + span.begin * sine;
     int32_t runBegin = -1;
-    for (int32_t x = 0; x < side; ++x, a += cosine, b += sine) {
-      const int64_t column = (a >> 16) + half;
-      const int64_t canvasY = (b >> 16) + half;
-      bool opaque = false;
-      if (column >= columnLow && column < columnHigh && canvasY >= rowLow && canvasY < rowHigh) {
-        int64_t px = column - columnOffset;
-        int64_t py = canvasY - rowOffset;
-        if (mirror) px = width - 1 - px;
-        if (flip) py = height - 1 - py;
-        const uint8_t* p = in + size_t(py) * sourceRow + size_t(px) * size_t(bytesPerPixel);
-        uint8_t* q = line + size_t(x) * size_t(bytesPerPixel);
-        if (bytesPerPixel == 1) {
-          q[0] = p[0];
-          opaque = p[0] != 255;
-        } else {
-          q[0] = p[0];
-          q[1] = p[1];
-          q[2] = p[2];
-          opaque = !(p[0] == 255 && p[1] == 255 && p[2] == 255);
-        }
+    for (int64_t x = span.begin; x < span.end; ++x, a += cosine, b += sine) {
+      int64_t px = (a >> 16) + half - columnOffset;
+      int64_t py = (b >> 16) + half - rowOffset;
+      if (mirror) px = width - 1 - px;
+      if (flip) py = height - 1 - py;
+      const uint8_t* p = in + size_t(py) * sourceRow + size_t(px) * size_t(bytesPerPixel);
+      bool opaque;
+      if (bytesPerPixel == 1) {
+        line[x] = p[0];
+        opaque = p[0] != 255;
+      } else {
+        uint8_t* q = line + size_t(x) * 3;
+        q[0] = p[0];
+        q[1] = p[1];
+        q[2] = p[2];
+        opaque = (p[0] & p[1] & p[2]) != 255;
       }
-      if (opaque && runBegin < 0) runBegin = x;
-      if (!opaque && runBegin >= 0) {
-        runs->runs.push_back(OpaqueRuns::Run{runBegin, x});
+      if (opaque) {
+        if (runBegin < 0) runBegin = int32_t(x);
+      } else if (runBegin >= 0) {
+        runs->runs.push_back(OpaqueRuns::Run{runBegin, int32_t(x)});
         runBegin = -1;
       }
     }
-    if (runBegin >= 0) runs->runs.push_back(OpaqueRuns::Run{runBegin, side});
+    if (runBegin >= 0) runs->runs.push_back(OpaqueRuns::Run{runBegin, int32_t(span.end)});
   }
   runs->rowStart.push_back(uint32_t(runs->runs.size()));
   out->opaqueRuns = std::move(runs);
