@@ -126,6 +126,39 @@ struct Span {
   }
 };
 
+
+// One output row of a turn: pixels x of [begin, end) take the picture pixel
+// of canvas point (a >> 16, b >> 16), a and b stepping by c and s, at byte
+// origin + v rowStep + u columnStep of `in`; the opaque ones are noted as
+// runs.
+template <int kBytes>
+void TurnRowOf(const uint8_t* in, ptrdiff_t origin, ptrdiff_t columnStep, ptrdiff_t rowStep, uint8_t* line,
+               int64_t begin, int64_t end, int64_t a, int64_t b, int64_t c, int64_t s,
+               std::vector<OpaqueRuns::Run>& runs) {
+  int32_t runBegin = -1;
+  for (int64_t x = begin; x < end; ++x, a += c, b += s) {
+    const uint8_t* p = in + (origin + (b >> 16) * rowStep + (a >> 16) * columnStep);
+    uint8_t* q = line + x * kBytes;
+    bool opaque;
+    if constexpr (kBytes == 1) {
+      q[0] = p[0];
+      opaque = p[0] != 255;
+    } else {
+      q[0] = p[0];
+      q[1] = p[1];
+      q[2] = p[2];
+      opaque = (p[0] & p[1] & p[2]) != 255;
+    }
+    if (opaque) {
+      if (runBegin < 0) runBegin = int32_t(x);
+    } else if (runBegin >= 0) {
+      runs.push_back(OpaqueRuns::Run{runBegin, int32_t(x)});
+      runBegin = -1;
+    }
+  }
+  if (runBegin >= 0) runs.push_back(OpaqueRuns::Run{runBegin, int32_t(end)});
+}
+
 }  // namespace
 
 // 2 x isqrt((w^2 + h^2) / 4): an even side not larger than the diagonal.
@@ -326,7 +359,15 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
   const int64_t rowHigh = std::min<int64_t>(side, rowOffset + height);
   const size_t sourceRow = size_t(source.RowBytes());
   const size_t outRow = size_t(out->RowBytes());
+  // Picture pixel (px, py) of canvas point (u, v) = ((a >> 16), (b >> 16)),
+  // mirrored and flipped: origin + v rowStep + u columnStep.
+  const int64_t baseX = half - columnOffset, baseY = half - rowOffset;
+  const int64_t originX = mirror ? width - 1 - baseX : baseX;
+  const int64_t originY = flip ? height - 1 - baseY : baseY;
   const uint8_t* in = source.pixels.get();
+  const ptrdiff_t origin = originY * int64_t(sourceRow) + originX * int64_t(bytesPerPixel);
+  const ptrdiff_t columnStep = mirror ? -bytesPerPixel : bytesPerPixel;
+  const ptrdiff_t rowStep = flip ? -ptrdiff_t(sourceRow) : ptrdiff_t(sourceRow);
 
   auto runs = std::make_shared<OpaqueRuns>();
   runs->width = side;
@@ -345,34 +386,13 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
     Span span{0, side};
     span.Meet(a0, cosine, columnMin, columnMax);
     span.Meet(b0, sine, rowMin, rowMax);
-    int64_t a = a0 + span.begin * cosine;
-    int64_t b = b0 + span.begin * sine;
-    int32_t runBegin = -1;
-    for (int64_t x = span.begin; x < span.end; ++x, a += cosine, b += sine) {
-      int64_t px = (a >> 16) + half - columnOffset;
-      int64_t py = (b >> 16) + half - rowOffset;
-      if (mirror) px = width - 1 - px;
-      if (flip) py = height - 1 - py;
-      const uint8_t* p = in + size_t(py) * sourceRow + size_t(px) * size_t(bytesPerPixel);
-      bool opaque;
-      if (bytesPerPixel == 1) {
-        line[x] = p[0];
-        opaque = p[0] != 255;
-      } else {
-        uint8_t* q = line + size_t(x) * 3;
-        q[0] = p[0];
-        q[1] = p[1];
-        q[2] = p[2];
-        opaque = (p[0] & p[1] & p[2]) != 255;
-      }
-      if (opaque) {
-        if (runBegin < 0) runBegin = int32_t(x);
-      } else if (runBegin >= 0) {
-        runs->runs.push_back(OpaqueRuns::Run{runBegin, int32_t(x)});
-        runBegin = -1;
-      }
-    }
-    if (runBegin >= 0) runs->runs.push_back(OpaqueRuns::Run{runBegin, int32_t(span.end)});
+    const int64_t a = a0 + span.begin * cosine, b = b0 + span.begin * sine;
+    if (bytesPerPixel == 1)
+      TurnRowOf<1>(in, origin, columnStep, rowStep, line, span.begin, span.end, a, b, cosine, sine,
+                   runs->runs);
+    else
+      TurnRowOf<3>(in, origin, columnStep, rowStep, line, span.begin, span.end, a, b, cosine, sine,
+                   runs->runs);
   }
   runs->rowStart.push_back(uint32_t(runs->runs.size()));
   out->opaqueRuns = std::move(runs);
