@@ -126,15 +126,14 @@ struct Span {
   }
 };
 
-
 // One output row of a turn: pixels x of [begin, end) take the picture pixel
 // of canvas point (a >> 16, b >> 16), a and b stepping by c and s, at byte
 // origin + v rowStep + u columnStep of `in`; the opaque ones are noted as
 // runs.
 template <int kBytes>
-void TurnRowOf(const uint8_t* in, ptrdiff_t origin, ptrdiff_t columnStep, ptrdiff_t rowStep, uint8_t* line,
-               int64_t begin, int64_t end, int64_t a, int64_t b, int64_t c, int64_t s,
-               std::vector<OpaqueRuns::Run>& runs) {
+void TurnRowOf(const uint8_t* in, ptrdiff_t origin, ptrdiff_t columnStep, ptrdiff_t rowStep,
+               uint8_t* line, int64_t begin, int64_t end, int64_t a, int64_t b, int64_t c,
+               int64_t s, std::vector<OpaqueRuns::Run>& runs) {
   int32_t runBegin = -1;
   for (int64_t x = begin; x < end; ++x, a += c, b += s) {
     const uint8_t* p = in + (origin + (b >> 16) * rowStep + (a >> 16) * columnStep);
