@@ -66,6 +66,9 @@ struct MemorySurface {
   // runsAt; dropped when anything else is drawn into it.
   std::shared_ptr<const OpaqueRuns> runs;
   Point runsAt;
+  // The pixels are those of the picture last put in whole, shared until
+  // something is drawn into the surface.
+  bool bSharedPixels = false;
 };
 
 // A surface of whichever back-end is active; not owning.
@@ -259,6 +262,8 @@ class Display : public PixelScreen {
                               const Rect& rect, bool keyed);
   void MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x, int32_t y);
   void MemorySetColorKey(MemorySurface& surface, uint32_t colour);
+  // Gives a surface that shares a picture's pixels its own copy of them.
+  static void MemoryOwnPixels(MemorySurface& surface);
 
   // --- The device back-end (device_backend.cpp) ---
   SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture, int32_t x,

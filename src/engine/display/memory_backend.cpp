@@ -62,6 +62,7 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
   }
   if (!dest.pImage || dest.pImage->BitCount() != picture->BitCount()) return SurfaceResult::Ok;
   dest.runs.reset();
+  MemoryOwnPixels(dest);
   // The blit reads the source unclipped: keep the source rectangle inside it.
   Rect from = rect;
   int32_t toX = x;
@@ -98,6 +99,21 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
   Image* target = dest.pImage.get();
   if (!target || target->Empty()) return;
   dest.runs.reset();
+  // A picture of the surface's own size and depth put in whole lends it its
+  // pixels instead of a copy; pictures put into surfaces are never changed.
+  if (x == 0 && y == 0 && picture.pixels && picture.Width() == target->Width() &&
+      picture.Height() == target->Height() && picture.BitCount() == target->BitCount() &&
+      picture.nPixelBytes >= size_t(target->ImageBytes())) {
+    target->pixels = picture.pixels;
+    target->nPixelBytes = picture.nPixelBytes;
+    dest.bSharedPixels = true;
+    if (picture.opaqueRuns) {
+      dest.runs = picture.opaqueRuns;
+      dest.runsAt = Point{0, 0};
+    }
+    return;
+  }
+  MemoryOwnPixels(dest);
   Image& source = const_cast<Image&>(picture);
   const int32_t left = std::max(0, -x);
   const int32_t top = std::max(0, -y);
@@ -131,6 +147,15 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
       }
     }
   }
+}
+
+void Display::MemoryOwnPixels(MemorySurface& surface) {
+  if (!surface.bSharedPixels || !surface.pImage) return;
+  Image own;
+  surface.pImage->CopyTo(&own, true);
+  surface.pImage->pixels = own.pixels;
+  surface.pImage->nPixelBytes = own.nPixelBytes;
+  surface.bSharedPixels = false;
 }
 
 // The key's bytes go into the key fields in field order; the keyed blit
