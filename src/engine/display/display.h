@@ -233,7 +233,7 @@ class Display : public PixelScreen {
   // comes back, in a smaller store of their own so that they never push out
   // the others.
   PictureCache pictures{size_t(16) << 20};
-  PictureCache turnedPictures{size_t(4) << 20};
+  PictureCache turnedPictures{size_t(2) << 20};
 
  private:
   // --- Surface operations of both back-ends (display.cpp) ---
