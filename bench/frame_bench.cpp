@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -224,18 +225,25 @@ const char* kMovies[] = {"demo", "wander300"};
 constexpr int kWarmUpFrames = 60;
 constexpr int kAnchorFrames = 32;
 
-void BM_Frame(benchmark::State& state) {
-  const std::string movie = kMovies[state.range(0)];
-  const int32_t bits = int32_t(state.range(1));
-  const int32_t width = int32_t(state.range(2)), height = int32_t(state.range(3));
+// The show's engine after the warm-up frames; null (the benchmark skipped)
+// when the movie did not start.
+Viewer* WarmedUp(benchmark::State& state, Show& show, const char* movie) {
   state.SetLabel(movie);
-  Show show(Movie(movie), bits, width, height);
   if (!show.Started()) {
     state.SkipWithError("the movie did not start (build the demo and bench_projects first)");
-    return;
+    return nullptr;
   }
-  Viewer& viewer = show.viewer();
-  for (int i = 0; i < kWarmUpFrames; ++i) viewer.Tick();
+  for (int i = 0; i < kWarmUpFrames; ++i) show.viewer().Tick();
+  return &show.viewer();
+}
+
+void BM_Frame(benchmark::State& state) {
+  const int32_t bits = int32_t(state.range(1));
+  const int32_t width = int32_t(state.range(2)), height = int32_t(state.range(3));
+  Show show(Movie(kMovies[state.range(0)]), bits, width, height);
+  Viewer* started = WarmedUp(state, show, kMovies[state.range(0)]);
+  if (!started) return;
+  Viewer& viewer = *started;
 #ifdef GBX_SDL_ANCHOR
   SdlAnchor anchor(bits, width, height);
   for (int i = 0; i < kAnchorFrames; ++i) {
@@ -274,23 +282,25 @@ BENCHMARK(BM_Frame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond);
 // The frame-time distribution over 600 frames: median, 99th percentile, the
 // slowest frame, and the slowest over the median.
 void BM_FrameTimes(benchmark::State& state) {
-  const std::string movie = kMovies[state.range(0)];
   const int32_t bits = int32_t(state.range(1));
   const int32_t width = int32_t(state.range(2)), height = int32_t(state.range(3));
-  state.SetLabel(movie);
-  Show show(Movie(movie), bits, width, height);
-  if (!show.Started()) {
-    state.SkipWithError("the movie did not start (build the demo and bench_projects first)");
-    return;
-  }
-  Viewer& viewer = show.viewer();
-  for (int i = 0; i < kWarmUpFrames; ++i) viewer.Tick();
-  std::vector<double> times;
+  Show show(Movie(kMovies[state.range(0)]), bits, width, height);
+  Viewer* started = WarmedUp(state, show, kMovies[state.range(0)]);
+  if (!started) return;
+  Viewer& viewer = *started;
+  // Wall time, and the process's CPU time, which leaves out the frames in
+  // which the machine ran something else.
+  std::vector<double> times, cpu;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const std::clock_t c0 = std::clock();
     viewer.Tick();
+    cpu.push_back(1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC);
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+  state.counters["cpu_max_over_median"] = cpu.back() / cpu[cpu.size() / 2];
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];

@@ -25,6 +25,35 @@ inline bool Transparent(const uint8_t* p, int bytesPerPixel) {
 
 void MakeTransparent(uint8_t* p, int bytesPerPixel) { std::memset(p, 255, size_t(bytesPerPixel)); }
 
+// What a blit of `rect` from `source` at `origin` onto `dest` touches: the
+// clipped corner (left, top) and the offsets c0..c1, r0..r1 from it whose
+// destination and source pixels both exist; `ok` false when there are none
+// (or the pictures cannot be blitted); the offsets may still be empty.
+struct BlitWindow {
+  bool ok = false;
+  int32_t left = 0, top = 0;
+  int64_t sx = 0, sy = 0, c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+};
+
+BlitWindow WindowOf(const Image& dest, const Image* source, const Rect& rect, Point origin) {
+  BlitWindow w;
+  if (!source || !Drawable(dest) || !Drawable(*source) || source->BitCount() != dest.BitCount())
+    return w;
+  w.left = std::max(rect.left, 0);
+  w.top = std::max(rect.top, 0);
+  const int64_t columns = int64_t(std::min(rect.right, dest.Width())) - w.left;
+  const int64_t rows = int64_t(std::min(rect.bottom, dest.Height())) - w.top;
+  if (columns <= 0 || rows <= 0) return w;
+  w.sx = origin.x;
+  w.sy = origin.y;
+  w.c0 = std::max<int64_t>(0, -w.sx);
+  w.c1 = std::min<int64_t>(columns, int64_t(source->Width()) - w.sx);
+  w.r0 = std::max<int64_t>(0, -w.sy);
+  w.r1 = std::min<int64_t>(rows, int64_t(source->Height()) - w.sy);
+  w.ok = true;
+  return w;
+}
+
 }  // namespace
 
 // Blits `rect` (destination coordinates, top-down, right and bottom
@@ -33,27 +62,11 @@ void MakeTransparent(uint8_t* p, int bytesPerPixel) { std::memset(p, 255, size_t
 // this picture; the columns and rows whose source pixel would lie outside the
 // source picture are left out as well.
 void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode code) {
-  if (!source || !Drawable(*this) || !Drawable(*source) || source->BitCount() != BitCount()) {
-    return;
-  }
-  const int32_t left = std::max(rect.left, 0);
-  const int32_t top = std::max(rect.top, 0);
-  const int32_t right = std::min(rect.right, Width());
-  const int32_t bottom = std::min(rect.bottom, Height());
-  const int64_t columns = int64_t(right) - left;
-  const int64_t rows = int64_t(bottom) - top;
-  if (columns <= 0 || rows <= 0) return;
-
+  const BlitWindow w = WindowOf(*this, source, rect, sourceOrigin);
+  if (!w.ok) return;
   const int bpp = BitCount() / 8;
-
-  // Offsets c, r (from the clipped corner) whose source pixel exists.
-  const int64_t sx = sourceOrigin.x;
-  const int64_t sy = sourceOrigin.y;
-  const int64_t c0 = std::max<int64_t>(0, -sx);
-  const int64_t c1 = std::min<int64_t>(columns, int64_t(source->Width()) - sx);
-  const int64_t r0 = std::max<int64_t>(0, -sy);
-  const int64_t r1 = std::min<int64_t>(rows, int64_t(source->Height()) - sy);
-  if (c0 >= c1 || r0 >= r1) return;
+  const int32_t left = w.left, top = w.top;
+  const int64_t sx = w.sx, sy = w.sy, c0 = w.c0, c1 = w.c1, r0 = w.r0, r1 = w.r1;
   if (code == BlitCode::Capture) {
     source->opaqueRuns.reset();
   } else {
@@ -65,17 +78,18 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode co
   if (code == BlitCode::Capture) {
     before.assign(source->pixels.get(), source->pixels.get() + source->ImageBytes());
   }
+  const int64_t firstRow = c0 < c1 ? r0 : r1;
 
   // Rows top-down: the stored rows run the other way, one row's bytes apart.
   const size_t dRow = size_t(RowBytes());
   const size_t sRow = size_t(source->RowBytes());
   const size_t runBytes = size_t(c1 - c0) * size_t(bpp);
-  uint8_t* d = PixelAt(int32_t(left + c0), int32_t(top + r0));
-  uint8_t* s = source->PixelAt(int32_t(sx + c0), int32_t(sy + r0));
+  uint8_t* d = firstRow < r1 ? PixelAt(int32_t(left + c0), int32_t(top + r0)) : nullptr;
+  uint8_t* s = firstRow < r1 ? source->PixelAt(int32_t(sx + c0), int32_t(sy + r0)) : nullptr;
   // A picture blitted onto itself is copied pixel by pixel, left to right,
   // as the rows may overlap.
   const bool onto = source == this;
-  for (int64_t r = r0; r < r1; ++r, d -= dRow, s -= sRow) {
+  for (int64_t r = firstRow; r < r1; ++r, d -= dRow, s -= sRow) {
     switch (code) {
       case BlitCode::Copy:
         if (!onto) {
@@ -122,23 +136,10 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode co
 
 void Image::BltKeyedRuns(Image* source, const OpaqueRuns& runs, Point runsAt, const Rect& rect,
                          Point sourceOrigin) {
-  if (!source || !Drawable(*this) || !Drawable(*source) || source->BitCount() != BitCount()) {
-    return;
-  }
-  const int32_t left = std::max(rect.left, 0);
-  const int32_t top = std::max(rect.top, 0);
-  const int32_t right = std::min(rect.right, Width());
-  const int32_t bottom = std::min(rect.bottom, Height());
-  const int64_t columns = int64_t(right) - left;
-  const int64_t rows = int64_t(bottom) - top;
-  if (columns <= 0 || rows <= 0) return;
-  const int64_t sx = sourceOrigin.x;
-  const int64_t sy = sourceOrigin.y;
-  const int64_t c0 = std::max<int64_t>(0, -sx);
-  const int64_t c1 = std::min<int64_t>(columns, int64_t(source->Width()) - sx);
-  const int64_t r0 = std::max<int64_t>(0, -sy);
-  const int64_t r1 = std::min<int64_t>(rows, int64_t(source->Height()) - sy);
-  if (c0 >= c1 || r0 >= r1) return;
+  const BlitWindow w = WindowOf(*this, source, rect, sourceOrigin);
+  if (!w.ok || w.c0 >= w.c1 || w.r0 >= w.r1) return;
+  const int32_t left = w.left, top = w.top;
+  const int64_t sx = w.sx, sy = w.sy, c0 = w.c0, c1 = w.c1, r0 = w.r0, r1 = w.r1;
   // The source columns and rows read, in the runs' own coordinates.
   const int64_t x0 = sx + c0 - runsAt.x, x1 = sx + c1 - runsAt.x;
   const int64_t y0 = sy + r0 - runsAt.y, y1 = sy + r1 - runsAt.y;
