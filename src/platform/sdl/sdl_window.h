@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/imaging/image.h"
@@ -87,6 +88,10 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   void Pump();
   void Translate(const SDL_Event& event);
   void AddDirty(int32_t x, int32_t y, int32_t w, int32_t h);
+  // Gathers the small dirty rectangles (single star pixels) of each tile of
+  // the window into one covering rectangle: the surface holds every pixel
+  // as the screen shows it, so sending more of it changes nothing.
+  void CoalesceSmallRects();
   uint32_t MapColour(uint8_t red, uint8_t green, uint8_t blue) const;
   void WritePixel(uint8_t* at, uint32_t value) const;
 
@@ -98,6 +103,7 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   int32_t height_ = 0;
   std::deque<WindowMessage> queue_;
   std::vector<SDL_Rect> dirty_;
+  std::vector<std::pair<uint32_t, SDL_Rect>> small_;  // by tile, kept between frames
   bool allDirty_ = false;
 
   uint8_t paletteEntries_[1024] = {};  // blue, green, red, 0 per entry
