@@ -1,5 +1,7 @@
 // The movie library: a folder's movies known by their content, the seeded
 // pick among them, and the order in which a start looks for its movie.
+#include "platform/posix/movie_library.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <set>
 
 #include "apps/gambolix/movie_choice.h"
-#include "platform/posix/movie_library.h"
 #include "shell/show_fixture.h"
 
 namespace fs = std::filesystem;

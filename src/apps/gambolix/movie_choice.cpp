@@ -1,6 +1,9 @@
 #include "apps/gambolix/movie_choice.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "engine/shell/saver_proc.h"
 #include "platform/posix/movie_library.h"
@@ -43,4 +46,13 @@ bool ChooseMovie(const MovieSources& sources, std::string& movie, std::string& e
   return false;
 }
 
-std::string InstalledMovieLibrary() { return GBX_INSTALLED_LIBRARY; }
+std::string InstalledMovieLibrary() {
+  // The hack's own folder, links resolved, then the way to the library.
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  const std::string path(exe, size_t(n));
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash + 1) + GBX_LIBRARY_FROM_HACK;
+}

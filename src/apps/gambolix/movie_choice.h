@@ -22,5 +22,6 @@ struct MovieSources {
 // all.
 bool ChooseMovie(const MovieSources& sources, std::string& movie, std::string& error);
 
-// The installed library, below the install prefix the saver was built for.
+// The installed library: share/gambolix/movies under the prefix the running
+// saver is installed in (found from its own path).
 std::string InstalledMovieLibrary();

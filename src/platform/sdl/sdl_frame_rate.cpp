@@ -15,9 +15,9 @@ void SdlSaverWindow::DrawFrameRate() {
     labelText_ = text;
     label_ = RenderTextLabel(text, FrameRateLabelScale(height_));
   }
-  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
-      label_.pixels.data(), label_.width, label_.height, 32, label_.width * 4,
-      SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* from =
+      SDL_CreateRGBSurfaceWithFormatFrom(label_.pixels.data(), label_.width, label_.height, 32,
+                                         label_.width * 4, SDL_PIXELFORMAT_RGB888);
   if (!from) return;
   const Rect at = FrameRateLabelRect(width_, height_, label_.width, label_.height);
   SDL_Rect target{at.left, at.top, at.Width(), at.Height()};
