@@ -95,10 +95,10 @@ TEST(XScreenSaverXmlTest, FollowsTheFrameworksConventions) {
 
   // The description ends with the credit line and the year.
   std::smatch description;
-  ASSERT_TRUE(std::regex_search(xml, description,
-                                std::regex(R"(<_description>([\s\S]*)</_description>)")));
-  EXPECT_TRUE(std::regex_search(description[1].str(),
-                                std::regex(R"(\n\s*Written by [^\n]+; \d{4}\.\s*$)")))
+  ASSERT_TRUE(
+      std::regex_search(xml, description, std::regex(R"(<_description>([\s\S]*)</_description>)")));
+  EXPECT_TRUE(
+      std::regex_search(description[1].str(), std::regex(R"(\n\s*Written by [^\n]+; \d{4}\.\s*$)")))
       << description[1].str();
 }
 

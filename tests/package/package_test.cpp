@@ -41,9 +41,10 @@ class PackageTest : public ::testing::Test {
       if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed: no package";
     // The package is made afresh from the build, into a folder of the test's.
     int status = 0;
-    const std::string out = Output({FindProgram("cpack"), "--config", kBinary + "/CPackConfig.cmake",
-                                    "-G", "DEB", "-B", dir.File("pkg")},
-                                   dir, status);
+    const std::string out =
+        Output({FindProgram("cpack"), "--config", kBinary + "/CPackConfig.cmake", "-G", "DEB", "-B",
+                dir.File("pkg")},
+               dir, status);
     ASSERT_EQ(status, 0) << out;
     for (const auto& entry : fs::directory_iterator(dir.File("pkg")))
       if (entry.path().extension() == ".deb") deb = entry.path().string();
@@ -168,8 +169,8 @@ class TestUser {
  public:
   explicit TestUser(const std::string& home) : home_(home) {
     name_ = "gbxtest" + std::to_string(getpid());
-    made_ = RunProgram({FindProgram("useradd"), "-M", "-N", "-d", home, "-s", "/bin/sh", name_},
-                       {}, "") == 0;
+    made_ = RunProgram({FindProgram("useradd"), "-M", "-N", "-d", home, "-s", "/bin/sh", name_}, {},
+                       "") == 0;
     const passwd* pw = made_ ? getpwnam(name_.c_str()) : nullptr;
     if (!pw) return;
     fs::create_directories(home);
@@ -225,12 +226,14 @@ std::vector<std::string> CommandLine(pid_t pid) {
 TEST_F(PackageTest, XScreenSaverSettingsStartsTheInstalledHackFromItsXml) {
   if (geteuid() != 0)
     GTEST_SKIP() << "installing the package with dpkg -i needs root; the scratch-root test ran";
-  for (const char* tool : {"dpkg", "useradd", "userdel", "runuser", "xscreensaver-settings", "Xvfb"})
+  for (const char* tool :
+       {"dpkg", "useradd", "userdel", "runuser", "xscreensaver-settings", "Xvfb"})
     if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
   int status = 0;
   const std::string state =
       Output({FindProgram("dpkg-query"), "-W", "-f=${Status}", "gambolix"}, dir, status);
-  if (state.find("installed") != std::string::npos && state.find("not-installed") == std::string::npos)
+  if (state.find("installed") != std::string::npos &&
+      state.find("not-installed") == std::string::npos)
     GTEST_SKIP() << "a gambolix package is installed on this machine already: left alone";
 
   const std::string home = dir.File("xss-home");
@@ -249,11 +252,11 @@ TEST_F(PackageTest, XScreenSaverSettingsStartsTheInstalledHackFromItsXml) {
     XServer server(800, 600);
     ASSERT_TRUE(server.Running());
     const std::string log = dir.File("settings.log");
-    Process settings({FindProgram("runuser"), "-u", user.name(), "--", "/usr/bin/env",
-                      "HOME=" + home, "DISPLAY=" + server.display, "XDG_CONFIG_HOME=" + home,
-                      "XDG_DATA_HOME=" + home, "SDL_AUDIODRIVER=dummy",
-                      FindProgram("xscreensaver-settings"), "--debug"},
-                     {}, log);
+    Process settings(
+        {FindProgram("runuser"), "-u", user.name(), "--", "/usr/bin/env", "HOME=" + home,
+         "DISPLAY=" + server.display, "XDG_CONFIG_HOME=" + home, "XDG_DATA_HOME=" + home,
+         "SDL_AUDIODRIVER=dummy", FindProgram("xscreensaver-settings"), "--debug"},
+        {}, log);
     ASSERT_TRUE(WaitForText(log, "reading /usr/share/xscreensaver/config/gambolix.xml", 30))
         << ReadFile(log);
     ASSERT_TRUE(WaitForText(log, "(gambolix)", 30)) << ReadFile(log);

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   app.footer(
       "Exit status: 0 done, 1 the work failed (the message says why), 2 a usage error.\n"
       "Run gbx SUBCOMMAND --help for a subcommand's options.");
+  AddNewCommand(app);
   AddPackCommand(app);
   AddInspectCommand(app);
   AddRenderCommand(app);
