@@ -83,7 +83,8 @@ TEST(FirstMovieTest, ReadmeTutorialRunAsWrittenShowsItsActors) {
   std::smatch block;
   ASSERT_TRUE(std::regex_search(
       readme, block,
-      std::regex(R"(<!-- The test suite runs this block as written[^\n]*\n```sh\n([\s\S]*?)\n```)")))
+      std::regex(
+          R"(<!-- The test suite runs this block as written[^\n]*\n```sh\n([\s\S]*?)\n```)")))
       << "the tutorial's block is gone from the README";
   TempDir dir;
   std::string out;
@@ -93,9 +94,8 @@ TEST(FirstMovieTest, ReadmeTutorialRunAsWrittenShowsItsActors) {
   EXPECT_TRUE(fs::exists(movie + "/first.apj"));
   EXPECT_TRUE(fs::exists(movie + "/sheet.png"));
   // Both actors show: the orange ball and the blue kite.
-  const auto [orange, blue] = OrangeAndBlue(
-      movie + "/frames",
-      {"frame00060.png", "frame00120.png", "frame00180.png"});
+  const auto [orange, blue] =
+      OrangeAndBlue(movie + "/frames", {"frame00060.png", "frame00120.png", "frame00180.png"});
   EXPECT_GT(orange, 500);
   EXPECT_GT(blue, 300);
 }
@@ -128,7 +128,7 @@ TEST(FirstMovieTest, StarterFromGbxNewPacksAndShowsItsActors) {
 // is refused and nothing is written.
 TEST(FirstMovieTest, PackWarnsAboutEmptyShowsAndRefusesUnplayableTypes) {
   struct Case {
-    std::string show;   // the manifest's "show"
+    std::string show;  // the manifest's "show"
     bool withActors;
     std::vector<std::string> warnings;  // the keys named, in order
   };

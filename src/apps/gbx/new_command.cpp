@@ -141,7 +141,7 @@ std::vector<uint8_t> Pop() {
 }
 
 int MakeStarter(const std::string& dir) {
-  const std::vector<std::string> names = {"manifest.json", "ball1.png", "ball2.png",
+  const std::vector<std::string> names = {"manifest.json", "ball1.png",    "ball2.png",
                                           "kite.png",      "backdrop.png", "pop.wav"};
   std::error_code ec;
   for (const std::string& name : names) {
@@ -157,9 +157,10 @@ int MakeStarter(const std::string& dir) {
     return 1;
   }
   std::string error;
-  const std::pair<const char*, RgbPicture> pictures[] = {
-      {"ball1.png", Ball(1.0)}, {"ball2.png", Ball(0.8)}, {"kite.png", Kite()},
-      {"backdrop.png", Backdrop()}};
+  const std::pair<const char*, RgbPicture> pictures[] = {{"ball1.png", Ball(1.0)},
+                                                         {"ball2.png", Ball(0.8)},
+                                                         {"kite.png", Kite()},
+                                                         {"backdrop.png", Backdrop()}};
   for (const auto& [name, picture] : pictures) {
     if (!WritePng((fs::path(dir) / name).string(), picture, error)) {
       std::cerr << "gbx new: " << error << "\n";

@@ -26,8 +26,7 @@ bool CheckShow(const Manifest& manifest, std::vector<std::string>& warnings, std
             ": it must be 0 to 7 (the saver ends at once on any other, with exit code 99)";
     return false;
   }
-  const std::string type =
-      std::to_string(showType) + " (" + kShowTypeNames[size_t(showType)] + ")";
+  const std::string type = std::to_string(showType) + " (" + kShowTypeNames[size_t(showType)] + ")";
   const size_t actors = manifest.actors.size();
   const int32_t count = Value(manifest, "actorCount");
   if (count == 0 && actors > 0) {
@@ -38,8 +37,9 @@ bool CheckShow(const Manifest& manifest, std::vector<std::string>& warnings, std
   }
   if (count == 0 || actors == 0) return true;
   if (Value(manifest, "sizePercent") == 0)
-    warnings.push_back("show.sizePercent is 0: every actor is drawn 4 pixels wide (100 is its "
-                       "own size)");
+    warnings.push_back(
+        "show.sizePercent is 0: every actor is drawn 4 pixels wide (100 is its "
+        "own size)");
   const bool moving = showType != static_cast<int32_t>(ShowType::Stamp);
   if (moving && Value(manifest, "speed") == 0)
     warnings.push_back("show.speed is 0 with show type " + type +
