@@ -30,9 +30,9 @@ TEST(PreviewPictureTest, FromAProjectOrAPackageAndNothingElse) {
   dir.Write("with.apj", project);
   dir.Write("without.apj", show_fixture::ProjectBytes(show_fixture::ProjectSpec{}));
   dir.Write("text.apj", {'h', 'e', 'l', 'l', 'o'});
-  ASSERT_TRUE(fixture::WritePackage(dir.File("package.apj"),
-                                    {{"GBXxxx.apj", fixture::Bytes(project.begin(), project.end())}},
-                                    1000));
+  ASSERT_TRUE(fixture::WritePackage(
+      dir.File("package.apj"), {{"GBXxxx.apj", fixture::Bytes(project.begin(), project.end())}},
+      1000));
   ASSERT_TRUE(fixture::WritePackage(dir.File("empty-package.apj"),
                                     {{"other.txt", fixture::Bytes{'x'}}}, 1000));
   HeadlessHost host;
