@@ -178,8 +178,14 @@ class TestUser {
     uid_ = pw->pw_uid;
     gid_ = pw->pw_gid;
   }
+  // userdel refuses while a process of the user is still ending: a few tries.
   ~TestUser() {
-    if (!name_.empty()) RunProgram({FindProgram("userdel"), name_}, {}, "");
+    if (name_.empty() || !getpwnam(name_.c_str())) return;
+    for (int tries = 0; tries < 25; ++tries) {
+      if (RunProgram({FindProgram("userdel"), name_}, {}, "") == 0) return;
+      Process(std::vector<std::string>{"/bin/sleep", "0.2"}, {}, "").Wait(5);
+    }
+    ADD_FAILURE() << "the user " << name_ << " could not be removed";
   }
   bool Made() const { return made_; }
   const std::string& name() const { return name_; }

@@ -13,6 +13,7 @@
 #include "engine/platform/host.h"
 #include "engine/project/preview_picture.h"
 #include "engine/shell/settings.h"
+#include "platform/headless/headless_host.h"
 #include "resources/configure_dialog_template.h"
 #include "resources/saver_bitmap.h"
 
@@ -94,25 +95,6 @@ GdkPixbuf* PixbufFromImage(Image* frame) {
 // stays empty).
 GdkPixbuf* LoadSaverPicture() { return PixbufFromImage(LoadSaverBitmap().get()); }
 
-// A host for reading a chosen movie's preview: its message boxes (a damaged
-// file) are not shown over the dialog, and it offers nothing else.
-class SilentHost : public Host {
- public:
-  void ShowMessageBox(BoxKind, const std::string&, const std::string&) override {}
-  ScreenInfo Screen() override { return ScreenInfo{}; }
-  int16_t KeyState(int) override { return 0; }
-  CursorPos Cursor() override { return CursorPos{}; }
-  std::optional<std::string> ReadProfileString(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  bool WriteProfileString(const std::string&, const std::string&, const std::string&) override {
-    return false;
-  }
-  int64_t TimeSeconds() override { return 0; }
-  std::optional<uint64_t> FreeSpace(const std::string&) override { return std::nullopt; }
-  bool CopyDesktop(int32_t, int32_t, uint8_t*, int32_t) override { return false; }
-};
-
 // A control's rectangle in the dialog window's own coordinates, as text.
 std::string Where(GtkWidget* control, GtkWidget* window) {
   int x = 0, y = 0;
@@ -187,7 +169,8 @@ void ShowChosenMovie(Dialog& d) {
     if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
       caption += ", one at random";
     } else {
-      SilentHost silent;
+      // The reader's boxes (a damaged file) are kept, not shown over the dialog.
+      HeadlessHost silent;
       Services services(silent);
       const std::unique_ptr<Image> preview = LoadPreviewPicture(path, services);
       if (preview) preview->ConvertTo24Bit();
