@@ -3,10 +3,11 @@
 // and every command line it can make is one the saver takes as meant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 
 #include "apps/gambolix/command_line.h"
 
@@ -22,20 +23,39 @@ std::string ReadXml() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The opening tags of the document, comments left out, with their attributes.
+// The opening tags of the document (comments, declarations and closing tags
+// left out), with their attributes.
 std::vector<Element> Elements(const std::string& xml) {
-  const std::string text = std::regex_replace(xml, std::regex("<!--[\\s\\S]*?-->"), "");
   std::vector<Element> elements;
-  const std::regex tag(R"re(<([A-Za-z_][\w-]*)((?:\s+[\w-]+="[^"]*")*)\s*/?>)re");
-  const std::regex attribute(R"re(([\w-]+)="([^"]*)")re");
-  for (auto t = std::sregex_iterator(text.begin(), text.end(), tag); t != std::sregex_iterator();
-       ++t) {
-    Element e{(*t)[1].str(), {}};
-    const std::string attrs = (*t)[2].str();
-    for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute);
-         a != std::sregex_iterator(); ++a)
-      e.attributes[(*a)[1].str()] = (*a)[2].str();
+  size_t at = 0;
+  auto isName = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  };
+  while ((at = xml.find('<', at)) != std::string::npos) {
+    if (xml.compare(at, 4, "<!--") == 0) {
+      at = xml.find("-->", at);
+      continue;
+    }
+    if (xml[at + 1] == '/' || xml[at + 1] == '?') {
+      ++at;
+      continue;
+    }
+    size_t p = at + 1;
+    Element e;
+    while (p < xml.size() && isName(xml[p])) e.name += xml[p++];
+    for (;;) {
+      while (p < xml.size() && std::isspace(static_cast<unsigned char>(xml[p]))) ++p;
+      if (p >= xml.size() || xml[p] == '/' || xml[p] == '>') break;
+      std::string key;
+      while (p < xml.size() && isName(xml[p])) key += xml[p++];
+      if (key.empty() || xml.compare(p, 2, "=\"") != 0) break;
+      const size_t end = xml.find('"', p + 2);
+      if (end == std::string::npos) break;
+      e.attributes[key] = xml.substr(p + 2, end - p - 2);
+      p = end + 1;
+    }
     elements.push_back(std::move(e));
+    at = p;
   }
   return elements;
 }
@@ -94,12 +114,21 @@ TEST(XScreenSaverXmlTest, FollowsTheFrameworksConventions) {
   EXPECT_TRUE(Find(all, "xscreensaver-updater"));
 
   // The description ends with the credit line and the year.
-  std::smatch description;
-  ASSERT_TRUE(
-      std::regex_search(xml, description, std::regex(R"(<_description>([\s\S]*)</_description>)")));
-  EXPECT_TRUE(
-      std::regex_search(description[1].str(), std::regex(R"(\n\s*Written by [^\n]+; \d{4}\.\s*$)")))
-      << description[1].str();
+  const size_t open = xml.find("<_description>"), close = xml.find("</_description>");
+  ASSERT_NE(open, std::string::npos);
+  ASSERT_NE(close, std::string::npos);
+  std::string description = xml.substr(open, close - open);
+  while (!description.empty() && std::isspace(static_cast<unsigned char>(description.back())))
+    description.pop_back();
+  const std::string credit = description.substr(description.rfind('\n') + 1);
+  ASSERT_NE(credit.find("Written by "), std::string::npos) << credit;
+  ASSERT_GE(credit.size(), 7u);
+  const std::string year = credit.substr(credit.size() - 7);
+  EXPECT_EQ(year.substr(0, 2), "; ") << credit;
+  EXPECT_TRUE(std::all_of(year.begin() + 2, year.end() - 1, [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  })) << credit;
+  EXPECT_EQ(year.back(), '.') << credit;
 }
 
 // The lines the settings make, as the saver reads them: the preview's window

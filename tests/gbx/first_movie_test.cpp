@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "apps/gbx/manifest.h"
 #include "apps/gbx/png_writer.h"
@@ -80,15 +79,16 @@ TEST(FirstMovieTest, ReadmeTutorialRunAsWrittenShowsItsActors) {
   if (!HaveTool("convert -version", "ImageMagick") || !HaveTool("sox --version", "SoX"))
     GTEST_SKIP() << "the tutorial uses ImageMagick's convert and SoX: not installed";
   const std::string readme = ReadAll(GBX_SOURCE_DIR "/README.md");
-  std::smatch block;
-  ASSERT_TRUE(std::regex_search(
-      readme, block,
-      std::regex(
-          R"(<!-- The test suite runs this block as written[^\n]*\n```sh\n([\s\S]*?)\n```)")))
-      << "the tutorial's block is gone from the README";
+  const size_t marker = readme.find("<!-- The test suite runs this block as written");
+  ASSERT_NE(marker, std::string::npos) << "the tutorial's block is gone from the README";
+  const size_t start = readme.find("```sh\n", marker);
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = readme.find("\n```\n", start + 6);
+  ASSERT_NE(end, std::string::npos);
+  const std::string block = readme.substr(start + 6, end - start - 6);
   TempDir dir;
   std::string out;
-  ASSERT_EQ(Shell(block[1].str(), dir.path, out), 0) << out;
+  ASSERT_EQ(Shell(block, dir.path, out), 0) << out;
   EXPECT_EQ(out.find("warning"), std::string::npos) << out;
   const std::string movie = dir.File("first-movie");
   EXPECT_TRUE(fs::exists(movie + "/first.apj"));

@@ -6,19 +6,23 @@
 namespace {
 
 // Frames counted against the caller's clock; the rate is renewed once half a
-// second has passed, from the frames of that interval alone.
+// second has passed, from the frames of that interval alone (before that,
+// from the frames so far).
 TEST(FrameRateMeterTest, RateOfEachHalfSecond) {
   FrameRateMeter meter;
   EXPECT_FALSE(meter.Frame(1000));  // the first frame starts the count
   EXPECT_EQ(meter.Rate(), 0);
   int64_t now = 1000;
   int renewals = 0;
-  for (int frame = 1; frame <= 30; ++frame) {
-    now += 16667;
+  for (int frame = 1; frame <= 32; ++frame) {
+    now += frame <= 3 ? 10000 : 16667;
     renewals += meter.Frame(now);
+    if (frame == 3) {
+      EXPECT_NEAR(meter.Rate(), 100.0, 0.01);
+    }
   }
   EXPECT_EQ(renewals, 1);
-  EXPECT_NEAR(meter.Rate(), 60.0, 0.01);
+  EXPECT_NEAR(meter.Rate(), 32 * 1e6 / (3 * 10000 + 29 * 16667), 0.01);
   // Slower frames: the next interval says so, the first one is forgotten.
   for (int frame = 1; frame <= 10; ++frame) {
     now += 50000;

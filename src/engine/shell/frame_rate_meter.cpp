@@ -14,12 +14,20 @@ bool FrameRateMeter::Frame(int64_t nowMicros) {
     return false;
   }
   ++frames_;
+  last_ = nowMicros;
   const int64_t elapsed = nowMicros - since_;
   if (elapsed < kIntervalMicros) return false;
   rate_ = double(frames_) * 1e6 / double(elapsed);
+  renewed_ = true;
   since_ = nowMicros;
   frames_ = 0;
   return true;
+}
+
+double FrameRateMeter::Rate() const {
+  if (renewed_) return rate_;
+  const int64_t elapsed = last_ - since_;
+  return frames_ > 0 && elapsed > 0 ? double(frames_) * 1e6 / double(elapsed) : 0;
 }
 
 Rect FrameRateLabelRect(int32_t screenWidth, int32_t screenHeight, int32_t width, int32_t height) {

@@ -11,8 +11,9 @@ class FrameRateMeter {
  public:
   // One frame shown at `nowMicros`. True when the rate has been renewed.
   bool Frame(int64_t nowMicros);
-  // Frames a second over the last completed interval; 0 before the first.
-  double Rate() const { return rate_; }
+  // Frames a second over the last completed interval; before the first, over
+  // the frames counted so far (0 before the second frame).
+  double Rate() const;
 
   static constexpr int64_t kIntervalMicros = 500000;
 
@@ -20,6 +21,8 @@ class FrameRateMeter {
   bool started_ = false;
   int64_t since_ = 0;
   int64_t frames_ = 0;
+  int64_t last_ = 0;
+  bool renewed_ = false;
   double rate_ = 0;
 };
 
