@@ -360,6 +360,7 @@ void SdlSaverWindow::DrawSaverBitmap(const Rect& rect) {
 }
 
 void SdlSaverWindow::PaceIdlePass() {
+  if (showFps_ && !frozen_ && !preview_) DrawFrameRate();
   Flush();
   ++idlePasses_;
   if (holdAfter_ > 0 && idlePasses_ >= holdAfter_) {
