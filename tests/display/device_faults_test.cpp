@@ -75,6 +75,24 @@ TEST_F(DeviceFaults, LostSurfacesAreRestoredAndRedrawnWithoutStamps) {
   ExpectSpriteAt(200, 200);
 }
 
+// A restored screen holds what the device left there; the next present
+// copies the whole back buffer, so one frame later the picture is whole.
+TEST_F(DeviceFaults, RestoredScreenIsRepaintedWholeByTheNextPresent) {
+  const int32_t id = AddSprite(sprite.get());
+  display->PlaceObject(id, 100, 100);
+  Frame();
+  ExpectSpriteAt(100, 100);
+
+  device->Lose(display->primary.device);
+  Frame();  // its present finds the loss and restores
+  EXPECT_EQ(display->bRepaintScreen, 1);
+  EXPECT_NE(ScreenPixel(500, 400), kBlack);  // what the restored screen holds
+  Frame();
+  EXPECT_EQ(display->bRepaintScreen, 0);
+  ExpectSpriteAt(100, 100);
+  EXPECT_EQ(CountScreenPixelsOtherThan(kBlack, W(), H()), kSide * kSide - 1);
+}
+
 TEST_F(DeviceFaults, LostSurfaceEndsTheItemBlitAndSetBackdrop) {
   const int32_t id = AddSprite(sprite.get());
   display->PlaceObject(id, 100, 100);
@@ -205,6 +223,13 @@ TEST_F(DeviceFaults, StarsNeedTheScreensDeviceContext) {
   EXPECT_TRUE(stars.Step(*display));
   EXPECT_FALSE(services.ExitPending());
   EXPECT_EQ(device->ScreenPixel(320, 240), Rgb(51, 51, 51));
+
+  // A lost screen is no refusal: it is restored, and the stars go on.
+  device->LoseAll();
+  EXPECT_TRUE(stars.Step(*display));
+  EXPECT_TRUE(Traced("Attempting to restore lost objects"));
+  EXPECT_FALSE(services.ExitPending());
+  EXPECT_EQ(display->bRepaintScreen, 1);
 }
 
 // The frame cycle asks for the end of the show when the stars cannot reach

@@ -81,14 +81,17 @@ class DisplayFixture : public ::testing::Test {
     return services.PendingExitCode();
   }
 
-  // A display of width x height at `bits`, on the device when `withDevice`.
-  // The working depth is set first, as the Viewer sets it before the start.
-  void Start(int32_t width, int32_t height, int32_t bits, bool withDevice) {
+  // A display of width x height at `bits`, on the device when `withDevice`
+  // (and the back-end chosen as `choice` says). The working depth is set
+  // first, as the Viewer sets it before the start.
+  void Start(int32_t width, int32_t height, int32_t bits, bool withDevice,
+             BackEndChoice choice = BackEndChoice::ByDepth) {
     process.nSurfaceBits = bits <= 8 ? 8 : 24;
     presenter = std::make_unique<HeadlessPresenter>(width, height);
     device = std::make_unique<HeadlessDevice>(width, height, bits);
     platform = std::make_unique<Platform>(
         Platform{host, nullptr, presenter.get(), withDevice ? device.get() : nullptr});
+    platform->backEnd = choice;
     display = std::make_unique<Display>(*platform, services, process);
     ASSERT_EQ(display->DXInit(nullptr, width, height, bits), 1);
     mapping.Set(rcWorld, Rect{0, 0, display->Width(), display->Height()});

@@ -45,18 +45,27 @@ TEST_F(DisplayModes, SizeComesFromTheTableOrFromTheScreen) {
   }
 }
 
-TEST_F(DisplayModes, DeviceServesOnly16And24Bits) {
+// By the depth, the device serves only 16- and 24-bit displays; asked for,
+// the device serves 32 bits too (never a palette), and memory any depth.
+TEST_F(DisplayModes, DeviceServesOnly16And24BitsUnlessAskedFor) {
+  using enum BackEndChoice;
   struct Case {
     int32_t bits;
     bool device;
+    BackEndChoice choice;
     int32_t expected;
   };
-  const Case cases[] = {{16, true, 1}, {24, true, 1},  {8, true, 0},
-                        {32, true, 0}, {16, false, 0}, {24, false, 0}};
+  const Case cases[] = {
+      {16, true, ByDepth, 1}, {24, true, ByDepth, 1},  {8, true, ByDepth, 0},
+      {32, true, ByDepth, 0}, {16, false, ByDepth, 0}, {24, false, ByDepth, 0},
+      {16, true, Memory, 0},  {24, true, Memory, 0},   {32, true, Device, 1},
+      {24, true, Device, 1},  {8, true, Device, 0},    {32, false, Device, 0},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits, device " << c.device);
+    SCOPED_TRACE(testing::Message()
+                 << c.bits << " bits, device " << c.device << ", choice " << int(c.choice));
     display.reset();
-    Start(1024, 768, c.bits, c.device);
+    Start(1024, 768, c.bits, c.device, c.choice);
     EXPECT_EQ(display->bUseDevice, c.expected);
     EXPECT_EQ(display->primary.device != 0, c.expected == 1);
     EXPECT_EQ(display->primary.memory != nullptr, c.expected == 0);

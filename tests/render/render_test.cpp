@@ -262,6 +262,114 @@ TEST_F(RenderTest, UnusableOptionsAreRefusedWithAClearReason) {
   }
 }
 
+// --backend overrides the choice by depth. The device composes a 32-bit
+// display exactly as memory does (both keep eight bits a channel), stars and
+// spinning, stamping and XOR-painting actors included; 16-bit device pixels
+// keep only the top bits of each channel, which memory keeps whole.
+TEST_F(RenderTest, BackendOptionTakesTheOtherBackEnd) {
+  ProjectSpec stars;
+  stars.backdropMode = 0;
+  stars.actorCount = 5;
+  stars.spinRate = 7;
+  stars.patterned = true;
+  ProjectSpec stamps;
+  stamps.showType = 6;
+  stamps.actorCount = 4;
+  stamps.patterned = true;
+  ProjectSpec xorPaint;
+  xorPaint.xorMode = 1;
+  xorPaint.backdropMode = 2;
+  xorPaint.colour = 0x00C08040;
+  xorPaint.patterned = true;
+  dir.Write("stars.apj", ProjectBytes(stars));
+  dir.Write("stamps.apj", ProjectBytes(stamps));
+  dir.Write("xor.apj", ProjectBytes(xorPaint));
+  std::string err;
+  auto render = [&](const std::string& movie, const std::string& options, const std::string& out) {
+    ASSERT_EQ(Gbx(dir.File(movie) + " --size 160x120 --frames 30 --every 29 --out " +
+                      dir.File(out) + " " + options,
+                  dir, err),
+              0)
+        << err;
+  };
+  for (const char* movie : {"stars.apj", "stamps.apj", "xor.apj"}) {
+    SCOPED_TRACE(movie);
+    const std::string m = movie;
+    render(m, "--bits 32", m + "-memory32");
+    render(m, "--bits 32 --backend device", m + "-device32");
+    render(m, "--bits 16", m + "-device16");
+    render(m, "--bits 16 --backend memory", m + "-memory16");
+    for (const char* frame : {"/frame00000.png", "/frame00029.png"}) {
+      EXPECT_EQ(ReadAll(dir.File(m + "-memory32") + frame),
+                ReadAll(dir.File(m + "-device32") + frame))
+          << frame;
+      EXPECT_NE(ReadAll(dir.File(m + "-device16") + frame),
+                ReadAll(dir.File(m + "-memory16") + frame))
+          << frame;
+    }
+  }
+  // The device never draws through a palette.
+  EXPECT_EQ(Gbx(dir.File("stars.apj") + " --bits 8 --backend device --frames 1", dir, err), 2);
+  EXPECT_NE(err.find("--backend device draws at 16, 24 or 32 bits"), std::string::npos) << err;
+  EXPECT_EQ(Gbx(dir.File("stars.apj") + " --backend gpu --frames 1", dir, err), 2);
+}
+
+// --lose-surfaces-at N takes every device surface away before frame N: the
+// show restores them, and frame N is whole again where it blits anything
+// (the next frame where only the stars noticed the loss). Stamps on the
+// backdrop are lost with it; a show without stamps looks as if nothing had
+// happened, and memory surfaces are never lost at all.
+TEST_F(RenderTest, LostSurfacesAreRestoredWithinAFrame) {
+  ProjectSpec calm;
+  calm.actorCount = 6;
+  calm.speed = 2;  // on the screen all along
+  calm.patterned = true;
+  ProjectSpec starsOnly;  // they paint straight on the screen
+  starsOnly.actorCount = 0;
+  starsOnly.backdropMode = 0;
+  ProjectSpec stamps;
+  stamps.showType = 6;
+  stamps.actorCount = 4;
+  dir.Write("calm.apj", ProjectBytes(calm));
+  dir.Write("stars.apj", ProjectBytes(starsOnly));
+  dir.Write("stamps.apj", ProjectBytes(stamps));
+  std::string err;
+  auto render = [&](const std::string& movie, const std::string& options, const std::string& out) {
+    ASSERT_EQ(
+        Gbx(dir.File(movie) + " --size 160x120 --frames 12 --out " + dir.File(out) + " " + options,
+            dir, err),
+        0)
+        << err;
+  };
+  auto frame = [&](const std::string& out, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", n);
+    return ReadAll(dir.File(out) + name);
+  };
+  for (const char* bits : {"16", "24"}) {
+    SCOPED_TRACE(std::string(bits) + " bits");
+    const std::string b = std::string("--bits ") + bits;
+    render("calm.apj", b, std::string("calm") + bits);
+    render("calm.apj", b + " --lose-surfaces-at 6", std::string("calm-lost") + bits);
+    for (int n = 0; n < 12; ++n)
+      EXPECT_EQ(frame(std::string("calm") + bits, n), frame(std::string("calm-lost") + bits, n))
+          << "frame " << n;
+    render("stars.apj", b, std::string("stars") + bits);
+    render("stars.apj", b + " --lose-surfaces-at 6", std::string("stars-lost") + bits);
+    EXPECT_NE(frame(std::string("stars") + bits, 6), frame(std::string("stars-lost") + bits, 6));
+    for (int n = 7; n < 12; ++n)
+      EXPECT_EQ(frame(std::string("stars") + bits, n), frame(std::string("stars-lost") + bits, n))
+          << "frame " << n;
+    render("stamps.apj", b, std::string("stamps") + bits);
+    render("stamps.apj", b + " --lose-surfaces-at 6", std::string("stamps-lost") + bits);
+    EXPECT_EQ(frame(std::string("stamps") + bits, 5), frame(std::string("stamps-lost") + bits, 5));
+    EXPECT_NE(frame(std::string("stamps") + bits, 6), frame(std::string("stamps-lost") + bits, 6));
+  }
+  render("stamps.apj", "--bits 32", "stamps32");
+  render("stamps.apj", "--bits 32 --lose-surfaces-at 6", "stamps-lost32");
+  EXPECT_EQ(frame("stamps32", 11), frame("stamps-lost32", 11));
+}
+
 TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
   // A desktop red above, white below, at half the screen's size.
   RgbPicture desktop;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -170,6 +171,9 @@ int RunRender(const RenderOptions& o) {
   if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
     return Usage("--bits must be 8, 16, 24 or 32");
   if (o.frames < 1 || o.every < 1) return Usage("--frames and --every must be at least 1");
+  if (o.backEnd == BackEndChoice::Device && o.bits == 8)
+    return Usage("--backend device draws at 16, 24 or 32 bits, not at 8");
+  if (o.loseSurfacesAt < 0) return Usage("--lose-surfaces-at wants a frame number");
   if (!o.outDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.outDir, ec);
@@ -201,8 +205,8 @@ int RunRender(const RenderOptions& o) {
   std::unique_ptr<Image> saverBitmap = LoadSaverBitmap();
   window.saverBitmap = saverBitmap.get();
   HeadlessPresenter presenter(o.width, o.height);
-  // The display picks its back-end by depth: the device at 16 and 24 bits,
-  // memory surfaces shown through the presenter otherwise.
+  // The display picks its back-end by depth unless told: the device at 16 and
+  // 24 bits, memory surfaces shown through the presenter otherwise.
   HeadlessDevice device(o.width, o.height, o.bits == 8 ? 32 : o.bits);
   HeadlessAudio audio;
   PosixFiles files;
@@ -212,6 +216,7 @@ int RunRender(const RenderOptions& o) {
   platform.device = &device;
   platform.audio = &audio;
   platform.files = &files;
+  platform.backEnd = o.backEnd;
   SaverSession session(platform);
   session.projectPath = o.project;
 
@@ -265,6 +270,8 @@ int RunRender(const RenderOptions& o) {
       if (!o.sheet.empty()) sheetFrames.push_back(Thumbnail(picture, thumbWidth));
     }
     ++frame;
+    // The next frame drawn is frame `frame`.
+    if (o.loseSurfacesAt > 0 && frame == o.loseSurfacesAt) device.LoseAll();
     if (progress) ShowProgress(frame, total);
     if (frame == total || writeFailed) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
@@ -320,6 +327,19 @@ void AddRenderCommand(CLI::App& app) {
   render->add_flag("--preview", options->preview, "Render the preview picture instead");
   render->add_flag("--fps", options->showFps,
                    "Draw the measured frames a second in the corner of every written frame");
+  render
+      ->add_option("--backend", options->backEnd,
+                   "The display's back-end: memory or device (by default the device at 16 and "
+                   "24 bits, memory at 8 and 32)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, BackEndChoice>{{"memory", BackEndChoice::Memory},
+                                               {"device", BackEndChoice::Device}},
+          CLI::ignore_case));
+  render
+      ->add_option("--lose-surfaces-at", options->loseSurfacesAt,
+                   "Lose every device surface just before frame N is drawn, as a reset of the "
+                   "device does (the show restores them)")
+      ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
   render->callback([options, size]() {
     int32_t w = 0, h = 0;
     if (!ParseSize(*size, w, h))

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/platform/platform.h"
+
 namespace CLI {
 class App;
 }
@@ -24,6 +26,12 @@ struct RenderOptions {
   // The measured frames a second in the bottom-left corner of every written
   // frame, as the saver's --fps shows them; only the written pictures change.
   bool showFps = false;
+  // The display's back-end; by default by the depth (the device at 16 and
+  // 24 bits), as the saver takes it.
+  BackEndChoice backEnd = BackEndChoice::ByDepth;
+  // Every device surface is lost just before this frame is drawn, and the
+  // show restores them (0: never).
+  int32_t loseSurfacesAt = 0;
 };
 
 // Plays the show and writes what was asked for. Result: the process's exit

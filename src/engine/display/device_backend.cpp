@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/services.h"
 #include "engine/display/display.h"
@@ -60,6 +61,95 @@ struct Packer {
   }
   Channel red, green, blue;
   uint32_t redMask, greenMask, blueMask;
+};
+
+// Writes the low `bytes` bytes of a device value, little-endian.
+inline void Store(uint8_t* q, uint32_t value, int32_t bytes) {
+  for (int32_t i = 0; i < bytes && i < 4; ++i) q[i] = uint8_t(value >> (8 * i));
+}
+
+// Writes spans of 24-bit picture pixels (blue, green, red) in a device
+// format, with the formats met most converted without looking at the masks
+// per pixel; every one gives what PackColour gives.
+class SpanWriter {
+ public:
+  explicit SpanWriter(const DevicePixelFormat& format)
+      : pack_(format), bytes_(format.bitCount / 8), white_(pack_(255, 255, 255)) {
+    const bool rgb888 =
+        format.redMask == 0xFF0000 && format.greenMask == 0x00FF00 && format.blueMask == 0x0000FF;
+    if (format.bitCount == 24 && rgb888) layout_ = Layout::Bgr24;
+    if (format.bitCount == 32 && rgb888) layout_ = Layout::Xrgb32;
+    if (format.bitCount == 16 && format.redMask == 0xF800 && format.greenMask == 0x07E0 &&
+        format.blueMask == 0x001F)
+      layout_ = Layout::Rgb565;
+    std::fill(std::begin(whiteRun_), std::end(whiteRun_), white_);
+  }
+
+  // `count` pixels from p to q.
+  void Convert(const uint8_t* p, uint8_t* q, int32_t count) const {
+    if (count <= 0) return;
+    switch (layout_) {
+      case Layout::Bgr24:
+        // The picture's own byte order: the span as it is.
+        std::memcpy(q, p, size_t(count) * 3);
+        return;
+      case Layout::Xrgb32:
+        // Four bytes read at once, the fourth masked off; the last pixel
+        // byte by byte, since its fourth byte may lie past the picture.
+        for (int32_t i = 0; i + 1 < count; ++i, p += 3, q += 4) {
+          uint32_t v;
+          std::memcpy(&v, p, 4);
+          v &= 0x00FFFFFF;
+          std::memcpy(q, &v, 4);
+        }
+        Store(q, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16, 4);
+        return;
+      case Layout::Rgb565:
+        // The top five, six and five bits of red, green and blue.
+        for (int32_t i = 0; i + 1 < count; ++i, p += 3, q += 2) {
+          uint32_t v;
+          std::memcpy(&v, p, 4);
+          const uint16_t value = uint16_t((v >> 8 & 0xF800) | (v >> 5 & 0x07E0) | (v >> 3 & 0x1F));
+          std::memcpy(q, &value, 2);
+        }
+        Store(q, uint32_t((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3), 2);
+        return;
+      case Layout::Other:
+        for (int32_t i = 0; i < count; ++i, p += 3, q += bytes_)
+          Store(q, pack_(p[2], p[1], p[0]), bytes_);
+        return;
+    }
+  }
+
+  // `count` white pixels at q.
+  void White(uint8_t* q, int32_t count) const {
+    if (count <= 0) return;
+    switch (layout_) {
+      case Layout::Bgr24:
+      case Layout::Rgb565:
+        // Every byte of white is 0xFF in these two.
+        std::memset(q, 0xFF, size_t(count) * size_t(bytes_));
+        return;
+      case Layout::Xrgb32:
+        // Sixteen pixels at a time from a row of white kept ready.
+        for (; count >= kWhiteRun; count -= kWhiteRun, q += sizeof whiteRun_)
+          std::memcpy(q, whiteRun_, sizeof whiteRun_);
+        std::memcpy(q, whiteRun_, size_t(count) * 4);
+        return;
+      case Layout::Other:
+        for (int32_t i = 0; i < count; ++i, q += bytes_) Store(q, white_, bytes_);
+        return;
+    }
+  }
+
+ private:
+  enum class Layout { Bgr24, Xrgb32, Rgb565, Other };
+  static constexpr int32_t kWhiteRun = 16;
+  Packer pack_;
+  int32_t bytes_;
+  uint32_t white_;
+  uint32_t whiteRun_[kWhiteRun];
+  Layout layout_ = Layout::Other;
 };
 
 uint32_t LowBits(int32_t count) {
@@ -136,7 +226,9 @@ void Display::DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour) {
 }
 
 // Puts the picture 1:1 into the lent pixels, converting each pixel to the
-// device format; the part outside the surface is left out.
+// device format; the part outside the surface is left out. A 24-bit picture
+// whose opaque runs are known has only those converted: the pixels between
+// them are white, the transparent colour, written as one value.
 SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture, int32_t x,
                                       int32_t y) {
   if (!device || !dest) return SurfaceResult::Failed;
@@ -148,25 +240,55 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
   const int32_t top = std::max(0, -y);
   const int32_t right = std::min(picture.Width(), dc.width - x);
   const int32_t bottom = std::min(picture.Height(), dc.height - y);
-  const bool eightBit = picture.BitCount() == 8;
-  const Packer pack(dc.format);
-  uint32_t table[256] = {};
-  if (eightBit && picture.colours) {
-    for (int i = 0; i < 256; ++i) {
-      const uint8_t* e = picture.colours + 4 * i;
-      table[i] = pack(e[2], e[1], e[0]);
-    }
-  }
   const int32_t bytes = dc.format.bitCount / 8;
-  const int32_t pictureBytes = picture.BitCount() / 8;
-  for (int32_t row = top; row < bottom; ++row) {
-    const uint8_t* p = source.PixelAt(left, row);
-    uint8_t* q = dc.bits + size_t(y + row) * size_t(dc.pitch) + size_t(x + left) * size_t(bytes);
-    for (int32_t column = left; column < right; ++column, p += pictureBytes, q += bytes) {
-      const uint32_t value = eightBit ? table[p[0]] : pack(p[2], p[1], p[0]);
-      for (int32_t i = 0; i < bytes && i < 4; ++i) q[i] = uint8_t(value >> (8 * i));
+  auto target = [&](int32_t column, int32_t row) {
+    return dc.bits + size_t(y + row) * size_t(dc.pitch) + size_t(x + column) * size_t(bytes);
+  };
+
+  if (picture.BitCount() == 8) {
+    const Packer pack(dc.format);
+    uint32_t table[256] = {};
+    if (picture.colours) {
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t* e = picture.colours + 4 * i;
+        table[i] = pack(e[2], e[1], e[0]);
+      }
+    }
+    for (int32_t row = top; row < bottom; ++row) {
+      const uint8_t* p = source.PixelAt(left, row);
+      uint8_t* q = target(left, row);
+      for (int32_t column = left; column < right; ++column, ++p, q += bytes)
+        Store(q, table[p[0]], bytes);
+    }
+  } else {
+    const SpanWriter write(dc.format);
+    const OpaqueRuns* runs = picture.opaqueRuns.get();
+    if (runs && (runs->width != picture.Width() || runs->height != picture.Height() ||
+                 runs->rowStart.size() != size_t(runs->height) + 1))
+      runs = nullptr;
+    for (int32_t row = top; row < bottom; ++row) {
+      if (!runs) {
+        write.Convert(source.PixelAt(left, row), target(left, row), right - left);
+        continue;
+      }
+      // Runs are kept by stored row, bottom row first, left to right.
+      const size_t stored = size_t(picture.Height() - 1 - row);
+      const uint8_t* in = source.PixelAt(0, row);
+      uint8_t* out = target(0, row);
+      int32_t column = left;
+      const size_t end = std::min<size_t>(runs->rowStart[stored + 1], runs->runs.size());
+      for (size_t k = runs->rowStart[stored]; k < end && column < right; ++k) {
+        const int32_t begin = std::clamp(runs->runs[k].begin, column, right);
+        const int32_t stop = std::clamp(runs->runs[k].end, begin, right);
+        write.White(out + size_t(column) * size_t(bytes), begin - column);
+        write.Convert(in + size_t(begin) * 3, out + size_t(begin) * size_t(bytes), stop - begin);
+        column = stop;
+      }
+      write.White(out + size_t(column) * size_t(bytes), right - column);
     }
   }
   device->ReturnPixels(dest);
+  if (left < right && top < bottom)
+    device->PixelsChanged(dest, Rect{x + left, y + top, x + right, y + bottom});
   return SurfaceResult::Ok;
 }

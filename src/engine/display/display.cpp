@@ -17,9 +17,19 @@ int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int3
   hWnd = window;
   nScreenHeight = height;
   // The device serves only 16- and 24-bit displays; palettised and 32-bit
-  // ones are composed in memory.
+  // ones are composed in memory, unless the front-end asks for a back-end.
   bUseDevice = platform.device != nullptr ? 1 : 0;
-  if (bits == 8 || bits == 32) bUseDevice = 0;
+  switch (platform.backEnd) {
+    case BackEndChoice::ByDepth:
+      if (bits == 8 || bits == 32) bUseDevice = 0;
+      break;
+    case BackEndChoice::Memory:
+      bUseDevice = 0;
+      break;
+    case BackEndChoice::Device:
+      if (bits == 8) bUseDevice = 0;
+      break;
+  }
 
   if (bUseDevice) {
     const DeviceOpenResult opened = platform.device->Open();
@@ -194,9 +204,15 @@ void Display::ReleaseSurface(SurfaceSlot& slot) {
 bool Display::LendScreen() {
   if (screenLent_) return true;
   if (bUseDevice) {
-    if (!device || !primary.device ||
-        device->LendPixels(primary.device, lentScreen_) != SurfaceResult::Ok)
-      return false;
+    if (!device || !primary.device) return false;
+    SurfaceResult lent = device->LendPixels(primary.device, lentScreen_);
+    if (lent == SurfaceResult::SurfaceLost) {
+      // A frame that blitted nothing did not notice the loss: the screen is
+      // brought back here, with the rest, and whole again at the next present.
+      RestoreLostObjects();
+      lent = device->LendPixels(primary.device, lentScreen_);
+    }
+    if (lent != SurfaceResult::Ok) return false;
   }
   screenLent_ = true;
   return true;
@@ -213,6 +229,7 @@ void Display::SetScreenPixel(int32_t x, int32_t y, uint32_t colour) {
   if (bUseDevice) {
     if (x < 0 || y < 0 || x >= lentScreen_.width || y >= lentScreen_.height) return;
     WriteDevicePixel(lentScreen_, x, y, PackColour(lentScreen_.format, colour));
+    device->PixelsChanged(primary.device, Rect{x, y, x + 1, y + 1});
     return;
   }
   if (platform.presenter) platform.presenter->SetPixel(x, y, colour);

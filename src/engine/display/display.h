@@ -106,6 +106,11 @@ struct DrawItem {
   int32_t nSurfaceWidth = 0;
   int32_t nSurfaceHeight = 0;
   int32_t bVisible = 0;
+  // On the device back-end keyed blits take only the box of pShown's opaque
+  // pixels (top-down, in pShown's own coordinates): the rest is the key, and
+  // the device would look at every pixel of it. Found for these runs.
+  Rect rcOpaque;
+  std::shared_ptr<const OpaqueRuns> opaqueRunsOf;
 
   SurfaceRef Surface() const { return surface.Ref(); }
 };
@@ -181,8 +186,9 @@ class Display : public PixelScreen {
   int32_t AddXorBuffer(Image* picture, uint32_t colour);
 
   // --- Lost surfaces (restore.cpp) ---
-  // Brings every device surface back and redraws it from the pictures kept.
-  // 1 done or nothing to do; 0 when an item surface refused its pixels.
+  // Brings every device surface back and redraws it from the pictures kept;
+  // the screen is repainted whole by the next present. 1 done or nothing to
+  // do; 0 when an item surface refused its pixels.
   int32_t RestoreLostObjects();
 
   // --- The visible screen, for single pixels (the starfield) ---
@@ -219,6 +225,10 @@ class Display : public PixelScreen {
   int32_t nScreenHeight = 0;
   // Which back-end is active; per display, so two engines can share a process.
   int32_t bUseDevice = 0;
+  // Set by a restore of the screen (or a presenter whose screen was
+  // replaced): the next present copies the whole back buffer, not only the
+  // update rectangles.
+  int32_t bRepaintScreen = 0;
   SaverWindow* hWnd = nullptr;
   DeviceSurfaces* device = nullptr;  // the opened device (device back-end)
   SurfaceSlot primary;
@@ -280,6 +290,10 @@ class Display : public PixelScreen {
   // when the surface does not fit.
   int32_t RedrawItem(DrawItem& item);
   Point MappedCentre(const DrawItem& item) const;
+  // The part of the source rectangle r (in the item surface, pShown at
+  // offX, offY) that holds pShown's opaque pixels; r itself when pShown's
+  // runs are not known, empty when it has no opaque pixel.
+  Rect OpaquePart(DrawItem& item, const Rect& r, int32_t offX, int32_t offY);
 
   // The screen lent for single pixels (LendScreen .. ReturnScreen).
   LentPixels lentScreen_;

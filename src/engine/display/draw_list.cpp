@@ -6,6 +6,7 @@
 #include "engine/core/services.h"
 #include "engine/display/display.h"
 #include "engine/display/update_rects.h"
+#include "engine/platform/screen_presenter.h"
 
 namespace {
 
@@ -286,6 +287,33 @@ int32_t Display::UpdateDrawList(UpdateRectList* updateRects) {
   return 1;
 }
 
+Rect Display::OpaquePart(DrawItem& item, const Rect& r, int32_t offX, int32_t offY) {
+  const OpaqueRuns* runs = item.pShown ? item.pShown->opaqueRuns.get() : nullptr;
+  if (!runs || runs->width != item.pShown->Width() || runs->height != item.pShown->Height() ||
+      runs->rowStart.size() != size_t(runs->height) + 1)
+    return r;
+  if (item.opaqueRunsOf != item.pShown->opaqueRuns) {
+    // Runs lie left to right in each row: its first and last give its span.
+    int32_t left = runs->width, right = 0, top = runs->height, bottom = 0;
+    for (int32_t stored = 0; stored < runs->height; ++stored) {
+      const uint32_t first = runs->rowStart[size_t(stored)];
+      const uint32_t end = runs->rowStart[size_t(stored) + 1];
+      if (first >= end || end > runs->runs.size()) continue;
+      const int32_t row = runs->height - 1 - stored;
+      top = std::min(top, row);
+      bottom = std::max(bottom, row + 1);
+      left = std::min(left, runs->runs[first].begin);
+      right = std::max(right, runs->runs[end - 1].end);
+    }
+    item.rcOpaque = top < bottom && left < right ? Rect{left, top, right, bottom} : Rect{};
+    item.opaqueRunsOf = item.pShown->opaqueRuns;
+  }
+  const Rect& box = item.rcOpaque;
+  const Rect part{std::max(r.left, offX + box.left), std::max(r.top, offY + box.top),
+                  std::min(r.right, offX + box.right), std::min(r.bottom, offY + box.bottom)};
+  return part.Width() > 0 && part.Height() > 0 ? part : Rect{};
+}
+
 int32_t Display::BlitItems(ItemPass pass) {
   for (size_t i = 0; i < apItems.size(); ++i) BlitItem(apItems[i]->nId, pass);
   return 1;
@@ -332,7 +360,21 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
 
     SurfaceResult last = SurfaceResult::Ok;
     const bool keyed = IsKeyed(item.nBlitCode);
-    if (!keyed || item.bVisible) last = BltFast(Back(), c.left, c.top, item.Surface(), r, keyed);
+    // Keyed blits copy the same pixels from the part of r that holds opaque
+    // ones (on the device, which reads every pixel of what it is given).
+    Rect kr = r;
+    if (bUseDevice) kr = OpaquePart(item, r, offX, offY);
+    const int32_t kx = c.left + kr.left - r.left;
+    const int32_t ky = c.top + kr.top - r.top;
+    const bool anyOpaque = kr.Width() > 0 && kr.Height() > 0;
+    auto keyedBlt = [&](const SurfaceRef& dest) {
+      return anyOpaque ? BltFast(dest, kx, ky, item.Surface(), kr, true) : SurfaceResult::Ok;
+    };
+    if (!keyed) {
+      last = BltFast(Back(), c.left, c.top, item.Surface(), r, false);
+    } else if (item.bVisible) {
+      last = keyedBlt(Back());
+    }
 
     if (StampsXor(item.nBlitCode)) {
       if (!pXorBuffer) {
@@ -346,11 +388,12 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
         pXorBuffer->Blt(t.get(), c, Point{r.left - offX, r.top - offY}, BlitCode::Capture);
       DrawToDC(item.Surface(), *t, offX, offY);
       t.reset();
-      if (item.bVisible) last = BltFast(Backdrop(), c.left, c.top, item.Surface(), r, true);
+      if (item.bVisible) last = keyedBlt(Backdrop());
       DrawToDC(item.Surface(), *item.pShown, offX, offY);
     }
     if (pass == ItemPass::DrawAndStamp)
-      last = BltFast(Backdrop(), c.left, c.top, item.Surface(), r, keyed);
+      last = keyed ? keyedBlt(Backdrop())
+                   : BltFast(Backdrop(), c.left, c.top, item.Surface(), r, false);
 
     if (last == SurfaceResult::StillDrawing) continue;
     if (last == SurfaceResult::SurfaceLost) {
@@ -364,6 +407,23 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
 int32_t Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
   services.DebugLog("DrawList");
   if (!updateRects) return 1;
+  if (pass == DrawListPass::Present && !bUseDevice && platform.presenter &&
+      platform.presenter->ScreenReplaced())
+    bRepaintScreen = 1;
+  if (pass == DrawListPass::Present && bRepaintScreen) {
+    // A restored screen holds nothing of the show: it takes the whole back
+    // buffer once, so the picture is whole again at the end of this frame.
+    services.DebugLog("Blt from backbuffer to screen\n");
+    const SurfaceResult result =
+        BltFastWait(Primary(), 0, 0, Back(), Rect{0, 0, nDisplayWidth, nDisplayHeight}, false);
+    if (result == SurfaceResult::SurfaceLost) {
+      RestoreLostObjects();
+      return 0;
+    }
+    if (result != SurfaceResult::Ok) return 0;
+    bRepaintScreen = 0;
+    return 1;
+  }
   for (const Rect& entry : updateRects->apFlush) {
     const Rect r{std::max(entry.left, 0), std::max(entry.top, 0),
                  std::min(entry.right, nDisplayWidth), std::min(entry.bottom, nDisplayHeight)};

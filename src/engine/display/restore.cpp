@@ -1,5 +1,6 @@
 // Bringing lost device surfaces back: every surface is restored and redrawn
-// from the pictures the display keeps. Stamps on the backdrop do not survive.
+// from the pictures the display keeps, and the next present copies the whole
+// back buffer to the screen. Stamps on the backdrop do not survive.
 #include <string>
 
 #include "engine/core/services.h"
@@ -15,6 +16,8 @@ int32_t Display::RestoreLostObjects() {
     services.ExitWithCode(ExitCode::RestoreFailed);
     return 1;
   }
+  // The restored screen is undefined until the next present repaints it.
+  bRepaintScreen = 1;
   if (RestoreSurface(Backdrop()) != SurfaceResult::Ok) {
     services.DebugLog("Failed to restore lpDDSBackdrop surface");
     services.ExitWithCode(ExitCode::RestoreFailed);

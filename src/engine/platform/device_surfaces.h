@@ -52,6 +52,12 @@ class DeviceSurfaces {
   // Lends the pixels until ReturnPixels; a lent surface takes no blits.
   virtual SurfaceResult LendPixels(DeviceSurfaceHandle surface, LentPixels& pixels) = 0;
   virtual SurfaceResult ReturnPixels(DeviceSurfaceHandle surface) = 0;
+  // Says that `rect` of the surface was written through its lent pixels: a
+  // screen that sends only what changed to the display sends it too.
+  virtual void PixelsChanged(DeviceSurfaceHandle surface, const Rect& rect) {
+    (void)surface;
+    (void)rect;
+  }
   // Copies `rect` of `source` to (x, y) of `dest`; with `keyed`, source pixels
   // equal to the source's colour key are skipped. Rectangles must lie inside
   // both surfaces.

@@ -10,6 +10,11 @@ class DeviceSurfaces;   // the accelerated-surface layer (device_surfaces.h)
 class Audio;            // wave and MIDI playback (audio.h)
 class FileSystem;       // private folders and safe writes (file_system.h)
 
+// Which back-end the display takes: by the display's depth (the device at 16
+// and 24 bits, memory otherwise), or the one asked for, to try one or to test
+// it. The device is never taken for a palettised display.
+enum class BackEndChoice { ByDepth, Memory, Device };
+
 struct Platform {
   Host& host;
   SaverWindow* window = nullptr;
@@ -17,4 +22,5 @@ struct Platform {
   DeviceSurfaces* device = nullptr;  // null: no accelerated surfaces
   Audio* audio = nullptr;
   FileSystem* files = nullptr;  // null: nothing can be written
+  BackEndChoice backEnd = BackEndChoice::ByDepth;
 };

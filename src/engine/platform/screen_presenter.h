@@ -26,4 +26,8 @@ class ScreenPresenter {
   // Realises a 256-entry palette on a palettised screen: 1024 bytes, blue,
   // green, red, 0 per entry.
   virtual void RealisePalette(const uint8_t* entries) = 0;
+
+  // True, once, after the screen lost what was shown on it (a window given a
+  // new surface when it was resized): the next present shows everything.
+  virtual bool ScreenReplaced() { return false; }
 };
