@@ -103,6 +103,15 @@ TEST(SaverCommandLine, OptionValues) {
   ASSERT_TRUE(ParseSaverCommandLine({"/s"}, nullptr, options, error));
   EXPECT_EQ(options.delayMicros, 16667);
   EXPECT_EQ(options.sound, -1);
+  EXPECT_EQ(options.backEnd, BackEndChoice::ByDepth);
+  EXPECT_EQ(options.loseSurfacesAt, 0);
+  ASSERT_TRUE(ParseSaverCommandLine({"/s", "--backend", "device", "--lose-surfaces-at", "6"},
+                                    nullptr, options, error));
+  EXPECT_EQ(options.backEnd, BackEndChoice::Device);
+  EXPECT_EQ(options.loseSurfacesAt, 6);
+  ASSERT_TRUE(
+      ParseSaverCommandLine({"-backend", "memory", "--bits", "8"}, nullptr, options, error));
+  EXPECT_EQ(options.backEnd, BackEndChoice::Memory);
 }
 
 // XScreenSaver's --fps is a box: it shows the rate and paces nothing; the
@@ -163,6 +172,10 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"--frobnicate"},
       {"a.apj", "b.apj"},
       {"--bits", "16"},
+      {"--backend"},
+      {"--backend", "gpu"},
+      {"--backend", "device", "--bits", "8"},  // the device has no palette
+      {"--lose-surfaces-at", "0"},
   };
   for (const auto& args : bad) {
     SaverOptions options;

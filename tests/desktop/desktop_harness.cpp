@@ -102,7 +102,7 @@ TempDir::~TempDir() {
   if (!path.empty()) fs::remove_all(path, ec);
 }
 
-XServer::XServer(int32_t width, int32_t height) {
+XServer::XServer(int32_t width, int32_t height, int32_t depth) {
   const std::string xvfb = FindProgram("Xvfb");
   if (xvfb.empty()) return;
   int fds[2];
@@ -110,7 +110,8 @@ XServer::XServer(int32_t width, int32_t height) {
   // Xvfb picks a free display number and writes it to the descriptor. It
   // must not reset when its last client leaves: a client connecting during a
   // reset is refused, and the pointer goes back to the middle.
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string screen =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   pid_ = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                 "tcp", "-noreset"},
                {}, "", fds[1]);
@@ -226,13 +227,31 @@ void TestWindow::Destroy() {
   window_ = 0;
 }
 
-RgbPicture TestWindow::Capture() {
+namespace {
+
+// The channel of `pixel` under `mask`, widened to 8 bits by repeating its top
+// bits.
+uint8_t Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  int width = 0;
+  while ((mask >> (shift + width)) & 1) ++width;
+  const unsigned value = unsigned((pixel & mask) >> shift);
+  if (width >= 8) return uint8_t(value >> (width - 8));
+  unsigned result = 0;
+  for (int filled = 0; filled < 8; filled += width) {
+    const int at = 8 - filled - width;
+    result |= at >= 0 ? value << at : value >> -at;
+  }
+  return uint8_t(result);
+}
+
+RgbPicture CaptureDrawable(Display* d, Window window) {
   RgbPicture picture;
-  Display* d = static_cast<Display*>(connection_);
-  if (!d || !window_) return picture;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(d, window_, &attributes)) return picture;
-  XImage* image = XGetImage(d, window_, 0, 0, unsigned(attributes.width),
+  if (!d || !window || !XGetWindowAttributes(d, window, &attributes)) return picture;
+  XImage* image = XGetImage(d, window, 0, 0, unsigned(attributes.width),
                             unsigned(attributes.height), AllPlanes, ZPixmap);
   if (!image) return picture;
   picture.width = attributes.width;
@@ -242,12 +261,26 @@ RgbPicture TestWindow::Capture() {
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x, out += 3) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      out[0] = uint8_t((pixel & image->red_mask) >> 16);
-      out[1] = uint8_t((pixel & image->green_mask) >> 8);
-      out[2] = uint8_t(pixel & image->blue_mask);
+      out[0] = Channel(pixel, image->red_mask);
+      out[1] = Channel(pixel, image->green_mask);
+      out[2] = Channel(pixel, image->blue_mask);
     }
   }
   XDestroyImage(image);
+  return picture;
+}
+
+}  // namespace
+
+RgbPicture TestWindow::Capture() {
+  return CaptureDrawable(static_cast<Display*>(connection_), window_);
+}
+
+RgbPicture CaptureScreen(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return RgbPicture{};
+  RgbPicture picture = CaptureDrawable(d, DefaultRootWindow(d));
+  XCloseDisplay(d);
   return picture;
 }
 

@@ -26,10 +26,11 @@ class TempDir {
   std::string path;
 };
 
-// Xvfb with one screen of width x height at 24 bits.
+// Xvfb with one screen of width x height at `depth` bits (24: 32-bit XRGB
+// pixels; 16: 5-6-5).
 class XServer {
  public:
-  XServer(int32_t width, int32_t height);
+  XServer(int32_t width, int32_t height, int32_t depth = 24);
   ~XServer();
   bool Running() const { return pid_ > 0 && !display.empty(); }
   std::string display;  // ":N"
@@ -78,13 +79,17 @@ class TestWindow {
   void Remap();
   // Destroys the window.
   void Destroy();
-  // The window's pixels as the X server holds them.
+  // The window's pixels as the X server holds them (as CaptureScreen).
   RgbPicture Capture();
 
  private:
   void* connection_ = nullptr;
   unsigned long window_ = 0;
 };
+
+// The root window of `display` as the X server holds it, each channel
+// widened to 8 bits by repeating its top bits (as the renders widen 5-6-5).
+RgbPicture CaptureScreen(const std::string& display);
 
 // The number of pixels in which two pictures differ; -1 when their sizes do.
 int64_t DifferentPixels(const RgbPicture& a, const RgbPicture& b);

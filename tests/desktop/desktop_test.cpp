@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include "desktop_harness.h"
 #include "engine/imaging/image.h"
@@ -39,9 +40,9 @@ class DesktopTest : public ::testing::Test {
       GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
   }
 
-  // An X server of `width` x `height`.
-  void StartServer(int32_t width, int32_t height) {
-    server = std::make_unique<XServer>(width, height);
+  // An X server of `width` x `height` at `depth` bits.
+  void StartServer(int32_t width, int32_t height, int32_t depth = 24) {
+    server = std::make_unique<XServer>(width, height, depth);
     ASSERT_TRUE(server->Running()) << "Xvfb did not start";
     fs::create_directories(dir.File("tmp"));
     fs::create_directories(dir.File("config"));
@@ -58,9 +59,11 @@ class DesktopTest : public ::testing::Test {
             {"LSAN_OPTIONS", "suppressions=" GBX_SOURCE_DIR "/tests/desktop/sdl_leaks.supp"}};
   }
 
-  // `gbx render` of the movie: frame `frame` (from 0), or the preview.
+  // `gbx render` of the movie: frame `frame` (from 0), or the preview; with
+  // `extra` options.
   RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
-                    int32_t frame, bool preview = false, const std::string& desktop = "") {
+                    int32_t frame, bool preview = false, const std::string& desktop = "",
+                    const std::vector<std::string>& extra = {}) {
     const std::string out = dir.File("render" + std::to_string(renders++));
     std::vector<std::string> argv = {kGbx,
                                      "render",
@@ -75,6 +78,7 @@ class DesktopTest : public ::testing::Test {
                                      out};
     if (preview) argv.push_back("--preview");
     if (!desktop.empty()) argv.insert(argv.end(), {"--desktop", desktop});
+    argv.insert(argv.end(), extra.begin(), extra.end());
     EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
     RgbPicture picture;
     std::string error;
@@ -84,17 +88,24 @@ class DesktopTest : public ::testing::Test {
     return picture;
   }
 
-  // The root window as `import` sees it.
+  // The root window as the X server holds it.
   RgbPicture Screenshot() {
-    const std::string shot = dir.File("shot" + std::to_string(shots++) + ".png");
-    EXPECT_EQ(RunProgram({FindProgram("import"), "-window", "root", "PNG24:" + shot},
-                         {{"DISPLAY", server->display}}, dir.File("import.log")),
-              0)
-        << ReadFile(dir.File("import.log"));
-    RgbPicture picture;
-    std::string error;
-    EXPECT_TRUE(ReadPng(shot, picture, error)) << error;
+    RgbPicture picture = CaptureScreen(server->display);
+    EXPECT_GT(picture.width, 0) << "no screenshot of " << server->display;
     return picture;
+  }
+
+  // The part of `picture` at (x, y), width x height.
+  static RgbPicture Crop(const RgbPicture& picture, int32_t x, int32_t y, int32_t width,
+                         int32_t height) {
+    RgbPicture part;
+    part.width = width;
+    part.height = height;
+    for (int32_t row = y; row < y + height && row < picture.height; ++row) {
+      const uint8_t* from = picture.rgb.data() + (size_t(row) * size_t(picture.width) + x) * 3;
+      part.rgb.insert(part.rgb.end(), from, from + size_t(width) * 3);
+    }
+    return part;
   }
 
   void Xdotool(const std::vector<std::string>& args) {
@@ -218,19 +229,134 @@ TEST_F(DesktopTest, OrdinaryWindowPlaysTheShow) {
                 SaverEnv(), log);
   ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
   const RgbPicture shot = Screenshot();
-  RgbPicture inside;
-  inside.width = 320;
-  inside.height = 200;
-  for (int32_t y = 140; y < 340 && shot.width == 640; ++y) {
-    const uint8_t* row = shot.rgb.data() + (size_t(y) * 640 + 160) * 3;
-    inside.rgb.insert(inside.rgb.end(), row, row + 320 * 3);
-  }
-  EXPECT_EQ(DifferentPixels(inside, Render(kDemo, 320, 200, 32, 8)), 0);
+  EXPECT_EQ(DifferentPixels(Crop(shot, 160, 140, 320, 200), Render(kDemo, 320, 200, 32, 8)), 0);
 
   Xdotool({"mousemove_relative", "--", "40", "30"});
   EXPECT_FALSE(saver.Wait(1).has_value()) << ReadFile(log);
   Xdotool({"key", "q"});
   EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+}
+
+// The device back-end, on SDL surfaces: by default on an X server of depth
+// 16 (5-6-5 pixels), asked for on one of depth 24 (32-bit pixels, where memory
+// is the default). The screen is the render's frame with the same back-end
+// and depth, over a picture, over the starfield and over the desktop.
+TEST_F(DesktopTest, DeviceBackEndShowsTheRenderedFrame) {
+  show_fixture::ProjectSpec starfield;
+  starfield.backdropMode = 0;
+  show_fixture::ProjectSpec desktopBackdrop;
+  desktopBackdrop.backdropMode = 1;
+  WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
+  WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
+  struct Case {
+    int32_t depth;
+    std::vector<std::string> options;
+    int32_t renderBits;
+    const char* said;
+  };
+  const Case cases[] = {{16, {}, 16, "gambolix: device back-end at 16 bits"},
+                        {24, {"--backend", "device"}, 24, "gambolix: device back-end at 32 bits"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth));
+    StartServer(640, 480, c.depth);
+    WritePicture(dir.File("desktop.png"), Screenshot());
+    for (const std::string& movie : {kDemo, dir.File("starfield.apj"), dir.File("desktop.apj")}) {
+      SCOPED_TRACE(movie);
+      const std::string log = dir.File("saver" + std::to_string(n++) + ".log");
+      std::vector<std::string> argv = {kSaver, "/s",         "--hold-after-frames",
+                                       "12",   "--no-boxes", "--verbose"};
+      argv.insert(argv.end(), c.options.begin(), c.options.end());
+      argv.push_back(movie);
+      Process saver(argv, SaverEnv(), log);
+      ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+      EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+      const RgbPicture shot = Screenshot();
+      const std::string desktop = movie == dir.File("desktop.apj") ? dir.File("desktop.png") : "";
+      EXPECT_EQ(DifferentPixels(shot, Render(movie, 640, 480, c.renderBits, 11, false, desktop)),
+                0);
+      // Another frame (and another desktop) differs: the comparison can fail.
+      EXPECT_GT(DifferentPixels(shot, Render(movie, 640, 480, c.renderBits, 10)), 0);
+      Xdotool({"key", "space"});
+      EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+    }
+  }
+}
+
+// Every device surface lost before frame 6, as when the device is reset: the
+// frame restores them and shows the same picture as a render in which nothing
+// was lost (the demo leaves no stamps), with no message and no crash.
+TEST_F(DesktopTest, LostSurfacesAreRestoredWithinTheFrame) {
+  struct Case {
+    int32_t depth;
+    std::vector<std::string> options;
+    int32_t renderBits;
+  };
+  const Case cases[] = {{16, {}, 16}, {24, {"--backend", "device"}, 24}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth));
+    StartServer(640, 480, c.depth);
+    const std::string log = dir.File("saver" + std::to_string(n++) + ".log");
+    std::vector<std::string> argv = {
+        kSaver, "/s", "--lose-surfaces-at", "6", "--hold-after-frames", "7", "--no-boxes"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(kDemo);
+    Process saver(argv, SaverEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    const RgbPicture shot = Screenshot();
+    EXPECT_EQ(DifferentPixels(shot, Render(kDemo, 640, 480, c.renderBits, 6, false, "",
+                                           {"--lose-surfaces-at", "6"})),
+              0);
+    EXPECT_EQ(DifferentPixels(shot, Render(kDemo, 640, 480, c.renderBits, 6)), 0);
+    Xdotool({"key", "space"});
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+    EXPECT_EQ(ReadFile(log), "gambolix: holding frame 7\n");
+  }
+}
+
+// A --window saver whose window is made larger: SDL gives it a new surface,
+// and a frame later the window shows the show again, at its size, black
+// beyond it; on either back-end.
+TEST_F(DesktopTest, ResizedWindowIsWholeAgainAFrameLater) {
+  struct Case {
+    int32_t depth;
+    const char* backend;
+    int32_t renderBits;
+  };
+  const Case cases[] = {{24, "device", 24}, {24, "memory", 32}, {16, "device", 16}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.backend) + " at depth " + std::to_string(c.depth));
+    StartServer(640, 480, c.depth);
+    const std::string log = dir.File("saver" + std::to_string(n++) + ".log");
+    // 100 frames at 25 a second leave four seconds for the resize.
+    Process saver({kSaver, "--window", "320x200", "--max-fps", "25", "--hold-after-frames", "100",
+                   "--backend", c.backend, "--no-boxes", kDemo},
+                  SaverEnv(), log);
+    const std::string found = dir.File("window" + std::to_string(n) + ".txt");
+    ASSERT_EQ(RunProgram({FindProgram("xdotool"), "search", "--sync", "--name", "Gambolix"},
+                         {{"DISPLAY", server->display}}, found),
+              0);
+    const std::string id = ReadFile(found).substr(0, ReadFile(found).find('\n'));
+    Xdotool({"windowsize", id, "400", "260"});
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    const RgbPicture shot = Screenshot();
+    // The window stays at (160, 140), where it was centred.
+    EXPECT_EQ(
+        DifferentPixels(Crop(shot, 160, 140, 320, 200), Render(kDemo, 320, 200, c.renderBits, 99)),
+        0);
+    RgbPicture black;
+    for (const auto& [x, y, w, h] :
+         {std::tuple{480, 140, 80, 260}, std::tuple{160, 340, 320, 60}}) {
+      black.width = w;
+      black.height = h;
+      black.rgb.assign(size_t(w) * size_t(h) * 3, 0);
+      EXPECT_EQ(DifferentPixels(Crop(shot, x, y, w, h), black), 0) << x << "," << y;
+    }
+    Xdotool({"key", "q"});
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+  }
 }
 
 // --fps: the measured rate over the show in the bottom-left corner, and

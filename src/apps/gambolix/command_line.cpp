@@ -145,6 +145,22 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
         return false;
       }
       options.bits = int32_t(bits);
+    } else if (IsOption(arg, "lose-surfaces-at")) {
+      if (!value(i, "--lose-surfaces-at", text) ||
+          !ParseCount(text, 1, INT64_MAX, options.loseSurfacesAt)) {
+        error = "--lose-surfaces-at wants a positive frame number";
+        return false;
+      }
+    } else if (IsOption(arg, "backend")) {
+      if (!value(i, "--backend", text)) return false;
+      if (text == "memory") {
+        options.backEnd = BackEndChoice::Memory;
+      } else if (text == "device") {
+        options.backEnd = BackEndChoice::Device;
+      } else {
+        error = "--backend wants memory or device: " + text;
+        return false;
+      }
     } else if (IsOption(arg, "sound")) {
       options.sound = 1;
     } else if (IsOption(arg, "no-sound")) {
@@ -175,6 +191,11 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
     } else if (!project(arg)) {
       return false;
     }
+  }
+  // The device draws in the display's own pixels, never through a palette.
+  if (options.backEnd == BackEndChoice::Device && options.bits == 8) {
+    error = "--backend device draws at the display's own depth, not with --bits 8";
+    return false;
   }
   // XScreenSaver names its window in the environment and passes --root.
   if (!explicitMode || (root && options.mode == SaverMode::Configure)) {
@@ -210,9 +231,14 @@ std::string SaverUsage() {
          "  --max-fps N          at most N frames a second (the same as --delay\n"
          "                       1000000/N; 0: no limit)\n"
          "  --fps                show the measured frames a second in a corner\n"
+         "  --backend memory|device\n"
+         "                       compose the show in memory, or on SDL surfaces in\n"
+         "                       the display's own format; by default the device\n"
+         "                       where pixels have 16 or 24 bits (an X server of\n"
+         "                       depth 16), memory where they have 32 (depth 24)\n"
          "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
-         "  --verbose            name the movie played, and let the audio library's\n"
-         "                       own messages through\n"
+         "  --verbose            name the movie played and the back-end that draws\n"
+         "                       it, and let the audio library's own messages through\n"
          "  --help               this text\n"
          "  --version            the version\n"
          "\n"

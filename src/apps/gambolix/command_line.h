@@ -2,10 +2,12 @@
 // The saver's command line: the Windows framework's letters (/s, /p ID, /c),
 // XScreenSaver's conventions (--root, --window-id ID, $XSCREENSAVER_WINDOW,
 // --fps, --delay USECS), and the desktop's own options (--window WxH,
-// --max-fps N, --movie PATH, --help, --version).
+// --max-fps N, --movie PATH, --backend memory|device, --help, --version).
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/platform/platform.h"
 
 enum class SaverMode {
   Configure,   // /c, or nothing at all: the configuration dialog
@@ -26,7 +28,9 @@ struct SaverOptions {
   // (--delay, or --max-fps N as 1000000 / N); 0 for no limit.
   int64_t delayMicros = 16667;
   bool showFps = false;  // --fps: the measured frame rate in a corner
-  bool verbose = false;  // --verbose: the audio library's own messages too
+  // --verbose: the movie and the back-end named, the audio library's own
+  // messages let through.
+  bool verbose = false;
   // The movie (--movie PATH or the one argument that is no option): a project,
   // a package, or a folder of them; empty: see ChooseMovie.
   std::string project;
@@ -39,6 +43,12 @@ struct SaverOptions {
   // 256-colour path, 0 for the display's own).
   int64_t holdAfterFrames = 0;
   int32_t bits = 0;
+  // Not for users either: every surface of the device back-end is lost just
+  // before frame N is drawn, as when the device is reset (0: never).
+  int64_t loseSurfacesAt = 0;
+  // --backend memory|device: the display's back-end whatever the depth would
+  // choose (by the depth: the device at 16 and 24 bits, memory at 32).
+  BackEndChoice backEnd = BackEndChoice::ByDepth;
   bool boxesOnScreen = true;  // false: message boxes only on standard error
   // --sound / --no-sound (XScreenSaver keeps its settings on the command
   // line): overrides the stored sound setting for this run; -1 keeps it.

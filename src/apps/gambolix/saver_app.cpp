@@ -14,10 +14,12 @@
 #include "engine/imaging/image.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/settings.h"
+#include "engine/shell/viewer.h"
 #include "platform/gtk/configure_dialog.h"
 #include "platform/posix/movie_library.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/x11_desktop.h"
@@ -117,8 +119,11 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
     return 1;
   }
 
-  const bool palettised = options.bits == 8;
-  host.screen = ScreenInfo{window->Width(), window->Height(), palettised ? 8 : 32, palettised};
+  // The depth is the window surface's: 16 on an X server of depth 16, 32 on
+  // one of depth 24, whose pixels are XRGB words.
+  const bool palettised = options.bits == 8 || window->Bits() == 8;
+  host.screen =
+      ScreenInfo{window->Width(), window->Height(), palettised ? 8 : window->Bits(), palettised};
   host.WatchKeys();
   window->SetSaverBitmap(LoadSaverBitmap());
   window->SetFrameDelay(options.delayMicros);
@@ -137,21 +142,40 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   }
   window->onOtherEvent = [&audio](const SDL_Event& event) { audio->HandleEvent(event); };
 
+  // The device back-end draws on the window's own surface; the preview shows
+  // one picture and needs none.
+  std::unique_ptr<SdlDevice> device;
+  if (!preview && options.backEnd != BackEndChoice::Memory)
+    device = std::make_unique<SdlDevice>(*window);
+
   PosixFiles files;
   Platform platform{host};
   platform.window = window.get();
   platform.presenter = window.get();
+  platform.device = device.get();
   platform.audio = audio.get();
   platform.files = &files;
+  platform.backEnd = options.backEnd;
 
   SaverSession session(platform);
   session.projectPath = movie;
+  window->onIdlePass = [&](int64_t passes) {
+    // After the first frame the display has taken its back-end.
+    if (passes == 1 && options.verbose && session.pTheViewer && !preview) {
+      const Display& display = session.pTheViewer->display;
+      std::fprintf(stderr, "gambolix: %s back-end at %d bits\n",
+                   display.bUseDevice ? "device" : "memory", int(display.nBits));
+    }
+    if (passes == options.loseSurfacesAt && device) device->Reset();
+  };
   RunScreenSaver(session);
   const std::string end = ShowEndLine(session);
   if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());
 
   window->onOtherEvent = nullptr;
+  window->onIdlePass = nullptr;
   audio.reset();
+  device.reset();
   window.reset();
   SDL_Quit();
   return ProcessStatus(session);

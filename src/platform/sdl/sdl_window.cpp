@@ -96,6 +96,7 @@ std::unique_ptr<SdlSaverWindow> SdlSaverWindow::CreateOrdinary(std::vector<std::
 
 bool SdlSaverWindow::TakeSurface() {
   surface_ = SDL_GetWindowSurface(window_);
+  screenReplaced_ = surfaceCount_++ > 0;
   if (!surface_) return false;
   width_ = surface_->w;
   height_ = surface_->h;
@@ -139,6 +140,9 @@ void SdlSaverWindow::Translate(const SDL_Event& event) {
           if (preview_) Post(WindowMessage{SaverMessage::EraseBackground, 0, 0});
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          // SDL made the surface before this one invalid (or may have, for
+          // another display): the device's screen is lost until restored.
           TakeSurface();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -363,6 +367,7 @@ void SdlSaverWindow::PaceIdlePass() {
   if (showFps_ && !frozen_ && !preview_) DrawFrameRate();
   Flush();
   ++idlePasses_;
+  if (onIdlePass) onIdlePass(idlePasses_);
   if (holdAfter_ > 0 && idlePasses_ >= holdAfter_) {
     if (!holdAnnounced_) {
       // Messages still come (a focus change, the music's end) and each is

@@ -1,10 +1,10 @@
 #pragma once
 // The saver window on SDL2, and the screen it presents on: the window's own
 // surface, of which only the rectangles drawn since the last frame travel to
-// the display (SDL_UpdateWindowSurfaceRects). The window is full screen, an
-// ordinary window, or a foreign X window (XScreenSaver's, the root window or
-// the preview's). SDL's events become the saver's messages; the show is paced
-// on every idle pass.
+// the display (SDL_UpdateWindowSurfaceRects). The memory back-end reaches it
+// as the screen presenter, the device back-end as the screen of SdlDevice. The window is full
+// screen, an ordinary window, or a foreign X window (XScreenSaver's, the root window or the
+// preview's). SDL's events become the saver's messages; the show is paced on every idle pass.
 #include <SDL.h>
 
 #include <cstdint>
@@ -21,8 +21,9 @@
 #include "engine/platform/screen_presenter.h"
 #include "engine/shell/frame_pacer.h"
 #include "engine/shell/frame_rate_meter.h"
+#include "platform/sdl/sdl_device.h"
 
-class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
+class SdlSaverWindow : public SaverWindow, public ScreenPresenter, public SdlScreen {
  public:
   // A borderless window over the whole first display, at the display's real
   // bounds (a window made with size 0 stays 1 x 1 where no window manager
@@ -55,7 +56,17 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   void Present(const Image& picture, const Rect& source, int32_t x, int32_t y) override;
   void SetPixel(int32_t x, int32_t y, uint32_t colour) override;
   void RealisePalette(const uint8_t* entries) override;
+  bool ScreenReplaced() override { return std::exchange(screenReplaced_, false); }
 
+  // SdlScreen.
+  SDL_Surface* ScreenSurface() override { return surface_; }
+  uint64_t ScreenSurfaceCount() const override { return surfaceCount_; }
+  void ScreenChanged(const SDL_Rect& rect) override { AddDirty(rect.x, rect.y, rect.w, rect.h); }
+  bool ScreenHeld() const override { return frozen_; }
+
+  // The bits per pixel of the window's surface: 16 on a 16-bit X server
+  // (5-6-5), 32 on a 24-bit one (XRGB).
+  int32_t Bits() const { return surface_ ? surface_->format->BytesPerPixel * 8 : 0; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   SDL_Window* Handle() const { return window_; }
@@ -82,6 +93,9 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   void SetSaverBitmap(std::unique_ptr<Image> picture) { saverBitmap_ = std::move(picture); }
   // Events that are no window input (the audio layer's) are handed here.
   std::function<void(const SDL_Event&)> onOtherEvent;
+  // Called on every idle pass with the number of passes so far: after pass
+  // N the screen shows frame N - 1, and the next frame drawn is frame N.
+  std::function<void(int64_t)> onIdlePass;
 
   bool QuitRequested() const { return quit_; }
   int32_t QuitCode() const { return quitCode_; }
@@ -108,6 +122,8 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   SDL_Window* window_ = nullptr;
   unsigned long foreign_ = 0;  // the foreign X window; 0 for our own
   SDL_Surface* surface_ = nullptr;
+  uint64_t surfaceCount_ = 0;    // surfaces taken so far
+  bool screenReplaced_ = false;  // a surface after the first, not yet told
   int32_t width_ = 0;
   int32_t height_ = 0;
   std::deque<WindowMessage> queue_;
