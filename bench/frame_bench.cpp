@@ -2,11 +2,13 @@
 // procedure on the headless front-end, then one Tick per iteration (restore,
 // refresh, steps, sounds, merge, blits, flush, stars).
 //
-// Workloads: the demo and 300 of its actors ("wander300"), at 1080p and 4K,
-// at 8, 16 (the device back-end) and 32 bits. Built with SDL2, every frame
-// benchmark also plays the same frames with SDL's RLE-accelerated colour-keyed
-// blits (restore the backdrop under the same rectangles, draw the same
-// sprites at the same places) and prints the ratio of the two frame costs.
+// Workloads: the demo and 300 of its actors ("wander300"), at 1080p and 4K:
+// the memory back-end at 8 and 32 bits, the device back-end at 16 and 24 bits
+// (on the desktop's SDL surfaces, over a screen in memory, when the desktop
+// front-end is built; else on the headless stand-in). Built with SDL2, every frame benchmark
+// also plays the same frames with SDL's RLE-accelerated colour-keyed blits
+// (restore the backdrop under the same rectangles, draw the same sprites at
+// the same places) and prints the ratio of the two frame costs.
 // Counters: allocs_per_frame (operator new calls per Tick), and for the
 // frame-time distribution the median, the slowest frame and their ratio.
 #include <benchmark/benchmark.h>
@@ -34,6 +36,10 @@
 #ifdef GBX_SDL_ANCHOR
 #include <SDL.h>
 #endif
+#ifdef GBX_SDL_DEVICE
+#include "platform/sdl/sdl_device.h"
+#include "platform/sdl/sdl_memory_screen.h"
+#endif
 
 // Every allocation of the process is counted, so that a benchmark can tell
 // how many a frame makes. (GCC takes the replaced pair for a mismatch.)
@@ -59,7 +65,9 @@ std::string Movie(const std::string& name) {
   return std::string(GBX_BINARY_DIR) + "/bench/" + name + ".apj";
 }
 
-// One saver session on the headless front-end, playing `movie` full screen.
+// One saver session on the headless front-end, playing `movie` full screen;
+// the display takes its back-end by the depth. With the desktop front-end
+// the device is the desktop's, on SDL surfaces, with a screen in memory.
 struct Show {
   Show(const std::string& movie, int32_t bits, int32_t width, int32_t height)
       : window({movie, "/s"}, width, height),
@@ -70,6 +78,13 @@ struct Show {
     platform.window = &window;
     platform.presenter = &presenter;
     platform.device = &device;
+#ifdef GBX_SDL_DEVICE
+    sdlScreen = std::make_unique<SdlMemoryScreen>(
+        width, height, bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
+    sdlScreen->keepChanged = false;
+    sdlDevice = std::make_unique<SdlDevice>(*sdlScreen);
+    platform.device = sdlDevice.get();
+#endif
     platform.audio = &audio;
     platform.files = &files;
     session = std::make_unique<SaverSession>(platform);
@@ -83,6 +98,10 @@ struct Show {
   HeadlessWindow window;
   HeadlessPresenter presenter;
   HeadlessDevice device;
+#ifdef GBX_SDL_DEVICE
+  std::unique_ptr<SdlMemoryScreen> sdlScreen;
+  std::unique_ptr<SdlDevice> sdlDevice;
+#endif
   HeadlessAudio audio;
   PosixFiles files;
   Platform platform;
@@ -267,12 +286,13 @@ void BM_Frame(benchmark::State& state) {
   state.counters["ratio"] = sdl > 0 ? ms / sdl : 0;
 #endif
   state.counters["frame_ms"] = ms;
+  state.counters["device"] = viewer.display.bUseDevice;
 }
 
 void FrameArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"movie", "bits", "w", "h"});
   for (int64_t movie : {0, 1})
-    for (int64_t bits : {32, 16, 8}) {
+    for (int64_t bits : {32, 24, 16, 8}) {
       b->Args({movie, bits, 1920, 1080});
       b->Args({movie, bits, 3840, 2160});
     }

@@ -5,8 +5,11 @@
 #   bench/saver_cpu.sh [BUILD_DIR] [SECONDS] [WIDTHxHEIGHT] [FPS]
 #
 # Prints the share of one core the saver used over SECONDS (after a warm-up
-# of two seconds), with its sound on (SDL's dummy audio driver: the mixing
-# and the MIDI synthesis still run) and off.
+# of two seconds): on an X server of depth 24 (32-bit pixels) with its sound
+# on (SDL's dummy audio driver: the mixing and the MIDI synthesis still run)
+# and off, then, sound off, each back-end at each depth: the memory back-end
+# (the default at depth 24) and the device back-end on SDL surfaces (the
+# default at depth 16, 5-6-5 pixels).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -23,20 +26,31 @@ command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
 work=$(mktemp -d)
 xvfb_pid=""
 saver_pid=""
+display=""
+stop_server() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+}
 cleanup() {
   [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_server
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=":$(head -n1 "$work/display")"
+# An X server of SIZE at DEPTH bits in place of the one before.
+start_server() {
+  stop_server
+  rm -f "$work/display"
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${size}x$1" -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=":$(head -n1 "$work/display")"
+}
 
 ticks=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.
@@ -60,5 +74,11 @@ measure() {
     'BEGIN { printf "saver at %s, %s fps, %s: %.1f%% of one core\n", s, f, l, 100 * c / hz / (t1 - t0) }'
 }
 
-measure "sound on" --sound
-measure "sound off" --no-sound
+start_server 24
+measure "depth 24, sound on" --sound
+measure "depth 24, sound off" --no-sound
+measure "depth 24, memory back-end" --no-sound --backend memory
+measure "depth 24, device back-end" --no-sound --backend device
+start_server 16
+measure "depth 16, device back-end" --no-sound --backend device
+measure "depth 16, memory back-end" --no-sound --backend memory
