@@ -4,6 +4,8 @@
 // pixels on the screen, frame by frame, and send every changed pixel on as a
 // changed rectangle; lost surfaces, a new window surface and a held screen
 // included.
+#include "platform/sdl/sdl_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,7 +21,6 @@
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
 #include "platform/posix/posix_files.h"
-#include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_memory_screen.h"
 #include "shell/show_fixture.h"
 
@@ -208,8 +209,8 @@ TEST_F(SdlDeviceShows, NewWindowSurfaceIsWholeAgainAFrameLater) {
     SCOPED_TRACE(depth.bits);
     bool used = false;
     HeadlessDevice headless(kWidth, kHeight, depth.bits);
-    const std::vector<Screen> expected =
-        Play(kDemo, depth.bits, headless, [&](int64_t) { return HeadlessScreen(headless); }, used);
+    const std::vector<Screen> expected = Play(
+        kDemo, depth.bits, headless, [&](int64_t) { return HeadlessScreen(headless); }, used);
     SdlMemoryScreen screen(kWidth, kHeight, depth.format);
     SdlDevice device(screen);
     SentPicture sent;
@@ -237,7 +238,7 @@ TEST_F(SdlDeviceShows, NewWindowSurfaceIsWholeAgainAFrameLater) {
         for (int32_t x = kWidth; x < s.width; ++x) ASSERT_EQ(s.At(x, y), 0u) << x << "," << y;
     }
     EXPECT_GT(Differences(expected[19], expected[13]), 0);  // the show moved on
-    EXPECT_EQ(Differences(shown[19], held), 0);              // the screen did not
+    EXPECT_EQ(Differences(shown[19], held), 0);             // the screen did not
   }
 }
 

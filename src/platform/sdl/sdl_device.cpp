@@ -266,9 +266,9 @@ SurfaceResult SdlDevice::Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y,
   SDL_Surface* target = to->primary ? screen : to->plain;
   if (to->primary && screen_.ScreenHeld()) return SurfaceResult::Ok;
   // The screen has no colour key: it is only ever copied whole.
-  SDL_Surface* origin = from->primary            ? screen
-                       : keyed && from->hasKey ? KeyedBlitSource(*from, dest)
-                                               : from->plain;
+  SDL_Surface* origin = from->primary           ? screen
+                        : keyed && from->hasKey ? KeyedBlitSource(*from, dest)
+                                                : from->plain;
   if (!target || !origin) return SurfaceResult::Failed;
   SDL_Rect part = ToSdl(rect);
   // SDL clips to the destination: a screen smaller than the display since a

@@ -4,9 +4,10 @@
 // display; off-screen surfaces are SDL surfaces in the window's pixel format
 // (5-6-5 at 16 bits, XRGB at 24 and 32), whose colour-keyed blits run on SDL's
 // RLE blitter once a picture stays (an encoding costs a few plain keyed
-// blits, so pictures redrawn every frame keep the plain one). When SDL gives the window a new surface (a resize, another
-// display) the primary is lost until it is restored; when the device is reset,
-// or the window's pixel format changes with its surface, every surface is.
+// blits, so pictures redrawn every frame keep the plain one). When SDL gives
+// the window a new surface (a resize, another display) the primary is lost
+// until it is restored; when the device is reset, or the window's pixel
+// format changes with its surface, every surface is.
 #include <SDL.h>
 
 #include <cstdint>
@@ -76,6 +77,7 @@ class SdlDevice : public DeviceSurfaces {
 
   SdlScreen& screen_;
   bool open_ = false;
-  Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;  // every off-screen surface's format
+  // The format every off-screen surface is made in.
+  Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
   std::vector<std::unique_ptr<Surface>> surfaces_;  // by handle - 1
 };
