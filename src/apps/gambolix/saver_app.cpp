@@ -38,6 +38,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   InstallPrivateFilesCleanup();
+  // Folders left by shows that were killed outright (SIGKILL, a crash).
+  RemoveStalePrivateFolders(kPrivateFolderPrefix);
 
   const bool preview = options.mode == SaverMode::Preview;
   SdlHost host(IniProfile::DefaultPath());
