@@ -67,6 +67,20 @@ inline Bytes SolidBmp24(int32_t width, int32_t height, uint32_t colour) {
   return Bmp24(width, height, [colour](int32_t, int32_t) { return colour; });
 }
 
+// A 1-bit BMP of width x height in black and white, alternate pixels set:
+// a few bytes on disk for a very wide picture.
+inline Bytes Bmp1(int32_t width, int32_t height) {
+  const int64_t rowBytes = (int64_t(width) + 31) / 32 * 4;
+  const int64_t imageBytes = rowBytes * height;
+  ByteWriter w;
+  w.U16(0x4D42).I32(int32_t(54 + 8 + imageBytes)).U16(0).U16(0).I32(54 + 8);
+  w.I32(40).I32(width).I32(height).U16(1).U16(1).I32(0).I32(int32_t(imageBytes));
+  w.I32(0).I32(0).I32(2).I32(0);
+  w.I32(0x000000).I32(0xFFFFFF);
+  for (int64_t i = 0; i < imageBytes; ++i) w.bytes.push_back(0xAA);
+  return w.bytes;
+}
+
 struct Frame {
   std::string name;
   Bytes bmp;
