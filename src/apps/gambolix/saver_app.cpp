@@ -23,7 +23,7 @@ namespace {
 
 int RunConfigure() {
   SdlHost host(IniProfile::DefaultPath());
-  return RunConfigureDialog(host) == 1 ? 0 : 1;
+  return RunConfigureDialog(host, IniProfile::DefaultPath()) == 1 ? 0 : 1;
 }
 
 }  // namespace

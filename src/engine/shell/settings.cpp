@@ -14,6 +14,6 @@ bool ReadSoundSetting(Host& host) {
   return value.empty() || value[0] != 'N';
 }
 
-void WriteSoundSetting(Host& host, bool on) {
-  host.WriteProfileString(kSoundSection, kSoundKey, on ? "Y" : "N");
+bool WriteSoundSetting(Host& host, bool on) {
+  return host.WriteProfileString(kSoundSection, kSoundKey, on ? "Y" : "N");
 }
