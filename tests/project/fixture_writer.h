@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -248,6 +249,27 @@ inline bool WritePackage(const std::string& path, const std::vector<Member>& mem
     std::fclose(f);
   }
   return true;
+}
+
+// Sets the uncompressed size that the central directory of the archive at
+// `path` records for member `name`, as a hostile package would. False when
+// the file cannot be rewritten.
+inline bool ClaimMemberSize(const std::string& path, const std::string& name, uint32_t size) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return false;
+  Bytes bytes;
+  for (int c; (c = std::fgetc(in)) != EOF;) bytes.push_back(uint8_t(c));
+  std::fclose(in);
+  const uint8_t signature[] = {'P', 'K', 1, 2};
+  for (size_t at = 0; at + 46 + name.size() <= bytes.size(); ++at) {
+    if (!std::equal(signature, signature + 4, bytes.begin() + ptrdiff_t(at))) continue;
+    if (!std::equal(name.begin(), name.end(), bytes.begin() + ptrdiff_t(at + 46))) continue;
+    for (int i = 0; i < 4; ++i) bytes[at + 24 + size_t(i)] = uint8_t(size >> (8 * i));
+  }
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
 }
 
 // A fresh directory under the system's temporary directory, removed with

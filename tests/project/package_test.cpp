@@ -316,25 +316,6 @@ TEST_F(PackageTest, NotEnoughFreeSpaceIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
-// Sets the uncompressed size that the central directory records for member
-// `name` of the archive at `path`.
-void ClaimSize(const std::string& path, const std::string& name, uint32_t size) {
-  Bytes bytes;
-  ASSERT_TRUE(ReadWholeFile(path, bytes));
-  const uint8_t signature[] = {'P', 'K', 1, 2};
-  for (size_t at = 0; at + 46 + name.size() <= bytes.size(); ++at) {
-    if (!std::equal(signature, signature + 4, bytes.begin() + ptrdiff_t(at))) continue;
-    if (std::string(bytes.begin() + ptrdiff_t(at + 46),
-                    bytes.begin() + ptrdiff_t(at + 46 + name.size())) != name)
-      continue;
-    for (int i = 0; i < 4; ++i) bytes[at + 24 + size_t(i)] = uint8_t(size >> (8 * i));
-  }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
 TEST_F(PackageTest, PackagesBeyondTheBoundsAreRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* what;
@@ -352,8 +333,8 @@ TEST_F(PackageTest, PackagesBeyondTheBoundsAreRefusedBeforeAnythingIsWritten) {
       {"members claiming 2 GiB",
        [](const std::string& p) {
          fixture::WritePackage(p, {{"GBXxxx.apj", Project()}, {"a", {1}}, {"b", {2}}}, 100);
-         ClaimSize(p, "a", 0x40000000u);
-         ClaimSize(p, "b", 0x40000000u);
+         ASSERT_TRUE(fixture::ClaimMemberSize(p, "a", 0x40000000u));
+         ASSERT_TRUE(fixture::ClaimMemberSize(p, "b", 0x40000000u));
        },
        "The package is too large to unpack: 3 members, 2048 MB (at most 10000 members and "
        "1024 MB) ("},

@@ -7,20 +7,29 @@ HeadlessPresenter::HeadlessPresenter(int32_t width, int32_t height) {
 }
 
 void HeadlessPresenter::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (picture.Empty()) return;
+  if (picture.Empty() || !picture.pixels || screen.Empty()) return;
   Image& from = const_cast<Image&>(picture);
   const bool eightBit = picture.BitCount() == 8;
   const uint8_t* table = paletteRealised ? palette.data() : picture.colours;
   if (eightBit && !table) return;
+  if (!eightBit && picture.BitCount() != 24) return;
+  // The source columns that land on the screen, clipped once for all rows.
+  const int64_t firstColumn = std::max<int64_t>({source.left, 0, int64_t(source.left) - x});
+  const int64_t endColumn =
+      std::min<int64_t>({source.right, picture.Width(), int64_t(source.left) + screen.Width() - x});
+  if (firstColumn >= endColumn) return;
+  const int32_t toFirst = int32_t(x + firstColumn - source.left);
   for (int32_t row = source.top; row < source.bottom; ++row) {
     const int32_t toY = y + row - source.top;
     if (row < 0 || row >= picture.Height() || toY < 0 || toY >= screen.Height()) continue;
-    for (int32_t column = source.left; column < source.right; ++column) {
-      const int32_t toX = x + column - source.left;
-      if (column < 0 || column >= picture.Width() || toX < 0 || toX >= screen.Width()) continue;
-      const uint8_t* p = from.PixelAt(column, row);
-      const uint8_t* bgr = eightBit ? table + 4 * p[0] : p;
-      uint8_t* q = screen.PixelAt(toX, toY);
+    const uint8_t* p = from.PixelAt(int32_t(firstColumn), row);
+    uint8_t* q = screen.PixelAt(toFirst, toY);
+    if (!eightBit) {
+      std::copy_n(p, size_t(endColumn - firstColumn) * 3, q);
+      continue;
+    }
+    for (int64_t column = firstColumn; column < endColumn; ++column, ++p, q += 3) {
+      const uint8_t* bgr = table + 4 * p[0];
       q[0] = bgr[0];
       q[1] = bgr[1];
       q[2] = bgr[2];
