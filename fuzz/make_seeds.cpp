@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
   // Extreme frames with rotation on, one show type each (7: chosen at random).
   const struct {
     int32_t width, height;
-  } extremes[] = {{30000, 1}, {1, 30000}, {16000, 1}, {9000, 1}, {2000, 2}, {120, 120}};
+  } extremes[] = {{40000, 1}, {1, 30000}, {16000, 1}, {9000, 1},
+                  {2000, 2},  {120, 120}, {30000, 1}, {65535, 1}};
   for (int32_t type = 0; type <= 7; ++type) {
     const auto& e = extremes[size_t(type) % std::size(extremes)];
     ok &= WriteSeed(root + "/project_loader",
