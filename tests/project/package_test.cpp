@@ -1,5 +1,7 @@
 #include "engine/project/package.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,6 +374,77 @@ TEST_F(PackageTest, AFullDiskRemovesOnlyWhatTheShowWrote) {
   after.erase("Movie.apj");
   EXPECT_EQ(after, before);
   EXPECT_TRUE(TmpListing().empty());
+}
+
+// Runs `body` in a child process with a mount namespace of its own, after
+// `mounts` has set it up there; the child's exit status (77: mounting is not
+// allowed here, so the test is skipped).
+int InOwnMounts(const std::function<bool()>& mounts, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+      _exit(77);
+    if (!mounts()) _exit(77);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A package kept in a read-only place (a saver copy on a read-only medium)
+// plays: nothing is written beside it.
+TEST_F(PackageTest, APackageInAReadOnlyPlacePlays) {
+  ASSERT_TRUE(fixture::WritePackage(InHome("Movie.apj"), HostileMembers(), 1000));
+  const int status = InOwnMounts(
+      [&] {
+        return mount(home.c_str(), home.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, home.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+                   0;
+      },
+      [&] {
+        // The place really is read-only, even to root.
+        if (std::FILE* f = std::fopen(InHome("probe").c_str(), "wb")) {
+          std::fclose(f);
+          return 2;
+        }
+        if (!MakeViewer(spacePlatform, spaceServices, InHome("Movie.apj")).LoadProject()) return 3;
+        if (!spaceHost.boxes.empty() || Catalogue().size() != 3u) return 4;
+        viewer->Shutdown();
+        return TmpListing().empty() ? 0 : 5;
+      });
+  if (status == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(status, 0);
+}
+
+// A real full disk: the show's temporary folder on a small tmpfs, and a host
+// that misjudges the free space (as when another program fills the disk
+// meanwhile). The member that does not fit leaves nothing; the show's folder
+// goes; the user's files are untouched.
+TEST_F(PackageTest, ARealFullDiskLeavesNothingBehind) {
+  path = InHome("Movie.apj");
+  ASSERT_TRUE(fixture::WritePackage(
+      path, {{"GBXxxx.apj", Project()}, {"big.bin", Bytes(400000, 7)}, {"after.txt", {'a'}}},
+      1000));
+  auto before = Snapshot(home);
+  before.erase("Movie.apj");
+  spaceHost.freeSpace = uint64_t(1) << 30;
+  const int status = InOwnMounts(
+      [&] { return mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0; },
+      [&] {
+        MakeViewer(spacePlatform, spaceServices, path).LoadProject();
+        const std::string folder = viewer->project.unpacked.folder;
+        if (folder.empty()) return 2;
+        if (fs::exists(folder + "/big.bin")) return 3;  // no half-written member
+        if (!fs::exists(folder + "/after.txt")) return 4;
+        viewer->Shutdown();
+        return TmpListing().empty() ? 0 : 5;
+      });
+  if (status == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(status, 0);
+  auto after = Snapshot(home);
+  after.erase("Movie.apj");
+  EXPECT_EQ(after, before);
 }
 
 // A show stopped by SIGHUP (its terminal went) or SIGQUIT takes its unpacked
