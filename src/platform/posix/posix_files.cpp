@@ -310,6 +310,16 @@ bool PosixFiles::Remove(const std::string& path) {
   // A private folder goes with its lock, once the engine has removed what it
   // wrote there.
   if (FolderSlot* slot = SlotOf(path)) {
+    // Anything but the lock still there keeps the folder, and its lock, so
+    // that no later start takes it for stale.
+    if (DIR* dir = opendir(path.c_str())) {
+      bool others = false;
+      while (dirent* entry = readdir(dir))
+        if (!IsDots(entry->d_name) && std::strcmp(entry->d_name, kPrivateFolderLock) != 0)
+          others = true;
+      closedir(dir);
+      if (others) return false;
+    }
     const std::string lock = path + "/" + kPrivateFolderLock;
     unlink(lock.c_str());
     if (rmdir(path.c_str()) != 0 && errno != ENOENT) return false;
