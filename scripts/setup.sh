@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb xdotool imagemagick sox
   timgm6mb-soundfont freepats
   libgtk-3-dev
+  dpkg-dev file xscreensaver
 )
 missing=()
 for p in "${packages[@]}"; do

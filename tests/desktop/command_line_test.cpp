@@ -32,6 +32,25 @@ TEST(SaverCommandLine, ModesAndTheirWindows) {
       {{"--window-id", "99", "m.apj"}, "12345", SaverMode::Foreign, 99, "m.apj"},
       {{"--window", "800x600"}, nullptr, SaverMode::Window, 0, ""},
       {{"/s", "--help"}, nullptr, SaverMode::Help, 0, ""},
+      // The movie stands anywhere: XScreenSaver's preview appends its window
+      // behind the hack's own command line.
+      {{"--root", "/usr/share/gambolix/demo.apj", "--window-id", "0x2a00007"},
+       nullptr,
+       SaverMode::Foreign,
+       0x2a00007,
+       "/usr/share/gambolix/demo.apj"},
+      {{"MOVIE.APJ", "/s"}, nullptr, SaverMode::FullScreen, 0, "MOVIE.APJ"},
+      {{"movie.zip", "--window", "640x480"}, nullptr, SaverMode::Window, 0, "movie.zip"},
+      {{"/s", "--", "--odd.apj"}, nullptr, SaverMode::FullScreen, 0, "--odd.apj"},
+      // XScreenSaver's settings name the movie (a file or a folder) by --movie,
+      // its preview appends the window after it.
+      {{"--root", "--movie", "/m/sea.apj", "--window-id", "7"},
+       nullptr,
+       SaverMode::Foreign,
+       7,
+       "/m/sea.apj"},
+      {{"-movie", "/m", "--fps", "--delay", "20000"}, "55", SaverMode::Foreign, 55, "/m"},
+      {{"--version", "/s"}, nullptr, SaverMode::Version, 0, ""},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -74,23 +93,76 @@ TEST(SaverCommandLine, ModeArgumentAsTheSaverReadsIt) {
 TEST(SaverCommandLine, OptionValues) {
   SaverOptions options;
   std::string error;
-  ASSERT_TRUE(ParseSaverCommandLine({"--window", "320X200", "--fps", "0", "--no-sound"}, nullptr,
+  ASSERT_TRUE(ParseSaverCommandLine({"--window", "320X200", "--delay", "0", "--no-sound"}, nullptr,
                                     options, error));
   EXPECT_EQ(options.width, 320);
   EXPECT_EQ(options.height, 200);
-  EXPECT_EQ(options.fps, 0);
+  EXPECT_EQ(options.delayMicros, 0);
   EXPECT_EQ(options.sound, 0);
+  EXPECT_FALSE(options.showFps);
   ASSERT_TRUE(ParseSaverCommandLine({"/s"}, nullptr, options, error));
-  EXPECT_EQ(options.fps, 60);
+  EXPECT_EQ(options.delayMicros, 16667);
   EXPECT_EQ(options.sound, -1);
+}
+
+// XScreenSaver's --fps is a box: it shows the rate and paces nothing; the
+// pace is --delay in microseconds, or --max-fps in frames, the last one given
+// counting; the host's sound box passes --sound or --no-sound, last one wins.
+TEST(SaverCommandLine, PacingFrameRateAndSoundAsTheHostPassesThem) {
+  struct PaceCase {
+    std::vector<std::string> args;
+    int64_t delayMicros;
+    bool showFps;
+    int32_t sound;
+  };
+  const PaceCase cases[] = {
+      {{"--fps"}, 16667, true, -1},
+      {{"-fps", "-delay", "33333"}, 33333, true, -1},
+      {{"--max-fps", "30"}, 33333, false, -1},
+      {{"--max-fps", "0"}, 0, false, -1},
+      {{"--max-fps", "1000"}, 1000, false, -1},
+      {{"--delay", "10000", "--max-fps", "25"}, 40000, false, -1},
+      {{"--max-fps", "25", "--delay", "10000"}, 10000, false, -1},
+      {{"--sound"}, 16667, false, 1},
+      {{"--no-sound", "--sound"}, 16667, false, 1},
+      {{"--sound", "--no-sound"}, 16667, false, 0},
+  };
+  for (const PaceCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " ... " + c.args.back());
+    SaverOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSaverCommandLine(c.args, nullptr, options, error)) << error;
+    EXPECT_EQ(options.delayMicros, c.delayMicros);
+    EXPECT_EQ(options.showFps, c.showFps);
+    EXPECT_EQ(options.sound, c.sound);
+    EXPECT_TRUE(options.project.empty());
+  }
 }
 
 TEST(SaverCommandLine, RefusesBadInput) {
   const std::vector<std::vector<std::string>> bad = {
-      {"/p"},          {"/p", "zero"},      {"/p", "0"},         {"--window-id", "-3"},
-      {"--window"},    {"--window", "800"}, {"--window", "0x5"}, {"--window", "9x9x9"},
-      {"--fps", "-1"}, {"--fps", "2000"},   {"--fps", "ten"},    {"--frobnicate"},
-      {"a.apj", "/s"}, {"--bits", "16"},
+      {"/p"},
+      {"/p", "zero"},
+      {"/p", "0"},
+      {"--window-id", "-3"},
+      {"--window"},
+      {"--window", "800"},
+      {"--window", "0x5"},
+      {"--window", "9x9x9"},
+      // The frame cap of old is gone: the number is taken for a second movie.
+      {"a.apj", "--fps", "30"},
+      {"--delay"},
+      {"--delay", "-1"},
+      {"--delay", "10000001"},
+      {"--delay", "1.5"},
+      {"--max-fps", "-1"},
+      {"--max-fps", "2000"},
+      {"--max-fps", "ten"},
+      {"--movie"},
+      {"--movie", "a.apj", "b.apj"},
+      {"--frobnicate"},
+      {"a.apj", "b.apj"},
+      {"--bits", "16"},
   };
   for (const auto& args : bad) {
     SaverOptions options;
@@ -98,13 +170,6 @@ TEST(SaverCommandLine, RefusesBadInput) {
     EXPECT_FALSE(ParseSaverCommandLine(args, nullptr, options, error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
-}
-
-TEST(SaverCommandLine, ProjectIsTheSaversPathUnlessGiven) {
-  SaverOptions options;
-  EXPECT_EQ(SaverProjectArgument(options, "/opt/Sea.scr"), "/opt/Sea.scr");
-  options.project = "/movies/Lagoon.apj";
-  EXPECT_EQ(SaverProjectArgument(options, "/opt/Sea.scr"), "/movies/Lagoon.apj");
 }
 
 }  // namespace

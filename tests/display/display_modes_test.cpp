@@ -6,26 +6,42 @@ namespace {
 
 class DisplayModes : public DisplayFixture {};
 
+// The table's entry for the screen's width stands when the screen is at least
+// as tall as it; any other screen is used at its own size.
 TEST_F(DisplayModes, SizeComesFromTheTableOrFromTheScreen) {
   struct Case {
     int32_t width, height;
     int32_t displayWidth, displayHeight, mode;
   };
   const Case cases[] = {
-      {640, 480, 640, 480, 0},    {1152, 864, 1152, 882, 3},    {1280, 800, 1280, 1024, 4},
-      {1366, 768, 1366, 768, -1}, {1920, 1080, 1920, 1080, -1}, {2560, 1440, 2560, 1440, -1},
+      {640, 480, 640, 480, 0},      {800, 600, 800, 600, 1},      {1024, 768, 1024, 768, 2},
+      {1152, 864, 1152, 864, -1},   {1152, 882, 1152, 882, 3},    {1152, 900, 1152, 882, 3},
+      {1280, 720, 1280, 720, -1},   {1280, 800, 1280, 800, -1},   {1280, 1024, 1280, 1024, 4},
+      {1366, 768, 1366, 768, -1},   {1600, 900, 1600, 900, -1},   {1600, 1200, 1600, 1200, 5},
+      {1920, 1080, 1920, 1080, -1}, {2560, 1440, 2560, 1440, -1}, {3840, 2160, 3840, 2160, -1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.width);
-    display.reset();
-    services.ClearExitRequest();
-    Start(c.width, c.height, 32, false);
-    EXPECT_FALSE(services.ExitPending());
-    EXPECT_EQ(display->nMode, c.mode);
-    EXPECT_EQ(W(), c.displayWidth);
-    EXPECT_EQ(H(), c.displayHeight);
-    EXPECT_EQ(display->back.memory->pImage->Width(), c.displayWidth);
-    EXPECT_EQ(display->back.memory->pImage->Height(), c.displayHeight);
+  for (bool device : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (device ? " device" : ""));
+      display.reset();
+      services.ClearExitRequest();
+      Start(c.width, c.height, device ? 16 : 32, device);
+      EXPECT_FALSE(services.ExitPending());
+      EXPECT_EQ(display->nMode, c.mode);
+      EXPECT_EQ(W(), c.displayWidth);
+      EXPECT_EQ(H(), c.displayHeight);
+      int32_t width = 0, height = 0;
+      if (device) {
+        DevicePixelFormat format;
+        ASSERT_EQ(this->device->Describe(display->back.device, width, height, format),
+                  SurfaceResult::Ok);
+      } else {
+        width = display->back.memory->pImage->Width();
+        height = display->back.memory->pImage->Height();
+      }
+      EXPECT_EQ(width, c.displayWidth);
+      EXPECT_EQ(height, c.displayHeight);
+    }
   }
 }
 
@@ -48,15 +64,25 @@ TEST_F(DisplayModes, DeviceServesOnly16And24Bits) {
   }
 }
 
-// A picture taller than the screen shows its lower part: the screen copy
-// counts the bottom-up rows from the screen height.
-TEST_F(DisplayModes, TableHeightTallerThanTheScreenShiftsTheCopy) {
-  Start(1152, 864, 32, false);
-  std::unique_ptr<Image> picture = Solid(1152, 882, kBlack);
-  for (int32_t x = 0; x < 1152; ++x) SetColour(*picture, x, 18 + 5, kRed);
-  ASSERT_EQ(display->SetBackdrop(picture.get(), 0), 1);
-  EXPECT_EQ(ScreenPixel(100, 5), kRed);
-  EXPECT_EQ(ScreenPixel(100, 23), kBlack);
+// A screen lower than its width's table entry shows the whole backdrop, its
+// first row on the screen's first row and its last on the last, on both
+// back-ends.
+TEST_F(DisplayModes, LowerScreenShowsTheWholeBackdrop) {
+  for (bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device" : "memory");
+    display.reset();
+    Start(1280, 800, device ? 16 : 32, device);
+    std::unique_ptr<Image> picture = Solid(640, 400, kBlack);
+    for (int32_t x = 0; x < 640; ++x) {
+      SetColour(*picture, x, 0, kRed);
+      SetColour(*picture, x, 399, kGreen);
+    }
+    ASSERT_EQ(display->SetBackdrop(picture.get(), 0), 1);
+    EXPECT_EQ(ScreenPixel(100, 0), kRed);
+    EXPECT_EQ(ScreenPixel(100, 2), kBlack);
+    EXPECT_EQ(ScreenPixel(1279, 799), kGreen);
+    EXPECT_EQ(ScreenPixel(1279, 797), kBlack);
+  }
 }
 
 TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {

@@ -195,3 +195,55 @@ TEST(GbxCommandTest, LayoutFlagsChooseTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Usage errors end with status 2 and a hint at the help; a misspelt
+// subcommand is named with the closest one; options and the file may come in
+// any order, and -- ends the options.
+TEST(GbxCommandTest, UsageErrorsExitTwoAndOptionsStandAnywhere) {
+  const fs::path dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / "command-usage";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WriteBytes(dir / "a.bmp", Make24BitBmp(2, 2, std::vector<uint8_t>(12, 40)));
+  const std::string manifest = R"({"actors": [{"name": "ant", "frames": ["a.bmp"]}],
+                                   "show": {"actorCount": 1, "speed": 3, "sizePercent": 100,
+                                            "lifetime": 100, "resetInterval": 100}})";
+  WriteBytes(dir / "m.json", std::vector<uint8_t>(manifest.begin(), manifest.end()));
+  const std::string gbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
+  const std::string d = dir.string();
+  struct Run {
+    std::string arguments;
+    int status;
+    std::string message;  // found in standard error
+  } runs[] = {
+      {"insepct " + d + "/m.json", 2,
+       "gbx: there is no subcommand \"insepct\"; did you mean \"inspect\"?\n"
+       "Run gbx --help for the subcommands.\n"},
+      {"", 2, "Run gbx --help for the options."},
+      {"pack", 2, "Run gbx pack --help for the options."},
+      {"render --frobnicate " + d + "/out.apj", 2, "Run gbx render --help for the options."},
+      {"--help", 0, ""},
+      {"pack -o " + d + "/out.apj " + d + "/m.json", 0, ""},
+      {"inspect --extract " + d + "/x " + d + "/out.apj", 0, ""},
+      {"render " + d + "/out.apj --frames 2 --trace " + d + "/t.jsonl", 0, ""},
+      {"render --frames 2 --trace " + d + "/t.jsonl -- " + d + "/out.apj", 0, ""},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.arguments);
+    const fs::path err = dir / "stderr.txt";
+    const std::string command = gbx + " " + run.arguments + " >/dev/null 2>" + err.string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), run.status);
+    const std::vector<uint8_t> text = ReadBytes(err);
+    const std::string said(text.begin(), text.end());
+    if (run.message.empty())
+      EXPECT_EQ(said, "");
+    else
+      EXPECT_NE(said.find(run.message), std::string::npos) << said;
+  }
+  EXPECT_TRUE(fs::exists(dir / "x" / "manifest.json"));
+}
+
+}  // namespace

@@ -181,7 +181,7 @@ class RoundTripTest : public ::testing::TestWithParam<Case> {
         const std::string file = "src/" + ac.name + std::to_string(a) + "_" + std::to_string(f);
         if (f == 1) {
           // One frame in each actor comes as a PNG (red first, as a PNG holds it).
-          RgbPicture png{w, h, bgr};
+          RgbPicture png{w, h, bgr, {}};
           for (size_t i = 0; i < png.rgb.size(); i += 3) std::swap(png.rgb[i], png.rgb[i + 2]);
           std::string error;
           EXPECT_TRUE(WritePng((dir / (file + ".png")).string(), png, error)) << error;
@@ -375,6 +375,43 @@ TEST_F(DemoTest, ExtractedManifestPacksTheSameBytes) {
   ASSERT_TRUE(PackManifest(manifest, (scratch / "again.apj").string(), PackOptions{}, error))
       << error;
   EXPECT_TRUE(ReadBytes(scratch / "again.apj") == ReadBytes(demo / "demo.apj"));
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG picture written beside a project that names its files becomes a BMP
+// file, and is named with ".bmp" there and in the project.
+TEST(PackFilesTest, PngPicturesAreWrittenAndNamedAsBmp) {
+  const fs::path dir = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / "png-files";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "out");
+  RgbPicture picture;
+  picture.width = 3;
+  picture.height = 2;
+  picture.rgb.assign(3 * 2 * 3, 90);
+  std::string error;
+  ASSERT_TRUE(WritePng((dir / "back.png").string(), picture, error)) << error;
+  WriteBytes(dir / "ant.bmp", Make24BitBmp(2, 2, std::vector<uint8_t>(12, 40)));
+  const Json json = Json::parse(
+      R"({"backdrop": "back.png", "actors": [{"name": "ant", "frames": ["ant.bmp"]}]})");
+  Manifest manifest;
+  ASSERT_TRUE(ParseManifest(json, dir.string(), manifest, error)) << error;
+  PackOptions options;
+  options.files = true;
+  const fs::path out = dir / "out" / "movie.apj";
+  ASSERT_TRUE(PackManifest(manifest, out.string(), options, error)) << error;
+  EXPECT_FALSE(fs::exists(dir / "out" / "back.png"));
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "out" / "back.bmp");
+  ASSERT_GE(bmp.size(), 2u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  Inspection inspection;
+  ASSERT_TRUE(InspectFile(out.string(), inspection, error)) << error;
+  EXPECT_EQ(inspection.manifest.backdrop.name, "back.bmp");
+  ASSERT_TRUE(inspection.manifest.backdrop.summary.has_value());
+  EXPECT_EQ(inspection.manifest.backdrop.summary->width, 3);
 }
 
 }  // namespace

@@ -236,8 +236,9 @@ TEST_F(PackageTest, UnreadablePackageEndsOnTheGenericLoadError) {
     viewer.reset();
     viewer = std::make_unique<Viewer>(spacePlatform, spaceServices);
     EXPECT_FALSE(viewer->Load(path.c_str()));
-    ASSERT_EQ(spaceHost.boxes.size(), 1u);
-    EXPECT_EQ(spaceHost.boxes[0].text,
+    ASSERT_EQ(spaceHost.boxes.size(), 2u);
+    EXPECT_EQ(spaceHost.boxes[0].text.rfind("Cannot open the screensaver file: ", 0), 0u);
+    EXPECT_EQ(spaceHost.boxes[1].text,
               "Errors occurred while loading the screensaver file: program will terminate\n");
     EXPECT_EQ(viewer->project.bFromPackage, 1);
     viewer->Shutdown();

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "engine/core/byte_stream.h"
@@ -183,12 +185,33 @@ TEST_F(LoaderTest, HeaderChecks) {
   }
 }
 
-TEST_F(LoaderTest, UnopenableFileFailsWithoutMessage) {
-  FreshViewer(dir.File("absent.apj"));
-  EXPECT_FALSE(viewer->LoadProject());
-  FreshViewer(dir.Path());  // a directory
-  EXPECT_FALSE(viewer->LoadProject());
-  EXPECT_TRUE(host.boxes.empty());
+// A file that cannot be opened is named with the system's reason.
+TEST_F(LoaderTest, UnopenableFileIsNamedWithTheReason) {
+  const std::string unreadable = dir.Write("locked.apj", ProjectBytes(Project()));
+  std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+  // Root reads it anyway: that case is left out there.
+  std::FILE* probe = std::fopen(unreadable.c_str(), "rb");
+  const bool root = probe != nullptr;
+  if (probe) std::fclose(probe);
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir.File("absent.apj"), "No such file or directory"},
+      {dir.Path(), "Is a directory"},
+      {unreadable, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    if (root && c.path == unreadable) continue;
+    SCOPED_TRACE(c.path);
+    host.boxes.clear();
+    FreshViewer(c.path);
+    EXPECT_FALSE(viewer->LoadProject());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text,
+              "Cannot open the screensaver file: " + c.reason + " (" + c.path + ")\n");
+  }
+  std::filesystem::permissions(unreadable, std::filesystem::perms::owner_all);
 }
 
 TEST_F(LoaderTest, ProjectNamingItsFilesReadsSoundsAndActorFiles) {

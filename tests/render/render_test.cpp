@@ -11,6 +11,7 @@
 
 #include "apps/gbx/png_writer.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/text_label.h"
 #include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
 
@@ -95,18 +96,134 @@ TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
   EXPECT_NE(ReadAll(dir.File("a/frame00000.png")), ReadAll(dir.File("a/frame00009.png")));
 }
 
-TEST_F(RenderTest, ExitStatusIsTheShowsExitCodeAndBoxesGoToStandardError) {
+// --fps draws the measured rate over the written frames: every frame differs
+// from the same render without it, and only inside the bottom-left corner,
+// where the label's two colours stand.
+TEST_F(RenderTest, FrameRateLabelChangesOnlyTheCorner) {
   ProjectSpec project;
-  project.showType = 9;  // no such behaviour: exit code 99
-  dir.Write("odd.apj", ProjectBytes(project));
+  project.actorCount = 12;
+  project.actors = 2;
+  project.backdropMode = 1;
+  dir.Write("movie.apj", ProjectBytes(project));
   std::string err;
-  EXPECT_EQ(Gbx(dir.File("odd.apj") + " --size 64x48 --frames 3", dir, err), 99) << err;
+  for (const char* out : {"plain", "fps"}) {
+    const std::string flag = std::string(out) == "fps" ? " --fps" : "";
+    ASSERT_EQ(Gbx(dir.File("movie.apj") + " --size 640x480 --frames 40 --every 13 --out " +
+                      dir.File(out) + flag,
+                  dir, err),
+              0)
+        << err;
+  }
+  // The label is 9 dots high at scale 2, 4 pixels above the bottom edge, and
+  // "99999.0 fps" wide at most.
+  const Rect corner{0, 480 - 4 - 18, 4 + (11 * 6 + 1) * 2, 480 - 4};
+  for (const char* name :
+       {"frame00000.png", "frame00013.png", "frame00026.png", "frame00039.png"}) {
+    SCOPED_TRACE(name);
+    RgbPicture plain, fps;
+    std::string error;
+    ASSERT_TRUE(ReadPng(dir.File(std::string("plain/") + name), plain, error)) << error;
+    ASSERT_TRUE(ReadPng(dir.File(std::string("fps/") + name), fps, error)) << error;
+    ASSERT_EQ(plain.rgb.size(), fps.rgb.size());
+    int64_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < 480; ++y) {
+      for (int32_t x = 0; x < 640; ++x) {
+        const size_t at = (size_t(y) * 640 + size_t(x)) * 3;
+        if (std::equal(plain.rgb.begin() + at, plain.rgb.begin() + at + 3, fps.rgb.begin() + at))
+          continue;
+        const bool inCorner =
+            x >= corner.left && x < corner.right && y >= corner.top && y < corner.bottom;
+        (inCorner ? inside : outside) += 1;
+        const uint32_t colour =
+            uint32_t(fps.rgb[at]) << 16 | uint32_t(fps.rgb[at + 1]) << 8 | fps.rgb[at + 2];
+        if (inCorner) {
+          EXPECT_TRUE(colour == kLabelInk || colour == kLabelPaper) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
+  }
+}
 
-  EXPECT_EQ(Gbx(dir.File("missing.apj") + " --size 64x48 --frames 3", dir, err), 0);
-  EXPECT_NE(err.find("Error: Errors occurred while loading the screensaver file: program will "
-                     "terminate"),
-            std::string::npos)
-      << err;
+// Status 0 only for a show that ended normally; a show that ended on an error
+// gives 1 and one line with the show's own exit code, and an exit request
+// that no box explained gets a line of its own. Boxes go to standard error.
+TEST_F(RenderTest, ExitStatusSaysWhetherTheShowEndedOnAnError) {
+  ProjectSpec fine;
+  dir.Write("fine.apj", ProjectBytes(fine));
+  ProjectSpec odd;
+  odd.showType = 9;  // no such behaviour: exit code 99, which no box explains
+  dir.Write("odd.apj", ProjectBytes(odd));
+  // An actor file that is not there: its box explains exit code 1.
+  show_fixture::Bytes named;
+  named.U16(0x1234).U16(1).U16(1).I32(0).I32(0);
+  named.Str("").Str("").Str("").Str("").I32(0).I32(0);
+  named.Str("").I32(0).Str("").I32(1);
+  for (int i = 0; i < 22; ++i) named.I32(i == 0 ? 2 : (i == 9 ? 5 : 0));
+  named.I32(1).Str("nobody.act");
+  dir.Write("named.apj", named.data);
+  struct Case {
+    std::string movie;
+    int status;
+    std::vector<std::string> lines;  // each found in standard error
+    std::string absent;              // found nowhere in it
+  } cases[] = {
+      {dir.File("fine.apj"), 0, {}, "ended with exit code"},
+      {dir.File("odd.apj"),
+       1,
+       {"gbx render: exit code 99: the show type is none of 0 to 7\n",
+        "gbx render: the show ended with exit code 99\n"},
+       ""},
+      {dir.File("missing.apj"),
+       1,
+       {"Error: Cannot open the screensaver file: No such file or directory (" +
+            dir.File("missing.apj") + ")\n",
+        "Error: Errors occurred while loading the screensaver file: program will terminate\n",
+        "gbx render: the show ended with exit code 0\n"},
+       ""},
+      {dir.path, 1, {"Error: Cannot open the screensaver file: Is a directory"}, ""},
+      {dir.File("named.apj"),
+       1,
+       {"Error: Unable to open actor file: file may be corrupt or in use (nobody.act)\n",
+        "gbx render: the show ended with exit code 1\n"},
+       "exit code 1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie);
+    std::string err;
+    EXPECT_EQ(Gbx(c.movie + " --size 64x48 --frames 3 --trace " + dir.File("t.jsonl"), dir, err),
+              c.status)
+        << err;
+    for (const std::string& line : c.lines) EXPECT_NE(err.find(line), std::string::npos) << err;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(err.find(c.absent), std::string::npos) << err;
+    }
+  }
+}
+
+// A movie that is named is played as named: no "apj" is put in place of its
+// last three characters, whatever its case or ending.
+TEST_F(RenderTest, NamedMovieIsPlayedAsNamed) {
+  const std::vector<uint8_t> bytes = ProjectBytes(ProjectSpec());
+  for (const char* name : {"MOVIE.APJ", "movie.zip", "movie"}) {
+    SCOPED_TRACE(name);
+    dir.Write(name, bytes);
+    std::string err;
+    EXPECT_EQ(
+        Gbx(dir.File(name) + " --size 64x48 --frames 2 --trace " + dir.File("t.jsonl"), dir, err),
+        0)
+        << err;
+    EXPECT_EQ(err, "");
+  }
+  // Without --out, --sheet or --trace a render says that it wrote nothing.
+  std::string err;
+  EXPECT_EQ(Gbx(dir.File("movie") + " --size 64x48 --frames 2", dir, err), 0);
+  EXPECT_EQ(err, "gbx render: nothing was written (give --out, --sheet or --trace)\n");
+  // /etc/passwd is no movie, and no /etc/pasapj is looked for.
+  EXPECT_EQ(Gbx("/etc/passwd --size 64x48 --frames 1", dir, err), 1);
+  EXPECT_NE(err.find("File is not valid Gambolix file (/etc/passwd)"), std::string::npos) << err;
+  EXPECT_EQ(err.find("pasapj"), std::string::npos) << err;
 }
 
 // A size is two whole numbers joined by an x, nothing more, and counts are
@@ -136,10 +253,11 @@ TEST_F(RenderTest, UnusableOptionsAreRefusedWithAClearReason) {
     const int status = Gbx(dir.File("missing.apj") + " --frames 1 " + c.options, dir, err);
     EXPECT_EQ(err.find("screensaver file") != std::string::npos, !c.reason) << c.options << err;
     if (c.reason) {
-      EXPECT_NE(status, 0) << c.options;
+      EXPECT_EQ(status, 2) << c.options;  // a usage error
       EXPECT_NE(err.find(c.reason), std::string::npos) << c.options << ": " << err;
+      EXPECT_NE(err.find("--help"), std::string::npos) << c.options << ": " << err;
     } else {
-      EXPECT_EQ(status, 0) << c.options << ": " << err;
+      EXPECT_EQ(status, 1) << c.options << ": " << err;  // the missing movie
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "project/fixture_writer.h"
 #include "shell/show_fixture.h"
 
 using namespace show_fixture;
@@ -93,13 +94,19 @@ TEST_F(LifecycleTest, OverlongSaverPathIsRefusedWithABox) {
   EXPECT_EQ(run.host.boxes[0].title, "Error");
 }
 
-TEST_F(LifecycleTest, MissingProjectShowsTheLoadBoxAndEndsWithZero) {
+// The reason comes first, with the path, then the load box; the show ends on
+// an error although the code it asks for is 0.
+TEST_F(LifecycleTest, MissingProjectShowsWhyThenTheLoadBoxAndEndsOnAnError) {
   SaverRun run({dir.File("none.scr"), "/s"});
   EXPECT_EQ(run.Go(), 0);
-  ASSERT_EQ(run.host.boxes.size(), 1u);
+  EXPECT_TRUE(run.session.services.Failed());
+  ASSERT_EQ(run.host.boxes.size(), 2u);
   EXPECT_EQ(run.host.boxes[0].kind, BoxKind::Error);
   EXPECT_EQ(run.host.boxes[0].title, "Error");
-  EXPECT_EQ(run.host.boxes[0].text, kLoadFailed);
+  EXPECT_EQ(run.host.boxes[0].text,
+            "Cannot open the screensaver file: No such file or directory (" + dir.File("none.apj") +
+                ")\n");
+  EXPECT_EQ(run.host.boxes[1].text, kLoadFailed);
   EXPECT_TRUE(run.window.timersStarted.empty());
 }
 
@@ -319,6 +326,46 @@ TEST(PreviewBitmapTest, ProjectWithoutPreviewPictureStretchesTheSaverBitmap) {
     EXPECT_EQ(std::vector<uint8_t>(p, p + 3), std::vector<uint8_t>(colours[i], colours[i] + 3))
         << i;
   }
+}
+
+// The refusals that ask for code 0 after their message still end the show on
+// an error: no room to unpack a package, no room for the show's sounds.
+TEST_F(LifecycleTest, RefusalsForWantOfRoomEndOnAnError) {
+  fixture::Project withSound;
+  withSound.slots[1] = fixture::Bytes(4000, 7);  // an effect of 4000 bytes
+  withSound.actors = {fixture::SimpleActor("eel", 1, 0x40)};
+  withSound.params[fixture::kActorCount] = 1;
+  withSound.params[fixture::kSpeed] = 3;
+  ASSERT_TRUE(fixture::WritePackage(dir.File("pkg.apj"),
+                                    {{"GBXxxx.apj", fixture::ProjectBytes(withSound)}}, 1 << 30));
+  dir.Write("sounds.apj", fixture::ProjectBytes(withSound));
+  struct Case {
+    const char* saver;
+    uint64_t freeBytes;
+    const char* message;
+  } cases[] = {
+      {"pkg.scr", 1 << 20, "There is not enough free disc space"},
+      {"sounds.scr", 1000, "Insufficent disk space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saver);
+    SaverRun run({dir.File(c.saver), "/s"});
+    run.host.profile[{"EnableSound", "SoundsOn"}] = "Y";
+    run.host.freeSpace = c.freeBytes;
+    EXPECT_EQ(run.Go(), 0);  // the code they ask for
+    ASSERT_FALSE(run.host.boxes.empty());
+    EXPECT_EQ(run.host.boxes[0].text.rfind(c.message, 0), 0u) << run.host.boxes[0].text;
+    EXPECT_TRUE(run.session.services.Failed());
+    EXPECT_EQ(ProcessStatus(run.session), kStatusShowFailed);
+    EXPECT_EQ(ShowEndLine(run.session), "the show ended with exit code 0");
+  }
+  // A show that ended on the user's input ends normally.
+  SaverRun normal({dir.File("sounds.scr"), "/s"});
+  normal.window.onIdlePass = [](HeadlessWindow& w) { w.Post({SaverMessage::KeyDown, 0, 0}); };
+  EXPECT_EQ(normal.Go(), 0);
+  EXPECT_FALSE(normal.session.services.Failed());
+  EXPECT_EQ(ProcessStatus(normal.session), 0);
+  EXPECT_EQ(ShowEndLine(normal.session), "");
 }
 
 }  // namespace

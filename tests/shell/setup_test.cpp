@@ -20,7 +20,8 @@ TEST_F(SetupTest, WorldStretchesByTheDisplayModeOverTheScreen) {
     Rect from;
   } cases[] = {
       {640, 480, {0, 0, 8000, 6000}},
-      {1152, 864, {0, 0, 8000, 6125}},  // the mode is 1152 x 882
+      {1152, 864, {0, 0, 8000, 6000}},  // lower than the mode's 882: the screen itself
+      {1152, 900, {0, 0, 8000, 5880}},  // the mode is 1152 x 882
       {1366, 768, {0, 0, 8000, 6000}},  // no mode: the screen itself
   };
   ProjectSpec project;

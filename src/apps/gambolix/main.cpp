@@ -23,10 +23,6 @@ std::string OwnPath(const char* argv0) {
   return argv0 ? argv0 : "gambolix";
 }
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,18 +30,16 @@ int main(int argc, char** argv) {
   SaverOptions options;
   std::string error;
   if (!ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"), options, error)) {
-    std::fprintf(stderr, "gambolix: %s\n", error.c_str());
+    std::fprintf(stderr, "gambolix: %s\nRun gambolix --help for the options.\n", error.c_str());
     return 2;
   }
   if (options.mode == SaverMode::Help) {
     std::fputs(SaverUsage().c_str(), stdout);
     return 0;
   }
-  // The engine finds the project by putting "apj" in place of the last three
-  // characters: a project given by name must already end so.
-  if (!options.project.empty() && !EndsWith(options.project, "apj")) {
-    std::fprintf(stderr, "gambolix: a project path ends in .apj: %s\n", options.project.c_str());
-    return 2;
+  if (options.mode == SaverMode::Version) {
+    std::printf("gambolix %s\n", GBX_VERSION);
+    return 0;
   }
   return RunSaver(options, OwnPath(argc > 0 ? argv[0] : nullptr));
 }

@@ -106,12 +106,25 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
+// The name under which the picture from `file` is written beside a project:
+// `name`, with ".bmp" in place of its ending when `file` is a PNG.
+std::string WrittenPictureName(const std::string& name, const std::string& file) {
+  std::vector<uint8_t> head;
+  if (name.empty() || file.empty() || !ReadFile(file, head) || !IsPng(head)) return name;
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.find_last_of("/\\");
+  const bool hasEnding = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasEnding ? name.substr(0, dot) : name) + ".bmp";
+}
+
 // Stores the picture slot's fields (and the picture, where the layout has it).
 bool WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& where,
                   bool isBackdrop, bool embedded, std::vector<NamedFile>& files,
                   std::string& error) {
   PictureSlotRecord record;
-  record.name = slot.name;
+  // A picture written beside the project is a BMP file, whatever it was
+  // made from: a PNG's name takes the ending ".bmp", here and in the project.
+  record.name = embedded ? slot.name : WrittenPictureName(slot.name, slot.file);
   record.present = slot.present;
   record.word1 = slot.word1;
   record.word2 = slot.word2;
@@ -143,7 +156,7 @@ bool WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& w
   }
   std::vector<uint8_t> bmp;
   if (!LoadPicture(slot.file, where + ".file", std::nullopt, bmp, error)) return false;
-  return AddNamedFile(files, slot.name, std::move(bmp), where + ".name", error);
+  return AddNamedFile(files, record.name, std::move(bmp), where + ".name", error);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "engine/core/services.h"
 #include "engine/core/size_text.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/text_label.h"
+#include "engine/shell/frame_rate_meter.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_audio.h"
@@ -31,7 +34,10 @@
 
 namespace {
 
+// Usage errors end with 2, as command-line tools do; a file that cannot be
+// read or written, or a show that ends on an error, with 1.
 constexpr int kUsageStatus = 2;
+constexpr int kFailedStatus = 1;
 // The largest frame count or interval (the counts are 32-bit).
 constexpr int32_t kMaxCount = INT32_MAX;
 
@@ -114,6 +120,27 @@ RgbPicture DeviceScreen(const HeadlessDevice& device, int32_t width, int32_t hei
   return picture;
 }
 
+// The frame-rate label over the bottom-left corner of `picture`.
+void StampFrameRate(RgbPicture& picture, double rate) {
+  const TextLabel label = RenderTextLabel(FrameRateText(rate), FrameRateLabelScale(picture.height));
+  const Rect at = FrameRateLabelRect(picture.width, picture.height, label.width, label.height);
+  for (int32_t y = at.top; y < at.bottom; ++y) {
+    for (int32_t x = at.left; x < at.right; ++x) {
+      const uint32_t colour = label.At(x - at.left, y - at.top);
+      uint8_t* p = picture.rgb.data() + (size_t(y) * size_t(picture.width) + size_t(x)) * 3;
+      p[0] = uint8_t(colour >> 16);
+      p[1] = uint8_t(colour >> 8);
+      p[2] = uint8_t(colour);
+    }
+  }
+}
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // A bar such as "[#####.....] 120/300" rewritten in place.
 void ShowProgress(int32_t done, int32_t total) {
   constexpr int kBarWidth = 40;
@@ -129,48 +156,45 @@ void ShowProgress(int32_t done, int32_t total) {
 // terminal).
 constexpr int32_t kLongRender = 50;
 
+// A usage error: the reason, a hint at the help, status 2.
+int Usage(const std::string& reason) {
+  std::cerr << "gbx render: " << reason << "\nRun gbx render --help for the options.\n";
+  return kUsageStatus;
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& o) {
-  if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384) {
-    std::cerr << "gbx render: the size must be between 1x1 and 16384x16384\n";
-    return kUsageStatus;
-  }
-  if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32) {
-    std::cerr << "gbx render: --bits must be 8, 16, 24 or 32\n";
-    return kUsageStatus;
-  }
-  if (o.frames < 1 || o.every < 1) {
-    std::cerr << "gbx render: --frames and --every must be at least 1\n";
-    return kUsageStatus;
-  }
+  if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384)
+    return Usage("the size must be between 1x1 and 16384x16384");
+  if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
+    return Usage("--bits must be 8, 16, 24 or 32");
+  if (o.frames < 1 || o.every < 1) return Usage("--frames and --every must be at least 1");
   if (!o.outDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.outDir, ec);
     if (ec) {
       std::cerr << "gbx render: cannot make " << o.outDir << ": " << ec.message() << "\n";
-      return kUsageStatus;
+      return kFailedStatus;
     }
   }
 
   HeadlessHost host;
   host.screen = ScreenInfo{o.width, o.height, o.bits, o.bits == 8};
-  host.echoBoxes = true;  // the show's message boxes go to standard error
-  host.timeSeconds = 0;   // a random show type is the same on every render
+  // The show's message boxes and report lines go to standard error.
+  host.echoBoxes = true;
+  host.reportPrefix = "gbx render: ";
+  host.timeSeconds = 0;  // a random show type is the same on every render
   if (!o.desktop.empty()) {
     std::string error;
     if (!LoadDesktop(o.desktop, host, error)) {
       std::cerr << "gbx render: " << error << "\n";
-      return kUsageStatus;
+      return kFailedStatus;
     }
   }
 
-  // The saver's own command line: the project path stands for the saver's
-  // path (its last three characters become "apj", so Sea.scr plays Sea.apj).
-  std::string played;
-  if (ProjectPathForSaver(o.project, played) && played != o.project) {
-    std::cerr << "gbx render: playing " << played << "\n";
-  }
+  // The saver's own command line, with the project named: it is played as
+  // given, whatever it is called.
   std::vector<std::string> args = {o.project, o.preview ? "/p" : "/s"};
   HeadlessWindow window(args, o.width, o.height);
   // A preview without a picture of its own shows the saver's bitmap 102.
@@ -189,13 +213,14 @@ int RunRender(const RenderOptions& o) {
   platform.audio = &audio;
   platform.files = &files;
   SaverSession session(platform);
+  session.projectPath = o.project;
 
   std::ofstream trace;
   if (!o.trace.empty()) {
     trace.open(o.trace, std::ios::binary | std::ios::trunc);
     if (!trace) {
       std::cerr << "gbx render: cannot write " << o.trace << "\n";
-      return kUsageStatus;
+      return kFailedStatus;
     }
   }
 
@@ -210,11 +235,13 @@ int RunRender(const RenderOptions& o) {
   std::vector<RgbPicture> sheetFrames;
   bool writeFailed = false;
   int32_t frame = 0;
+  FrameRateMeter meter;
   window.onIdlePass = [&](HeadlessWindow& w) {
     if (frame >= total) return;
     // On idle pass k the show has drawn k frames: the first one at set-up and
     // one per earlier pass.
     const Viewer* viewer = session.pTheViewer.get();
+    meter.Frame(NowMicros());
     if (trace.is_open()) trace << TraceLine(frame, viewer) << "\n";
     if (frame % o.every == 0) {
       RgbPicture picture;
@@ -225,6 +252,7 @@ int RunRender(const RenderOptions& o) {
       } else {
         picture = ToRgb(presenter.screen);
       }
+      if (o.showFps && !o.preview && picture.width > 0) StampFrameRate(picture, meter.Rate());
       if (!o.outDir.empty() && picture.width > 0) {
         char name[32];
         std::snprintf(name, sizeof name, "frame%05d.png", frame);
@@ -241,7 +269,7 @@ int RunRender(const RenderOptions& o) {
     if (frame == total || writeFailed) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
 
-  const int32_t exitCode = RunScreenSaver(session);
+  RunScreenSaver(session);
 
   if (!o.sheet.empty() && !sheetFrames.empty()) {
     const RgbPicture sheet = ContactSheet(sheetFrames, columns);
@@ -258,8 +286,13 @@ int RunRender(const RenderOptions& o) {
       writeFailed = true;
     }
   }
-  if (writeFailed) return kUsageStatus;
-  return exitCode;
+  if (o.outDir.empty() && o.sheet.empty() && o.trace.empty())
+    std::cerr << "gbx render: nothing was written (give --out, --sheet or --trace)\n";
+  if (session.services.Failed()) {
+    std::cerr << "gbx render: " << ShowEndLine(session) << "\n";
+    return kFailedStatus;
+  }
+  return writeFailed ? kFailedStatus : 0;
 }
 
 void AddRenderCommand(CLI::App& app) {
@@ -285,12 +318,12 @@ void AddRenderCommand(CLI::App& app) {
   render->add_option("--trace", options->trace,
                      "JSON lines: every instance's state, one line per frame");
   render->add_flag("--preview", options->preview, "Render the preview picture instead");
+  render->add_flag("--fps", options->showFps,
+                   "Draw the measured frames a second in the corner of every written frame");
   render->callback([options, size]() {
     int32_t w = 0, h = 0;
-    if (!ParseSize(*size, w, h)) {
-      std::cerr << "gbx render: --size wants WxH, such as 1024x768\n";
-      throw CLI::RuntimeError(kUsageStatus);
-    }
+    if (!ParseSize(*size, w, h))
+      throw CLI::RuntimeError(Usage("--size wants WxH, such as 1024x768"));
     options->width = w;
     options->height = h;
     const int status = RunRender(*options);

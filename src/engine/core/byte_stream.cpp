@@ -1,7 +1,9 @@
 #include "engine/core/byte_stream.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 bool ByteStream::ReadU16(uint16_t& value) {
   uint8_t b[2];
@@ -46,14 +48,24 @@ bool MemoryStream::Seek(int64_t position) {
   return true;
 }
 
-std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
+std::unique_ptr<FileStream> FileStream::Open(const std::string& path, std::string* reason) {
+  auto refuse = [reason](const std::string& why) {
+    if (reason) *reason = why;
+    return nullptr;
+  };
   std::error_code error;
   const std::filesystem::path file(path);
-  if (!std::filesystem::is_regular_file(file, error)) return nullptr;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (error) return refuse(error.message());
+  if (std::filesystem::is_directory(status))
+    return refuse(std::make_error_code(std::errc::is_a_directory).message());
+  if (!std::filesystem::is_regular_file(status)) return refuse("Not a regular file");
   const uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size > uintmax_t(INT64_MAX)) return nullptr;
+  if (error) return refuse(error.message());
+  if (size > uintmax_t(INT64_MAX))
+    return refuse(std::make_error_code(std::errc::file_too_large).message());
   std::FILE* opened = std::fopen(path.c_str(), "rb");
-  if (!opened) return nullptr;
+  if (!opened) return refuse(std::error_code(errno, std::generic_category()).message());
   return std::unique_ptr<FileStream>(new FileStream(opened, int64_t(size)));
 }
 

@@ -55,8 +55,9 @@ class MemoryStream : public ByteStream {
 
 class FileStream : public ByteStream {
  public:
-  // Null when the file cannot be opened for reading (or is a directory).
-  static std::unique_ptr<FileStream> Open(const std::string& path);
+  // Null when the file cannot be opened for reading (or is no regular
+  // file); `reason` then receives the system's words for why.
+  static std::unique_ptr<FileStream> Open(const std::string& path, std::string* reason = nullptr);
   ~FileStream() override;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;

@@ -45,3 +45,7 @@ enum class ExitCode : int32_t {
 
 // The code as the process reports it.
 inline int32_t ToInt(ExitCode code) { return static_cast<int32_t>(code); }
+
+// What a code means, in a few words for a line on standard error; null for a
+// value that is none of the codes above.
+const char* ExitCodeMeaning(ExitCode code);

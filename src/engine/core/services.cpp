@@ -32,17 +32,23 @@ int Services::InfoBox(int condition, const char* message, const char* detail) co
   return ShowBox(host_, condition, BoxKind::Information, "Information", message, detail);
 }
 
-void Services::ExitWithCode(ExitCode code) {
+void Services::ExitWithCode(ExitCode code, ExitNote note) {
   char line[64];
   std::snprintf(line, sizeof line, "Exiting with code %ld\n", long(ToInt(code)));
   DebugLog(line);
   exitCode_ = code;
   exitPending_ = true;
+  if (code != ExitCode::Normal) failed_ = true;
+  if (code == ExitCode::Normal || note == ExitNote::Shown || !reported_.insert(code).second) return;
+  const char* meaning = ExitCodeMeaning(code);
+  host_.ReportLine("exit code " + std::to_string(ToInt(code)) + ": " +
+                   (meaning ? meaning : "no such code"));
 }
 
 void Services::ClearExitRequest() {
   exitCode_ = ExitCode::Normal;
   exitPending_ = false;
+  failed_ = false;
 }
 
 bool DebugLogEnabled() {

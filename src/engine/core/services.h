@@ -5,10 +5,17 @@
 // only reads files makes its own.
 #include <cstdint>
 #include <functional>
+#include <set>
 
 #include "engine/core/exit_codes.h"
 
 class Host;
+
+// Whether the user has been told why the show is to end.
+enum class ExitNote {
+  Report,  // not yet: the request is reported on the host's report line
+  Shown,   // a message box said it
+};
 
 class Services {
  public:
@@ -27,13 +34,23 @@ class Services {
 
   // Requests the end of the program with `code` (a later request replaces
   // the code). The caller goes on with its current step; the timing loop
-  // ends at its next turn.
-  void ExitWithCode(ExitCode code);
+  // ends at its next turn. A code other than Normal ends the show on an
+  // error; unless a box has said why, the host reports the code and its
+  // meaning in one line (once per code).
+  void ExitWithCode(ExitCode code, ExitNote note = ExitNote::Report);
   bool ExitPending() const { return exitPending_; }
   // The code of the last request; Normal while none is pending.
   ExitCode PendingExitCode() const { return exitCode_; }
-  // Forgets any request.
+  // Forgets any request (and that the show failed).
   void ClearExitRequest();
+
+  // The show cannot go on and ends on an error even where the code it asks
+  // for is Normal (a project that cannot be loaded, no room for its files);
+  // the message has been shown.
+  void MarkFailed() { failed_ = true; }
+  // Whether the show ends (or ended) on an error: it was marked so, or a
+  // code other than Normal was asked for (a later Normal does not undo it).
+  bool Failed() const { return failed_; }
 
   // The trace: off in normal use; GBX_DEBUG=1 in the environment sends it to
   // standard error, and every line also reaches `traceSink` when one is set
@@ -45,6 +62,8 @@ class Services {
   Host& host_;
   ExitCode exitCode_ = ExitCode::Normal;
   bool exitPending_ = false;
+  bool failed_ = false;
+  std::set<ExitCode> reported_;
 };
 
 // Whether GBX_DEBUG asks for the trace on standard error.

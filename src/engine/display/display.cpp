@@ -32,7 +32,7 @@ int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int3
     }
     if (opened != DeviceOpenResult::Ok) {
       services.ErrorBox(1, "Failed to initialise DirectDraw");
-      services.ExitWithCode(ExitCode::StartFailed);
+      services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
       return 0;
     }
     device = platform.device;
@@ -53,7 +53,10 @@ int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int3
     }
   }
   // Widths the table does not know (nearly every screen made since) are used
-  // at their own size rather than refused.
+  // at their own size rather than refused, and so are screens lower than the
+  // table's entry for their width (1280 x 800 is no 1280 x 1024): a display
+  // taller than the screen would be shown shifted and cropped.
+  if (nMode >= 0 && height < aModes[nMode][1]) nMode = -1;
   if (nMode >= 0) {
     nDisplayWidth = aModes[nMode][0];
     nDisplayHeight = aModes[nMode][1];
@@ -105,6 +108,8 @@ void Display::ReleaseEverything() {
   for (auto& item : apItems) ReleaseSurface(item->surface);
   apItems.clear();
   nItems = 0;
+  pictures.Clear();
+  turnedPictures.Clear();
 }
 
 // --- Surface operations: one call, the active back-end's way ---

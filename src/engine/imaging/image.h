@@ -137,6 +137,20 @@ struct BitmapInfo {
   std::vector<uint8_t> colourTable;
 };
 
+// The opaque pixels of a picture as runs of columns, row by row (stored
+// rows, bottom row first): what a keyed blit copies, found once when the
+// picture is made rather than on every blit.
+struct OpaqueRuns {
+  struct Run {
+    int32_t begin;  // first opaque column
+    int32_t end;    // one past the last
+  };
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> rowStart;  // height + 1 offsets into runs
+  std::vector<Run> runs;
+};
+
 class Image {
  public:
   Image() = default;
@@ -145,9 +159,15 @@ class Image {
   Image& operator=(const Image&) = delete;
 
   // --- Storage (the null-safe queries answer 0 for an absent image) ---
-  static int32_t Width(const Image* image);
-  static int32_t Height(const Image* image);
-  static int32_t BitCount(const Image* image);
+  static int32_t Width(const Image* image) {
+    return image && image->info ? image->info->header.width : 0;
+  }
+  static int32_t Height(const Image* image) {
+    return image && image->info ? image->info->header.height : 0;
+  }
+  static int32_t BitCount(const Image* image) {
+    return image && image->info ? image->info->header.bitCount : 0;
+  }
   static int32_t RowBytes(const Image* image, int32_t width = -1);
   static int32_t ImageBytes(const Image* image);
   int32_t Width() const { return Width(this); }
@@ -212,6 +232,12 @@ class Image {
   bool Rotate(int32_t degrees);
   // The side of the square canvas Rotate turns the picture on.
   int64_t RotationSide() const;
+  // A copy of `source` mirrored and flipped as asked and turned by
+  // `degrees`, made in one pass: the picture that a copy followed by
+  // MirrorHorizontal, FlipVertical and Rotate gives, with its opaque runs
+  // (unturned, as Rotate leaves it, when the canvas would pass the bounds).
+  static std::unique_ptr<Image> TurnedCopy(const Image& source, bool mirror, bool flip,
+                                           int32_t degrees);
   // False, with no copies kept, when a copy cannot be made.
   bool MakeRotations();
   void MirrorHorizontal();
@@ -220,6 +246,14 @@ class Image {
 
   // --- Surface operations (blit.cpp) ---
   void Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode code);
+  // The keyed blit of `source` whose opaque pixels inside the picture-sized
+  // area at top-down (runsX, runsY) are `runs`: the same pixels as Blt with
+  // BlitCode::Keyed, copied run by run. Rectangles that reach beyond that
+  // area take Blt itself.
+  void BltKeyedRuns(Image* source, const OpaqueRuns& runs, Point runsAt, const Rect& rect,
+                    Point sourceOrigin);
+  // The opaque runs of the picture as it is now.
+  std::shared_ptr<const OpaqueRuns> FindOpaqueRuns() const;
   void Fill(int red, int green, int blue);
   void OpaqueExtent(Rect& extent) const;
 
@@ -245,6 +279,10 @@ class Image {
   int32_t reserved = 0;
   int32_t rotateInWidth = 0;
   int32_t frameExtra = 0;
+  // The opaque runs of the pixels as the draw list made them; whoever
+  // changes the pixels afterwards drops them (the operations of this class
+  // do).
+  std::shared_ptr<const OpaqueRuns> opaqueRuns;
 
   // Makes `colours` point at the table inside `info` again.
   void PointColours();

@@ -27,6 +27,9 @@ class Host {
 
   // A modal box; returns when the user has dismissed it.
   virtual void ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) = 0;
+  // One line for whoever runs the program (standard error on a desktop): why
+  // the show ends where no box says it. Dropped by default.
+  virtual void ReportLine(const std::string& line) { (void)line; }
 
   virtual ScreenInfo Screen() = 0;
 

@@ -106,7 +106,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
   int32_t count = 0;
   if (!ReadActorCount(reader, content.bFilesEmbedded != 0, count)) {
     services.ErrorBox(1, kDamagedFileMessage, szProjectPath);
-    services.ExitWithCode(ExitCode::StartFailed);
+    services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
     return;
   }
 
@@ -117,7 +117,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
     bool listEnds = false;
     if (content.bFilesEmbedded) {
       if (!record.ReadActor(project, services, szProjectPath)) {
-        services.ExitWithCode(ExitCode::StartFailed);
+        services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
         // Nothing after a truncation can be read; one message is enough.
         listEnds = project.Remaining() == 0;
       }
@@ -131,7 +131,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
       std::string fileName;
       if (!ReadActorFileName(reader, fileName)) {
         services.ErrorBox(1, kDamagedFileMessage, szProjectPath);
-        services.ExitWithCode(ExitCode::StartFailed);
+        services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
         break;
       }
       fileName = UpToFirstZero(fileName);
@@ -143,7 +143,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
       // Beside the project first, then the current directory.
       const std::string path = NamedFilePath(szProjectPath, fileName);
       if (!record.OpenActorFile(path.c_str(), services))
-        services.ExitWithCode(ExitCode::StartFailed);
+        services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
       catalogueName = fileName;
     }
 

@@ -233,7 +233,22 @@ bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package
   // package that is no archive: loading ends on the generic path.
   if (!load.files) return false;
   std::unique_ptr<ZipDirectory> list = ReadZipDirectory(path);
-  if (!list) return false;
+  if (!list) {
+    services.ErrorBox(1, "Cannot open the screensaver file: it is no readable ZIP package",
+                      path.c_str());
+    return false;
+  }
+  // Without its project a package cannot play: nothing is unpacked for it.
+  const bool hasProject =
+      std::any_of(list->members.begin(), list->members.end(),
+                  [](const ZipMember& m) { return m.name == kPackagedProjectName; });
+  if (!hasProject) {
+    const std::string message =
+        std::string("Cannot open the screensaver file: the package holds no ") +
+        kPackagedProjectName;
+    services.ErrorBox(1, message.c_str(), path.c_str());
+    return false;
+  }
   if (int64_t(list->members.size()) > kMaxPackageMembers ||
       list->totalSize > uint64_t(kMaxPackageBytes))
     return RefuseLargePackage(services, *list, path.c_str());
@@ -271,6 +286,7 @@ bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package
       // The process may not simply end inside a library: the exit is requested
       // and the load stops here.
       services.ExitWithCode(ExitCode::Normal);
+      services.MarkFailed();
       return false;
     }
   }

@@ -73,6 +73,7 @@ std::string PackageDirectory(const std::string& path);
 // larger of the trailing size and the members' sizes, unpacks there and
 // points szProjectPath at the unpacked "GBXxxx.apj". False when loading must
 // stop: not enough space (the message has been shown and the exit with code
-// 0 requested), a package that cannot be read or is too large, no private
-// folder, or a path that does not fit.
+// 0 requested), a package that cannot be read, holds no "GBXxxx.apj" or is
+// too large (each with its message), no private folder, or a path that does
+// not fit.
 bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package);

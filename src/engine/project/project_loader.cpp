@@ -249,10 +249,14 @@ bool LoadProject(ProjectLoad& load) {
     }
   }
 
-  std::unique_ptr<FileStream> project = FileStream::Open(content.szProjectPath);
+  std::string reason;
+  std::unique_ptr<FileStream> project = FileStream::Open(content.szProjectPath, &reason);
   if (!project) {
     load.services.DebugLog("File is invalid");
     load.services.DebugLog(content.szProjectPath);
+    // The system's reason, so that the user knows what to mend.
+    const std::string message = "Cannot open the screensaver file: " + reason;
+    load.services.ErrorBox(1, message.c_str(), content.szProjectPath);
     return false;
   }
   return ReadProjectStream(load, *project);

@@ -58,11 +58,12 @@ void OnCreate(SaverSession& session) {
 
   viewer.process.bPreviewMode = args[1][1] == 'p';
 
-  std::string projectPath;
-  if (!ProjectPathForSaver(args[0], projectPath)) {
+  std::string projectPath = session.projectPath;
+  if (projectPath.empty() && !ProjectPathForSaver(args[0], projectPath)) {
     // The path must leave room for "apj" in the 256-byte path field.
     services.ErrorBox(1, "Unusable screensaver path: program will terminate", args[0].c_str());
     services.ExitWithCode(ExitCode::Normal);
+    services.MarkFailed();
     return;
   }
   if (!viewer.Load(projectPath.c_str())) {
@@ -198,4 +199,13 @@ int32_t RunScreenSaver(SaverSession& session) {
   // temporary files go with it.
   if (session.pTheViewer) ScreenSaverProc(session, WindowMessage{SaverMessage::Destroy, 0, 0});
   return ProgramExitCode(session);
+}
+
+int ProcessStatus(const SaverSession& session) {
+  return session.services.Failed() ? kStatusShowFailed : 0;
+}
+
+std::string ShowEndLine(const SaverSession& session) {
+  if (!session.services.Failed()) return std::string();
+  return "the show ended with exit code " + std::to_string(ProgramExitCode(session));
 }

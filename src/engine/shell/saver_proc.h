@@ -22,6 +22,9 @@ struct SaverSession {
 
   Platform& platform;
   Services services;
+  // The project the user named, played as given; empty: the saver's own
+  // path with "apj" in place of its last three characters.
+  std::string projectPath;
   // The engine, or null before window creation and after destruction.
   std::unique_ptr<Viewer> pTheViewer;
 };
@@ -45,8 +48,19 @@ int64_t DefScreenSaverProc(SaverSession& session, const WindowMessage& message);
 // window (the Create message), takes and dispatches messages until the window
 // has been destroyed or an exit is pending, destroys it if it still exists so
 // that the show is torn down, and returns the program's exit code: the
-// recorded code of a pending exit, else 0.
+// recorded code of a pending exit, else 0. Whether the show ended on an
+// error is session.services.Failed() (a code of 0 does not say: a project
+// that cannot be loaded ends with 0 after its message).
 int32_t RunScreenSaver(SaverSession& session);
+
+// The process status for the end of a run: 0 when the show ended normally
+// (the user's input, the end of a render), 1 when it ended on an error. The
+// engine's own code needs more than the 8 bits a status keeps: front-ends
+// print it (ShowEndLine).
+inline constexpr int kStatusShowFailed = 1;
+int ProcessStatus(const SaverSession& session);
+// "the show ended with exit code N" for a run that failed, else empty.
+std::string ShowEndLine(const SaverSession& session);
 
 // The project path for a saver path: the path with its last three characters
 // replaced by "apj". False when the path has 255 characters or more (the

@@ -32,18 +32,18 @@ namespace {
 
 // The desktop copy: a 24-bit picture of the screen as the user left it,
 // keyed (or remapped at 8 bits) so that none of it reads as transparent.
-// Null when no copy can be had.
-std::unique_ptr<Image> CopyDesktop(Viewer& v) {
+// Null when no copy can be had or none is `wanted`.
+std::unique_ptr<Image> CopyDesktop(Viewer& v, bool wanted) {
   auto image = std::make_unique<Image>();
   const int32_t width = v.screen.nScreenWidth, height = v.screen.nScreenHeight;
-  if (width > 0 && height > 0) image->Create(24, width, height);
+  if (wanted && width > 0 && height > 0) image->Create(24, width, height);
   if (width == 0) {
     v.services.ErrorBox(1, "False rect passed: exiting");
-    v.services.ExitWithCode(ExitCode::ZeroWidth);
+    v.services.ExitWithCode(ExitCode::ZeroWidth, ExitNote::Shown);
   }
   if (height == 0) {
     v.services.ErrorBox(1, "False rect passed: exiting");
-    v.services.ExitWithCode(ExitCode::ZeroHeight);
+    v.services.ExitWithCode(ExitCode::ZeroHeight, ExitNote::Shown);
   }
   if (width <= 0 || height <= 0 || image->Empty() || !image->pixels) return nullptr;
 
@@ -80,6 +80,7 @@ bool Viewer::Load(const char* projectPath) {
   if (!projectPath || std::strlen(projectPath) >= sizeof project.szProjectPath) {
     services.ErrorBox(1,
                       "Errors occurred while loading the screensaver file: program will terminate");
+    services.MarkFailed();
     return false;
   }
   std::snprintf(project.szProjectPath, sizeof project.szProjectPath, "%s", projectPath);
@@ -103,6 +104,7 @@ bool Viewer::Load(const char* projectPath) {
     if (!abandoned) {
       services.ErrorBox(
           1, "Errors occurred while loading the screensaver file: program will terminate");
+      services.MarkFailed();
     }
     return false;
   }
@@ -118,7 +120,9 @@ bool Viewer::Load(const char* projectPath) {
   if (process.bPreviewMode) return true;
   if (InputSinceSnapshot()) return false;
 
-  pDesktopImage = CopyDesktop(*this);
+  // Only a show that lies over the desktop keeps a copy of it; the others
+  // meet the same size checks without taking one.
+  pDesktopImage = CopyDesktop(*this, project.bXorMode || show.Is(BackdropMode::Desktop));
   return true;
 }
 
@@ -174,7 +178,7 @@ bool Viewer::Initialise(SaverWindow* window) {
                 int(screen.nScreenHeight), int(screen.nDisplayBits));
   services.DebugLog(line);
   if (!display.DXInit(window, screen.nScreenWidth, screen.nScreenHeight, screen.nDisplayBits)) {
-    services.ExitWithCode(ExitCode::StartFailed);
+    services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);  // DXInit said why
   }
 
   // World to screen. The world's right and bottom edges stretch by the ratio

@@ -11,6 +11,11 @@ void HeadlessHost::ShowMessageBox(BoxKind kind, const std::string& title, const 
   if (echoBoxes) std::fprintf(stderr, "%s: %s", title.c_str(), text.c_str());
 }
 
+void HeadlessHost::ReportLine(const std::string& line) {
+  reports.push_back(line);
+  if (echoBoxes) std::fprintf(stderr, "%s%s\n", reportPrefix.c_str(), line.c_str());
+}
+
 int16_t HeadlessHost::KeyState(int scanCode) {
   if (scanCode < 0 || scanCode > 255) return 0;
   return keyStates[scanCode];

@@ -19,6 +19,7 @@ struct RecordedBox {
 class HeadlessHost : public Host {
  public:
   void ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) override;
+  void ReportLine(const std::string& line) override;
   ScreenInfo Screen() override { return screen; }
   int16_t KeyState(int scanCode) override;
   CursorPos Cursor() override { return cursor; }
@@ -49,5 +50,10 @@ class HeadlessHost : public Host {
   bool noDesktop = false;
 
   std::vector<RecordedBox> boxes;
+  // Report lines, in order.
+  std::vector<std::string> reports;
+  // Boxes and report lines also go to standard error, the lines after
+  // `reportPrefix`.
   bool echoBoxes = false;
+  std::string reportPrefix;
 };

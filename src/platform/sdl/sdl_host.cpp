@@ -135,6 +135,10 @@ void SdlHost::WatchKeys() {
   watching_ = true;
 }
 
+void SdlHost::ReportLine(const std::string& line) {
+  std::fprintf(stderr, "gambolix: %s\n", line.c_str());
+}
+
 void SdlHost::ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s: %s", title.c_str(), text.c_str());
   if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);

@@ -28,6 +28,8 @@ class SdlHost : public Host {
   SdlHost& operator=(const SdlHost&) = delete;
 
   void ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) override;
+  // On standard error, after the program's name.
+  void ReportLine(const std::string& line) override;
   ScreenInfo Screen() override { return screen; }
   int16_t KeyState(int scanCode) override;
   CursorPos Cursor() override;
