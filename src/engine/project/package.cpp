@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/core/byte_stream.h"
 #include "engine/core/services.h"
@@ -49,18 +50,24 @@ bool NameStaysInside(const std::string& name) {
   return true;
 }
 
-// Notes `path` as made by this show, once.
-void Note(UnpackedPackage& unpacked, const std::string& path) {
-  if (std::find(unpacked.written.begin(), unpacked.written.end(), path) == unpacked.written.end())
-    unpacked.written.push_back(path);
-}
+// What unpacking has made so far, in order, and the same as a set for the
+// look-ups (a package may have thousands of members).
+struct Made {
+  UnpackedPackage& unpacked;
+  std::unordered_set<std::string> paths;
+  bool Holds(const std::string& path) const { return paths.count(path) != 0; }
+  // Notes `path` as made by this show, once.
+  void Note(const std::string& path) {
+    if (paths.insert(path).second) unpacked.written.push_back(path);
+  }
+};
 
 // Creates the directories that `name` passes through below `directory`, each
 // a real directory (not a symbolic link to one). `wholeName` also makes the
 // last component a directory. Inside the show's private folder every folder
 // there was made by this show.
 bool MakeParents(FileSystem& files, const std::string& directory, const std::string& name,
-                 bool wholeName, UnpackedPackage& unpacked) {
+                 bool wholeName, Made& made) {
   std::string path = directory;
   size_t start = 0;
   for (;;) {
@@ -68,7 +75,7 @@ bool MakeParents(FileSystem& files, const std::string& directory, const std::str
     if (slash == std::string::npos) break;
     if (slash > start) {
       path += name.substr(start, slash - start);
-      Note(unpacked, path);
+      made.Note(path);
       if (!files.MakeFolder(path)) return false;
       path += '/';
     }
@@ -76,7 +83,7 @@ bool MakeParents(FileSystem& files, const std::string& directory, const std::str
   }
   if (wholeName && start < name.size()) {
     path += name.substr(start);
-    Note(unpacked, path);
+    made.Note(path);
     if (!files.MakeFolder(path)) return false;
   }
   return true;
@@ -160,25 +167,27 @@ int ExtractAll(const ZipDirectory& list, const std::string& directory, FileSyste
   int result = 0;
   std::string base = directory;
   if (!base.empty() && base.back() != '/') base += '/';
+  Made made{unpacked, {unpacked.written.begin(), unpacked.written.end()}};
   for (const ZipMember& member : list.members) {
     if (member.symbolicLink || !NameStaysInside(member.name)) {
       result = kMemberRefused;
       continue;
     }
-    if (!MakeParents(files, base, member.name, member.directory, unpacked)) {
+    if (!MakeParents(files, base, member.name, member.directory, made)) {
       result = kMemberFailed;
       continue;
     }
     if (member.directory) continue;
     const std::string target = base + member.name;
-    if (std::find(unpacked.written.begin(), unpacked.written.end(), target) !=
-        unpacked.written.end()) {
+    if (made.Holds(target)) {
       result = kMemberRefused;  // a second member of the same name
       continue;
     }
     // Noted first, so that what a failure leaves is known to be ours.
-    unpacked.written.push_back(target);
+    made.Note(target);
     if (!ExtractMember(list.archive, member, target, files)) {
+      // Nothing of it is left: the name is free again.
+      made.paths.erase(target);
       unpacked.written.pop_back();
       result = kMemberFailed;
     }
