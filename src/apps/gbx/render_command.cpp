@@ -1,6 +1,10 @@
 #include "apps/gbx/render_command.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -26,7 +30,11 @@
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
+#ifdef _WIN32
+#include "platform/win32/win32_files.h"
+#else
 #include "platform/posix/posix_files.h"
+#endif
 #include "resources/saver_bitmap.h"
 
 namespace {
@@ -181,7 +189,11 @@ int RunRender(const RenderOptions& o) {
   // memory surfaces shown through the presenter otherwise.
   HeadlessDevice device(o.width, o.height, o.bits == 8 ? 32 : o.bits);
   HeadlessAudio audio;
+#ifdef _WIN32
+  Win32Files files;
+#else
   PosixFiles files;
+#endif
   Platform platform{host};
   platform.window = &window;
   platform.presenter = &presenter;
@@ -200,7 +212,12 @@ int RunRender(const RenderOptions& o) {
     }
   }
 
-  const bool progress = o.progress && !o.preview && o.frames > kLongRender && isatty(2);
+  const bool progress = o.progress && !o.preview && o.frames > kLongRender &&
+#ifdef _WIN32
+                        _isatty(2);
+#else
+                        isatty(2);
+#endif
   const int32_t total = o.preview ? 1 : o.frames;
   // The sheet keeps thumbnails only, small enough that thousands fit: about
   // 4096 pixels across at most, 256 per thumbnail at most.

@@ -1,0 +1,95 @@
+#include "platform/win32/win32_audio.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdio>
+
+#include "engine/core/services.h"
+#include "platform/win32/win32_window.h"
+
+namespace {
+
+void Trace(const char* format, const char* text, long long value) {
+  if (!DebugLogEnabled()) return;
+  std::fprintf(stderr, format, text, value);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+Win32Audio::~Win32Audio() { SilenceAll(); }
+
+void Win32Audio::SilenceAll() { sndPlaySoundA(nullptr, 0); }
+
+bool Win32Audio::PlayWave(const std::string& path, bool loop) {
+  const BOOL played = sndPlaySoundA(path.c_str(), SND_ASYNC | (loop ? SND_LOOP : 0));
+  Trace("sndPlaySoundA %s: %lld", path.c_str(), static_cast<long long>(played));
+  return played != FALSE;
+}
+
+void Win32Audio::StopWave() { sndPlaySoundA(nullptr, 0); }
+
+int32_t Win32Audio::MidiOutputDevices() { return int32_t(midiOutGetNumDevs()); }
+
+bool Win32Audio::QueryMidiMapper() {
+  MIDIOUTCAPSA caps{};
+  return midiOutGetDevCapsA(MIDI_MAPPER, &caps, sizeof caps) == MMSYSERR_NOERROR;
+}
+
+uint32_t Win32Audio::OpenSequence(const std::string& path) {
+  MCI_OPEN_PARMSA open{};
+  open.lpstrDeviceType = "sequencer";
+  open.lpstrElementName = path.c_str();
+  const MCIERROR error =
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, DWORD_PTR(&open));
+  Trace("MCI_OPEN sequencer %s: error %lld", path.c_str(), static_cast<long long>(error));
+  return error == 0 ? uint32_t(open.wDeviceID) : 0;
+}
+
+std::optional<uint32_t> Win32Audio::SequenceLength(uint32_t device) {
+  MCI_SET_PARMS set{};
+  set.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
+  if (mciSendCommandA(device, MCI_SET, MCI_SET_TIME_FORMAT, DWORD_PTR(&set)) != 0)
+    return std::nullopt;
+  MCI_STATUS_PARMS status{};
+  status.dwItem = MCI_SEQ_STATUS_PORT;
+  if (mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM, DWORD_PTR(&status)) != 0)
+    return std::nullopt;
+  status = MCI_STATUS_PARMS{};
+  status.dwItem = MCI_STATUS_LENGTH;
+  status.dwTrack = 1;
+  if (mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, DWORD_PTR(&status)) != 0)
+    return std::nullopt;
+  return uint32_t(status.dwReturn);
+}
+
+bool Win32Audio::PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
+                              std::optional<uint32_t> toMs, SaverWindow* notify) {
+  MCI_PLAY_PARMS play{};
+  DWORD flags = 0;
+  if (auto* window = dynamic_cast<Win32SaverWindow*>(notify); window && window->Handle()) {
+    play.dwCallback = DWORD_PTR(window->Handle());
+    flags |= MCI_NOTIFY;
+  }
+  if (fromMs) {
+    play.dwFrom = *fromMs;
+    flags |= MCI_FROM;
+  }
+  if (toMs) {
+    play.dwTo = *toMs;
+    flags |= MCI_TO;
+  }
+  const MCIERROR error = mciSendCommandA(device, MCI_PLAY, flags, DWORD_PTR(&play));
+  Trace("MCI_PLAY %s: error %lld", "sequencer", static_cast<long long>(error));
+  return error == 0;
+}
+
+bool Win32Audio::StopSequence(uint32_t device) {
+  return mciSendCommandA(device, MCI_STOP, 0, 0) == 0;
+}
+
+void Win32Audio::CloseSequence(uint32_t device, bool wait) {
+  mciSendCommandA(device, MCI_CLOSE, wait ? MCI_WAIT : 0, 0);
+}
