@@ -24,10 +24,12 @@ Win32SaverWindow* WindowOf(HWND hwnd) {
   return reinterpret_cast<Win32SaverWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
-bool RegisterSaverClass(HINSTANCE instance) {
+bool RegisterSaverClass(HINSTANCE instance, bool ownDc) {
   WNDCLASSA wc{};
-  // One device context per window, kept for the window's life.
-  wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  // Full screen, one device context kept for the window's life; a child of
+  // another program's window takes a fresh one for every drawing (Wine shows
+  // nothing drawn through a kept one there).
+  wc.style = (ownDc ? CS_OWNDC : 0) | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = ScreenSaverProc;
   wc.hInstance = instance;
   wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(GBX_ICON_ID));
@@ -67,12 +69,13 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
   const std::string path = OwnPath();
   std::vector<std::string> arguments = {path, command.modeArgument};
   if (parent) arguments.push_back(std::to_string(command.parent));
-  if (!RegisterSaverClass(instance)) {
+  if (!RegisterSaverClass(instance, fullScreen)) {
     std::fprintf(stderr, "gambolix: cannot register the saver's window class\n");
     return kStatusShowFailed;
   }
 
   Win32SaverWindow window(instance, arguments);
+  window.SetOwnDc(fullScreen);
   window.SetPreview(command.mode == FrameworkMode::Preview);
   window.SetChildShow(command.mode == FrameworkMode::ChildShow);
   window.HoldAfterFrames(command.holdAfterFrames);

@@ -31,7 +31,11 @@ bool Win32Audio::PlayWave(const std::string& path, bool loop) {
 
 void Win32Audio::StopWave() { sndPlaySoundA(nullptr, 0); }
 
-int32_t Win32Audio::MidiOutputDevices() { return int32_t(midiOutGetNumDevs()); }
+int32_t Win32Audio::MidiOutputDevices() {
+  const UINT devices = midiOutGetNumDevs();
+  Trace("%smidiOutGetNumDevs: %lld", "", static_cast<long long>(devices));
+  return int32_t(devices);
+}
 
 bool Win32Audio::QueryMidiMapper() {
   MIDIOUTCAPSA caps{};
@@ -44,24 +48,27 @@ uint32_t Win32Audio::OpenSequence(const std::string& path) {
   open.lpstrElementName = path.c_str();
   const MCIERROR error =
       mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, DWORD_PTR(&open));
-  Trace("MCI_OPEN sequencer %s: error %lld", path.c_str(), static_cast<long long>(error));
+  Trace("MCI MCI_OPEN sequencer %s: error %lld", path.c_str(), static_cast<long long>(error));
   return error == 0 ? uint32_t(open.wDeviceID) : 0;
 }
 
 std::optional<uint32_t> Win32Audio::SequenceLength(uint32_t device) {
   MCI_SET_PARMS set{};
   set.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
-  if (mciSendCommandA(device, MCI_SET, MCI_SET_TIME_FORMAT, DWORD_PTR(&set)) != 0)
-    return std::nullopt;
+  MCIERROR error = mciSendCommandA(device, MCI_SET, MCI_SET_TIME_FORMAT, DWORD_PTR(&set));
+  Trace("MCI %s: error %lld", "MCI_SET time format", static_cast<long long>(error));
+  if (error != 0) return std::nullopt;
   MCI_STATUS_PARMS status{};
   status.dwItem = MCI_SEQ_STATUS_PORT;
-  if (mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM, DWORD_PTR(&status)) != 0)
-    return std::nullopt;
+  error = mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM, DWORD_PTR(&status));
+  Trace("MCI %s: error %lld", "MCI_STATUS port", static_cast<long long>(error));
+  if (error != 0) return std::nullopt;
   status = MCI_STATUS_PARMS{};
   status.dwItem = MCI_STATUS_LENGTH;
   status.dwTrack = 1;
-  if (mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, DWORD_PTR(&status)) != 0)
-    return std::nullopt;
+  error = mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, DWORD_PTR(&status));
+  Trace("MCI %s: error %lld", "MCI_STATUS length", static_cast<long long>(error));
+  if (error != 0) return std::nullopt;
   return uint32_t(status.dwReturn);
 }
 
@@ -82,7 +89,8 @@ bool Win32Audio::PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
     flags |= MCI_TO;
   }
   const MCIERROR error = mciSendCommandA(device, MCI_PLAY, flags, DWORD_PTR(&play));
-  Trace("MCI_PLAY %s: error %lld", "sequencer", static_cast<long long>(error));
+  Trace("MCI %s: error %lld", flags & MCI_NOTIFY ? "MCI_PLAY with a notice" : "MCI_PLAY without a notice",
+        static_cast<long long>(error));
   return error == 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/services.h"
 #include "engine/imaging/image.h"
 #include "platform/win32/ddraw_surfaces.h"
 #include "platform/win32/gdi_palette.h"
@@ -73,8 +74,19 @@ Win32SaverWindow::~Win32SaverWindow() {
 
 void Win32SaverWindow::Attach(HWND hwnd) {
   hwnd_ = hwnd;
-  dc_ = hwnd ? GetDC(hwnd) : nullptr;  // the class keeps one context per window
+  dc_ = hwnd && ownDc_ ? GetDC(hwnd) : nullptr;  // the class keeps it for the window
+  parent_ = hwnd ? GetAncestor(hwnd, GA_PARENT) : nullptr;
+  if (parent_ == GetDesktopWindow()) parent_ = nullptr;
   if (!hwnd) destroying_ = false;
+}
+
+HDC Win32SaverWindow::TakeDc() {
+  if (ownDc_) return dc_;
+  return hwnd_ ? GetDC(hwnd_) : nullptr;
+}
+
+void Win32SaverWindow::GiveDc(HDC dc) {
+  if (!ownDc_ && dc && hwnd_) ReleaseDC(hwnd_, dc);
 }
 
 bool Win32SaverWindow::Translate(UINT message, WPARAM wParam, LPARAM lParam,
@@ -150,8 +162,29 @@ void Win32SaverWindow::Post(const WindowMessage& message) {
 }
 
 bool Win32SaverWindow::Peek(WindowMessage& message) {
+  // The window went while the timing loop ran (its destruction came as a
+  // sent message): the loop ends as on a close request.
+  if (quit_) {
+    message = WindowMessage{SaverMessage::Close, 0, 0};
+    return true;
+  }
+  if (hwnd_ && (!IsWindow(hwnd_) || (parent_ && !IsWindow(parent_)))) {
+    // Gone with another program's window (Wine tells a child of another
+    // process nothing of it): the saver closes as though asked to.
+    hwnd_ = nullptr;
+    message = WindowMessage{SaverMessage::Close, 0, 0};
+    return true;
+  }
   MSG m;
   while (hwnd_ && PeekMessageA(&m, hwnd_, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      // The framework's loop must see it: put it back, and end the timing
+      // loop.
+      PostQuitMessage(int(m.wParam));
+      quit_ = true;
+      message = WindowMessage{SaverMessage::Close, 0, 0};
+      return true;
+    }
     if (Translate(m.message, m.wParam, m.lParam, message)) return true;
     TranslateMessage(&m);
     DispatchMessageA(&m);
@@ -167,7 +200,7 @@ Rect Win32SaverWindow::WindowRect() const {
 
 bool Win32SaverWindow::EnsureShadow() {
   if (shadowBits_) return true;
-  if (!dc_) return false;
+  if (!hwnd_) return false;
   const Rect area = WindowRect();
   if (area.Width() <= 0 || area.Height() <= 0) return false;
   BITMAPINFO info{};
@@ -178,7 +211,7 @@ bool Win32SaverWindow::EnsureShadow() {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  shadowDc_ = CreateCompatibleDC(dc_);
+  shadowDc_ = CreateCompatibleDC(nullptr);
   shadow_ = shadowDc_ ? CreateDIBSection(shadowDc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
                       : nullptr;
   if (!shadow_ || !bits) return false;
@@ -221,7 +254,7 @@ void Win32SaverWindow::UsePalette(HDC dc) {
 }
 
 void Win32SaverWindow::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (frozen_ || !dc_ || picture.Empty() || !picture.pixels) return;
+  if (frozen_ || !hwnd_ || picture.Empty() || !picture.pixels) return;
   const int32_t bits = picture.BitCount();
   if (bits != 8 && bits != 24) return;
   // The columns and rows that lie inside the picture; the window clips the
@@ -233,17 +266,23 @@ void Win32SaverWindow::Present(const Image& picture, const Rect& source, int32_t
   const int32_t toX = x + (c0 - source.left), toY = y + (r0 - source.top);
   DibInfo info;
   FillDibInfo(picture, bits == 8 && palette_ ? paletteEntries_ : nullptr, info);
-  UsePalette(dc_);
+  HDC dc = TakeDc();
+  if (!dc) return;
+  UsePalette(dc);
   // Bottom-up rows: the source's lowest row is counted from the bottom.
-  SetDIBitsToDevice(dc_, originX_ + toX, originY_ + toY, DWORD(c1 - c0), DWORD(r1 - r0), c0,
+  SetDIBitsToDevice(dc, originX_ + toX, originY_ + toY, DWORD(c1 - c0), DWORD(r1 - r0), c0,
                     picture.Height() - r1, 0, UINT(picture.Height()), picture.pixels.get(),
                     reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  GiveDc(dc);
   if (!preview_) CopyToShadow(picture, inside, toX, toY);
 }
 
 void Win32SaverWindow::SetPixel(int32_t x, int32_t y, uint32_t colour) {
-  if (frozen_ || !dc_ || x < 0 || y < 0) return;
-  ::SetPixel(dc_, originX_ + x, originY_ + y, COLORREF(colour & 0xFFFFFF));
+  if (frozen_ || !hwnd_ || x < 0 || y < 0) return;
+  HDC dc = TakeDc();
+  if (!dc) return;
+  ::SetPixel(dc, originX_ + x, originY_ + y, COLORREF(colour & 0xFFFFFF));
+  GiveDc(dc);
   if (!preview_ && EnsureShadow()) {
     const int32_t sx = originX_ + x, sy = originY_ + y;
     if (sx >= shadowWidth_ || sy >= shadowHeight_) return;
@@ -254,16 +293,20 @@ void Win32SaverWindow::SetPixel(int32_t x, int32_t y, uint32_t colour) {
 }
 
 void Win32SaverWindow::RealisePalette(const uint8_t* entries) {
-  if (!entries || !dc_) return;
+  if (!entries || !hwnd_) return;
+  HDC dc = TakeDc();
+  if (!dc) return;
   if (!palette_ || std::memcmp(entries, paletteEntries_, sizeof paletteEntries_) != 0) {
     HPALETTE made = CreateTablePalette(entries);
-    if (!made) return;
-    std::memcpy(paletteEntries_, entries, sizeof paletteEntries_);
-    ::SelectPalette(dc_, made, FALSE);
-    if (palette_) DeleteObject(palette_);
-    palette_ = made;
+    if (made) {
+      std::memcpy(paletteEntries_, entries, sizeof paletteEntries_);
+      ::SelectPalette(dc, made, FALSE);
+      if (palette_) DeleteObject(palette_);
+      palette_ = made;
+    }
   }
-  UsePalette(dc_);
+  UsePalette(dc);
+  GiveDc(dc);
 }
 
 void Win32SaverWindow::Repaint(HDC dc, const RECT& area) {
@@ -284,22 +327,29 @@ void Win32SaverWindow::Repaint(HDC dc, const RECT& area) {
 void Win32SaverWindow::DrawPicture(const Image& picture, int32_t x, int32_t y) {
   Present(picture, Rect{0, 0, picture.Width(), picture.Height()}, x, y);
   GdiFlush();
+  if (DebugLogEnabled()) {
+    std::fprintf(stderr, "picture %d x %d drawn at %d, %d\n", picture.Width(), picture.Height(),
+                 x, y);
+    std::fflush(stderr);
+  }
 }
 
 void Win32SaverWindow::DrawSaverBitmap(const Rect& rect) {
-  if (!dc_ || rect.Width() <= 0 || rect.Height() <= 0) return;
+  if (!hwnd_ || rect.Width() <= 0 || rect.Height() <= 0) return;
   HBITMAP bitmap = LoadBitmapA(instance_, MAKEINTRESOURCEA(kSaverBitmapId));
   if (!bitmap) return;
   BITMAP size{};
   GetObjectA(bitmap, sizeof size, &size);
-  HDC memory = CreateCompatibleDC(dc_);
+  HDC dc = TakeDc();
+  HDC memory = dc ? CreateCompatibleDC(dc) : nullptr;
   if (memory) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    StretchBlt(dc_, originX_ + rect.left, originY_ + rect.top, rect.Width(), rect.Height(), memory,
+    StretchBlt(dc, originX_ + rect.left, originY_ + rect.top, rect.Width(), rect.Height(), memory,
                0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
   }
+  GiveDc(dc);
   DeleteObject(bitmap);
   GdiFlush();
 }
@@ -327,18 +377,24 @@ void Win32SaverWindow::PaceIdlePass() {
       std::fflush(stderr);
       holdAnnounced_ = true;
     }
-    WaitMessage();
+    WaitForMessage();
     return;
   }
   if (preview_) {
     // Nothing moves in the preview: wait for the window's next message.
-    WaitMessage();
+    WaitForMessage();
     return;
   }
   // The whole wait: a message arriving meanwhile waits for the next pass, as
   // a frame drawn early would run the show ahead of its pace.
   const int64_t wait = pacer_.WaitBeforeFrame(NowMicros());
   if (wait > 0) Sleep(DWORD((wait + 999) / 1000));
+}
+
+void Win32SaverWindow::WaitForMessage() {
+  // A while at most: the window may go without a message to say so.
+  constexpr DWORD kLookAgainMs = 200;
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, kLookAgainMs, QS_ALLINPUT);
 }
 
 void Win32SaverWindow::Quit(int32_t exitCode) {

@@ -65,6 +65,9 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   // The show's screen begins at this point of the window (the primary
   // monitor's place in the virtual screen the window covers).
   void SetScreenOrigin(int32_t x, int32_t y) { originX_ = x, originY_ = y; }
+  // Full screen the window keeps one device context for its whole life
+  // (CS_OWNDC); a child window takes one for every drawing.
+  void SetOwnDc(bool own) { ownDc_ = own; }
   void SetPreview(bool preview) { preview_ = preview; }
   bool Preview() const { return preview_; }
   // A show in another program's window: its movements and activation are
@@ -93,6 +96,14 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   HINSTANCE instance_;
   std::vector<std::string> arguments_;
   HWND hwnd_ = nullptr;
+  HWND parent_ = nullptr;  // another program's window the saver is a child of
+  // Waits for the next message of the window, or a moment.
+  void WaitForMessage();
+  // The device context to draw with, and its return.
+  HDC TakeDc();
+  void GiveDc(HDC dc);
+
+  bool ownDc_ = false;
   HDC dc_ = nullptr;  // the window's own device context (CS_OWNDC)
   bool destroying_ = false;
   int32_t originX_ = 0;

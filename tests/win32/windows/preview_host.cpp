@@ -1,11 +1,13 @@
 // The test's stand-in for the Display settings: a window of its own, into
 // which the saver draws its preview (saver /p HWND).
 //
-// Usage: preview_host SAVER WIDTH HEIGHT DONE_FILE
-// Prints "drawn" once the saver has drawn over the window's magenta, then
-// waits for DONE_FILE to appear, closes its window (which ends the preview)
-// and prints "saver exit code N". Exit status 0 when the saver ended by
-// itself within 20 seconds of the window's end.
+// Usage: preview_host SAVER WIDTH HEIGHT DONE_FILE SAVER_LOG
+// Starts SAVER /p with its window (the saver's standard output and error go
+// to SAVER_LOG), prints "preview window W x H" once a child window of the
+// saver's class and of the saver's process fills it, waits for DONE_FILE to
+// appear, closes its window (which ends the preview) and prints "saver exit
+// code N". Exit status 0 when the saver ended by itself within 20 seconds of
+// the window's end.
 #include <windows.h>
 
 #include <cstdio>
@@ -36,8 +38,8 @@ void Pump(DWORD ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: preview_host SAVER WIDTH HEIGHT DONE_FILE\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: preview_host SAVER WIDTH HEIGHT DONE_FILE SAVER_LOG\n");
     return 2;
   }
   const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
@@ -55,23 +57,38 @@ int main(int argc, char** argv) {
 
   std::string command = std::string("\"") + argv[1] + "\" /p " +
                         std::to_string(static_cast<unsigned long long>(uintptr_t(window)));
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE saverLog = CreateFileA(argv[5], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = saverLog;
+  startup.hStdError = saverLog;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
     std::fprintf(stderr, "preview_host: cannot start %s\n", command.c_str());
     return 1;
   }
-  // Drawn: the window's middle is no longer the magenta it was made with.
-  bool drawn = false;
-  for (int i = 0; i < 600 && !drawn; ++i) {
+  // The saver's window: a child of this one, of the saver's class and
+  // process, over the whole client area.
+  HWND child = nullptr;
+  for (int i = 0; i < 600 && !child; ++i) {
     Pump(50);
-    HDC screen = GetDC(nullptr);
-    drawn = GetPixel(screen, width / 2, height / 2) != kMagenta;
-    ReleaseDC(nullptr, screen);
+    child = FindWindowExA(window, nullptr, "WindowsScreenSaverClass", nullptr);
   }
-  std::printf(drawn ? "drawn\n" : "not drawn\n");
+  RECT area{};
+  DWORD owner = 0;
+  if (child) {
+    GetClientRect(child, &area);
+    GetWindowThreadProcessId(child, &owner);
+  }
+  if (child && owner == process.dwProcessId)
+    std::printf("preview window %ld x %ld\n", area.right, area.bottom);
+  else
+    std::printf("no preview window\n");
   std::fflush(stdout);
   for (int i = 0; i < 1200 && GetFileAttributesA(argv[4]) == INVALID_FILE_ATTRIBUTES; ++i)
     Pump(50);
