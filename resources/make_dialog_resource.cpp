@@ -14,7 +14,8 @@ namespace {
 // A text as a resource-script string: quotes doubled.
 std::string Quoted(const char* text) {
   std::string s = "\"";
-  for (const char* p = text ? text : ""; *p; ++p) s += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+  for (const char* p = text ? text : ""; *p; ++p)
+    s += *p == '"' ? std::string("\"\"") : std::string(1, *p);
   return s + "\"";
 }
 

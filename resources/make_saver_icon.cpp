@@ -80,8 +80,8 @@ std::vector<uint8_t> IconImage(int size) {
       Rgba sum;
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          const Rgba c = Sample((column + (sx + 0.5) / kSamples) / size,
-                                (row + (sy + 0.5) / kSamples) / size);
+          const Rgba c =
+              Sample((column + (sx + 0.5) / kSamples) / size, (row + (sy + 0.5) / kSamples) / size);
           sum.r += c.r * c.a, sum.g += c.g * c.a, sum.b += c.b * c.a, sum.a += c.a;
         }
       }

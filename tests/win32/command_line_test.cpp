@@ -54,9 +54,17 @@ TEST(FrameworkCommandLine, TakesTheTestHooks) {
 
 TEST(FrameworkCommandLine, RefusesWhatItCannotRead) {
   const std::vector<std::vector<std::string>> bad = {
-      {"/p"},          {"/p", "0"},    {"/p", "window"}, {"/p", "-3"},
-      {"/x"},          {"/s:1"},       {"/c:none"},      {"/s", "/c"},
-      {"movie.apj"},   {"/sx"},        {"--hold-after-frames"},
+      {"/p"},
+      {"/p", "0"},
+      {"/p", "window"},
+      {"/p", "-3"},
+      {"/x"},
+      {"/s:1"},
+      {"/c:none"},
+      {"/s", "/c"},
+      {"movie.apj"},
+      {"/sx"},
+      {"--hold-after-frames"},
       {"--hold-after-frames", "0"},
   };
   for (const auto& args : bad) {

@@ -32,6 +32,7 @@ struct WindowsBuild {
   std::string arch;
   std::string saver;
   std::string previewHost;
+  std::string tool;  // gbx.exe
 };
 
 std::vector<WindowsBuild> Builds() {
@@ -40,9 +41,9 @@ std::vector<WindowsBuild> Builds() {
   std::string dir;
   while (std::getline(dirs, dir, ',')) {
     if (dir.empty()) continue;
-    builds.push_back({fs::path(dir).filename().string(),
-                      dir + "/src/apps/gambolix_win32/gambolix.scr",
-                      dir + "/tests/win32/windows/preview_host.exe"});
+    builds.push_back(
+        {fs::path(dir).filename().string(), dir + "/src/apps/gambolix_win32/gambolix.scr",
+         dir + "/tests/win32/windows/preview_host.exe", dir + "/src/apps/gbx/gbx.exe"});
   }
   return builds;
 }
@@ -97,13 +98,15 @@ class WineTest : public ::testing::Test {
   static void StartSuite(int32_t depth) {
     Wine& wine = TheWine();
     if (FindProgram("wine").empty() || FindProgram("wineserver").empty()) {
-      wine.skip = "Wine is not installed (scripts/setup.sh could not install it here): the "
-                  "Windows saver is not tested";
+      wine.skip =
+          "Wine is not installed (scripts/setup.sh could not install it here): the "
+          "Windows saver is not tested";
       return;
     }
     if (Builds().empty()) {
-      wine.skip = "no Windows build was given (GBX_WIN32_BUILD_DIRS; scripts/test.sh makes "
-                  "them): the Windows saver is not tested";
+      wine.skip =
+          "no Windows build was given (GBX_WIN32_BUILD_DIRS; scripts/test.sh makes "
+          "them): the Windows saver is not tested";
       return;
     }
     if (FindProgram("Xvfb").empty()) {
@@ -119,8 +122,8 @@ class WineTest : public ::testing::Test {
       std::ofstream(wine.home->File(".asoundrc"))
           << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \""
           << wine.home->File("sound.raw") << "\"\n  format \"raw\"\n}\n";
-      const int booted = RunProgram({FindProgram("wineboot"), "-i"}, BaseEnv(),
-                                    wine.home->File("wineboot.log"));
+      const int booted =
+          RunProgram({FindProgram("wineboot"), "-i"}, BaseEnv(), wine.home->File("wineboot.log"));
       if (booted != 0) wine.skip = "wineboot failed: " + ReadFile(wine.home->File("wineboot.log"));
     }
     RunProgram({FindProgram("wineserver"), "-p"}, BaseEnv(), wine.home->File("wineserver.log"));
@@ -166,10 +169,17 @@ class WineTest : public ::testing::Test {
   RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
                     int32_t frame, bool preview = false) {
     const std::string out = dir.File("render" + std::to_string(renders++));
-    std::vector<std::string> argv = {kGbx,     "render",  movie,
-                                     "--size", std::to_string(width) + "x" + std::to_string(height),
-                                     "--bits", std::to_string(bits), "--frames",
-                                     std::to_string(frame + 1), "--out", out};
+    std::vector<std::string> argv = {kGbx,
+                                     "render",
+                                     movie,
+                                     "--size",
+                                     std::to_string(width) + "x" + std::to_string(height),
+                                     "--bits",
+                                     std::to_string(bits),
+                                     "--frames",
+                                     std::to_string(frame + 1),
+                                     "--out",
+                                     out};
     if (preview) argv.push_back("--preview");
     EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
     RgbPicture picture;
@@ -290,6 +300,28 @@ TEST_F(WineGdiTest, PreviewIsDrawnIntoTheHostsWindow) {
   std::ofstream(done) << "done\n";
   EXPECT_EQ(ExitCodeOf(host.Wait(60)), 0) << ReadFile(log);
   EXPECT_EQ(LineWith(ReadFile(log), "saver exit code"), "saver exit code 0") << ReadFile(log);
+}
+
+// gbx.exe (made for the last build given, the 64-bit one) renders the same
+// pictures as the native tool, byte for byte.
+TEST_F(WineGdiTest, WindowsToolRendersAsTheNativeOne) {
+  const WindowsBuild build = Builds().back();
+  ASSERT_TRUE(fs::exists(build.tool)) << build.tool << " was not built";
+  const std::string windows = dir.File("windows"), native = dir.File("native");
+  const std::vector<std::string> options = {"--size", "320x240", "--bits", "8", "--frames", "3"};
+  std::vector<std::string> run = {FindProgram("wine"), build.tool, "render",
+                                  WindowsPath(kDemo),  "--out",    WindowsPath(windows)};
+  run.insert(run.end(), options.begin(), options.end());
+  ASSERT_EQ(RunProgram(run, BaseEnv(), dir.File("gbx.log")), 0) << ReadFile(dir.File("gbx.log"));
+  std::vector<std::string> here = {kGbx, "render", kDemo, "--out", native};
+  here.insert(here.end(), options.begin(), options.end());
+  ASSERT_EQ(RunProgram(here, {}, dir.File("native.log")), 0) << ReadFile(dir.File("native.log"));
+  for (const char* frame : {"/frame00000.png", "/frame00002.png"}) {
+    SCOPED_TRACE(frame);
+    const std::string a = ReadFile(windows + frame), b = ReadFile(native + frame);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+  }
 }
 
 // Sound: Wine has no MIDI output device, so the demo's MIDI track takes the

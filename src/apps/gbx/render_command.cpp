@@ -1,10 +1,6 @@
 #include "apps/gbx/render_command.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <unistd.h>
-#endif
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -212,12 +208,7 @@ int RunRender(const RenderOptions& o) {
     }
   }
 
-  const bool progress = o.progress && !o.preview && o.frames > kLongRender &&
-#ifdef _WIN32
-                        _isatty(2);
-#else
-                        isatty(2);
-#endif
+  const bool progress = o.progress && !o.preview && o.frames > kLongRender && isatty(2);
   const int32_t total = o.preview ? 1 : o.frames;
   // The sheet keeps thumbnails only, small enough that thousands fit: about
   // 4096 pixels across at most, 256 per thumbnail at most.

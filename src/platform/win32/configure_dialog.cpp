@@ -44,7 +44,8 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     case WM_INITDIALOG: {
       SetWindowLongPtrA(dialog, DWLP_USER, LONG_PTR(lParam));
       Host* host = reinterpret_cast<Host*>(lParam);
-      CheckDlgButton(dialog, kIdSoundBox, host && ReadSoundSetting(*host) ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, kIdSoundBox,
+                     host && ReadSoundSetting(*host) ? BST_CHECKED : BST_UNCHECKED);
       return TRUE;
     }
     case WM_COMMAND:

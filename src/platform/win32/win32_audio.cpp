@@ -1,7 +1,10 @@
 #include "platform/win32/win32_audio.h"
 
+// windows.h before the headers that build on it.
+// clang-format off
 #include <windows.h>
 #include <mmsystem.h>
+// clang-format on
 
 #include <cstdio>
 
@@ -89,7 +92,8 @@ bool Win32Audio::PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
     flags |= MCI_TO;
   }
   const MCIERROR error = mciSendCommandA(device, MCI_PLAY, flags, DWORD_PTR(&play));
-  Trace("MCI %s: error %lld", flags & MCI_NOTIFY ? "MCI_PLAY with a notice" : "MCI_PLAY without a notice",
+  Trace("MCI %s: error %lld",
+        flags & MCI_NOTIFY ? "MCI_PLAY with a notice" : "MCI_PLAY without a notice",
         static_cast<long long>(error));
   return error == 0;
 }

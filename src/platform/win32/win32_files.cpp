@@ -1,7 +1,10 @@
 #include "platform/win32/win32_files.h"
 
+// windows.h before the headers that build on it.
+// clang-format off
 #include <windows.h>
 #include <sddl.h>
+// clang-format on
 
 #include <cstdlib>
 #include <mutex>
@@ -63,9 +66,7 @@ void Forget(const std::string& path) {
   }
 }
 
-bool Missing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // Removes a file or an empty folder (a reparse point itself, never what it
 // points to); true when nothing is left there.

@@ -38,7 +38,9 @@ ScreenInfo Win32Host::Screen() {
   HDC screen = GetDC(nullptr);
   info.palettised = screen && (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
   info.bitsPerPixel =
-      info.palettised ? 8 : (screen ? GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) : 0);
+      info.palettised
+          ? 8
+          : (screen ? GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) : 0);
   if (screen) ReleaseDC(nullptr, screen);
   if (showArea) {
     info.width = showArea->width;
@@ -104,7 +106,8 @@ bool Win32Host::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int3
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  HBITMAP dib =
+      memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
   bool copied = false;
   if (dib && bits) {
     HGDIOBJ old = SelectObject(memory, dib);

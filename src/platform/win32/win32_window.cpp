@@ -138,8 +138,8 @@ bool Win32SaverWindow::Translate(UINT message, WPARAM wParam, LPARAM lParam,
   }
   if (message > kEngineMessageBase &&
       message <= kEngineMessageBase + UINT(SaverMessage::MusicNotify)) {
-    out = WindowMessage{SaverMessage(message - kEngineMessageBase), int64_t(wParam),
-                        int64_t(lParam)};
+    out =
+        WindowMessage{SaverMessage(message - kEngineMessageBase), int64_t(wParam), int64_t(lParam)};
     return true;
   }
   return false;
@@ -212,8 +212,8 @@ bool Win32SaverWindow::EnsureShadow() {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   shadowDc_ = CreateCompatibleDC(nullptr);
-  shadow_ = shadowDc_ ? CreateDIBSection(shadowDc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
-                      : nullptr;
+  shadow_ =
+      shadowDc_ ? CreateDIBSection(shadowDc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
   if (!shadow_ || !bits) return false;
   shadowOld_ = SelectObject(shadowDc_, shadow_);
   shadowBits_ = static_cast<uint32_t*>(bits);
@@ -328,8 +328,8 @@ void Win32SaverWindow::DrawPicture(const Image& picture, int32_t x, int32_t y) {
   Present(picture, Rect{0, 0, picture.Width(), picture.Height()}, x, y);
   GdiFlush();
   if (DebugLogEnabled()) {
-    std::fprintf(stderr, "picture %d x %d drawn at %d, %d\n", picture.Width(), picture.Height(),
-                 x, y);
+    std::fprintf(stderr, "picture %d x %d drawn at %d, %d\n", picture.Width(), picture.Height(), x,
+                 y);
     std::fflush(stderr);
   }
 }

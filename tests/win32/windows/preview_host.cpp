@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
   else
     std::printf("no preview window\n");
   std::fflush(stdout);
-  for (int i = 0; i < 1200 && GetFileAttributesA(argv[4]) == INVALID_FILE_ATTRIBUTES; ++i)
-    Pump(50);
+  for (int i = 0; i < 1200 && GetFileAttributesA(argv[4]) == INVALID_FILE_ATTRIBUTES; ++i) Pump(50);
 
   DestroyWindow(window);
   DWORD code = STILL_ACTIVE;
