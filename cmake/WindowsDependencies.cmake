@@ -30,8 +30,15 @@ gbx_debian_source(libpng1.6 GBX_LIBPNG_SOURCE)
 
 set(GBX_DEPS_PREFIX "${CMAKE_BINARY_DIR}/deps")
 file(MAKE_DIRECTORY "${GBX_DEPS_PREFIX}/include")
+# The toolchain as an absolute path: the libraries are configured in
+# folders of their own.
+get_filename_component(gbx_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
+if(NOT EXISTS "${gbx_toolchain}")
+  get_filename_component(gbx_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+endif()
 set(gbx_dep_args
-  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+  -DCMAKE_TOOLCHAIN_FILE=${gbx_toolchain}
+  -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
   -DGBX_MINGW_ARCH=${GBX_MINGW_ARCH}
   -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_INSTALL_PREFIX=${GBX_DEPS_PREFIX}

@@ -19,7 +19,7 @@ case "$arch" in
 esac
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(all)
-cmake -S . -B "build-win32/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+cmake -S . -B "build-win32/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DGBX_MINGW_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DGBX_WERROR=ON \
   -DGBX_DEBIAN_SOURCES="$PWD/build-win32/debian-sources" >/dev/null
 cmake --build "build-win32/$arch" -j "$(nproc)" --target "${targets[@]}"
