@@ -383,9 +383,9 @@ TEST_F(WineGdiTest, MidiFailsQuietlyAndWavesPlay) {
   EXPECT_GT(peak, 1000) << "the captured sound is silent";
 }
 
-// The last two of the suite: Wine keeps the pointer where the test moved it
-// and a key that closed a window pressed (its release went to the window as
-// it went), which a later saver would take for the user's input.
+// The last of the suite: Wine keeps the pointer where the test moved it and
+// a key that closed a window pressed (its release went to the window as it
+// went), which a later saver would take for the user's input.
 // The default handling: a movement of 3 pixels leaves the show running, one
 // of 10 pixels ends it with 0; the temporary sound folder goes with it.
 TEST_F(WineGdiTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
@@ -401,6 +401,48 @@ TEST_F(WineGdiTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
   Xdotool({"mousemove_relative", "--", "10", "0"});
   EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
   EXPECT_EQ(SoundFolders(), std::vector<std::string>{});
+}
+
+// A saver without its movie shows why in a message box (the box's own loop
+// must not close the saver under the load), and ends with status 1 once the
+// boxes are dismissed; the show's exit code goes to standard error.
+TEST_F(WineGdiTest, MissingMovieIsReportedAndFails) {
+  const std::string folder = dir.File("alone");
+  fs::create_directories(folder);
+  fs::copy_file(Builds().front().saver, folder + "/Gone.scr");
+  const std::string log = dir.File("missing.log");
+  Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
+  // Each box follows its text on standard error; Return on the box (Wine
+  // may give both boxes one X window) dismisses it, which the next text or
+  // the saver's end shows.
+  const char* const texts[] = {"Cannot open the screensaver file", "Errors occurred while loading"};
+  std::optional<int> status;
+  for (int box = 0; box < 2; ++box) {
+    SCOPED_TRACE(texts[box]);
+    ASSERT_TRUE(WaitForText(log, texts[box], 60)) << ReadFile(log);
+    bool dismissed = false;
+    for (int i = 0; i < 40 && !dismissed; ++i) {
+      run.Wait(0.25);
+      RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Error$"},
+                 {{"DISPLAY", server_->display}}, dir.File("search.log"));
+      std::string id;
+      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+      if (id.empty()) continue;
+      RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
+                 {{"DISPLAY", server_->display}}, dir.File("focus.log"));
+      if (box == 0) {
+        dismissed = WaitForText(log, texts[1], 1);
+      } else {
+        status = run.Wait(1);
+        dismissed = status.has_value();
+      }
+    }
+    ASSERT_TRUE(dismissed) << ReadFile(log);
+  }
+  EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
+  EXPECT_EQ(LineWith(ReadFile(log), "gambolix: the show"),
+            "gambolix: the show ended with exit code 0")
+      << ReadFile(log);
 }
 
 // /c: the dialog from resource 2003 opens with the box checked (no setting

@@ -75,6 +75,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
   }
 
   Win32SaverWindow window(instance, arguments);
+  host.window = &window;
   window.SetOwnDc(fullScreen);
   window.SetPreview(command.mode == FrameworkMode::Preview);
   window.SetChildShow(command.mode == FrameworkMode::ChildShow);
@@ -122,6 +123,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
   }
   RunMessageLoop(window, session);
   window.session = nullptr;
+  host.window = nullptr;
   const std::string end = ShowEndLine(session);
   if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());
   return ProcessStatus(session);

@@ -11,6 +11,7 @@
 
 #include "engine/imaging/omnipalette.h"
 #include "platform/win32/gdi_palette.h"
+#include "platform/win32/win32_window.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ void Win32Host::ShowMessageBox(BoxKind kind, const std::string& title, const std
   std::fflush(stderr);
   // No owner window; top-most, so that a full-screen saver does not hide it.
   const UINT icon = kind == BoxKind::Error ? MB_ICONSTOP : MB_ICONINFORMATION;
+  if (window) window->BeginModalBox();
   MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | icon | MB_TOPMOST);
+  if (window) window->EndModalBox();
 }
 
 void Win32Host::ReportLine(const std::string& line) {

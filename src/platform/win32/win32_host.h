@@ -8,6 +8,8 @@
 
 #include "engine/platform/host.h"
 
+class Win32SaverWindow;
+
 class Win32Host : public Host {
  public:
   void ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) override;
@@ -24,6 +26,8 @@ class Win32Host : public Host {
   std::optional<uint64_t> FreeSpace(const std::string& directory) override;
   bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) override;
 
+  // The saver window, told while a message box is up.
+  Win32SaverWindow* window = nullptr;
   // A show in a window of its own size rather than on the screen (a child of
   // another program's window): the size the engine is told.
   std::optional<ScreenInfo> showArea;

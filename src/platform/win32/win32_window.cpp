@@ -89,8 +89,34 @@ void Win32SaverWindow::GiveDc(HDC dc) {
   if (!ownDc_ && dc && hwnd_) ReleaseDC(hwnd_, dc);
 }
 
+void Win32SaverWindow::EndModalBox() {
+  if (modalBoxes_ > 0) --modalBoxes_;
+  if (modalBoxes_ == 0 && closeDeferred_ && hwnd_) {
+    closeDeferred_ = false;
+    PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  }
+}
+
 bool Win32SaverWindow::Translate(UINT message, WPARAM wParam, LPARAM lParam,
                                  WindowMessage& out) const {
+  if (modalBoxes_ > 0) {
+    switch (message) {
+      case WM_CLOSE:
+        closeDeferred_ = true;
+        return false;
+      case WM_MOUSEMOVE:
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_XBUTTONDOWN:
+      case WM_ACTIVATEAPP:
+        return false;  // the box's, not the show's
+      default:
+        break;
+    }
+  }
   switch (message) {
     case WM_CLOSE:
       out = WindowMessage{SaverMessage::Close, 0, 0};

@@ -84,6 +84,13 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
 
   bool QuitRequested() const { return quit_; }
 
+  // A modal message box is up: its own loop dispatches the window's
+  // messages, and the saver must not close (nor tear down the show it is
+  // still loading) for the activation the box takes; a close request waits
+  // until the box has gone.
+  void BeginModalBox() { ++modalBoxes_; }
+  void EndModalBox();
+
   // The run the window's messages go to; set before the window is made.
   SaverSession* session = nullptr;
 
@@ -129,4 +136,6 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   bool frozen_ = false;
   bool holdAnnounced_ = false;
   bool quit_ = false;
+  int modalBoxes_ = 0;
+  mutable bool closeDeferred_ = false;
 };
