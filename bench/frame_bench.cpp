@@ -1,10 +1,27 @@
-// The frame cycle end to end: the demo movie set up through the saver's
-// window procedure on the headless front-end, then one Tick per iteration
-// (restore, refresh, steps, sounds, merge, blits, flush, stars).
+// The frame cycle end to end: a movie set up through the saver's window
+// procedure on the headless front-end, then one Tick per iteration (restore,
+// refresh, steps, sounds, merge, blits, flush, stars).
+//
+// Workloads: the demo and 300 of its actors ("wander300"), at 1080p and 4K,
+// at 8, 16 (the device back-end) and 32 bits. Built with SDL2, every frame
+// benchmark also plays the same frames with SDL's RLE-accelerated colour-keyed
+// blits (restore the backdrop under the same rectangles, draw the same
+// sprites at the same places) and prints the ratio of the two frame costs.
+// Counters: allocs_per_frame (operator new calls per Tick), and for the
+// frame-time distribution the median, the slowest frame and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
+#include "engine/imaging/omnipalette.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_audio.h"
@@ -14,44 +31,317 @@
 #include "platform/headless/headless_window.h"
 #include "platform/posix/posix_files.h"
 
+#ifdef GBX_SDL_ANCHOR
+#include <SDL.h>
+#endif
+
+// Every allocation of the process is counted, so that a benchmark can tell
+// how many a frame makes. (GCC takes the replaced pair for a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+}  // namespace
+
+void* operator new(size_t bytes) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
 namespace {
 
-void BM_DemoFrame(benchmark::State& state) {
-  const int32_t bits = int32_t(state.range(0));
-  const int32_t width = int32_t(state.range(1)), height = int32_t(state.range(2));
+using Clock = std::chrono::steady_clock;
 
-  HeadlessHost host;
-  host.screen = ScreenInfo{width, height, bits, bits == 8};
-  HeadlessWindow window({std::string(GBX_BINARY_DIR) + "/demo/demo.apj", "/s"}, width, height);
-  HeadlessPresenter presenter(width, height);
-  HeadlessDevice device(width, height, bits == 8 ? 32 : bits);
-  HeadlessAudio audio;
-  // The demo's sounds are written out and played as in the saver.
-  PosixFiles files;
-  Platform platform{host};
-  platform.window = &window;
-  platform.presenter = &presenter;
-  platform.device = &device;
-  platform.audio = &audio;
-  platform.files = &files;
-  // A session of its own per run: every run starts from the same state.
-  SaverSession session(platform);
-
-  ScreenSaverProc(session, WindowMessage{SaverMessage::Create, 0, 0});
-  if (!session.pTheViewer || session.services.ExitPending()) {
-    state.SkipWithError("the demo movie did not start (build the demo target first)");
-  } else {
-    for (auto _ : state) session.pTheViewer->Tick();
-  }
-  ScreenSaverProc(session, WindowMessage{SaverMessage::Destroy, 0, 0});
+std::string Movie(const std::string& name) {
+  if (name == "demo") return std::string(GBX_BINARY_DIR) + "/demo/demo.apj";
+  return std::string(GBX_BINARY_DIR) + "/bench/" + name + ".apj";
 }
 
-BENCHMARK(BM_DemoFrame)
-    ->ArgNames({"bits", "w", "h"})
-    ->Args({32, 1920, 1080})
-    ->Args({16, 1920, 1080})
-    ->Args({8, 1920, 1080})
-    ->Args({32, 1024, 768})
+// One saver session on the headless front-end, playing `movie` full screen.
+struct Show {
+  Show(const std::string& movie, int32_t bits, int32_t width, int32_t height)
+      : window({movie, "/s"}, width, height),
+        presenter(width, height),
+        device(width, height, bits == 8 ? 32 : bits),
+        platform{host} {
+    host.screen = ScreenInfo{width, height, bits, bits == 8};
+    platform.window = &window;
+    platform.presenter = &presenter;
+    platform.device = &device;
+    platform.audio = &audio;
+    platform.files = &files;
+    session = std::make_unique<SaverSession>(platform);
+    ScreenSaverProc(*session, WindowMessage{SaverMessage::Create, 0, 0});
+  }
+  ~Show() { ScreenSaverProc(*session, WindowMessage{SaverMessage::Destroy, 0, 0}); }
+  bool Started() const { return session->pTheViewer && !session->services.ExitPending(); }
+  Viewer& viewer() { return *session->pTheViewer; }
+
+  HeadlessHost host;
+  HeadlessWindow window;
+  HeadlessPresenter presenter;
+  HeadlessDevice device;
+  HeadlessAudio audio;
+  PosixFiles files;
+  Platform platform;
+  std::unique_ptr<SaverSession> session;
+};
+
+// The flush list's entries, whether it holds rectangles or pointers to them.
+[[maybe_unused]] const Rect& EntryOf(const Rect& r) { return r; }
+[[maybe_unused]] const Rect& EntryOf(const std::unique_ptr<Rect>& r) { return *r; }
+
+#ifdef GBX_SDL_ANCHOR
+// The same frames composed by SDL: the sprites and rectangles of recorded
+// engine frames, replayed with SDL_BlitSurface on RLE-accelerated surfaces.
+class SdlAnchor {
+ public:
+  SdlAnchor(int32_t bits, int32_t width, int32_t height) : bits_(bits) {
+    const Uint32 format = bits == 8    ? SDL_PIXELFORMAT_INDEX8
+                          : bits == 16 ? SDL_PIXELFORMAT_RGB565
+                                       : SDL_PIXELFORMAT_RGB888;
+    format_ = format;
+    back_ = Make(width, height);
+  }
+  ~SdlAnchor() {
+    for (SDL_Surface* s : sprites_) SDL_FreeSurface(s);
+    if (backdrop_) SDL_FreeSurface(backdrop_);
+    if (back_) SDL_FreeSurface(back_);
+    if (palette_) SDL_FreePalette(palette_);
+  }
+
+  // Takes the backdrop, the sprites and their places after one engine frame.
+  void Record(Display& display, const UpdateRectList& rects) {
+    if (!backdrop_ && display.pBackdropImage) backdrop_ = From(*display.pBackdropImage, false);
+    Frame frame;
+    for (const auto& entry : rects.apFlush) {
+      const Rect& r = EntryOf(entry);
+      if (r.Width() > 0 && r.Height() > 0)
+        frame.restore.push_back(SDL_Rect{r.left, r.top, r.Width(), r.Height()});
+    }
+    for (const auto& item : display.apItems) {
+      const Image* shown = item->pShown.get();
+      if (!shown || shown->Empty() || !item->bVisible) continue;
+      if (size_t(item->nId) >= spriteOf_.size()) spriteOf_.resize(size_t(item->nId) + 1, -1);
+      int& index = spriteOf_[size_t(item->nId)];
+      if (index < 0) {
+        index = int(sprites_.size());
+        sprites_.push_back(From(*shown, true));
+      }
+      const Point c =
+          item->pMapping ? item->pMapping->MapPoint(item->x, item->y) : Point{item->x, item->y};
+      frame.sprites.push_back(
+          {index, SDL_Rect{c.x - shown->Width() / 2, c.y - shown->Height() / 2, 0, 0}});
+    }
+    frames_.push_back(std::move(frame));
+  }
+
+  // Milliseconds per frame over `count` replayed frames.
+  double Play(int64_t count) {
+    if (!backdrop_ || frames_.empty()) return 0;
+    const auto start = Clock::now();
+    for (int64_t n = 0; n < count; ++n) {
+      const Frame& previous = frames_[size_t((n + frames_.size() - 1) % frames_.size())];
+      const Frame& frame = frames_[size_t(n % frames_.size())];
+      for (SDL_Rect r : previous.restore) {
+        SDL_Rect to = r;
+        SDL_BlitSurface(backdrop_, &r, back_, &to);
+      }
+      for (const auto& [index, place] : frame.sprites) {
+        SDL_Rect to = place;
+        SDL_BlitSurface(sprites_[size_t(index)], nullptr, back_, &to);
+      }
+    }
+    benchmark::DoNotOptimize(back_->pixels);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(count);
+  }
+
+ private:
+  struct Frame {
+    std::vector<SDL_Rect> restore;
+    std::vector<std::pair<int, SDL_Rect>> sprites;
+  };
+
+  SDL_Surface* Make(int32_t w, int32_t h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 0, format_);
+    if (s && bits_ == 8) {
+      if (!palette_) {
+        palette_ = SDL_AllocPalette(256);
+        const uint8_t* table = OmnipaletteTable();
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+          colours[i] = SDL_Color{table[4 * i + 2], table[4 * i + 1], table[4 * i], 255};
+        SDL_SetPaletteColors(palette_, colours, 0, 256);
+      }
+      SDL_SetSurfacePalette(s, palette_);
+    }
+    return s;
+  }
+
+  // An SDL copy of an engine picture; sprites keyed on white (index 255)
+  // and RLE-accelerated.
+  SDL_Surface* From(const Image& picture, bool sprite) {
+    const int32_t w = picture.Width(), h = picture.Height();
+    SDL_Surface* s = Make(w, h);
+    Image& source = const_cast<Image&>(picture);
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* row = static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch);
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t* p = source.PixelAt(x, y);
+        if (bits_ == 8) {
+          row[x] = picture.BitCount() == 8 ? p[0] : 0;
+          continue;
+        }
+        const Uint32 v = SDL_MapRGB(s->format, p[2], p[1], p[0]);
+        if (bits_ == 16)
+          reinterpret_cast<Uint16*>(row)[x] = Uint16(v);
+        else
+          reinterpret_cast<Uint32*>(row)[x] = v;
+      }
+    }
+    if (sprite) {
+      SDL_SetColorKey(s, SDL_TRUE, bits_ == 8 ? 255 : SDL_MapRGB(s->format, 255, 255, 255));
+      SDL_SetSurfaceRLE(s, 1);
+    }
+    return s;
+  }
+
+  int32_t bits_;
+  Uint32 format_ = 0;
+  SDL_Palette* palette_ = nullptr;
+  SDL_Surface* back_ = nullptr;
+  SDL_Surface* backdrop_ = nullptr;
+  std::vector<SDL_Surface*> sprites_;
+  std::vector<int> spriteOf_;
+  std::vector<Frame> frames_;
+};
+#endif
+
+const char* kMovies[] = {"demo", "wander300"};
+
+// Frames played before measuring: every actor of the demo has started.
+constexpr int kWarmUpFrames = 60;
+constexpr int kAnchorFrames = 32;
+
+// The show's engine after the warm-up frames; null (the benchmark skipped)
+// when the movie did not start.
+Viewer* WarmedUp(benchmark::State& state, Show& show, const char* movie) {
+  state.SetLabel(movie);
+  if (!show.Started()) {
+    state.SkipWithError("the movie did not start (build the demo and bench_projects first)");
+    return nullptr;
+  }
+  for (int i = 0; i < kWarmUpFrames; ++i) show.viewer().Tick();
+  return &show.viewer();
+}
+
+void BM_Frame(benchmark::State& state) {
+  const int32_t bits = int32_t(state.range(1));
+  const int32_t width = int32_t(state.range(2)), height = int32_t(state.range(3));
+  Show show(Movie(kMovies[state.range(0)]), bits, width, height);
+  Viewer* started = WarmedUp(state, show, kMovies[state.range(0)]);
+  if (!started) return;
+  Viewer& viewer = *started;
+#ifdef GBX_SDL_ANCHOR
+  SdlAnchor anchor(bits, width, height);
+  for (int i = 0; i < kAnchorFrames; ++i) {
+    viewer.Tick();
+    anchor.Record(viewer.display, viewer.updateRects);
+  }
+#endif
+  const uint64_t allocationsBefore = gAllocations.load();
+  int64_t frames = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    viewer.Tick();
+    ++frames;
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
+  state.counters["allocs_per_frame"] = double(gAllocations.load() - allocationsBefore) / frames;
+#ifdef GBX_SDL_ANCHOR
+  const double sdl = anchor.Play(std::max<int64_t>(frames, 200));
+  state.counters["sdl_ms"] = sdl;
+  state.counters["ratio"] = sdl > 0 ? ms / sdl : 0;
+#endif
+  state.counters["frame_ms"] = ms;
+}
+
+void FrameArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"movie", "bits", "w", "h"});
+  for (int64_t movie : {0, 1})
+    for (int64_t bits : {32, 16, 8}) {
+      b->Args({movie, bits, 1920, 1080});
+      b->Args({movie, bits, 3840, 2160});
+    }
+}
+BENCHMARK(BM_Frame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond);
+
+// The frame-time distribution over 600 frames: median, 99th percentile, the
+// slowest frame, and the slowest over the median.
+void BM_FrameTimes(benchmark::State& state) {
+  const int32_t bits = int32_t(state.range(1));
+  const int32_t width = int32_t(state.range(2)), height = int32_t(state.range(3));
+  Show show(Movie(kMovies[state.range(0)]), bits, width, height);
+  Viewer* started = WarmedUp(state, show, kMovies[state.range(0)]);
+  if (!started) return;
+  Viewer& viewer = *started;
+  // Wall time, and the process's CPU time, which leaves out the frames in
+  // which the machine ran something else.
+  std::vector<double> times, cpu;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const std::clock_t c0 = std::clock();
+    viewer.Tick();
+    cpu.push_back(1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC);
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+  state.counters["cpu_max_over_median"] = cpu.back() / cpu[cpu.size() / 2];
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  state.counters["median_ms"] = median;
+  state.counters["p99_ms"] = sorted[sorted.size() * 99 / 100];
+  state.counters["max_ms"] = sorted.back();
+  state.counters["max_over_median"] = sorted.back() / median;
+  state.counters["over_2x"] =
+      double(std::count_if(times.begin(), times.end(), [&](double t) { return t > 2 * median; }));
+}
+BENCHMARK(BM_FrameTimes)
+    ->ArgNames({"movie", "bits", "w", "h"})
+    ->Args({1, 32, 3840, 2160})
+    ->Args({1, 32, 1920, 1080})
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// Start-up inside the engine: the window's creation (load, set-up, the first
+// frame) and its destruction, for the demo and 20 actors with pre-rotated
+// copies.
+void BM_Start(benchmark::State& state) {
+  const std::string movie = state.range(0) == 0 ? "demo" : "rotate20";
+  const int32_t bits = int32_t(state.range(1));
+  state.SetLabel(movie);
+  for (auto _ : state) {
+    auto show = std::make_unique<Show>(Movie(movie), bits, 1920, 1080);
+    state.PauseTiming();
+    const bool started = show->Started();
+    show.reset();
+    state.ResumeTiming();
+    if (!started) {
+      state.SkipWithError("the movie did not start");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_Start)
+    ->ArgNames({"movie", "bits"})
+    ->Args({0, 32})
+    ->Args({1, 32})
+    ->Args({0, 8})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

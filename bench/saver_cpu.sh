@@ -45,7 +45,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 measure() {
   local label=$1; shift
   DISPLAY=$display TMPDIR=$work XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
-    "$saver" /s --fps "$fps" --no-boxes "$@" "$demo" >"$work/saver.log" 2>&1 &
+    "$saver" /s --max-fps "$fps" --no-boxes "$@" "$demo" >"$work/saver.log" 2>&1 &
   saver_pid=$!
   sleep 2
   kill -0 "$saver_pid" 2>/dev/null || { cat "$work/saver.log" >&2; exit 1; }

@@ -33,3 +33,32 @@ inline constexpr DialogControl kConfigureDialogControls[] = {
     {kIdPictureText, DialogControlKind::CentredText, "A Gambolix Screensaver", 27, 81, 118, 8},
     {kIdSoundBox, DialogControlKind::AutoCheckBox, "Sound Effects", 59, 93, 61, 10},
 };
+
+// The movie chooser, a column of its own to the right of the controls above
+// (the dialog grows by its width): the chosen movie's preview picture in a
+// black frame, the movie's name under it, the path (empty: the library) and a
+// button that opens a file chooser.
+inline constexpr int kMovieChooserWidth = 132;
+
+enum class MovieControlKind { PreviewFrame, Caption, PathEdit, ChooseButton };
+
+struct MovieControl {
+  int id;
+  MovieControlKind kind;
+  const char* text;  // null for none
+  int x, y, width, height;
+};
+
+inline constexpr int kIdMoviePreview = 1020;  // the movie's preview picture
+inline constexpr int kIdMovieCaption = 1021;  // the movie's name, or the library
+inline constexpr int kIdMoviePath = 1022;     // the path, as stored under OK
+inline constexpr int kIdMovieChoose = 1023;   // opens the file chooser
+
+inline constexpr const char* kMovieLibraryCaption = "Movies of the library";
+
+inline constexpr MovieControl kMovieChooserControls[] = {
+    {kIdMoviePreview, MovieControlKind::PreviewFrame, nullptr, 177, 7, 120, 70},
+    {kIdMovieCaption, MovieControlKind::Caption, kMovieLibraryCaption, 177, 81, 120, 8},
+    {kIdMoviePath, MovieControlKind::PathEdit, nullptr, 177, 93, 86, 12},
+    {kIdMovieChoose, MovieControlKind::ChooseButton, "Choose...", 265, 93, 32, 12},
+};

@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb xdotool imagemagick sox
   timgm6mb-soundfont freepats
   libgtk-3-dev
+  dpkg-dev file xscreensaver
 )
 # The Windows saver: both mingw-w64 toolchains, Debian's zlib for them,
 # dpkg-dev to unpack Debian's libzip and libpng sources, and Wine (wine32

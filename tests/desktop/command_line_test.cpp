@@ -42,6 +42,15 @@ TEST(SaverCommandLine, ModesAndTheirWindows) {
       {{"MOVIE.APJ", "/s"}, nullptr, SaverMode::FullScreen, 0, "MOVIE.APJ"},
       {{"movie.zip", "--window", "640x480"}, nullptr, SaverMode::Window, 0, "movie.zip"},
       {{"/s", "--", "--odd.apj"}, nullptr, SaverMode::FullScreen, 0, "--odd.apj"},
+      // XScreenSaver's settings name the movie (a file or a folder) by --movie,
+      // its preview appends the window after it.
+      {{"--root", "--movie", "/m/sea.apj", "--window-id", "7"},
+       nullptr,
+       SaverMode::Foreign,
+       7,
+       "/m/sea.apj"},
+      {{"-movie", "/m", "--fps", "--delay", "20000"}, "55", SaverMode::Foreign, 55, "/m"},
+      {{"--version", "/s"}, nullptr, SaverMode::Version, 0, ""},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -84,15 +93,50 @@ TEST(SaverCommandLine, ModeArgumentAsTheSaverReadsIt) {
 TEST(SaverCommandLine, OptionValues) {
   SaverOptions options;
   std::string error;
-  ASSERT_TRUE(ParseSaverCommandLine({"--window", "320X200", "--fps", "0", "--no-sound"}, nullptr,
+  ASSERT_TRUE(ParseSaverCommandLine({"--window", "320X200", "--delay", "0", "--no-sound"}, nullptr,
                                     options, error));
   EXPECT_EQ(options.width, 320);
   EXPECT_EQ(options.height, 200);
-  EXPECT_EQ(options.fps, 0);
+  EXPECT_EQ(options.delayMicros, 0);
   EXPECT_EQ(options.sound, 0);
+  EXPECT_FALSE(options.showFps);
   ASSERT_TRUE(ParseSaverCommandLine({"/s"}, nullptr, options, error));
-  EXPECT_EQ(options.fps, 60);
+  EXPECT_EQ(options.delayMicros, 16667);
   EXPECT_EQ(options.sound, -1);
+}
+
+// XScreenSaver's --fps is a box: it shows the rate and paces nothing; the
+// pace is --delay in microseconds, or --max-fps in frames, the last one given
+// counting; the host's sound box passes --sound or --no-sound, last one wins.
+TEST(SaverCommandLine, PacingFrameRateAndSoundAsTheHostPassesThem) {
+  struct PaceCase {
+    std::vector<std::string> args;
+    int64_t delayMicros;
+    bool showFps;
+    int32_t sound;
+  };
+  const PaceCase cases[] = {
+      {{"--fps"}, 16667, true, -1},
+      {{"-fps", "-delay", "33333"}, 33333, true, -1},
+      {{"--max-fps", "30"}, 33333, false, -1},
+      {{"--max-fps", "0"}, 0, false, -1},
+      {{"--max-fps", "1000"}, 1000, false, -1},
+      {{"--delay", "10000", "--max-fps", "25"}, 40000, false, -1},
+      {{"--max-fps", "25", "--delay", "10000"}, 10000, false, -1},
+      {{"--sound"}, 16667, false, 1},
+      {{"--no-sound", "--sound"}, 16667, false, 1},
+      {{"--sound", "--no-sound"}, 16667, false, 0},
+  };
+  for (const PaceCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " ... " + c.args.back());
+    SaverOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSaverCommandLine(c.args, nullptr, options, error)) << error;
+    EXPECT_EQ(options.delayMicros, c.delayMicros);
+    EXPECT_EQ(options.showFps, c.showFps);
+    EXPECT_EQ(options.sound, c.sound);
+    EXPECT_TRUE(options.project.empty());
+  }
 }
 
 TEST(SaverCommandLine, RefusesBadInput) {
@@ -105,9 +149,17 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"--window", "800"},
       {"--window", "0x5"},
       {"--window", "9x9x9"},
-      {"--fps", "-1"},
-      {"--fps", "2000"},
-      {"--fps", "ten"},
+      // The frame cap of old is gone: the number is taken for a second movie.
+      {"a.apj", "--fps", "30"},
+      {"--delay"},
+      {"--delay", "-1"},
+      {"--delay", "10000001"},
+      {"--delay", "1.5"},
+      {"--max-fps", "-1"},
+      {"--max-fps", "2000"},
+      {"--max-fps", "ten"},
+      {"--movie"},
+      {"--movie", "a.apj", "b.apj"},
       {"--frobnicate"},
       {"a.apj", "b.apj"},
       {"--bits", "16"},

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "desktop_harness.h"
 #include "engine/imaging/image.h"
@@ -231,6 +233,72 @@ TEST_F(DesktopTest, OrdinaryWindowPlaysTheShow) {
   EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
 }
 
+// --fps: the measured rate over the show in the bottom-left corner, and
+// nothing else of the picture changed.
+TEST_F(DesktopTest, FrameRateLabelIsDrawnInTheCornerOnly) {
+  StartServer(320, 200);
+  const std::string log = dir.File("saver.log");
+  Process saver(
+      {kSaver, "--window", "320x200", "--fps", "--hold-after-frames", "40", "--no-boxes", kDemo},
+      SaverEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+  const RgbPicture shot = Screenshot();
+  const RgbPicture render = Render(kDemo, 320, 200, 32, 39);
+  ASSERT_EQ(shot.width, 320);
+  // At 200 pixels high the label is 9 dots of one pixel, 4 above the bottom.
+  int64_t inside = 0, outside = 0;
+  for (int32_t y = 0; y < 200; ++y) {
+    for (int32_t x = 0; x < 320; ++x) {
+      const size_t at = (size_t(y) * 320 + size_t(x)) * 3;
+      if (std::equal(shot.rgb.begin() + at, shot.rgb.begin() + at + 3, render.rgb.begin() + at))
+        continue;
+      (x < 4 + 11 * 6 + 1 && y >= 200 - 4 - 9 && y < 200 - 4 ? inside : outside) += 1;
+    }
+  }
+  EXPECT_GT(inside, 40);
+  EXPECT_EQ(outside, 0);
+  Xdotool({"key", "q"});
+  EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+}
+
+// With no movie named, a start plays one movie of the user's library picked
+// at random, else the dialog's choice comes first; a folder without movies
+// is refused with its name.
+TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
+  StartServer(160, 120);
+  const std::string library = dir.File("data/gambolix/movies");
+  fs::create_directories(library);
+  fs::create_symlink(kDemo, library + "/Sea.APJ");
+  fs::create_symlink(std::string(GBX_BINARY_DIR) + "/demo/demo-package.apj", library + "/pack");
+  std::ofstream(library + "/notes.apj") << "not a movie";
+  std::map<std::string, std::string> env = SaverEnv();
+  env["XDG_DATA_HOME"] = dir.File("data");
+  std::set<std::string> played;
+  for (int start = 0; start < 6 && played.size() < 2; ++start) {
+    const std::string log = dir.File("library" + std::to_string(start) + ".log");
+    Process saver({kSaver, "--window", "80x60", "--hold-after-frames", "1", "--verbose",
+                   "--no-sound", "--no-boxes"},
+                  env, log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    const std::string text = ReadFile(log);
+    const size_t at = text.find("gambolix: playing " + library + "/");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    played.insert(line.substr(line.rfind('/') + 1));
+    saver.Signal(SIGTERM);
+    saver.Wait(5);
+    sleep(1);  // the next start draws with another second
+  }
+  EXPECT_EQ(played, (std::set<std::string>{"Sea.APJ", "pack"}));
+
+  fs::create_directories(dir.File("empty"));
+  const std::string log = dir.File("empty.log");
+  EXPECT_EQ(RunProgram({kSaver, "--window", "80x60", "--movie", dir.File("empty")}, env, log), 1);
+  EXPECT_NE(ReadFile(log).find("gambolix: the folder " + dir.File("empty") + " holds no movie"),
+            std::string::npos)
+      << ReadFile(log);
+}
+
 // The default handling: a movement of more than 4 pixels ends the saver
 // with code 0 and its temporary sound files go with it; 3 pixels do not.
 TEST_F(DesktopTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
@@ -420,12 +488,14 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
   struct Case {
     const char* track;
     bool soundOn;
-    const char* driver;  // SDL's audio driver; one that does not exist: no device
+    const char* driver;  // SDL's audio driver; one that does not exist: no device;
+                         // empty: the machine's own (ALSA's, where no card is)
   };
   const Case cases[] = {{"tone.wav", true, "disk"},
                         {"notes.mid", true, "disk"},
                         {"tone.wav", false, "disk"},
-                        {"notes.mid", true, "none-such"}};
+                        {"notes.mid", true, "none-such"},
+                        {"notes.mid", true, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.track) + (c.soundOn ? " sound on, " : " sound off, ") + c.driver);
     const std::string movie = MovieWithTrack(c.track);
@@ -445,9 +515,20 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
     saver.Wait(1.5);  // let the track play on while the picture holds
     Xdotool({"key", "Escape"});
     ASSERT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
-    // Without a device the show goes on silent, and ends as ever.
+    // Without a device the show goes on silent, and ends as ever; the saver
+    // says so once, and the audio library's own chatter stays away.
     if (!c.soundOn || std::string(c.driver) != "disk") {
       EXPECT_FALSE(fs::exists(capture)) << "audio was opened";
+      const std::string said = ReadFile(log);
+      const std::string silent = "gambolix: no audio device: playing silently\n";
+      const size_t line = said.find(silent);
+      if (std::string(c.driver) != "") {
+        EXPECT_EQ(line != std::string::npos, c.soundOn) << said;
+      }
+      if (line != std::string::npos) {
+        EXPECT_EQ(said.find("no audio device", line + silent.size()), std::string::npos) << said;
+      }
+      EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
       continue;
     }
     EXPECT_GT(Loudness(capture, "0", "1.0"), 0.01);

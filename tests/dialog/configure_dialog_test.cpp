@@ -19,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/byte_stream.h"
+#include "engine/core/services.h"
 #include "engine/imaging/image.h"
+#include "platform/headless/headless_host.h"
 #include "platform/headless/ini_profile.h"
 #include "resources/saver_bitmap.h"
 
@@ -209,6 +212,9 @@ class ConfigureDialogTest : public ::testing::Test {
   std::optional<std::string> StoredValue() const {
     return IniProfile(IniPath()).Read("EnableSound", "SoundsOn");
   }
+  std::optional<std::string> StoredMovie() const {
+    return IniProfile(IniPath()).Read("Movie", "Path");
+  }
 
   // `extraEnv`: one more NAME=value for the dialog, or empty.
   std::unique_ptr<Child> OpenDialog(const std::string& extraEnv = "") {
@@ -262,10 +268,18 @@ class ConfigureDialogTest : public ::testing::Test {
   // The frame at `s.frame` shows a black border and, inside it, bitmap 102
   // stretched from its full size over the whole frame.
   static void ExpectStretchedPicture(const Shown& s) {
-    const Area& f = s.frame;
-    // Larger than the bitmap on any screen: dialog units outgrow its pixels.
-    ASSERT_GT(f.w, kSaverBitmapWidth);
-    ASSERT_GT(f.h, kSaverBitmapHeight);
+    const std::unique_ptr<Image> picture = LoadSaverBitmap();
+    ASSERT_NE(picture, nullptr);
+    ExpectStretched(s, s.frame, *picture);
+  }
+
+  // The frame `f` of the window shows a black border and, inside it,
+  // `picture` stretched from its full size over the whole frame.
+  static void ExpectStretched(const Shown& s, const Area& f, Image& picture) {
+    const int32_t pw = picture.Width(), ph = picture.Height();
+    // Larger than the pictures on any screen: dialog units outgrow their pixels.
+    ASSERT_GT(f.w, pw);
+    ASSERT_GT(f.h, ph);
     const std::vector<uint32_t> shot = Capture(s, f);
     ASSERT_EQ(shot.size(), size_t(f.w) * size_t(f.h));
 
@@ -278,16 +292,14 @@ class ConfigureDialogTest : public ::testing::Test {
       ASSERT_EQ(shot[size_t(y) * f.w + f.w - 1], 0u) << "right border at " << y;
     }
 
-    const std::unique_ptr<Image> picture = LoadSaverBitmap();
-    ASSERT_NE(picture, nullptr);
     int compared = 0;
-    for (int sy = 2; sy < kSaverBitmapHeight - 2; sy += 9) {
-      for (int sx = 2; sx < kSaverBitmapWidth - 2; sx += 9) {
+    for (int sy = 2; sy < ph - 2; sy += 9) {
+      for (int sx = 2; sx < pw - 2; sx += 9) {
         // The screen pixel whose centre falls in the middle of picture pixel
         // (sx, sy).
-        const int x = int((sx + 0.5) * f.w / kSaverBitmapWidth);
-        const int y = int((sy + 0.5) * f.h / kSaverBitmapHeight);
-        const uint8_t* p = picture->PixelAt(sx, sy);
+        const int x = int((sx + 0.5) * f.w / pw);
+        const int y = int((sy + 0.5) * f.h / ph);
+        const uint8_t* p = picture.PixelAt(sx, sy);
         const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         EXPECT_EQ(shot[size_t(y) * f.w + x], expected) << "picture pixel " << sx << "," << sy;
         ++compared;
@@ -425,6 +437,74 @@ TEST_F(ConfigureDialogTest, LayoutAndPictureFollowTheTemplateAtEveryScale) {
     previous = shown->frame;
     Click(*shown, shown->ok);
     EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+  }
+}
+
+// The movie chooser beside the seed's controls: it opens on the stored movie
+// with that movie's preview picture stretched into its frame, shows bitmap 102
+// for a folder, and OK stores the path as typed (an emptied path, the
+// library, too) and the sound box as before.
+TEST_F(ConfigureDialogTest, MovieChooserOpensOnTheStoredMovieAndOkStoresTheTypedOne) {
+  const std::string demo = std::string(GBX_BINARY_DIR) + "/demo/demo.apj";
+  const std::string folder = config_ + "/movies";
+  fs::create_directories(folder);
+  ASSERT_TRUE(IniProfile(IniPath()).Write("Movie", "Path", demo));
+  std::unique_ptr<Image> preview;
+  {
+    std::unique_ptr<FileStream> bmp =
+        FileStream::Open(std::string(GBX_BINARY_DIR) + "/demo/assets/preview.bmp");
+    ASSERT_TRUE(bmp);
+    HeadlessHost host;
+    Services services(host);
+    preview = Image::LoadBmp(*bmp, "preview.bmp", services);
+    ASSERT_TRUE(preview);
+  }
+  struct Opening {
+    std::string opensWith, type, painted, stored;
+  };
+  const Opening openings[] = {
+      {demo, folder, "with bitmap 102", folder},
+      {folder, "", "with bitmap 102", ""},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE("opening on " + o.opensWith);
+    std::unique_ptr<Child> dialog = OpenDialog();
+    const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+    ASSERT_TRUE(line) << dialog->log;
+    const std::optional<Shown> shown = ParseShown(*line);
+    ASSERT_TRUE(shown) << *line;
+    Area movieFrame, path;
+    char opened[512] = {};
+    ASSERT_EQ(std::sscanf(line->c_str() + line->find(", movie frame at"),
+                          ", movie frame at %d,%d %dx%d, path at %d,%d %dx%d, movie \"%511[^\"]",
+                          &movieFrame.x, &movieFrame.y, &movieFrame.w, &movieFrame.h, &path.x,
+                          &path.y, &path.w, &path.h, opened),
+              9)
+        << *line;
+    EXPECT_EQ(opened, o.opensWith);
+    const std::string painted = o.opensWith == demo ? "with its picture" : "with bitmap 102";
+    const std::optional<std::string> first = dialog->WaitFor("ConfigureDialog: movie preview");
+    ASSERT_TRUE(first) << dialog->log;
+    EXPECT_NE(first->find(painted), std::string::npos) << *first;
+    // The seed's controls keep their places; the chooser stands to their right.
+    ExpectTemplateLayout(*shown);
+    EXPECT_GT(movieFrame.x, shown->frame.x + shown->frame.w);
+    EXPECT_EQ(movieFrame.w, shown->frame.w);
+    if (o.opensWith == demo) ExpectStretched(*shown, movieFrame, *preview);
+
+    // Select the path and type another one over it.
+    Click(*shown, path);
+    Xdotool("key ctrl+a BackSpace");
+    if (!o.type.empty()) Xdotool("type --delay 5 '" + o.type + "'");
+    ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: movie \"" + o.type + "\"")) << dialog->log;
+    const std::optional<std::string> after = dialog->WaitFor("ConfigureDialog: movie preview");
+    ASSERT_TRUE(after) << dialog->log;
+    EXPECT_NE(after->find(o.painted), std::string::npos) << *after;
+    EXPECT_EQ(StoredMovie(), std::optional<std::string>(o.opensWith)) << "stored before OK";
+    Click(*shown, shown->ok);
+    EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+    EXPECT_EQ(StoredMovie(), std::optional<std::string>(o.stored));
+    EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
   }
 }
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
 
 std::vector<Rect> Flush(const UpdateRectList& list) {
-  std::vector<Rect> out;
-  for (const auto& r : list.apFlush) out.push_back(*r);
+  std::vector<Rect> out = list.apFlush;
   EXPECT_EQ(list.nFlush, int32_t(out.size()));
   return out;
 }
@@ -85,6 +85,72 @@ TEST(UpdateRectsTest, ListsGrowPastFiveHundredAndTwelve) {
   ASSERT_EQ(flush.size(), 1200u);
   EXPECT_EQ(std::vector<Rect>(flush.begin(), flush.begin() + 600), squares);
   EXPECT_EQ(std::vector<Rect>(flush.begin() + 600, flush.end()), std::vector<Rect>(600, kNone));
+}
+
+// The duplicate pass as it is defined: for i < j, entry j equal to entry i
+// (as it stands) becomes empty.
+void EmptyDuplicatesPairwise(std::vector<Rect>& entries) {
+  for (size_t i = 0; i + 1 < entries.size(); ++i)
+    for (size_t j = i + 1; j < entries.size(); ++j)
+      if (entries[j] == entries[i]) entries[j] = kNone;
+}
+
+// Random flush lists of the kinds a show makes: crowds of sprite squares in
+// a few places (overlapping, equal, touching), some large, empty, off-screen,
+// inverted and huge rectangles.
+std::vector<Rect> RandomList(std::mt19937& random, int kind) {
+  auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const int count = between(0, kind == 0 ? 40 : 700);
+  std::vector<Rect> list;
+  const int spread = kind == 2 ? 200 : 1920;
+  for (int k = 0; k < count; ++k) {
+    const int roll = between(0, 99);
+    if (roll < 8 && !list.empty()) {
+      list.push_back(list[size_t(between(0, int(list.size()) - 1))]);  // a copy
+    } else if (roll < 10) {
+      list.push_back(Rect{between(-50, spread), between(-50, spread), 0, 0});
+      list.back().right = list.back().left + between(0, 1) * 30;  // no width or no height
+      list.back().bottom = list.back().top + (list.back().right == list.back().left ? 30 : 0);
+    } else if (roll < 12 && kind == 3) {
+      const int x = between(0, 100);
+      list.push_back(Rect{x + 40, between(0, 100), x, between(0, 100)});  // inverted
+    } else if (roll < 13) {
+      list.push_back(
+          Rect{-2000000000, between(-2000000000, 0), between(0, 2000000000), 2000000000});
+    } else if (roll < 16) {
+      const int x = between(-100, spread), y = between(-100, spread);
+      list.push_back(Rect{x, y, x + between(100, 900), y + between(100, 700)});
+    } else {
+      const int side = between(1, 120);
+      const int x = between(-side, spread), y = between(-side, spread / 2);
+      list.push_back(Rect{x, y, x + side, y + side});
+    }
+  }
+  return list;
+}
+
+TEST(UpdateRectsTest, GridMergeGivesThePairwiseResultEntryForEntry) {
+  std::mt19937 random(12);
+  MergeGrid grid;
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<Rect> list = RandomList(random, round % 4);
+    std::vector<Rect> expected = list, got = list;
+    MergePassPairwise(expected);
+    EmptyDuplicatesPairwise(expected);
+    MergePassGrid(got, grid);
+    EmptyDuplicates(got, grid);
+    ASSERT_EQ(got, expected) << "round " << round << ", " << list.size() << " entries";
+  }
+}
+
+TEST(UpdateRectsTest, MergeOrderSurvivesTheGrid) {
+  // The pairwise one-pass cases again, far apart on a wide grid: entry 0
+  // grows late and is not met again.
+  std::vector<Rect> list = {{0, 0, 10, 10}, {12, 0, 22, 10}, {5, 0, 15, 10}, {5000, 0, 5010, 10}};
+  MergeGrid grid;
+  MergePassGrid(list, grid);
+  EXPECT_EQ(list, (std::vector<Rect>{
+                      {0, 0, 15, 10}, {0, 0, 22, 10}, {0, 0, 22, 10}, {5000, 0, 5010, 10}}));
 }
 
 }  // namespace

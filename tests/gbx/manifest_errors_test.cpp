@@ -207,7 +207,8 @@ TEST(GbxCommandTest, UsageErrorsExitTwoAndOptionsStandAnywhere) {
   fs::create_directories(dir);
   WriteBytes(dir / "a.bmp", Make24BitBmp(2, 2, std::vector<uint8_t>(12, 40)));
   const std::string manifest = R"({"actors": [{"name": "ant", "frames": ["a.bmp"]}],
-                                   "show": {"actorCount": 1, "speed": 3}})";
+                                   "show": {"actorCount": 1, "speed": 3, "sizePercent": 100,
+                                            "lifetime": 100, "resetInterval": 100}})";
   WriteBytes(dir / "m.json", std::vector<uint8_t>(manifest.begin(), manifest.end()));
   const std::string gbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
   const std::string d = dir.string();

@@ -181,7 +181,7 @@ class RoundTripTest : public ::testing::TestWithParam<Case> {
         const std::string file = "src/" + ac.name + std::to_string(a) + "_" + std::to_string(f);
         if (f == 1) {
           // One frame in each actor comes as a PNG (red first, as a PNG holds it).
-          RgbPicture png{w, h, bgr};
+          RgbPicture png{w, h, bgr, {}};
           for (size_t i = 0; i < png.rgb.size(); i += 3) std::swap(png.rgb[i], png.rgb[i + 2]);
           std::string error;
           EXPECT_TRUE(WritePng((dir / (file + ".png")).string(), png, error)) << error;

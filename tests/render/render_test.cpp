@@ -11,6 +11,7 @@
 
 #include "apps/gbx/png_writer.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/text_label.h"
 #include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
 
@@ -93,6 +94,56 @@ TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
   EXPECT_EQ(lines, 12);
   // Later frames differ from the first: the show moves.
   EXPECT_NE(ReadAll(dir.File("a/frame00000.png")), ReadAll(dir.File("a/frame00009.png")));
+}
+
+// --fps draws the measured rate over the written frames: every frame differs
+// from the same render without it, and only inside the bottom-left corner,
+// where the label's two colours stand.
+TEST_F(RenderTest, FrameRateLabelChangesOnlyTheCorner) {
+  ProjectSpec project;
+  project.actorCount = 12;
+  project.actors = 2;
+  project.backdropMode = 1;
+  dir.Write("movie.apj", ProjectBytes(project));
+  std::string err;
+  for (const char* out : {"plain", "fps"}) {
+    const std::string flag = std::string(out) == "fps" ? " --fps" : "";
+    ASSERT_EQ(Gbx(dir.File("movie.apj") + " --size 640x480 --frames 40 --every 13 --out " +
+                      dir.File(out) + flag,
+                  dir, err),
+              0)
+        << err;
+  }
+  // The label is 9 dots high at scale 2, 4 pixels above the bottom edge, and
+  // "99999.0 fps" wide at most.
+  const Rect corner{0, 480 - 4 - 18, 4 + (11 * 6 + 1) * 2, 480 - 4};
+  for (const char* name :
+       {"frame00000.png", "frame00013.png", "frame00026.png", "frame00039.png"}) {
+    SCOPED_TRACE(name);
+    RgbPicture plain, fps;
+    std::string error;
+    ASSERT_TRUE(ReadPng(dir.File(std::string("plain/") + name), plain, error)) << error;
+    ASSERT_TRUE(ReadPng(dir.File(std::string("fps/") + name), fps, error)) << error;
+    ASSERT_EQ(plain.rgb.size(), fps.rgb.size());
+    int64_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < 480; ++y) {
+      for (int32_t x = 0; x < 640; ++x) {
+        const size_t at = (size_t(y) * 640 + size_t(x)) * 3;
+        if (std::equal(plain.rgb.begin() + at, plain.rgb.begin() + at + 3, fps.rgb.begin() + at))
+          continue;
+        const bool inCorner =
+            x >= corner.left && x < corner.right && y >= corner.top && y < corner.bottom;
+        (inCorner ? inside : outside) += 1;
+        const uint32_t colour =
+            uint32_t(fps.rgb[at]) << 16 | uint32_t(fps.rgb[at + 1]) << 8 | fps.rgb[at + 2];
+        if (inCorner) {
+          EXPECT_TRUE(colour == kLabelInk || colour == kLabelPaper) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
+  }
 }
 
 // Status 0 only for a show that ended normally; a show that ended on an error

@@ -38,4 +38,18 @@ TEST(FramePacerTest, AStallStartsTheScheduleAfresh) {
   EXPECT_EQ(pacer.WaitBeforeFrame(521000), 19000);
 }
 
+// XScreenSaver's --delay gives the period itself, in microseconds.
+TEST(FramePacerTest, PeriodInMicrosecondsAsDelayGivesIt) {
+  FramePacer pacer;
+  pacer.SetPeriodMicros(33333);
+  EXPECT_EQ(pacer.PeriodMicros(), 33333);
+  EXPECT_EQ(pacer.Rate(), 30);
+  EXPECT_EQ(pacer.WaitBeforeFrame(0), 0);
+  EXPECT_EQ(pacer.WaitBeforeFrame(3000), 30333);
+  pacer.SetPeriodMicros(0);
+  EXPECT_EQ(pacer.Rate(), 0);
+  EXPECT_EQ(pacer.WaitBeforeFrame(3000), 0);
+  EXPECT_EQ(pacer.WaitBeforeFrame(3001), 0);
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Ten seconds between frames at the most.
+constexpr int64_t kMaxDelayMicros = 10000000;
+
 // A window id in decimal or with 0x in hexadecimal; false for anything else
 // (and for 0, which names no window).
 bool ParseWindowId(const std::string& text, unsigned long& id) {
@@ -82,6 +85,9 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
     } else if (IsOption(arg, "help") || arg == "-h") {
       options.mode = SaverMode::Help;
       return true;
+    } else if (IsOption(arg, "version")) {
+      options.mode = SaverMode::Version;
+      return true;
     } else if (IsOption(arg, "root")) {
       root = true;
     } else if (IsOption(arg, "window-id")) {
@@ -106,13 +112,25 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
       options.height = h;
       explicitMode = true;
     } else if (IsOption(arg, "fps")) {
-      int64_t fps = 0;
-      if (!value(i, "--fps", text)) return false;
-      if (!ParseCount(text, 0, 1000, fps)) {
-        error = "--fps wants a number from 0 (no limit) to 1000: " + text;
+      options.showFps = true;
+    } else if (IsOption(arg, "delay")) {
+      if (!value(i, "--delay", text)) return false;
+      if (!ParseCount(text, 0, kMaxDelayMicros, options.delayMicros)) {
+        error = "--delay wants microseconds from 0 (no limit) to 10000000: " + text;
         return false;
       }
-      options.fps = int32_t(fps);
+    } else if (IsOption(arg, "max-fps")) {
+      int64_t fps = 0;
+      if (!value(i, "--max-fps", text)) return false;
+      if (!ParseCount(text, 0, 1000, fps)) {
+        error = "--max-fps wants a number from 0 (no limit) to 1000: " + text;
+        return false;
+      }
+      options.delayMicros = fps > 0 ? (1000000 + fps / 2) / fps : 0;
+    } else if (IsOption(arg, "movie")) {
+      if (!value(i, "--movie", text) || !project(text)) return false;
+    } else if (IsOption(arg, "verbose")) {
+      options.verbose = true;
     } else if (IsOption(arg, "hold-after-frames")) {
       if (!value(i, "--hold-after-frames", text) ||
           !ParseCount(text, 1, INT64_MAX, options.holdAfterFrames)) {
@@ -174,7 +192,7 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
 
 std::string SaverUsage() {
   return "Usage: gambolix [MODE] [OPTIONS] [MOVIE]\n"
-         "Plays a Gambolix screensaver movie.\n"
+         "Plays a Gambolix screensaver movie, or one movie of a folder at random.\n"
          "\n"
          "Modes:\n"
          "  /s, -s               full screen, until a key, a click or a mouse movement\n"
@@ -186,20 +204,33 @@ std::string SaverUsage() {
          "  --window WxH         in an ordinary window of W x H pixels\n"
          "\n"
          "Options:\n"
-         "  --fps N              at most N frames a second (default 60; 0: no limit)\n"
+         "  --movie PATH         the movie (the same as naming it as MOVIE)\n"
+         "  --delay USECS        at least USECS microseconds from one frame to the\n"
+         "                       next (default 16667, about 60 a second; 0: no limit)\n"
+         "  --max-fps N          at most N frames a second (the same as --delay\n"
+         "                       1000000/N; 0: no limit)\n"
+         "  --fps                show the measured frames a second in a corner\n"
          "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
+         "  --verbose            name the movie played, and let the audio library's\n"
+         "                       own messages through\n"
          "  --help               this text\n"
+         "  --version            the version\n"
          "\n"
          "MOVIE, a project file or a package of one, is played as named, and options\n"
-         "may stand before or after it (-- ends them). Without MOVIE the movie is the\n"
-         "saver's own path with \"apj\" in place of its last three characters:\n"
-         "Sea.scr plays Sea.apj beside it. The sound setting lives in\n"
+         "may stand before or after it (-- ends them). When MOVIE is a folder, each\n"
+         "start plays one of its movies (projects and packages, known by their\n"
+         "content) at random. Without MOVIE: the movie named after the saver (its own\n"
+         "path with \"apj\" in place of its last three characters: Sea.scr plays\n"
+         "Sea.apj beside it) when there is one; else the movie chosen in the\n"
+         "configuration dialog; else the library $XDG_DATA_HOME/gambolix/movies;\n"
+         "else the installed demo. The settings live in\n"
          "$XDG_CONFIG_HOME/gambolix/gambolix.ini.\n"
          "\n"
          "Exit status:\n"
          "  0  the show ended normally (a key, a click, a mouse movement, the window\n"
          "     closed); a host's SIGTERM ends it by that signal\n"
-         "  1  the show ended on an error: the movie could not be loaded or played;\n"
+         "  1  the show ended on an error: the movie could not be chosen (a folder\n"
+         "     without movies), loaded or played, or there is no display;\n"
          "     the message says why, and the show's own exit code is printed on\n"
          "     standard error\n"
          "  2  a usage error\n";

@@ -1,7 +1,8 @@
 #pragma once
 // The saver's command line: the Windows framework's letters (/s, /p ID, /c),
-// XScreenSaver's conventions (--root, --window-id ID, $XSCREENSAVER_WINDOW),
-// and the desktop's own options (--window WxH, --fps N, --help).
+// XScreenSaver's conventions (--root, --window-id ID, $XSCREENSAVER_WINDOW,
+// --fps, --delay USECS), and the desktop's own options (--window WxH,
+// --max-fps N, --movie PATH, --help, --version).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ enum class SaverMode {
   Foreign,     // --root, --window-id ID, $XSCREENSAVER_WINDOW: the show in a given window
   Window,      // --window WxH: the show in an ordinary window
   Help,        // --help
+  Version,     // --version
 };
 
 struct SaverOptions {
@@ -20,8 +22,14 @@ struct SaverOptions {
   unsigned long windowId = 0;  // Preview and Foreign; 0 with Foreign: the root window
   int32_t width = 0;           // Window
   int32_t height = 0;
-  int32_t fps = 60;     // at most this many frames a second; 0 no limit
-  std::string project;  // a project path given as the last argument
+  // The pacing: at least this many microseconds from one frame to the next
+  // (--delay, or --max-fps N as 1000000 / N); 0 for no limit.
+  int64_t delayMicros = 16667;
+  bool showFps = false;  // --fps: the measured frame rate in a corner
+  bool verbose = false;  // --verbose: the audio library's own messages too
+  // The movie (--movie PATH or the one argument that is no option): a project,
+  // a package, or a folder of them; empty: see ChooseMovie.
+  std::string project;
   // The mode as the saver itself reads it (its second character 'p', lower
   // case only, means the preview): /s, /p, /P, -l ... as given; "/s" for the
   // modes of the desktop's own options.

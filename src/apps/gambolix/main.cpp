@@ -37,5 +37,9 @@ int main(int argc, char** argv) {
     std::fputs(SaverUsage().c_str(), stdout);
     return 0;
   }
+  if (options.mode == SaverMode::Version) {
+    std::printf("gambolix %s\n", GBX_VERSION);
+    return 0;
+  }
   return RunSaver(options, OwnPath(argc > 0 ? argv[0] : nullptr));
 }

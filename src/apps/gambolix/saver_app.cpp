@@ -1,17 +1,21 @@
 #include "apps/gambolix/saver_app.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "apps/gambolix/movie_choice.h"
 #include "engine/imaging/image.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/settings.h"
 #include "platform/gtk/configure_dialog.h"
+#include "platform/posix/movie_library.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_host.h"
@@ -41,6 +45,22 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
 
   const bool preview = options.mode == SaverMode::Preview;
   SdlHost host(IniProfile::DefaultPath());
+
+  // Each start draws afresh, so that a folder gives a new movie every cycle of
+  // the host.
+  MovieSources sources;
+  sources.named = options.project;
+  sources.saverPath = saverPath;
+  sources.stored = ReadMovieSetting(host);
+  sources.libraries = {UserMovieLibrary(), InstalledMovieLibrary()};
+  sources.seed = uint32_t(std::time(nullptr)) ^ (uint32_t(getpid()) << 16);
+  std::string movie, movieError;
+  if (!ChooseMovie(sources, movie, movieError)) {
+    std::fprintf(stderr, "gambolix: %s\n", movieError.c_str());
+    return 1;
+  }
+  if (options.verbose && !movie.empty())
+    std::fprintf(stderr, "gambolix: playing %s\n", movie.c_str());
   // In a host's window the input is the host's: nobody could dismiss a box,
   // and the host keeps the hack's standard error.
   host.boxesOnScreen = options.boxesOnScreen && options.mode != SaverMode::Foreign;
@@ -101,7 +121,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   host.screen = ScreenInfo{window->Width(), window->Height(), palettised ? 8 : 32, palettised};
   host.WatchKeys();
   window->SetSaverBitmap(LoadSaverBitmap());
-  window->SetFrameRate(options.fps);
+  window->SetFrameDelay(options.delayMicros);
+  window->ShowFrameRate(options.showFps);
   window->HoldAfterFrames(options.holdAfterFrames);
   window->SetPreview(preview);
   // Only a saver that owns the screen closes on movement and lost focus; a
@@ -110,7 +131,10 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   window->PostMovesAndFocus(options.mode == SaverMode::FullScreen);
 
   auto audio = std::make_unique<SdlAudio>();
-  if (!preview && ReadSoundSetting(host)) audio->Start();
+  if (!options.verbose) QuietAudioLibrary();
+  if (!preview && ReadSoundSetting(host) && !audio->Start()) {
+    std::fprintf(stderr, "gambolix: no audio device: playing silently\n");
+  }
   window->onOtherEvent = [&audio](const SDL_Event& event) { audio->HandleEvent(event); };
 
   PosixFiles files;
@@ -121,7 +145,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   platform.files = &files;
 
   SaverSession session(platform);
-  session.projectPath = options.project;
+  session.projectPath = movie;
   RunScreenSaver(session);
   const std::string end = ShowEndLine(session);
   if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());

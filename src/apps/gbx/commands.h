@@ -8,3 +8,5 @@ class App;
 void AddPackCommand(CLI::App& app);
 // `gbx inspect FILE [--extract DIR]` (inspect_command.cpp).
 void AddInspectCommand(CLI::App& app);
+// `gbx new DIR` (new_command.cpp).
+void AddNewCommand(CLI::App& app);

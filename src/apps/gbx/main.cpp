@@ -54,9 +54,11 @@ bool KnownSubcommand(CLI::App& app, const std::string& word) {
 int main(int argc, char** argv) {
   CLI::App app{"gbx: make, inspect and render Gambolix movies", "gbx"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("gbx ") + GBX_VERSION);
   app.footer(
       "Exit status: 0 done, 1 the work failed (the message says why), 2 a usage error.\n"
       "Run gbx SUBCOMMAND --help for a subcommand's options.");
+  AddNewCommand(app);
   AddPackCommand(app);
   AddInspectCommand(app);
   AddRenderCommand(app);

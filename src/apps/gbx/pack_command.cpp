@@ -5,6 +5,7 @@
 #include "apps/gbx/commands.h"
 #include "apps/gbx/manifest.h"
 #include "apps/gbx/project_writer.h"
+#include "apps/gbx/show_check.h"
 
 namespace {
 
@@ -31,8 +32,16 @@ void AddPackCommand(CLI::App& app) {
   pack->callback([args]() {
     Manifest manifest;
     std::string error;
-    if (!LoadManifestFile(args->manifest, manifest, error) ||
-        !PackManifest(manifest, args->output, args->options, error)) {
+    std::vector<std::string> warnings;
+    if (LoadManifestFile(args->manifest, manifest, error) &&
+        !CheckShow(manifest, warnings, error)) {
+      error = args->manifest + ": " + error;
+    } else if (error.empty()) {
+      for (const std::string& warning : warnings)
+        std::cerr << "gbx pack: warning: " << args->manifest << ": " << warning << "\n";
+      PackManifest(manifest, args->output, args->options, error);
+    }
+    if (!error.empty()) {
       std::cerr << "gbx pack: " << error << "\n";
       throw CLI::RuntimeError(1);
     }

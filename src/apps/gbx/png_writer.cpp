@@ -49,14 +49,29 @@ void PngWarning(png_structp, png_const_charp) {}
 // The libpng calls of each direction stand in functions of their own that
 // hold no C++ object: a longjmp out of libpng then skips nothing that would
 // need destroying, and nothing the compiler keeps in registers is lost.
-bool WriteRows(png_structp png, png_infop info, FILE* file, const RgbPicture& picture) {
+// `row` has room for one row of red, green, blue and opacity (the caller's,
+// so that it outlives a longjmp).
+bool WriteRows(png_structp png, png_infop info, FILE* file, const RgbPicture& picture,
+               uint8_t* row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
-  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  const bool alpha = !picture.alpha.empty();
+  png_set_IHDR(png, info, picture.width, picture.height, 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int32_t y = 0; y < picture.height; ++y) {
-    png_write_row(png, picture.rgb.data() + size_t(y) * picture.width * 3);
+    const uint8_t* rgb = picture.rgb.data() + size_t(y) * picture.width * 3;
+    if (!alpha) {
+      png_write_row(png, rgb);
+      continue;
+    }
+    const uint8_t* a = picture.alpha.data() + size_t(y) * picture.width;
+    for (int32_t x = 0; x < picture.width; ++x) {
+      std::memcpy(row + size_t(x) * 4, rgb + size_t(x) * 3, 3);
+      row[size_t(x) * 4 + 3] = a[x];
+    }
+    png_write_row(png, row);
   }
   png_write_end(png, nullptr);
   return true;
@@ -94,10 +109,12 @@ ReadResult ReadRows(png_structp png, png_infop info, FILE* file, std::vector<uin
 
 bool WritePng(const std::string& path, const RgbPicture& picture, std::string& error) {
   if (picture.width <= 0 || picture.height <= 0 ||
-      picture.rgb.size() != size_t(picture.width) * picture.height * 3) {
+      picture.rgb.size() != size_t(picture.width) * picture.height * 3 ||
+      (!picture.alpha.empty() && picture.alpha.size() != size_t(picture.width) * picture.height)) {
     error = "nothing to write";
     return false;
   }
+  std::vector<uint8_t> row(picture.alpha.empty() ? 0 : size_t(picture.width) * 4);
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     error = "cannot create " + path;
@@ -110,7 +127,7 @@ bool WritePng(const std::string& path, const RgbPicture& picture, std::string& e
     error = "out of memory";
     return false;
   }
-  const bool written = WriteRows(png, info, file.get(), picture);
+  const bool written = WriteRows(png, info, file.get(), picture, row.data());
   png_destroy_write_struct(&png, &info);
   if (!written || std::fflush(file.get()) != 0) {
     error = "cannot write " + path;

@@ -11,6 +11,9 @@ struct RgbPicture {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> rgb;  // width * height * 3, red first
+  // width * height opacities (0 transparent, 255 opaque) written by WritePng;
+  // empty for an opaque picture. Reading drops it.
+  std::vector<uint8_t> alpha;
 };
 
 // The top-down RGB pixels of a 24-bit or an 8-bit (colour-table) Image; an

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "engine/core/services.h"
 #include "engine/core/size_text.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/text_label.h"
+#include "engine/shell/frame_rate_meter.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/headless_audio.h"
@@ -121,6 +124,27 @@ RgbPicture DeviceScreen(const HeadlessDevice& device, int32_t width, int32_t hei
   return picture;
 }
 
+// The frame-rate label over the bottom-left corner of `picture`.
+void StampFrameRate(RgbPicture& picture, double rate) {
+  const TextLabel label = RenderTextLabel(FrameRateText(rate), FrameRateLabelScale(picture.height));
+  const Rect at = FrameRateLabelRect(picture.width, picture.height, label.width, label.height);
+  for (int32_t y = at.top; y < at.bottom; ++y) {
+    for (int32_t x = at.left; x < at.right; ++x) {
+      const uint32_t colour = label.At(x - at.left, y - at.top);
+      uint8_t* p = picture.rgb.data() + (size_t(y) * size_t(picture.width) + size_t(x)) * 3;
+      p[0] = uint8_t(colour >> 16);
+      p[1] = uint8_t(colour >> 8);
+      p[2] = uint8_t(colour);
+    }
+  }
+}
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // A bar such as "[#####.....] 120/300" rewritten in place.
 void ShowProgress(int32_t done, int32_t total) {
   constexpr int kBarWidth = 40;
@@ -219,11 +243,13 @@ int RunRender(const RenderOptions& o) {
   std::vector<RgbPicture> sheetFrames;
   bool writeFailed = false;
   int32_t frame = 0;
+  FrameRateMeter meter;
   window.onIdlePass = [&](HeadlessWindow& w) {
     if (frame >= total) return;
     // On idle pass k the show has drawn k frames: the first one at set-up and
     // one per earlier pass.
     const Viewer* viewer = session.pTheViewer.get();
+    meter.Frame(NowMicros());
     if (trace.is_open()) trace << TraceLine(frame, viewer) << "\n";
     if (frame % o.every == 0) {
       RgbPicture picture;
@@ -234,6 +260,7 @@ int RunRender(const RenderOptions& o) {
       } else {
         picture = ToRgb(presenter.screen);
       }
+      if (o.showFps && !o.preview && picture.width > 0) StampFrameRate(picture, meter.Rate());
       if (!o.outDir.empty() && picture.width > 0) {
         char name[32];
         std::snprintf(name, sizeof name, "frame%05d.png", frame);
@@ -299,6 +326,8 @@ void AddRenderCommand(CLI::App& app) {
   render->add_option("--trace", options->trace,
                      "JSON lines: every instance's state, one line per frame");
   render->add_flag("--preview", options->preview, "Render the preview picture instead");
+  render->add_flag("--fps", options->showFps,
+                   "Draw the measured frames a second in the corner of every written frame");
   render->callback([options, size]() {
     int32_t w = 0, h = 0;
     if (!ParseSize(*size, w, h))

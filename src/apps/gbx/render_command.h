@@ -21,6 +21,9 @@ struct RenderOptions {
   std::string trace;     // JSON lines, one per frame ("" none)
   bool preview = false;  // the preview picture instead of the show
   bool progress = true;  // a progress bar on standard error (a terminal) for long renders
+  // The measured frames a second in the bottom-left corner of every written
+  // frame, as the saver's --fps shows them; only the written pictures change.
+  bool showFps = false;
 };
 
 // Plays the show and writes what was asked for. Result: the process's exit

@@ -33,8 +33,9 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
   } else if (picture) {
     picture->Scale(w, h);
     if (palettised) picture->RemapToOmnipalette();
+    // The kept picture shares the caller's pixels: neither is drawn on.
     pBackdropImage = std::make_unique<Image>();
-    picture->CopyTo(pBackdropImage.get(), true);
+    picture->CopyTo(pBackdropImage.get(), false);
     DrawToDC(Backdrop(), *picture, 0, 0);
   } else {
     const uint32_t c = (palettised && colour == kWhite) ? kNearWhite : colour;

@@ -41,6 +41,27 @@ uint32_t UnpackComponent(uint32_t value, uint32_t mask) {
   return result & 0xFF;
 }
 
+// PackColour with the channels found once.
+struct Packer {
+  explicit Packer(const DevicePixelFormat& format)
+      : red(ChannelOf(format.redMask)),
+        green(ChannelOf(format.greenMask)),
+        blue(ChannelOf(format.blueMask)),
+        redMask(format.redMask),
+        greenMask(format.greenMask),
+        blueMask(format.blueMask) {}
+  static uint32_t One(uint32_t component, Channel c, uint32_t mask) {
+    if (c.width == 0) return 0;
+    const uint32_t value = c.width <= 8 ? component >> (8 - c.width) : component << (c.width - 8);
+    return (value << c.shift) & mask;
+  }
+  uint32_t operator()(uint32_t r, uint32_t g, uint32_t b) const {
+    return One(r, red, redMask) | One(g, green, greenMask) | One(b, blue, blueMask);
+  }
+  Channel red, green, blue;
+  uint32_t redMask, greenMask, blueMask;
+};
+
 uint32_t LowBits(int32_t count) {
   return count >= 32 ? 0xFFFFFFFFu : (count <= 0 ? 0u : (1u << count) - 1);
 }
@@ -128,21 +149,22 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
   const int32_t right = std::min(picture.Width(), dc.width - x);
   const int32_t bottom = std::min(picture.Height(), dc.height - y);
   const bool eightBit = picture.BitCount() == 8;
+  const Packer pack(dc.format);
   uint32_t table[256] = {};
   if (eightBit && picture.colours) {
     for (int i = 0; i < 256; ++i) {
       const uint8_t* e = picture.colours + 4 * i;
-      table[i] = PackColour(dc.format, uint32_t(e[2]) | uint32_t(e[1]) << 8 | uint32_t(e[0]) << 16);
+      table[i] = pack(e[2], e[1], e[0]);
     }
   }
+  const int32_t bytes = dc.format.bitCount / 8;
+  const int32_t pictureBytes = picture.BitCount() / 8;
   for (int32_t row = top; row < bottom; ++row) {
-    for (int32_t column = left; column < right; ++column) {
-      const uint8_t* p = source.PixelAt(column, row);
-      const uint32_t value =
-          eightBit
-              ? table[p[0]]
-              : PackColour(dc.format, uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16);
-      WriteDevicePixel(dc, x + column, y + row, value);
+    const uint8_t* p = source.PixelAt(left, row);
+    uint8_t* q = dc.bits + size_t(y + row) * size_t(dc.pitch) + size_t(x + left) * size_t(bytes);
+    for (int32_t column = left; column < right; ++column, p += pictureBytes, q += bytes) {
+      const uint32_t value = eightBit ? table[p[0]] : pack(p[2], p[1], p[0]);
+      for (int32_t i = 0; i < bytes && i < 4; ++i) q[i] = uint8_t(value >> (8 * i));
     }
   }
   device->ReturnPixels(dest);

@@ -108,6 +108,8 @@ void Display::ReleaseEverything() {
   for (auto& item : apItems) ReleaseSurface(item->surface);
   apItems.clear();
   nItems = 0;
+  pictures.Clear();
+  turnedPictures.Clear();
 }
 
 // --- Surface operations: one call, the active back-end's way ---

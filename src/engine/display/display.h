@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/rect.h"
+#include "engine/display/picture_cache.h"
 #include "engine/imaging/image.h"
 #include "engine/imaging/starfield.h"
 #include "engine/platform/device_surfaces.h"
@@ -61,6 +62,13 @@ struct MemorySurface {
   int32_t bScreen = 0;
   // The screen realises the Omnipalette before every copy (8-bit displays).
   int32_t bPalette = 0;
+  // The opaque runs of the picture last put into the surface whole, at
+  // runsAt; dropped when anything else is drawn into it.
+  std::shared_ptr<const OpaqueRuns> runs;
+  Point runsAt;
+  // The pixels are those of the picture last put in whole, shared until
+  // something is drawn into the surface.
+  bool bSharedPixels = false;
 };
 
 // A surface of whichever back-end is active; not owning.
@@ -83,8 +91,9 @@ struct DrawItem {
   int32_t nId = 0;
   SurfaceSlot surface;
   Image* pSource = nullptr;  // not owned: a frame of the actor's sequence
-  std::unique_ptr<Image> pScaled;
-  std::unique_ptr<Image> pShown;
+  // Shared with the display's picture cache; never changed once made.
+  std::shared_ptr<Image> pScaled;
+  std::shared_ptr<Image> pShown;
   const CoordMapping* pMapping = nullptr;  // null: x, y are screen pixels
   int32_t x = 0;
   int32_t y = 0;
@@ -219,6 +228,13 @@ class Display : public PixelScreen {
   std::unique_ptr<Image> pXorBuffer;
   std::vector<std::unique_ptr<DrawItem>> apItems;
   int32_t nItems = 0;
+  // The items' pictures by what they were made from: scaled frames and
+  // scaled pre-rotated copies, which every refresh of an item meets again,
+  // and turned pictures, which a sprite meets again only when its angle
+  // comes back, in a smaller store of their own so that they never push out
+  // the others.
+  PictureCache pictures{size_t(16) << 20};
+  PictureCache turnedPictures{size_t(2) << 20};
 
  private:
   // --- Surface operations of both back-ends (display.cpp) ---
@@ -247,12 +263,19 @@ class Display : public PixelScreen {
                               const Rect& rect, bool keyed);
   void MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x, int32_t y);
   void MemorySetColorKey(MemorySurface& surface, uint32_t colour);
+  // Gives a surface that shares a picture's pixels its own copy of them.
+  static void MemoryOwnPixels(MemorySurface& surface);
 
   // --- The device back-end (device_backend.cpp) ---
   SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture, int32_t x,
                                int32_t y);
 
   // --- Draw list helpers (draw_list.cpp) ---
+  std::shared_ptr<Image> ScaledPicture(Image& frame, int32_t width, int32_t height, bool remake);
+  std::shared_ptr<Image> TurnedPicture(Image& frame, int32_t width, int32_t height, int32_t mirror,
+                                       int32_t flip, int32_t angle, bool remake);
+  std::shared_ptr<Image> SlotPicture(Image& frame, int32_t k, int32_t width, int32_t height,
+                                     bool remake);
   // Puts pShown centred into the item surface; 1, or 1 with exit requests
   // when the surface does not fit.
   int32_t RedrawItem(DrawItem& item);

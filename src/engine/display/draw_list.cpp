@@ -28,29 +28,6 @@ std::unique_ptr<Image> CopyOf(const Image& source) {
   return copy;
 }
 
-// pScaled mirrored and flipped as asked and turned by `angle`.
-std::unique_ptr<Image> TurnedCopy(const Image& scaled, int32_t mirror, int32_t flip,
-                                  int32_t angle) {
-  std::unique_ptr<Image> shown = CopyOf(scaled);
-  if (mirror) shown->MirrorHorizontal();
-  if (flip) shown->FlipVertical();
-  shown->Rotate(angle);
-  return shown;
-}
-
-// A copy of rotated slot `k` of `frame` scaled to width x height; null (with
-// an exit request) when the frame has no such copy.
-std::unique_ptr<Image> SlotCopy(const Image& frame, int32_t k, int32_t width, int32_t height,
-                                Services& services) {
-  if (!frame.rotations[size_t(k)]) {
-    services.ExitWithCode(ExitCode::RefreshNoRotation);
-    return nullptr;
-  }
-  std::unique_ptr<Image> shown = CopyOf(*frame.rotations[size_t(k)]);
-  shown->Scale(width, height);
-  return shown;
-}
-
 // Whether a sprite of width x height in a box of boxWidth x boxHeight may be
 // drawn on a display of displayWidth x displayHeight: no side beyond twice the
 // display's larger side (and 2048 at least, also for a display that never
@@ -78,6 +55,55 @@ Point Display::MappedCentre(const DrawItem& item) const {
   return Point{item.x, item.y};
 }
 
+// `frame` scaled to width x height; made anew with `remake`.
+std::shared_ptr<Image> Display::ScaledPicture(Image& frame, int32_t width, int32_t height,
+                                              bool remake) {
+  const PictureKey key{&frame, frame.pixels.get(), PictureKey::Kind::Scaled, width, height};
+  if (!remake)
+    if (std::shared_ptr<Image> kept = pictures.Find(key)) return kept;
+  std::shared_ptr<Image> scaled = CopyOf(frame);
+  scaled->Scale(width, height);
+  pictures.Keep(key, scaled);
+  return scaled;
+}
+
+// `frame` at width x height, mirrored and flipped as asked and turned by
+// `angle`.
+std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32_t height,
+                                              int32_t mirror, int32_t flip, int32_t angle,
+                                              bool remake) {
+  int32_t turn = angle % 360;
+  if (turn < 0) turn += 360;
+  const PictureKey key{
+      &frame,      frame.pixels.get(), PictureKey::Kind::Turned, width, height, turn,
+      mirror != 0, flip != 0};
+  if (!remake)
+    if (std::shared_ptr<Image> kept = turnedPictures.Find(key)) return kept;
+  const std::shared_ptr<Image> scaled = ScaledPicture(frame, width, height, remake);
+  std::shared_ptr<Image> shown = Image::TurnedCopy(*scaled, mirror != 0, flip != 0, angle);
+  turnedPictures.Keep(key, shown);
+  return shown;
+}
+
+// A copy of rotated slot `k` of `frame` scaled to width x height; null (with
+// an exit request) when the frame has no such copy.
+std::shared_ptr<Image> Display::SlotPicture(Image& frame, int32_t k, int32_t width, int32_t height,
+                                            bool remake) {
+  Image* slot = frame.rotations[size_t(k)].get();
+  if (!slot) {
+    services.ExitWithCode(ExitCode::RefreshNoRotation);
+    return nullptr;
+  }
+  const PictureKey key{slot, slot->pixels.get(), PictureKey::Kind::Slot, width, height, k};
+  if (!remake)
+    if (std::shared_ptr<Image> kept = pictures.Find(key)) return kept;
+  std::shared_ptr<Image> shown = CopyOf(*slot);
+  shown->Scale(width, height);
+  shown->opaqueRuns = shown->FindOpaqueRuns();
+  pictures.Keep(key, shown);
+  return shown;
+}
+
 int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t width, int32_t height,
                            int32_t boxWidth, int32_t boxHeight, int32_t angle, int32_t frame,
                            ItemBlit blitCode, uint32_t colourKey, int32_t mirror, int32_t flip) {
@@ -94,13 +120,12 @@ int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t wi
   // A number is used up even when the item is not made after all.
   item->nId = ++process.nLastObjectId;
   item->pSource = image;
-  item->pScaled = CopyOf(*image);
-  item->pScaled->Scale(width, height);
+  item->pScaled = ScaledPicture(*image, width, height, false);
   if (process.bRotateActors) {
-    item->pShown = SlotCopy(*image, AddObjectSlot(angle), width, height, services);
+    item->pShown = SlotPicture(*image, AddObjectSlot(angle), width, height, false);
     if (!item->pShown) return 0;
   } else {
-    item->pShown = TurnedCopy(*item->pScaled, mirror, flip, angle);
+    item->pShown = TurnedPicture(*image, width, height, mirror, flip, angle, false);
   }
 
   const int32_t w = item->pShown->Width();
@@ -190,7 +215,7 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
         int32_t a = angle;
         if (a > 360) a -= 360;
         if (a < 0) a += 360;
-        item.pShown = TurnedCopy(*item.pScaled, mirror, flip, a);
+        item.pShown = TurnedPicture(*item.pSource, width, height, mirror, flip, a, false);
         item.nWidth = width;
         item.nHeight = height;
         item.nAngle = a;
@@ -203,17 +228,16 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
         item.nAngle = angle;
         return 1;
       }
-      std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height, services);
+      std::shared_ptr<Image> shown = SlotPicture(*item.pSource, k, width, height, false);
       if (!shown) return 0;
       item.pShown = std::move(shown);
     } else if (!prerotated) {
-      item.pScaled = CopyOf(*item.pSource);
-      item.pScaled->Scale(width, height);
-      item.pShown = TurnedCopy(*item.pScaled, mirror, flip, angle);
+      item.pScaled = ScaledPicture(*item.pSource, width, height, false);
+      item.pShown = TurnedPicture(*item.pSource, width, height, mirror, flip, angle, false);
     } else {
       const int32_t k = RefreshSlot(angle);
       if (item.pShown && item.pShown->Width() == width && item.pShown->Height() == height) return 1;
-      std::unique_ptr<Image> shown = SlotCopy(*item.pSource, k, width, height, services);
+      std::shared_ptr<Image> shown = SlotPicture(*item.pSource, k, width, height, false);
       if (!shown) return 0;
       item.pShown = std::move(shown);
     }
@@ -229,13 +253,14 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
     }
     if (!reached) return 0;
     item.pSource = reached;
+    // A forced refresh makes its pictures anew.
+    const bool remake = force != 0;
     if (!prerotated) {
-      item.pScaled = CopyOf(*reached);
-      item.pScaled->Scale(width, height);
-      item.pShown = TurnedCopy(*item.pScaled, mirror, flip, angle);
+      item.pScaled = ScaledPicture(*reached, width, height, remake);
+      item.pShown = TurnedPicture(*reached, width, height, mirror, flip, angle, remake);
     } else {
       item.pShown.reset();
-      item.pShown = SlotCopy(*reached, RefreshSlot(angle), width, height, services);
+      item.pShown = SlotPicture(*reached, RefreshSlot(angle), width, height, remake);
       if (!item.pShown) return 0;
     }
     item.nFrame = frame;
@@ -339,10 +364,9 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
 int32_t Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
   services.DebugLog("DrawList");
   if (!updateRects) return 1;
-  for (const auto& entry : updateRects->apFlush) {
-    if (!entry) continue;
-    const Rect r{std::max(entry->left, 0), std::max(entry->top, 0),
-                 std::min(entry->right, nDisplayWidth), std::min(entry->bottom, nDisplayHeight)};
+  for (const Rect& entry : updateRects->apFlush) {
+    const Rect r{std::max(entry.left, 0), std::max(entry.top, 0),
+                 std::min(entry.right, nDisplayWidth), std::min(entry.bottom, nDisplayHeight)};
     if (r.Width() <= 0 || r.Height() <= 0) continue;
     SurfaceResult result;
     if (pass == DrawListPass::RestoreBackdrop) {

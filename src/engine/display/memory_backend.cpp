@@ -61,6 +61,8 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
     return SurfaceResult::Ok;
   }
   if (!dest.pImage || dest.pImage->BitCount() != picture->BitCount()) return SurfaceResult::Ok;
+  dest.runs.reset();
+  MemoryOwnPixels(dest);
   // The blit reads the source unclipped: keep the source rectangle inside it.
   Rect from = rect;
   int32_t toX = x;
@@ -76,8 +78,13 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
   from.right = std::min(from.right, picture->Width());
   from.bottom = std::min(from.bottom, picture->Height());
   if (from.Width() <= 0 || from.Height() <= 0) return SurfaceResult::Ok;
-  dest.pImage->Blt(picture, Rect{toX, toY, toX + from.Width(), toY + from.Height()},
-                   Point{from.left, from.top}, keyed ? BlitCode::Keyed : BlitCode::Copy);
+  const Rect to{toX, toY, toX + from.Width(), toY + from.Height()};
+  if (keyed && source.runs) {
+    dest.pImage->BltKeyedRuns(picture, *source.runs, source.runsAt, to, Point{from.left, from.top});
+  } else {
+    dest.pImage->Blt(picture, to, Point{from.left, from.top},
+                     keyed ? BlitCode::Keyed : BlitCode::Copy);
+  }
   return SurfaceResult::Ok;
 }
 
@@ -91,6 +98,22 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
   }
   Image* target = dest.pImage.get();
   if (!target || target->Empty()) return;
+  dest.runs.reset();
+  // A picture of the surface's own size and depth put in whole lends it its
+  // pixels instead of a copy; pictures put into surfaces are never changed.
+  if (x == 0 && y == 0 && picture.pixels && picture.Width() == target->Width() &&
+      picture.Height() == target->Height() && picture.BitCount() == target->BitCount() &&
+      picture.nPixelBytes >= size_t(target->ImageBytes())) {
+    target->pixels = picture.pixels;
+    target->nPixelBytes = picture.nPixelBytes;
+    dest.bSharedPixels = true;
+    if (picture.opaqueRuns) {
+      dest.runs = picture.opaqueRuns;
+      dest.runsAt = Point{0, 0};
+    }
+    return;
+  }
+  MemoryOwnPixels(dest);
   Image& source = const_cast<Image&>(picture);
   const int32_t left = std::max(0, -x);
   const int32_t top = std::max(0, -y);
@@ -99,6 +122,12 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
   if (right <= left || bottom <= top) return;
   const int32_t sourceBits = picture.BitCount();
   const int32_t targetBits = target->BitCount();
+  // A picture put in whole lends the surface its opaque runs.
+  if (sourceBits == targetBits && picture.opaqueRuns && left == 0 && top == 0 &&
+      right == picture.Width() && bottom == picture.Height()) {
+    dest.runs = picture.opaqueRuns;
+    dest.runsAt = Point{x, y};
+  }
   for (int32_t row = top; row < bottom; ++row) {
     if (sourceBits == targetBits) {
       const int32_t bytes = targetBits / 8;
@@ -118,6 +147,15 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
       }
     }
   }
+}
+
+void Display::MemoryOwnPixels(MemorySurface& surface) {
+  if (!surface.bSharedPixels || !surface.pImage) return;
+  Image own;
+  surface.pImage->CopyTo(&own, true);
+  surface.pImage->pixels = own.pixels;
+  surface.pImage->nPixelBytes = own.nPixelBytes;
+  surface.bSharedPixels = false;
 }
 
 // The key's bytes go into the key fields in field order; the keyed blit

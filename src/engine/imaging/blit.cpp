@@ -19,11 +19,40 @@ bool Drawable(const Image& image) {
 }
 
 // Whether the pixel at `p` is the transparent one: index 255, or white.
-bool Transparent(const uint8_t* p, int bytesPerPixel) {
+inline bool Transparent(const uint8_t* p, int bytesPerPixel) {
   return bytesPerPixel == 1 ? p[0] == kTransparentIndex : p[0] == 255 && p[1] == 255 && p[2] == 255;
 }
 
 void MakeTransparent(uint8_t* p, int bytesPerPixel) { std::memset(p, 255, size_t(bytesPerPixel)); }
+
+// What a blit of `rect` from `source` at `origin` onto `dest` touches: the
+// clipped corner (left, top) and the offsets c0..c1, r0..r1 from it whose
+// destination and source pixels both exist; `ok` false when there are none
+// (or the pictures cannot be blitted); the offsets may still be empty.
+struct BlitWindow {
+  bool ok = false;
+  int32_t left = 0, top = 0;
+  int64_t sx = 0, sy = 0, c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+};
+
+BlitWindow WindowOf(const Image& dest, const Image* source, const Rect& rect, Point origin) {
+  BlitWindow w;
+  if (!source || !Drawable(dest) || !Drawable(*source) || source->BitCount() != dest.BitCount())
+    return w;
+  w.left = std::max(rect.left, 0);
+  w.top = std::max(rect.top, 0);
+  const int64_t columns = int64_t(std::min(rect.right, dest.Width())) - w.left;
+  const int64_t rows = int64_t(std::min(rect.bottom, dest.Height())) - w.top;
+  if (columns <= 0 || rows <= 0) return w;
+  w.sx = origin.x;
+  w.sy = origin.y;
+  w.c0 = std::max<int64_t>(0, -w.sx);
+  w.c1 = std::min<int64_t>(columns, int64_t(source->Width()) - w.sx);
+  w.r0 = std::max<int64_t>(0, -w.sy);
+  w.r1 = std::min<int64_t>(rows, int64_t(source->Height()) - w.sy);
+  w.ok = true;
+  return w;
+}
 
 }  // namespace
 
@@ -33,49 +62,61 @@ void MakeTransparent(uint8_t* p, int bytesPerPixel) { std::memset(p, 255, size_t
 // this picture; the columns and rows whose source pixel would lie outside the
 // source picture are left out as well.
 void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode code) {
-  if (!source || !Drawable(*this) || !Drawable(*source) || source->BitCount() != BitCount()) {
-    return;
-  }
-  const int32_t left = std::max(rect.left, 0);
-  const int32_t top = std::max(rect.top, 0);
-  const int32_t right = std::min(rect.right, Width());
-  const int32_t bottom = std::min(rect.bottom, Height());
-  const int64_t columns = int64_t(right) - left;
-  const int64_t rows = int64_t(bottom) - top;
-  if (columns <= 0 || rows <= 0) return;
-
+  const BlitWindow w = WindowOf(*this, source, rect, sourceOrigin);
+  if (!w.ok) return;
   const int bpp = BitCount() / 8;
-
-  // Offsets c, r (from the clipped corner) whose source pixel exists.
-  const int64_t sx = sourceOrigin.x;
-  const int64_t sy = sourceOrigin.y;
-  const int64_t c0 = std::max<int64_t>(0, -sx);
-  const int64_t c1 = std::min<int64_t>(columns, int64_t(source->Width()) - sx);
-  const int64_t r0 = std::max<int64_t>(0, -sy);
-  const int64_t r1 = std::min<int64_t>(rows, int64_t(source->Height()) - sy);
+  const int32_t left = w.left, top = w.top;
+  const int64_t sx = w.sx, sy = w.sy, c0 = w.c0, c1 = w.c1, r0 = w.r0, r1 = w.r1;
+  if (code == BlitCode::Capture) {
+    source->opaqueRuns.reset();
+  } else {
+    opaqueRuns.reset();
+  }
 
   // Capture compares the whole source with how it was before.
   std::vector<uint8_t> before;
   if (code == BlitCode::Capture) {
     before.assign(source->pixels.get(), source->pixels.get() + source->ImageBytes());
   }
+  const int64_t firstRow = c0 < c1 ? r0 : r1;
 
-  for (int64_t r = r0; r < r1; ++r) {
-    uint8_t* d = PixelAt(int32_t(left + c0), int32_t(top + r));
-    uint8_t* s = source->PixelAt(int32_t(sx + c0), int32_t(sy + r));
-    for (int64_t c = c0; c < c1; ++c, d += bpp, s += bpp) {
-      // memmove: a picture may be blitted onto itself.
-      switch (code) {
-        case BlitCode::Copy:
-          std::memmove(d, s, size_t(bpp));
-          break;
-        case BlitCode::Keyed:
-          if (!Transparent(s, bpp)) std::memmove(d, s, size_t(bpp));
-          break;
-        case BlitCode::Capture:
-          if (!Transparent(s, bpp)) std::memmove(s, d, size_t(bpp));
-          break;
-      }
+  // Rows top-down: the stored rows run the other way, one row's bytes apart.
+  const size_t dRow = size_t(RowBytes());
+  const size_t sRow = size_t(source->RowBytes());
+  const size_t runBytes = size_t(c1 - c0) * size_t(bpp);
+  uint8_t* d = firstRow < r1 ? PixelAt(int32_t(left + c0), int32_t(top + r0)) : nullptr;
+  uint8_t* s = firstRow < r1 ? source->PixelAt(int32_t(sx + c0), int32_t(sy + r0)) : nullptr;
+  // A picture blitted onto itself is copied pixel by pixel, left to right,
+  // as the rows may overlap.
+  const bool onto = source == this;
+  for (int64_t r = firstRow; r < r1; ++r, d -= dRow, s -= sRow) {
+    switch (code) {
+      case BlitCode::Copy:
+        if (!onto) {
+          std::memcpy(d, s, runBytes);
+        } else {
+          for (size_t c = 0; c < runBytes; c += size_t(bpp))
+            std::memmove(d + c, s + c, size_t(bpp));
+        }
+        break;
+      case BlitCode::Keyed:
+        if (bpp == 1) {
+          for (size_t c = 0; c < runBytes; ++c)
+            if (s[c] != kTransparentIndex) d[c] = s[c];
+        } else {
+          for (size_t c = 0; c < runBytes; c += 3)
+            if (!Transparent(s + c, 3)) {
+              const uint8_t b = s[c], g = s[c + 1], red = s[c + 2];
+              d[c] = b;
+              d[c + 1] = g;
+              d[c + 2] = red;
+            }
+        }
+        break;
+      case BlitCode::Capture:
+        for (size_t c = 0; c < runBytes; c += size_t(bpp))
+          if (!Transparent(s + c, bpp)) std::memmove(s + c, d + c, size_t(bpp));
+        break;
     }
   }
 
@@ -93,10 +134,67 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode co
   }
 }
 
+void Image::BltKeyedRuns(Image* source, const OpaqueRuns& runs, Point runsAt, const Rect& rect,
+                         Point sourceOrigin) {
+  const BlitWindow w = WindowOf(*this, source, rect, sourceOrigin);
+  if (!w.ok || w.c0 >= w.c1 || w.r0 >= w.r1) return;
+  const int32_t left = w.left, top = w.top;
+  const int64_t sx = w.sx, sy = w.sy, c0 = w.c0, c1 = w.c1, r0 = w.r0, r1 = w.r1;
+  // The source columns and rows read, in the runs' own coordinates.
+  const int64_t x0 = sx + c0 - runsAt.x, x1 = sx + c1 - runsAt.x;
+  const int64_t y0 = sy + r0 - runsAt.y, y1 = sy + r1 - runsAt.y;
+  if (x0 < 0 || y0 < 0 || x1 > runs.width || y1 > runs.height ||
+      runs.rowStart.size() != size_t(runs.height) + 1) {
+    Blt(source, rect, sourceOrigin, BlitCode::Keyed);
+    return;
+  }
+  opaqueRuns.reset();
+  const size_t bpp = size_t(BitCount() / 8);
+  const size_t dRow = size_t(RowBytes());
+  const size_t sRow = size_t(source->RowBytes());
+  // Column x of the runs sits at destination column left + c0 + (x - x0).
+  uint8_t* d = PixelAt(int32_t(left + c0), int32_t(top + r0)) - size_t(x0) * bpp;
+  uint8_t* s = source->PixelAt(int32_t(sx + c0), int32_t(sy + r0)) - size_t(x0) * bpp;
+  for (int64_t y = y0; y < y1; ++y, d -= dRow, s -= sRow) {
+    const size_t stored = size_t(runs.height - 1 - y);
+    for (uint32_t k = runs.rowStart[stored]; k < runs.rowStart[stored + 1]; ++k) {
+      const int64_t b = std::max<int64_t>(runs.runs[k].begin, x0);
+      const int64_t e = std::min<int64_t>(runs.runs[k].end, x1);
+      if (b < e) std::memcpy(d + size_t(b) * bpp, s + size_t(b) * bpp, size_t(e - b) * bpp);
+    }
+  }
+}
+
+std::shared_ptr<const OpaqueRuns> Image::FindOpaqueRuns() const {
+  if (!Drawable(*this)) return nullptr;
+  auto found = std::make_shared<OpaqueRuns>();
+  const int32_t width = Width(), height = Height();
+  const int bpp = BitCount() / 8;
+  const size_t rowBytes = size_t(RowBytes());
+  found->width = width;
+  found->height = height;
+  found->rowStart.reserve(size_t(height) + 1);
+  for (int32_t row = 0; row < height; ++row) {
+    found->rowStart.push_back(uint32_t(found->runs.size()));
+    const uint8_t* p = pixels.get() + size_t(row) * rowBytes;
+    int32_t x = 0;
+    while (x < width) {
+      while (x < width && Transparent(p + size_t(x) * size_t(bpp), bpp)) ++x;
+      if (x == width) break;
+      const int32_t begin = x;
+      while (x < width && !Transparent(p + size_t(x) * size_t(bpp), bpp)) ++x;
+      found->runs.push_back(OpaqueRuns::Run{begin, x});
+    }
+  }
+  found->rowStart.push_back(uint32_t(found->runs.size()));
+  return found;
+}
+
 // Sets every pixel to the colour (at 8 bits: the nearest entry of the
 // picture's own colour table) and every row's padding to zero.
 void Image::Fill(int red, int green, int blue) {
   if (!Drawable(*this)) return;
+  opaqueRuns.reset();
   const int bpp = BitCount() / 8;
   uint8_t pixel[3] = {uint8_t(blue), uint8_t(green), uint8_t(red)};
   if (bpp == 1) {

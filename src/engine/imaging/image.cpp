@@ -12,21 +12,6 @@ constexpr uint32_t kHeadersBytes = kFileHeaderBytes + kInfoHeaderBytes;
 
 }  // namespace
 
-// The information header's width; 0 for an absent or empty image.
-int32_t Image::Width(const Image* image) {
-  return image && image->info ? image->info->header.width : 0;
-}
-
-// The information header's height; 0 for an absent or empty image.
-int32_t Image::Height(const Image* image) {
-  return image && image->info ? image->info->header.height : 0;
-}
-
-// The information header's bit count; 0 for an absent or empty image.
-int32_t Image::BitCount(const Image* image) {
-  return image && image->info ? image->info->header.bitCount : 0;
-}
-
 // Bytes per row of `width` pixels (-1: the image's own width) at the image's
 // bit count; 0 for an absent or empty image.
 int32_t Image::RowBytes(const Image* image, int32_t width) {
@@ -79,6 +64,7 @@ void Image::Release() {
   colours = nullptr;
   pixels.reset();
   nPixelBytes = 0;
+  opaqueRuns.reset();
   for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
 }
 
@@ -171,6 +157,7 @@ bool Image::ConvertTo24Bit() {
   const int32_t bits = BitCount();
   if (bits == 24 || bits == 16) return true;
   if (bits != 1 && bits != 4 && bits != 8) return false;
+  opaqueRuns.reset();
 
   const int32_t width = Width();
   const int32_t height = std::max(Height(), 0);

@@ -109,6 +109,20 @@ struct BitmapInfo {
   std::vector<uint8_t> colourTable;
 };
 
+// The opaque pixels of a picture as runs of columns, row by row (stored
+// rows, bottom row first): what a keyed blit copies, found once when the
+// picture is made rather than on every blit.
+struct OpaqueRuns {
+  struct Run {
+    int32_t begin;  // first opaque column
+    int32_t end;    // one past the last
+  };
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> rowStart;  // height + 1 offsets into runs
+  std::vector<Run> runs;
+};
+
 class Image {
  public:
   Image() = default;
@@ -117,9 +131,15 @@ class Image {
   Image& operator=(const Image&) = delete;
 
   // --- Storage (the null-safe queries answer 0 for an absent image) ---
-  static int32_t Width(const Image* image);
-  static int32_t Height(const Image* image);
-  static int32_t BitCount(const Image* image);
+  static int32_t Width(const Image* image) {
+    return image && image->info ? image->info->header.width : 0;
+  }
+  static int32_t Height(const Image* image) {
+    return image && image->info ? image->info->header.height : 0;
+  }
+  static int32_t BitCount(const Image* image) {
+    return image && image->info ? image->info->header.bitCount : 0;
+  }
   static int32_t RowBytes(const Image* image, int32_t width = -1);
   static int32_t ImageBytes(const Image* image);
   int32_t Width() const { return Width(this); }
@@ -168,6 +188,11 @@ class Image {
   // False (and the picture unchanged) for a depth other than 8 or 24 bits.
   bool Scale(int32_t width, int32_t height);
   void Rotate(int32_t degrees);
+  // A copy of `source` mirrored and flipped as asked and turned by
+  // `degrees`, made in one pass: the picture that a copy followed by
+  // MirrorHorizontal, FlipVertical and Rotate gives, with its opaque runs.
+  static std::unique_ptr<Image> TurnedCopy(const Image& source, bool mirror, bool flip,
+                                           int32_t degrees);
   void MakeRotations();
   void MirrorHorizontal();
   void FlipVertical();
@@ -175,6 +200,14 @@ class Image {
 
   // --- Surface operations (blit.cpp) ---
   void Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode code);
+  // The keyed blit of `source` whose opaque pixels inside the picture-sized
+  // area at top-down (runsX, runsY) are `runs`: the same pixels as Blt with
+  // BlitCode::Keyed, copied run by run. Rectangles that reach beyond that
+  // area take Blt itself.
+  void BltKeyedRuns(Image* source, const OpaqueRuns& runs, Point runsAt, const Rect& rect,
+                    Point sourceOrigin);
+  // The opaque runs of the picture as it is now.
+  std::shared_ptr<const OpaqueRuns> FindOpaqueRuns() const;
   void Fill(int red, int green, int blue);
   void OpaqueExtent(Rect& extent) const;
 
@@ -200,6 +233,10 @@ class Image {
   int32_t reserved = 0;
   int32_t rotateInWidth = 0;
   int32_t frameExtra = 0;
+  // The opaque runs of the pixels as the draw list made them; whoever
+  // changes the pixels afterwards drops them (the operations of this class
+  // do).
+  std::shared_ptr<const OpaqueRuns> opaqueRuns;
 
   // Makes `colours` point at the table inside `info` again.
   void PointColours();

@@ -97,6 +97,67 @@ struct KeptFields {
   }
 };
 
+// Floor and ceiling of n / d for d != 0.
+int64_t FloorDiv(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+// A half-open interval of x, narrowed to where lo <= v + x * step <= hi.
+struct Span {
+  int64_t begin, end;
+  void Meet(int64_t v, int64_t step, int64_t lo, int64_t hi) {
+    int64_t first, last;
+    if (step == 0) {
+      if (v < lo || v > hi) end = begin;
+      return;
+    }
+    if (step > 0) {
+      first = CeilDiv(lo - v, step);
+      last = FloorDiv(hi - v, step);
+    } else {
+      first = CeilDiv(hi - v, step);
+      last = FloorDiv(lo - v, step);
+    }
+    begin = std::max(begin, first);
+    end = std::min(end, last + 1);
+    if (end < begin) end = begin;
+  }
+};
+
+// One output row of a turn: pixels x of [begin, end) take the picture pixel
+// of canvas point (a >> 16, b >> 16), a and b stepping by c and s, at byte
+// origin + v rowStep + u columnStep of `in`; the opaque ones are noted as
+// runs.
+template <int kBytes>
+void TurnRowOf(const uint8_t* in, ptrdiff_t origin, ptrdiff_t columnStep, ptrdiff_t rowStep,
+               uint8_t* line, int64_t begin, int64_t end, int64_t a, int64_t b, int64_t c,
+               int64_t s, std::vector<OpaqueRuns::Run>& runs) {
+  int32_t runBegin = -1;
+  for (int64_t x = begin; x < end; ++x, a += c, b += s) {
+    const uint8_t* p = in + (origin + (b >> 16) * rowStep + (a >> 16) * columnStep);
+    uint8_t* q = line + x * kBytes;
+    bool opaque;
+    if constexpr (kBytes == 1) {
+      q[0] = p[0];
+      opaque = p[0] != 255;
+    } else {
+      q[0] = p[0];
+      q[1] = p[1];
+      q[2] = p[2];
+      opaque = (p[0] & p[1] & p[2]) != 255;
+    }
+    if (opaque) {
+      if (runBegin < 0) runBegin = int32_t(x);
+    } else if (runBegin >= 0) {
+      runs.push_back(OpaqueRuns::Run{runBegin, int32_t(x)});
+      runBegin = -1;
+    }
+  }
+  if (runBegin >= 0) runs.push_back(OpaqueRuns::Run{runBegin, int32_t(end)});
+}
+
 }  // namespace
 
 // 2 x isqrt((w^2 + h^2) / 4): an even side not larger than the diagonal.
@@ -144,13 +205,24 @@ bool Image::Scale(int32_t width, int32_t height) {
     accumulator = 0;
     for (int32_t y = 0; y < oldHeight; ++y) {
       accumulator += height;
+      const uint8_t* emitted = nullptr;
       while (accumulator >= oldHeight && rowsOut < size_t(height)) {
         const uint8_t* in = source + size_t(y) * sourceRow;
         uint8_t* out = output.get() + rowsOut * outputRow;
-        for (size_t column : columns) {
-          std::memcpy(out, in + column, size_t(bytesPerPixel));
-          out += bytesPerPixel;
+        if (emitted) {
+          // The same source row again: the row just made.
+          std::memcpy(out, emitted, outputRow);
+        } else if (bytesPerPixel == 1) {
+          for (size_t k = 0; k < columns.size(); ++k) out[k] = in[columns[k]];
+        } else {
+          for (size_t column : columns) {
+            out[0] = in[column];
+            out[1] = in[column + 1];
+            out[2] = in[column + 2];
+            out += 3;
+          }
         }
+        emitted = output.get() + rowsOut * outputRow;
         ++rowsOut;
         accumulator -= oldHeight;
       }
@@ -158,6 +230,7 @@ bool Image::Scale(int32_t width, int32_t height) {
   }
 
   for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
+  opaqueRuns.reset();
   pixels = std::move(output);
   nPixelBytes = outputBytes;
   info->header.width = width;
@@ -232,6 +305,99 @@ void Image::Rotate(int32_t degrees) {
   }
 }
 
+// The copy, mirror, flip and turn of TurnedCopy in one pass: the canvas that
+// Rotate lays the picture on is never made; an output pixel whose canvas
+// point lies on the picture takes that picture pixel (mirrored and flipped on
+// the way), every other one stays white. The opaque runs are noted as the
+// rows are written.
+std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool flip,
+                                         int32_t degrees) {
+  const int32_t width = source.Width();
+  const int32_t height = source.Height();
+  const int32_t bitCount = source.BitCount();
+  const int32_t bytesPerPixel = PixelBytes(source);
+  const int32_t side =
+      Workable(source) ? (source.rotateInWidth ? width : Diagonal(width, height)) : 0;
+  if (width <= 0 || height <= 0 || side <= 0) {
+    auto shown = std::make_unique<Image>();
+    source.CopyTo(shown.get(), true);
+    if (mirror) shown->MirrorHorizontal();
+    if (flip) shown->FlipVertical();
+    shown->Rotate(degrees);
+    return shown;
+  }
+  int32_t angle = degrees % 360;
+  if (angle < 0) angle += 360;
+
+  auto out = std::make_unique<Image>();
+  out->Create(bitCount, side, side);
+  out->name = source.name;
+  out->next = source.next;
+  out->first = source.first;
+  out->frameIndex = source.frameIndex;
+  out->frameCount = source.frameCount;
+  out->keyBlue = source.keyBlue;
+  out->keyGreen = source.keyGreen;
+  out->keyRed = source.keyRed;
+  out->keyTolerance = source.keyTolerance;
+  out->rotateInWidth = source.rotateInWidth;
+  out->frameExtra = source.frameExtra;
+  std::memset(out->pixels.get(), 255, out->nPixelBytes);
+  if (bitCount == 8) std::memcpy(out->colours, OmnipaletteTable(), kOmnipaletteBytes);
+
+  const TrigTables& trig = Trig();
+  const int64_t sine = trig.sine[angle];
+  const int64_t cosine = trig.cosine[angle];
+  const int64_t half = side / 2;
+  const int64_t rowOffset = (side - height) / 2;
+  const int64_t columnOffset = (side - width) / 2;
+  // Canvas columns and rows that hold picture pixels.
+  const int64_t columnLow = std::max<int64_t>(0, columnOffset);
+  const int64_t columnHigh = std::min<int64_t>(side, columnOffset + width);
+  const int64_t rowLow = std::max<int64_t>(0, rowOffset);
+  const int64_t rowHigh = std::min<int64_t>(side, rowOffset + height);
+  const size_t sourceRow = size_t(source.RowBytes());
+  const size_t outRow = size_t(out->RowBytes());
+  // Picture pixel (px, py) of canvas point (u, v) = ((a >> 16), (b >> 16)),
+  // mirrored and flipped: origin + v rowStep + u columnStep.
+  const int64_t baseX = half - columnOffset, baseY = half - rowOffset;
+  const int64_t originX = mirror ? width - 1 - baseX : baseX;
+  const int64_t originY = flip ? height - 1 - baseY : baseY;
+  const uint8_t* in = source.pixels.get();
+  const ptrdiff_t origin = originY * int64_t(sourceRow) + originX * int64_t(bytesPerPixel);
+  const ptrdiff_t columnStep = mirror ? -bytesPerPixel : bytesPerPixel;
+  const ptrdiff_t rowStep = flip ? -ptrdiff_t(sourceRow) : ptrdiff_t(sourceRow);
+
+  auto runs = std::make_shared<OpaqueRuns>();
+  runs->width = side;
+  runs->height = side;
+  runs->rowStart.reserve(size_t(side) + 1);
+  // The canvas point of output pixel x of a row is ((a + x c) >> 16 + half,
+  // (b + x s) >> 16 + half): each bound on it holds for one interval of x.
+  const int64_t columnMin = (columnLow - half) << 16, columnMax = ((columnHigh - half) << 16) - 1;
+  const int64_t rowMin = (rowLow - half) << 16, rowMax = ((rowHigh - half) << 16) - 1;
+  for (int32_t y = 0; y < side; ++y) {
+    runs->rowStart.push_back(uint32_t(runs->runs.size()));
+    uint8_t* line = out->pixels.get() + size_t(y) * outRow;
+    const int64_t dy = y - half;
+    const int64_t a0 = -half * cosine - dy * sine + 32768;
+    const int64_t b0 = -half * sine + dy * cosine + 32768;
+    Span span{0, side};
+    span.Meet(a0, cosine, columnMin, columnMax);
+    span.Meet(b0, sine, rowMin, rowMax);
+    const int64_t a = a0 + span.begin * cosine, b = b0 + span.begin * sine;
+    if (bytesPerPixel == 1)
+      TurnRowOf<1>(in, origin, columnStep, rowStep, line, span.begin, span.end, a, b, cosine, sine,
+                   runs->runs);
+    else
+      TurnRowOf<3>(in, origin, columnStep, rowStep, line, span.begin, span.end, a, b, cosine, sine,
+                   runs->runs);
+  }
+  runs->rowStart.push_back(uint32_t(runs->runs.size()));
+  out->opaqueRuns = std::move(runs);
+  return out;
+}
+
 // Slot k holds a full copy turned by k x 22 degrees; the copies have no slots
 // of their own.
 void Image::MakeRotations() {
@@ -246,6 +412,7 @@ void Image::MakeRotations() {
 // Swaps pixel x and width - 1 - x in every stored row.
 void Image::MirrorHorizontal() {
   if (!Workable(*this)) return;
+  opaqueRuns.reset();
   const int32_t bytesPerPixel = PixelBytes(*this);
   const int32_t width = Width();
   const size_t row = size_t(RowBytes());
@@ -261,6 +428,7 @@ void Image::MirrorHorizontal() {
 // Swaps stored row y and height - 1 - y, whole rows.
 void Image::FlipVertical() {
   if (!Workable(*this)) return;
+  opaqueRuns.reset();
   const int32_t height = Height();
   const size_t row = size_t(RowBytes());
   for (int32_t y = 0; y < height / 2; ++y) {

@@ -99,6 +99,17 @@ void WriteFileHeader(FormatWriter& writer, const FileHeader& header) {
   writer.U16(header.fileType);
 }
 
+MovieFileKind MovieFileKindOf(const uint8_t* bytes, size_t count) {
+  if (count >= 2 && bytes[0] == 'P' && bytes[1] == 'K') return MovieFileKind::Package;
+  if (count < kMovieKindBytes) return MovieFileKind::None;
+  const uint16_t magic = uint16_t(bytes[0] | bytes[1] << 8);
+  const int16_t version = int16_t(uint16_t(bytes[2] | bytes[3] << 8));
+  const uint16_t fileType = uint16_t(bytes[4] | bytes[5] << 8);
+  if (magic == kGambolixMagic && version <= kNewestVersion && fileType == kProjectFileType)
+    return MovieFileKind::Project;
+  return MovieFileKind::None;
+}
+
 namespace {
 constexpr const char* kSoundNameFields[4] = {"szBackgroundTrack", "szEffect1", "szEffect2",
                                              "szEffect3"};

@@ -105,6 +105,13 @@ struct FileHeader {
 bool ReadFileHeader(FormatReader& reader, FileHeader& header);
 void WriteFileHeader(FormatWriter& writer, const FileHeader& header);
 
+// What a file is by its first bytes (`count` of them, six are enough),
+// whatever its name: a project (the magic number, a version the loader takes,
+// file type 1), a package (a ZIP archive: "PK"), or neither.
+enum class MovieFileKind { None, Project, Package };
+inline constexpr size_t kMovieKindBytes = 6;
+MovieFileKind MovieFileKindOf(const uint8_t* bytes, size_t count);
+
 // --- The project file, fields 4 to 46 ---
 
 // Fields 4 to 11: the flags and the four sound file names.

@@ -1,8 +1,10 @@
 #include "engine/shell/frame_pacer.h"
 
-void FramePacer::SetRate(int32_t fps) {
-  fps_ = fps > 0 ? fps : 0;
-  periodMicros_ = fps_ > 0 ? 1000000 / fps_ : 0;
+void FramePacer::SetRate(int32_t fps) { SetPeriodMicros(fps > 0 ? 1000000 / fps : 0); }
+
+void FramePacer::SetPeriodMicros(int64_t micros) {
+  periodMicros_ = micros > 0 ? micros : 0;
+  fps_ = periodMicros_ > 0 ? int32_t(1000000 / periodMicros_) : 0;
   started_ = false;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The pacing a front-end applies on every idle pass of the timing loop: at
-// most `fps` frames a second (60 by default), 0 for no limit. It only
-// computes; the front-end does the waiting with its own clock, so a render
-// can run unpaced and tests need no real time.
+// most one frame per period (1/60 s by default, XScreenSaver's --delay of
+// 16667 microseconds), 0 for no limit. It only computes; the front-end does
+// the waiting with its own clock, so a render can run unpaced and tests need
+// no real time.
 #include <cstdint>
 
 inline constexpr int32_t kDefaultFramesPerSecond = 60;
+inline constexpr int64_t kDefaultFrameDelayMicros = 16667;
 
 class FramePacer {
  public:
@@ -14,6 +16,10 @@ class FramePacer {
   // A rate of 0 (or below) switches pacing off.
   void SetRate(int32_t fps);
   int32_t Rate() const { return fps_; }
+  // The same by the period between frames, in microseconds (0 or below: no
+  // limit); Rate() then gives the whole frames a second it comes to.
+  void SetPeriodMicros(int64_t micros);
+  int64_t PeriodMicros() const { return periodMicros_; }
 
   // Called on an idle pass at time `nowMicros` (any steady clock): how many
   // microseconds to wait before this pass's frame, 0 for none. The schedule

@@ -7,6 +7,8 @@
 namespace {
 constexpr const char* kSoundSection = "EnableSound";
 constexpr const char* kSoundKey = "SoundsOn";
+constexpr const char* kMovieSection = "Movie";
+constexpr const char* kMovieKey = "Path";
 }  // namespace
 
 bool ReadSoundSetting(Host& host) {
@@ -16,4 +18,12 @@ bool ReadSoundSetting(Host& host) {
 
 void WriteSoundSetting(Host& host, bool on) {
   host.WriteProfileString(kSoundSection, kSoundKey, on ? "Y" : "N");
+}
+
+std::string ReadMovieSetting(Host& host) {
+  return host.ReadProfileString(kMovieSection, kMovieKey).value_or("");
+}
+
+bool WriteMovieSetting(Host& host, const std::string& path) {
+  return host.WriteProfileString(kMovieSection, kMovieKey, path);
 }

@@ -1,6 +1,9 @@
 #pragma once
-// The saver's one user setting: whether sound is on, kept as the profile
-// value "SoundsOn" of section "EnableSound".
+// The saver's user settings: whether sound is on, kept as the profile value
+// "SoundsOn" of section "EnableSound"; and the movie the configuration dialog
+// chose, the value "Path" of section "Movie".
+#include <string>
+
 class Host;
 
 // True unless the stored value starts with 'N' (upper case only); an absent
@@ -8,3 +11,9 @@ class Host;
 bool ReadSoundSetting(Host& host);
 // Stores "Y" or "N"; a failing write is not reported.
 void WriteSoundSetting(Host& host, bool on);
+
+// The movie (a file or a folder of movies) chosen in the dialog; empty when
+// none is stored.
+std::string ReadMovieSetting(Host& host);
+// Stores the choice (empty: none). False when it could not be stored.
+bool WriteMovieSetting(Host& host, const std::string& path);

@@ -30,11 +30,11 @@ namespace {
 
 // The desktop copy: a 24-bit picture of the screen as the user left it,
 // keyed (or remapped at 8 bits) so that none of it reads as transparent.
-// Null when no copy can be had.
-std::unique_ptr<Image> CopyDesktop(Viewer& v) {
+// Null when no copy can be had or none is `wanted`.
+std::unique_ptr<Image> CopyDesktop(Viewer& v, bool wanted) {
   auto image = std::make_unique<Image>();
   const int32_t width = v.screen.nScreenWidth, height = v.screen.nScreenHeight;
-  if (width > 0 && height > 0) image->Create(24, width, height);
+  if (wanted && width > 0 && height > 0) image->Create(24, width, height);
   if (width == 0) {
     v.services.ErrorBox(1, "False rect passed: exiting");
     v.services.ExitWithCode(ExitCode::ZeroWidth, ExitNote::Shown);
@@ -113,7 +113,9 @@ bool Viewer::Load(const char* projectPath) {
   if (process.bPreviewMode) return true;
   if (InputSinceSnapshot()) return false;
 
-  pDesktopImage = CopyDesktop(*this);
+  // Only a show that lies over the desktop keeps a copy of it; the others
+  // meet the same size checks without taking one.
+  pDesktopImage = CopyDesktop(*this, project.bXorMode || show.Is(BackdropMode::Desktop));
   return true;
 }
 

@@ -11,7 +11,9 @@
 #include "engine/core/services.h"
 #include "engine/imaging/image.h"
 #include "engine/platform/host.h"
+#include "engine/project/preview_picture.h"
 #include "engine/shell/settings.h"
+#include "platform/headless/headless_host.h"
 #include "resources/configure_dialog_template.h"
 #include "resources/saver_bitmap.h"
 
@@ -59,12 +61,18 @@ struct Dialog {
   bool closedWithOk = false;
   long paints = 0;
   long paintsTraced = 0;
+  // The movie chooser.
+  GtkWidget* moviePreview = nullptr;
+  GtkWidget* movieCaption = nullptr;
+  GtkWidget* moviePath = nullptr;
+  GtkWidget* movieChoose = nullptr;
+  GdkPixbuf* moviePicture = nullptr;  // null: bitmap 102 stands for it
+  long moviePaints = 0;
+  long moviePaintsTraced = 0;
 };
 
-// Bitmap 102 as a pixbuf; null when it cannot be read (the frame then
-// stays empty).
-GdkPixbuf* LoadSaverPicture() {
-  const std::unique_ptr<Image> frame = LoadSaverBitmap();
+// A 24-bit picture as a pixbuf; null for any other.
+GdkPixbuf* PixbufFromImage(Image* frame) {
   if (!frame || frame->BitCount() != 24) return nullptr;
   const int w = frame->Width(), h = frame->Height();
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
@@ -83,6 +91,10 @@ GdkPixbuf* LoadSaverPicture() {
   return pixbuf;
 }
 
+// Bitmap 102 as a pixbuf; null when it cannot be read (the frame then
+// stays empty).
+GdkPixbuf* LoadSaverPicture() { return PixbufFromImage(LoadSaverBitmap().get()); }
+
 // A control's rectangle in the dialog window's own coordinates, as text.
 std::string Where(GtkWidget* control, GtkWidget* window) {
   int x = 0, y = 0;
@@ -99,17 +111,16 @@ bool SoundBoxChecked(const Dialog& d) {
   return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.soundBox));
 }
 
-// The picture: bitmap 102 stretched from its full size over the whole
-// control with a plain copy, the black frame on top. Drawn on every paint.
-gboolean OnFrameDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
-  Dialog& d = *static_cast<Dialog*>(data);
+// `picture` stretched from its full size over the whole control with a
+// plain copy, the black frame on top.
+void DrawFramedPicture(GtkWidget* widget, cairo_t* cr, GdkPixbuf* picture) {
   const int w = gtk_widget_get_allocated_width(widget);
   const int h = gtk_widget_get_allocated_height(widget);
-  if (d.picture && w > 0 && h > 0) {
+  if (picture && w > 0 && h > 0) {
     cairo_save(cr);
-    cairo_scale(cr, double(w) / gdk_pixbuf_get_width(d.picture),
-                double(h) / gdk_pixbuf_get_height(d.picture));
-    gdk_cairo_set_source_pixbuf(cr, d.picture, 0, 0);
+    cairo_scale(cr, double(w) / gdk_pixbuf_get_width(picture),
+                double(h) / gdk_pixbuf_get_height(picture));
+    gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
@@ -118,8 +129,119 @@ gboolean OnFrameDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
   cairo_stroke(cr);
+}
+
+// The picture: bitmap 102 stretched over the whole control. Drawn on every
+// paint.
+gboolean OnFrameDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  DrawFramedPicture(widget, cr, d.picture);
   ++d.paints;
   return FALSE;
+}
+
+// The chosen movie's preview picture, or bitmap 102 where it has none (as
+// the saver's own preview does). Drawn on every paint.
+gboolean OnMoviePreviewDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  DrawFramedPicture(widget, cr, d.moviePicture ? d.moviePicture : d.picture);
+  ++d.moviePaints;
+  return FALSE;
+}
+
+// The movie path as typed or chosen; empty for the library.
+std::string MoviePathText(const Dialog& d) {
+  const char* text = gtk_entry_get_text(GTK_ENTRY(d.moviePath));
+  return text ? text : "";
+}
+
+// Shows what the path names: a movie's preview picture (bitmap 102 when it
+// has none) and its file name, a folder's name, or the library.
+void ShowChosenMovie(Dialog& d) {
+  const std::string path = MoviePathText(d);
+  if (d.moviePicture) g_object_unref(d.moviePicture);
+  d.moviePicture = nullptr;
+  std::string caption = kMovieLibraryCaption;
+  if (!path.empty()) {
+    gchar* base = g_path_get_basename(path.c_str());
+    caption = base;
+    g_free(base);
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      caption += ", one at random";
+    } else {
+      // The reader's boxes (a damaged file) are kept, not shown over the dialog.
+      HeadlessHost silent;
+      Services services(silent);
+      const std::unique_ptr<Image> preview = LoadPreviewPicture(path, services);
+      if (preview) preview->ConvertTo24Bit();
+      d.moviePicture = PixbufFromImage(preview.get());
+    }
+  }
+  gtk_label_set_text(GTK_LABEL(d.movieCaption), caption.c_str());
+  gtk_widget_queue_draw(d.moviePreview);
+}
+
+void OnMoviePathChanged(GtkEditable*, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  DebugLog(("ConfigureDialog: movie \"" + MoviePathText(d) + "\"").c_str());
+  ShowChosenMovie(d);
+}
+
+// The file chooser: a movie file, or with "Use this folder" the folder shown.
+void OnChooseMovie(GtkButton*, gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  constexpr int kUseFolder = 1;
+  GtkWidget* chooser = gtk_file_chooser_dialog_new(
+      "Choose a movie", GTK_WINDOW(d.window), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+      GTK_RESPONSE_CANCEL, "Use this _folder", kUseFolder, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileFilter* movies = gtk_file_filter_new();
+  gtk_file_filter_set_name(movies, "Movies (.apj, .zip)");
+  for (const char* pattern : {"*.apj", "*.APJ", "*.zip", "*.ZIP"})
+    gtk_file_filter_add_pattern(movies, pattern);
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), movies);
+  GtkFileFilter* all = gtk_file_filter_new();
+  gtk_file_filter_set_name(all, "All files");
+  gtk_file_filter_add_pattern(all, "*");
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), all);
+  const std::string current = MoviePathText(d);
+  if (!current.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), current.c_str());
+  const int response = gtk_dialog_run(GTK_DIALOG(chooser));
+  gchar* chosen = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT)
+    chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+  else if (response == kUseFolder)
+    chosen = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+  if (chosen) {
+    gtk_entry_set_text(GTK_ENTRY(d.moviePath), chosen);
+    g_free(chosen);
+  }
+  gtk_widget_destroy(chooser);
+}
+
+// The widget for one control of the movie chooser.
+GtkWidget* MakeMovieControl(const MovieControl& c, Dialog& d) {
+  GtkWidget* w = nullptr;
+  switch (c.kind) {
+    case MovieControlKind::PreviewFrame:
+      w = d.moviePreview = gtk_drawing_area_new();
+      break;
+    case MovieControlKind::Caption:
+      w = d.movieCaption = gtk_label_new(c.text);
+      gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_MIDDLE);
+      gtk_label_set_xalign(GTK_LABEL(w), 0.5f);
+      break;
+    case MovieControlKind::PathEdit:
+      w = d.moviePath = gtk_entry_new();
+      gtk_entry_set_placeholder_text(GTK_ENTRY(w), kMovieLibraryCaption);
+      gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+      gtk_style_context_add_class(gtk_widget_get_style_context(w), "gbx-entry");
+      break;
+    case MovieControlKind::ChooseButton:
+      w = d.movieChoose = gtk_button_new_with_label(c.text);
+      gtk_style_context_add_class(gtk_widget_get_style_context(w), "gbx-button");
+      break;
+  }
+  return w;
 }
 
 // After each paint has reached the X server, the trace tells (once) where
@@ -128,7 +250,8 @@ gboolean OnFrameDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
 // so they are written only once the pixels can be read back.
 void OnAfterPaint(GdkFrameClock*, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
-  if (!DebugLogEnabled() || d.paints == d.paintsTraced) return;
+  if (!DebugLogEnabled() || (d.paints == d.paintsTraced && d.moviePaints == d.moviePaintsTraced))
+    return;
   gdk_display_sync(gtk_widget_get_display(d.window));
   if (!d.shown) {
     d.shown = true;
@@ -141,10 +264,21 @@ void OnAfterPaint(GdkFrameClock*, gpointer data) {
     line += ", box at " + Where(d.soundBox, d.window);
     line += ", OK at " + Where(d.ok, d.window);
     line += ", frame at " + Where(d.frame, d.window);
+    line += ", movie frame at " + Where(d.moviePreview, d.window);
+    line += ", path at " + Where(d.moviePath, d.window);
+    line += ", movie \"" + MoviePathText(d) + "\"";
     DebugLog(line.c_str());
   }
-  d.paintsTraced = d.paints;
-  DebugLog(("ConfigureDialog: picture painted " + std::to_string(d.paints)).c_str());
+  if (d.paints != d.paintsTraced) {
+    d.paintsTraced = d.paints;
+    DebugLog(("ConfigureDialog: picture painted " + std::to_string(d.paints)).c_str());
+  }
+  if (d.moviePaints != d.moviePaintsTraced) {
+    d.moviePaintsTraced = d.moviePaints;
+    DebugLog(("ConfigureDialog: movie preview painted " + std::to_string(d.moviePaints) +
+              (d.moviePicture ? " with its picture" : " with bitmap 102"))
+                 .c_str());
+  }
 }
 
 // Hooks the trace to the end of every paint of the window.
@@ -171,6 +305,8 @@ void OnOk(GtkButton*, gpointer data) {
   const bool on = SoundBoxChecked(d);
   WriteSoundSetting(*d.host, on);
   DebugLog(on ? "ConfigureDialog: OK stored Y" : "ConfigureDialog: OK stored N");
+  WriteMovieSetting(*d.host, MoviePathText(d));
+  DebugLog(("ConfigureDialog: OK stored movie \"" + MoviePathText(d) + "\"").c_str());
   d.closedWithOk = true;
   gtk_main_quit();
 }
@@ -234,7 +370,8 @@ GtkWidget* MakeControl(const DialogControl& c, Dialog& d) {
 void TightenControls() {
   static const char kCss[] =
       "button.gbx-button { padding: 0 4px; min-height: 0; }\n"
-      "checkbutton.gbx-check { padding: 0; min-height: 0; }\n";
+      "checkbutton.gbx-check { padding: 0; min-height: 0; }\n"
+      "entry.gbx-entry { padding: 0 2px; min-height: 0; }\n";
   GtkCssProvider* css = gtk_css_provider_new();
   if (gtk_css_provider_load_from_data(css, kCss, -1, nullptr)) {
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
@@ -267,7 +404,8 @@ int RunConfigureDialog(Host& host) {
   const BaseUnits u = MeasureBaseUnits(d.window);
 
   GtkWidget* fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(fixed, u.X(kConfigureDialogWidth), u.Y(kConfigureDialogHeight));
+  gtk_widget_set_size_request(fixed, u.X(kConfigureDialogWidth + kMovieChooserWidth),
+                              u.Y(kConfigureDialogHeight));
   gtk_container_add(GTK_CONTAINER(d.window), fixed);
   // Each control at its box of the template; the size is a minimum, so a
   // theme that needs more room for a text still shows it whole.
@@ -276,12 +414,22 @@ int RunConfigureDialog(Host& host) {
     gtk_widget_set_size_request(control, u.X(c.width), u.Y(c.height));
     gtk_fixed_put(GTK_FIXED(fixed), control, u.X(c.x), u.Y(c.y));
   }
+  for (const MovieControl& c : kMovieChooserControls) {
+    GtkWidget* control = MakeMovieControl(c, d);
+    gtk_widget_set_size_request(control, u.X(c.width), u.Y(c.height));
+    gtk_fixed_put(GTK_FIXED(fixed), control, u.X(c.x), u.Y(c.y));
+  }
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(d.soundBox), ReadSoundSetting(host));
+  gtk_entry_set_text(GTK_ENTRY(d.moviePath), ReadMovieSetting(host).c_str());
+  ShowChosenMovie(d);
 
   gtk_window_set_default(window, d.ok);
   gtk_widget_grab_focus(d.ok);
 
   g_signal_connect(d.frame, "draw", G_CALLBACK(OnFrameDraw), &d);
+  g_signal_connect(d.moviePreview, "draw", G_CALLBACK(OnMoviePreviewDraw), &d);
+  g_signal_connect(d.moviePath, "changed", G_CALLBACK(OnMoviePathChanged), &d);
+  g_signal_connect(d.movieChoose, "clicked", G_CALLBACK(OnChooseMovie), &d);
   g_signal_connect(d.window, "realize", G_CALLBACK(OnRealize), &d);
   g_signal_connect(d.soundBox, "toggled", G_CALLBACK(OnSoundBoxToggled), &d);
   g_signal_connect(d.ok, "clicked", G_CALLBACK(OnOk), &d);
@@ -294,5 +442,6 @@ int RunConfigureDialog(Host& host) {
   gtk_widget_destroy(d.window);
   while (gtk_events_pending()) gtk_main_iteration();
   if (d.picture) g_object_unref(d.picture);
+  if (d.moviePicture) g_object_unref(d.moviePicture);
   return d.closedWithOk ? 1 : 0;
 }

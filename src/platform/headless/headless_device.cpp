@@ -1,6 +1,7 @@
 #include "platform/headless/headless_device.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -99,18 +100,37 @@ SurfaceResult HeadlessDevice::Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y
   if (w <= 0 || h <= 0 || rect.left < 0 || rect.top < 0 || rect.right > from->width ||
       rect.bottom > from->height || x < 0 || y < 0 || x + w > to->width || y + h > to->height)
     return SurfaceResult::Failed;
-  // Copy through a temporary so a surface may be copied onto itself.
-  std::vector<uint32_t> values(size_t(w) * size_t(h));
-  for (int32_t row = 0; row < h; ++row)
-    for (int32_t column = 0; column < w; ++column)
-      values[size_t(row) * size_t(w) + size_t(column)] =
-          Read(*from, rect.left + column, rect.top + row);
   const bool useKey = keyed && from->hasKey;
+  if (from == to) {
+    // Copy through a temporary so a surface may be copied onto itself.
+    std::vector<uint32_t> values(size_t(w) * size_t(h));
+    for (int32_t row = 0; row < h; ++row)
+      for (int32_t column = 0; column < w; ++column)
+        values[size_t(row) * size_t(w) + size_t(column)] =
+            Read(*from, rect.left + column, rect.top + row);
+    for (int32_t row = 0; row < h; ++row) {
+      for (int32_t column = 0; column < w; ++column) {
+        const uint32_t value = values[size_t(row) * size_t(w) + size_t(column)];
+        if (useKey && value == from->key) continue;
+        Write(*to, x + column, y + row, value);
+      }
+    }
+    return SurfaceResult::Ok;
+  }
+  // Row by row; keyed rows compare each pixel's value with the key.
+  const size_t bytes = size_t(std::clamp(format.bitCount / 8, 1, 4));
   for (int32_t row = 0; row < h; ++row) {
-    for (int32_t column = 0; column < w; ++column) {
-      const uint32_t value = values[size_t(row) * size_t(w) + size_t(column)];
-      if (useKey && value == from->key) continue;
-      Write(*to, x + column, y + row, value);
+    const uint8_t* in = from->bits.data() + size_t(rect.top + row) * size_t(from->pitch) +
+                        size_t(rect.left) * bytes;
+    uint8_t* out = to->bits.data() + size_t(y + row) * size_t(to->pitch) + size_t(x) * bytes;
+    if (!useKey) {
+      std::memcpy(out, in, size_t(w) * bytes);
+      continue;
+    }
+    for (int32_t column = 0; column < w; ++column, in += bytes, out += bytes) {
+      uint32_t value = 0;
+      std::memcpy(&value, in, bytes);
+      if (value != from->key) std::memcpy(out, in, bytes);
     }
   }
   return SurfaceResult::Ok;

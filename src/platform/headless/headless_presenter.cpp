@@ -1,29 +1,43 @@
 #include "platform/headless/headless_presenter.h"
 
 #include <algorithm>
+#include <cstring>
 
 HeadlessPresenter::HeadlessPresenter(int32_t width, int32_t height) {
   screen.Create(24, std::max(width, 1), std::max(height, 1));
 }
 
+// Copies only the rows and columns that lie inside both the picture and the
+// screen, a row at a time.
 void HeadlessPresenter::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (picture.Empty()) return;
-  Image& from = const_cast<Image&>(picture);
-  const bool eightBit = picture.BitCount() == 8;
+  if (picture.Empty() || !picture.pixels) return;
+  const int32_t bits = picture.BitCount();
+  const bool eightBit = bits == 8;
+  if (bits != 8 && bits != 24) return;
   const uint8_t* table = paletteRealised ? palette.data() : picture.colours;
   if (eightBit && !table) return;
-  for (int32_t row = source.top; row < source.bottom; ++row) {
-    const int32_t toY = y + row - source.top;
-    if (row < 0 || row >= picture.Height() || toY < 0 || toY >= screen.Height()) continue;
-    for (int32_t column = source.left; column < source.right; ++column) {
-      const int32_t toX = x + column - source.left;
-      if (column < 0 || column >= picture.Width() || toX < 0 || toX >= screen.Width()) continue;
-      const uint8_t* p = from.PixelAt(column, row);
-      const uint8_t* bgr = eightBit ? table + 4 * p[0] : p;
-      uint8_t* q = screen.PixelAt(toX, toY);
-      q[0] = bgr[0];
-      q[1] = bgr[1];
-      q[2] = bgr[2];
+  const int64_t dx = int64_t(x) - source.left, dy = int64_t(y) - source.top;
+  const int64_t c0 = std::max<int64_t>({source.left, 0, -dx});
+  const int64_t c1 = std::min<int64_t>({source.right, picture.Width(), screen.Width() - dx});
+  const int64_t r0 = std::max<int64_t>({source.top, 0, -dy});
+  const int64_t r1 = std::min<int64_t>({source.bottom, picture.Height(), screen.Height() - dy});
+  if (c0 >= c1 || r0 >= r1) return;
+  const size_t fromRow = size_t(picture.RowBytes());
+  const size_t toRow = size_t(screen.RowBytes());
+  const size_t columns = size_t(c1 - c0);
+  for (int64_t row = r0; row < r1; ++row) {
+    const uint8_t* from = picture.pixels.get() + size_t(picture.Height() - 1 - row) * fromRow;
+    uint8_t* to = screen.pixels.get() + size_t(screen.Height() - 1 - (row + dy)) * toRow +
+                  size_t(c0 + dx) * 3;
+    if (!eightBit) {
+      std::memcpy(to, from + size_t(c0) * 3, columns * 3);
+      continue;
+    }
+    for (size_t c = 0; c < columns; ++c, to += 3) {
+      const uint8_t* bgr = table + 4 * from[size_t(c0) + c];
+      to[0] = bgr[0];
+      to[1] = bgr[1];
+      to[2] = bgr[2];
     }
   }
 }

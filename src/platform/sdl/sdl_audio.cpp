@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -46,7 +47,21 @@ bool FileExists(const char* path) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// ALSA's error handler type and a handler that drops the message.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
+
+void QuietAudioLibrary() {
+  // SDL opens ALSA itself at run time, so the saver does not link it: the
+  // handler is set in the same library, opened here first and kept open.
+  static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(DropAlsaMessage);
+}
 
 SdlAudio::~SdlAudio() {
   if (!open_) return;

@@ -18,6 +18,11 @@
 struct Mix_Chunk;
 struct _Mix_Music;
 
+// Routes the messages that the audio libraries print on their own (ALSA's
+// "cannot find card" lines where there is no sound card) away from standard
+// error; the saver says once that it plays silently instead.
+void QuietAudioLibrary();
+
 class SdlAudio : public Audio {
  public:
   SdlAudio() = default;

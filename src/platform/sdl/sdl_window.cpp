@@ -214,11 +214,46 @@ void SdlSaverWindow::AddDirty(int32_t x, int32_t y, int32_t w, int32_t h) {
   dirty_.push_back(SDL_Rect{x, y, w, h});
 }
 
+void SdlSaverWindow::CoalesceSmallRects() {
+  constexpr int kSmallArea = 16;
+  constexpr int kTileShift = 6;  // tiles of 64 x 64
+  small_.clear();
+  size_t kept = 0;
+  for (const SDL_Rect& r : dirty_) {
+    if (r.w * r.h <= kSmallArea) {
+      const uint32_t tile =
+          uint32_t(std::max(r.y, 0) >> kTileShift) << 16 | uint32_t(std::max(r.x, 0) >> kTileShift);
+      small_.push_back({tile, r});
+    } else {
+      dirty_[kept++] = r;
+    }
+  }
+  dirty_.resize(kept);
+  std::sort(small_.begin(), small_.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t k = 0; k < small_.size();) {
+    SDL_Rect box = small_[k].second;
+    size_t end = k + 1;
+    for (; end < small_.size() && small_[end].first == small_[k].first; ++end) {
+      const SDL_Rect& r = small_[end].second;
+      const int right = std::max(box.x + box.w, r.x + r.w);
+      const int bottom = std::max(box.y + box.h, r.y + r.h);
+      box.x = std::min(box.x, r.x);
+      box.y = std::min(box.y, r.y);
+      box.w = right - box.x;
+      box.h = bottom - box.y;
+    }
+    dirty_.push_back(box);
+    k = end;
+  }
+}
+
 void SdlSaverWindow::Flush() {
   if (!surface_) return;
   if (allDirty_) {
     SDL_UpdateWindowSurface(window_);
   } else if (!dirty_.empty()) {
+    CoalesceSmallRects();
     SDL_UpdateWindowSurfaceRects(window_, dirty_.data(), int(dirty_.size()));
   }
   dirty_.clear();
@@ -325,6 +360,7 @@ void SdlSaverWindow::DrawSaverBitmap(const Rect& rect) {
 }
 
 void SdlSaverWindow::PaceIdlePass() {
+  if (showFps_ && !frozen_ && !preview_) DrawFrameRate();
   Flush();
   ++idlePasses_;
   if (holdAfter_ > 0 && idlePasses_ >= holdAfter_) {

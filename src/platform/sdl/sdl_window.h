@@ -12,12 +12,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/imaging/image.h"
+#include "engine/imaging/text_label.h"
 #include "engine/platform/saver_window.h"
 #include "engine/platform/screen_presenter.h"
 #include "engine/shell/frame_pacer.h"
+#include "engine/shell/frame_rate_meter.h"
 
 class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
  public:
@@ -60,8 +63,12 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   // Sends the rectangles drawn since the last call to the display.
   void Flush();
 
-  // At most `fps` frames a second; 0 for no limit.
-  void SetFrameRate(int32_t fps) { pacer_.SetRate(fps); }
+  // At least `micros` microseconds from one frame to the next; 0 for no
+  // limit.
+  void SetFrameDelay(int64_t micros) { pacer_.SetPeriodMicros(micros); }
+  // The measured frames a second in the bottom-left corner, drawn over each
+  // frame after the show has drawn it (sdl_frame_rate.cpp).
+  void ShowFrameRate(bool on) { showFps_ = on; }
   // After `frames` frames (> 0) the show holds its picture: frames are drawn
   // only when a message arrives, and none of them reaches the screen any more.
   // "gambolix: holding frame N" on standard error says so.
@@ -87,7 +94,14 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   void Pump();
   void Translate(const SDL_Event& event);
   void AddDirty(int32_t x, int32_t y, int32_t w, int32_t h);
+  // Gathers the small dirty rectangles (single star pixels) of each tile of
+  // the window into one covering rectangle: the surface holds every pixel
+  // as the screen shows it, so sending more of it changes nothing.
+  void CoalesceSmallRects();
   uint32_t MapColour(uint8_t red, uint8_t green, uint8_t blue) const;
+  // Counts the frame and draws the frame-rate label onto the window surface;
+  // its rectangle travels with the frame's.
+  void DrawFrameRate();
   void WritePixel(uint8_t* at, uint32_t value) const;
 
   std::vector<std::string> arguments_;
@@ -98,6 +112,7 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   int32_t height_ = 0;
   std::deque<WindowMessage> queue_;
   std::vector<SDL_Rect> dirty_;
+  std::vector<std::pair<uint32_t, SDL_Rect>> small_;  // by tile, kept between frames
   bool allDirty_ = false;
 
   uint8_t paletteEntries_[1024] = {};  // blue, green, red, 0 per entry
@@ -105,6 +120,10 @@ class SdlSaverWindow : public SaverWindow, public ScreenPresenter {
   bool paletteRealised_ = false;
 
   FramePacer pacer_;
+  bool showFps_ = false;
+  FrameRateMeter meter_;
+  std::string labelText_;
+  TextLabel label_;
   int64_t idlePasses_ = 0;
   int64_t holdAfter_ = 0;
   bool holdAnnounced_ = false;

@@ -1,0 +1,77 @@
+// The saver's pacing as the command line asks for it: --delay USECS and
+// --max-fps N parsed as the saver parses them, then the SDL saver window's
+// own idle passes (SDL's dummy video driver: no display needed) counted
+// against the real clock. The counter "fps" is the rate reached, "asked" the
+// rate the option stands for (0: no limit).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "apps/gambolix/command_line.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+void Pacing(benchmark::State& state, std::vector<std::string> args) {
+  SaverOptions options;
+  std::string error;
+  if (!ParseSaverCommandLine(args, nullptr, options, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  {
+    std::unique_ptr<SdlSaverWindow> window =
+        SdlSaverWindow::CreateOrdinary({"gambolix", "/s"}, 64, 48, error);
+    if (!window) {
+      state.SkipWithError(error.c_str());
+    } else {
+      window->SetFrameDelay(options.delayMicros);
+      window->ShowFrameRate(options.showFps);
+      window->PaceIdlePass();  // the schedule starts here
+      const auto start = std::chrono::steady_clock::now();
+      int64_t frames = 0;
+      for (auto _ : state) {
+        window->PaceIdlePass();
+        ++frames;
+      }
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.counters["fps"] = double(frames) / seconds;
+      state.counters["asked"] = options.delayMicros > 0 ? 1e6 / double(options.delayMicros) : 0;
+    }
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// About a second each; the unlimited case runs as many passes as it can.
+BENCHMARK_CAPTURE(Pacing, default_delay, std::vector<std::string>{"/s"})
+    ->Iterations(60)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pacing, delay_33333, std::vector<std::string>{"--delay", "33333"})
+    ->Iterations(30)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pacing, delay_100000, std::vector<std::string>{"--delay", "100000"})
+    ->Iterations(10)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pacing, max_fps_24, std::vector<std::string>{"--max-fps", "24"})
+    ->Iterations(24)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pacing, max_fps_120_with_fps_label,
+                  std::vector<std::string>{"--max-fps", "120", "--fps"})
+    ->Iterations(120)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Pacing, delay_0_unlimited, std::vector<std::string>{"--delay", "0"})
+    ->Iterations(20000)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
