@@ -60,7 +60,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 mapfile -t missing < <(missing_from "${windows_packages[@]}")
 if [ "$windows_ok" -eq 1 ] && [ ${#missing[@]} -gt 0 ]; then
-  [ "$stale" -ne 0 ] && update_lists
+  [ "$stale" -ne 0 ] && { update_lists || true; }
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}" || windows_ok=0
 elif [ "$stale" -eq 2 ]; then
   update_lists || true
