@@ -82,7 +82,8 @@ std::string LineWith(const std::string& text, const std::string& start) {
 struct Wine {
   std::unique_ptr<TempDir> home;
   std::string prefix;
-  std::string skip;
+  std::string skip;     // Wine cannot be had here
+  std::string failure;  // Wine is there but its prefix could not be made
 };
 
 Wine& TheWine() {
@@ -141,6 +142,7 @@ class WineTest : public ::testing::Test {
 
   void SetUp() override {
     if (!TheWine().skip.empty()) GTEST_SKIP() << TheWine().skip;
+    ASSERT_TRUE(TheWine().failure.empty()) << TheWine().failure;
     ASSERT_TRUE(server_ && server_->Running()) << "Xvfb did not start";
   }
 
