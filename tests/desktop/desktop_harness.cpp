@@ -102,7 +102,7 @@ TempDir::~TempDir() {
   if (!path.empty()) fs::remove_all(path, ec);
 }
 
-XServer::XServer(int32_t width, int32_t height) {
+XServer::XServer(int32_t width, int32_t height, int32_t depth) {
   const std::string xvfb = FindProgram("Xvfb");
   if (xvfb.empty()) return;
   int fds[2];
@@ -110,7 +110,8 @@ XServer::XServer(int32_t width, int32_t height) {
   // Xvfb picks a free display number and writes it to the descriptor. It
   // must not reset when its last client leaves: a client connecting during a
   // reset is refused, and the pointer goes back to the middle.
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string screen =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   pid_ = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                 "tcp", "-noreset"},
                {}, "", fds[1]);

@@ -26,10 +26,10 @@ class TempDir {
   std::string path;
 };
 
-// Xvfb with one screen of width x height at 24 bits.
+// Xvfb with one screen of width x height at `depth` bits.
 class XServer {
  public:
-  XServer(int32_t width, int32_t height);
+  XServer(int32_t width, int32_t height, int32_t depth = 24);
   ~XServer();
   bool Running() const { return pid_ > 0 && !display.empty(); }
   std::string display;  // ":N"
