@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "project/fixture_writer.h"
 
@@ -48,6 +50,57 @@ fixture::Project EmbeddedProject() {
   fish.frames.push_back({"odd", Bmp8(3, 3)});
   p.actors = {fish, fixture::SimpleActor("crab", 1, 0xC0)};
   return p;
+}
+
+// A project of one actor whose single frame is a 1-bit picture of width x
+// height (a few bytes on disk however wide), rotation on, in `showType`:
+// where picture sizes meet the rotation canvases and the cast.
+Bytes ExtremeFrameProject(int32_t width, int32_t height, int32_t showType) {
+  fixture::Project p;
+  p.soundsPresent = 0;
+  p.params[fixture::kActorCount] = 3;
+  p.params[fixture::kSizePercent] = 50;
+  p.params[fixture::kShowType] = showType;
+  p.params[fixture::kRotateActors] = 1;
+  p.params[fixture::kSpeed] = 5;
+  fixture::Actor wide;
+  wide.name = "wide";
+  wide.frames = {{"w", fixture::Bmp1(width, height)}};
+  p.actors = {wide};
+  return fixture::ProjectBytes(p);
+}
+
+// Packages that try what a hostile author would: names that leave the
+// folder (also with Windows separators), dotfiles of the home folder, links,
+// sizes that lie, many members, a trailer that lies.
+bool WriteHostilePackages(const std::string& folder, const Bytes& project, const Bytes& actor) {
+  bool ok = true;
+  const Bytes x = {'x'};
+  ok &= fixture::WritePackage(folder + "/escapes.apj",
+                              {{"GBXxxx.apj", project},
+                               {"../up.txt", x},
+                               {"..\\up.txt", x},
+                               {"sub\\..\\..\\up.txt", x},
+                               {"/tmp/abs.txt", x},
+                               {".bashrc", x},
+                               {".ssh/authorized_keys", x},
+                               {".config/autostart/evil.desktop", x},
+                               {"link", {'/', 't', 'm', 'p'}, true},
+                               {"link/through.txt", x},
+                               {"fish.act", actor}},
+                              1000);
+  const std::string lying = folder + "/lying-sizes.apj";
+  ok &= fixture::WritePackage(lying, {{"GBXxxx.apj", project}, {"a", x}, {"b", x}}, 10);
+  ok &= fixture::ClaimMemberSize(lying, "a", 0x7FFFFFFFu);
+  ok &= fixture::ClaimMemberSize(lying, "b", 0);
+  std::vector<fixture::Member> many = {{"GBXxxx.apj", project}};
+  for (int i = 0; i < 120; ++i)
+    many.push_back({"d" + std::to_string(i % 7) + "/m" + std::to_string(i), {}});
+  ok &= fixture::WritePackage(folder + "/many.apj", many, -1);
+  ok &= fixture::WritePackage(folder + "/huge-trailer.apj", {{"GBXxxx.apj", project}}, 0x7FFFFFFF);
+  ok &= fixture::WritePackage(folder + "/no-project.apj", {{"fish.act", actor}}, 100);
+  ok &= fixture::WritePackage(folder + "/empty.apj", {}, std::nullopt);
+  return ok;
 }
 
 }  // namespace
@@ -94,6 +147,18 @@ int main(int argc, char** argv) {
   ok &= WriteSeed(root + "/project_loader", "embedded.apj", fixture::ProjectBytes(embedded));
   ok &= WriteSeed(root + "/project_loader", "files.apj", fixture::ProjectBytes(files));
   ok &= WriteSeed(root + "/project_loader", "quiet.apj", fixture::ProjectBytes(quiet));
+  // Extreme frames with rotation on, one show type each (7: chosen at random).
+  const struct {
+    int32_t width, height;
+  } extremes[] = {{40000, 1}, {1, 30000}, {16000, 1}, {9000, 1},
+                  {2000, 2},  {120, 120}, {30000, 1}, {65535, 1}};
+  for (int32_t type = 0; type <= 7; ++type) {
+    const auto& e = extremes[size_t(type) % std::size(extremes)];
+    ok &= WriteSeed(root + "/project_loader",
+                    "extreme-" + std::to_string(e.width) + "x" + std::to_string(e.height) +
+                        "-type" + std::to_string(type) + ".apj",
+                    ExtremeFrameProject(e.width, e.height, type));
+  }
 
   const std::string packages = root + "/package";
   mkdir(packages.c_str(), 0755);
@@ -105,6 +170,7 @@ int main(int argc, char** argv) {
                                {"fish.act", fixture::ActorBytes(actor)},
                                {"sub/theme.mid", Bytes(16, 'm')}},
                               8192);
+  ok &= WriteHostilePackages(packages, fixture::ProjectBytes(files), fixture::ActorBytes(actor));
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write the corpus under %s\n", root.c_str());
     return 1;

@@ -1,6 +1,9 @@
 // A package on any bytes: written where the project file is expected in a
-// directory of its own, then loaded, which unpacks it there and reads the
-// project inside. The directory is emptied after every input.
+// directory of its own, then loaded, which unpacks it into a private folder
+// (under $TMPDIR) and reads the project inside; what was unpacked is removed
+// again, and the directory emptied, after every input. Anything found beside
+// the package afterwards is a finding.
+#include <dirent.h>
 #include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "engine/core/process_state.h"
+#include "engine/project/package.h"
 #include "engine/project/project_content.h"
 #include "engine/project/project_loader.h"
 #include "engine/project/show_parameters.h"
@@ -56,16 +60,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzHost fuzz;
     // Room for what a small input can hold, whatever the disk has.
     fuzz.host.freeSpace = uint64_t(64) << 20;
-    // The package is unpacked beside it, through the real file system.
+    // The package is unpacked through the real file system.
     PosixFiles files;
     ProcessState process;
     ShowParameters show;
     ProjectContent project;
     std::snprintf(project.szProjectPath, sizeof project.szProjectPath, "%s", path.c_str());
     // A 24-bit display; nobody touches the headless host's keyboard or mouse.
-    ProjectLoad load{fuzz.services, &files, process, show, project, 24, [] { return false; }};
+    ProjectLoad load{fuzz.services,
+                     &files,
+                     process,
+                     show,
+                     project,
+                     24,
+                     [] { return false; },
+                     PictureBudget{int64_t(64) << 20}};
     LoadProject(load);
+    RemoveUnpacked(project.unpacked, files);
   }
+  // Nothing may have been written beside the package.
+  int entries = 0;
+  if (DIR* dir = opendir(WorkDirectory().c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") ++entries;
+    }
+    closedir(dir);
+  }
+  if (entries != 1) abort();
   EmptyWorkDirectory();
   return 0;
 }

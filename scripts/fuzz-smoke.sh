@@ -35,11 +35,12 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # The targets run side by side, each in an empty directory of its own, so
-# that files a project names resolve to nothing and findings stay in runs/.
+# that files a project names resolve to nothing and findings stay in runs/;
+# private folders go to a temporary folder of each target's.
 pids=()
 for t in "${targets[@]}"; do
-  mkdir -p "$runs/$t/corpus" "$runs/$t/work"
-  (cd "$runs/$t/work" &&
+  mkdir -p "$runs/$t/corpus" "$runs/$t/work" "$runs/$t/tmp"
+  (cd "$runs/$t/work" && export TMPDIR="$runs/$t/tmp" &&
     exec "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 \
       -timeout=10 -print_final_stats=1 -artifact_prefix="$runs/$t/" \
       "$runs/$t/corpus" "$seeds/$t") >"$runs/$t/log" 2>&1 &
@@ -50,7 +51,8 @@ failed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
-    echo "fuzz_$t: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$runs/$t/log" | grep -o '[0-9]*$') runs, nothing found"
+    units=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$runs/$t/log" | grep -o '[0-9]*$')
+    echo "fuzz_$t: $units runs in ${seconds} s ($((units / seconds)) a second), nothing found"
   else
     echo "fuzz_$t FAILED; its log ends:" >&2
     tail -n 40 "$runs/$t/log" >&2

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing Gambolix needs on a Debian machine.
+# Installs what building and testing Gambolix needs on a Debian machine. The
+# Windows cross builds and their tests under Wine need more (the mingw-w64
+# toolchains, Wine with its 32-bit half, Debian's sources of libzip and
+# libpng): a machine that cannot have those still builds and tests the rest.
 set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config make
@@ -11,13 +14,58 @@ packages=(
   libgtk-3-dev
   dpkg-dev file xscreensaver
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+# The Windows saver: both mingw-w64 toolchains, Debian's zlib for them,
+# dpkg-dev to unpack Debian's libzip and libpng sources, and Wine (wine32
+# comes from the i386 architecture) to run the .scr files in the tests.
+windows_packages=(
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
+  binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
+  wine wine64 wine32:i386
+)
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+missing_from() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+
+stale=1  # the package lists may be old until this run has updated them
+update_lists() {
+  $SUDO apt-get update && stale=0
+}
+
+mapfile -t missing < <(missing_from "${packages[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update
+  update_lists
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+fi
+
+# Debian's source lists, beside its binary ones, so that `apt-get source`
+# finds libzip and libpng for the cross builds (neither has a mingw package).
+sources=/etc/apt/sources.list.d/debian.sources
+source_lists=/etc/apt/sources.list.d/gambolix-sources.sources
+if [ -f "$sources" ] && [ ! -f "$source_lists" ] && ! grep -qE '^Types:.*deb-src' "$sources"; then
+  sed -E 's/^Types:.*/Types: deb-src/' "$sources" | $SUDO tee "$source_lists" >/dev/null
+  stale=2
+fi
+
+windows_ok=1
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386 || windows_ok=0
+  stale=2
+fi
+mapfile -t missing < <(missing_from "${windows_packages[@]}")
+if [ "$windows_ok" -eq 1 ] && [ ${#missing[@]} -gt 0 ]; then
+  [ "$stale" -ne 0 ] && { update_lists || true; }
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}" || windows_ok=0
+elif [ "$stale" -eq 2 ]; then
+  update_lists || true
+fi
+if [ "$windows_ok" -eq 0 ]; then
+  echo "setup: the Windows toolchains or Wine could not be installed; the Windows saver" \
+    "will be neither built nor tested here" >&2
 fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole test run: set up, check the sources (format, layer order,
-# clang-tidy), build with warnings as errors and run every suite twice, in a
-# normal build and under AddressSanitizer + UndefinedBehaviorSanitizer, then
-# the fuzz smoke.
+# clang-tidy), cross-build the Windows saver, build with warnings as errors
+# and run every suite twice, in a normal build (with the Windows saver under
+# Wine) and under AddressSanitizer + UndefinedBehaviorSanitizer, then the
+# fuzz smoke.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,7 +13,20 @@ scripts/setup.sh
 scripts/check-format.sh
 scripts/check-layers.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_WERROR=ON
+# The Windows saver, 32- and 64-bit, and what its tests run under Wine:
+# gbx.exe once, for the 64-bit build.
+win32_dirs=""
+if command -v i686-w64-mingw32-g++-posix >/dev/null &&
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  scripts/win32-build.sh i686 gambolix_scr preview_host
+  scripts/win32-build.sh x86_64 gambolix_scr preview_host gbx
+  win32_dirs="$PWD/build-win32/i686;$PWD/build-win32/x86_64"
+else
+  echo "test: the Windows saver is SKIPPED: the mingw-w64 toolchains could not be installed"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_WERROR=ON \
+  -DGBX_WIN32_BUILD_DIRS="$win32_dirs"
 cmake --build build -j "$jobs"
 scripts/tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"

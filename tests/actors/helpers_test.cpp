@@ -115,6 +115,17 @@ TEST_F(HelpersTest, LifeComesFromTheLifetime) {
   actor.pMotion->nLife = 7;
   actor.CountDownLife();
   EXPECT_EQ(actor.pMotion->nLife, 7);
+  // Damaged values that leave the counts at the smallest int32 run out at
+  // once rather than wrap (the sanitizers' build checks the arithmetic).
+  viewer.show.nLifetime = 99;
+  actor.pMotion->nLife = INT32_MIN;
+  actor.CountDownLife();
+  EXPECT_EQ(actor.pMotion->nLife, 0);
+  viewer.show.nResetInterval = -536870912;  // x 100 wraps to the smallest int32
+  actor.ArmResetHold();
+  ASSERT_EQ(viewer.motion.nResetHold, INT32_MIN);
+  actor.CountDownResetHold();
+  EXPECT_EQ(viewer.motion.nResetHold, 0);
 }
 
 // nSpeed 1 gives a maximum of 200; a variation of -100 can take up to 99 % of

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -411,6 +412,42 @@ TEST_F(ConfigureDialogTest, EscAndTheCloseBoxOnlyRepaint) {
 
   // Enter presses the default button.
   Xdotool("key Return");
+  EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+  EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
+}
+
+// An OK that cannot store the setting (here a file stands where its folder
+// should be) tells the user and keeps the dialog open; once the way is clear,
+// OK stores it and ends the dialog.
+TEST_F(ConfigureDialogTest, OkThatCannotStoreSaysSoAndStaysOpen) {
+  const std::string blocker = config_ + "/gambolix";
+  { std::ofstream(blocker) << "not a folder"; }
+  std::unique_ptr<Child> dialog = OpenDialog();
+  const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+  ASSERT_TRUE(line) << dialog->log;
+  const std::optional<Shown> shown = ParseShown(*line);
+  ASSERT_TRUE(shown) << *line;
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
+
+  Click(*shown, shown->ok);
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: OK could not store Y")) << dialog->log;
+  const std::optional<std::string> failure = dialog->WaitFor("ConfigureDialog: save failure shown");
+  ASSERT_TRUE(failure) << dialog->log;
+  const size_t at = failure->find(" window ");
+  ASSERT_NE(at, std::string::npos) << *failure;
+  const std::string message = failure->substr(at + 8);
+  EXPECT_TRUE(dialog->Running());
+  EXPECT_EQ(dialog->log.find("OK stored"), std::string::npos) << dialog->log;
+
+  Xdotool("mousemove --window " + message + " 4 4");
+  Xdotool("windowfocus " + message);
+  Xdotool("key Return");
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: save failure closed")) << dialog->log;
+  EXPECT_TRUE(dialog->Running());
+  EXPECT_EQ(std::ifstream(blocker).get(), 'n');  // the file in the way is the user's
+
+  fs::remove(blocker);
+  Click(*shown, shown->ok);
   EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
   EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -65,6 +66,20 @@ Bytes Bmp24(int32_t width, int32_t height, Colour colour) {
 
 inline Bytes SolidBmp24(int32_t width, int32_t height, uint32_t colour) {
   return Bmp24(width, height, [colour](int32_t, int32_t) { return colour; });
+}
+
+// A 1-bit BMP of width x height in black and white, alternate pixels set:
+// a few bytes on disk for a very wide picture.
+inline Bytes Bmp1(int32_t width, int32_t height) {
+  const int64_t rowBytes = (int64_t(width) + 31) / 32 * 4;
+  const int64_t imageBytes = rowBytes * height;
+  ByteWriter w;
+  w.U16(0x4D42).I32(int32_t(54 + 8 + imageBytes)).U16(0).U16(0).I32(54 + 8);
+  w.I32(40).I32(width).I32(height).U16(1).U16(1).I32(0).I32(int32_t(imageBytes));
+  w.I32(0).I32(0).I32(2).I32(0);
+  w.I32(0x000000).I32(0xFFFFFF);
+  for (int64_t i = 0; i < imageBytes; ++i) w.bytes.push_back(0xAA);
+  return w.bytes;
 }
 
 struct Frame {
@@ -234,6 +249,27 @@ inline bool WritePackage(const std::string& path, const std::vector<Member>& mem
     std::fclose(f);
   }
   return true;
+}
+
+// Sets the uncompressed size that the central directory of the archive at
+// `path` records for member `name`, as a hostile package would. False when
+// the file cannot be rewritten.
+inline bool ClaimMemberSize(const std::string& path, const std::string& name, uint32_t size) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return false;
+  Bytes bytes;
+  for (int c; (c = std::fgetc(in)) != EOF;) bytes.push_back(uint8_t(c));
+  std::fclose(in);
+  const uint8_t signature[] = {'P', 'K', 1, 2};
+  for (size_t at = 0; at + 46 + name.size() <= bytes.size(); ++at) {
+    if (!std::equal(signature, signature + 4, bytes.begin() + ptrdiff_t(at))) continue;
+    if (!std::equal(name.begin(), name.end(), bytes.begin() + ptrdiff_t(at + 46))) continue;
+    for (int i = 0; i < 4; ++i) bytes[at + 24 + size_t(i)] = uint8_t(size >> (8 * i));
+  }
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
 }
 
 // A fresh directory under the system's temporary directory, removed with

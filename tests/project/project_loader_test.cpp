@@ -1,6 +1,7 @@
 #include "engine/project/project_loader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -594,3 +595,108 @@ TEST_F(LoaderTest, DemoTruncatedThroughoutIsRefusedOrLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The current directory, set for one test and put back.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& path) : old_(getcwd(buffer_, sizeof buffer_)) {
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~InDirectory() {
+    if (old_ && chdir(old_) != 0) ADD_FAILURE() << "cannot return to " << old_;
+  }
+
+ private:
+  char buffer_[4096];
+  const char* old_;
+};
+
+}  // namespace
+
+// A project that names its files finds them beside itself whatever the
+// current directory, and still in the current directory when they are not
+// there.
+TEST_F(LoaderTest, NamedFilesAreFoundBesideTheProjectThenInTheCurrentDirectory) {
+  ASSERT_EQ(mkdir(dir.File("movie").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0755), 0);
+  dir.Write("movie/pop.wav", {'R', 'I', 'F', 'F'});
+  dir.Write("movie/Ball.act", fixture::ActorBytes(fixture::SimpleActor("ball", 2, 0x10)));
+  // The same names in the current directory lose to those beside the project.
+  dir.Write("elsewhere/pop.wav", {'n', 'o'});
+  dir.Write("elsewhere/Ball.act", fixture::ActorBytes(fixture::SimpleActor("cwd", 1, 0x20)));
+  dir.Write("elsewhere/Crab.act", fixture::ActorBytes(fixture::SimpleActor("crab", 3, 0x30)));
+  Project p;
+  p.filesEmbedded = 0;
+  p.slots[3] = Bytes{};  // "pop.wav"
+  p.actorFiles = {"Ball.act", "Crab.act"};
+  const std::string project = dir.Write("movie/show.apj", fixture::ProjectBytes(p));
+  InDirectory cwd(dir.File("elsewhere"));
+  ASSERT_TRUE(FreshViewer(project).LoadProject());
+  EXPECT_TRUE(host.boxes.empty()) << BoxTexts()[0];
+  ASSERT_EQ(viewer->project.anSoundSize[kEffect3], 4);
+  EXPECT_EQ(viewer->project.apSoundData[kEffect3][0], 'R');
+  const std::vector<Image*> frames = Catalogue();
+  ASSERT_EQ(frames.size(), 5u);  // Ball.act beside the project, Crab.act here
+  EXPECT_EQ(frames[0]->name, std::optional<std::string>("Ball.act"));
+  EXPECT_EQ(frames[0]->frameCount, 2);
+  EXPECT_EQ(frames[2]->name, std::optional<std::string>("Crab.act"));
+  EXPECT_EQ(frames[2]->frameCount, 3);
+}
+
+// Frames that no real movie has: a side beyond the bound is refused by the
+// picture reader, a rotation canvas beyond it or rotated copies past the load
+// budget by the loader, each with a message naming the picture and its size,
+// and nothing large is made (the sanitizer build runs this with
+// allocator_may_return_null unset: an allocation of gigabytes would end it).
+TEST_F(LoaderTest, PicturesBeyondTheBoundsAreRefusedWithTheirSize) {
+  struct Case {
+    int32_t width, height;
+    int32_t rotate;
+    bool loads;
+    const char* message;  // the start of the one error box
+  } cases[] = {
+      // The 5 KB project whose rotation canvas once wrapped to 251 KB.
+      {37838, 1, 1, true,
+       "Error: Picture is too large: 37838 x 1 pixels (at most 16384 pixels a side and 256 MB) "
+       "(wide0)"},
+      {26755, 1, 1, true, "Error: Picture is too large: 26755 x 1 pixels"},
+      {1, 20000, 0, true, "Error: Picture is too large: 1 x 20000 pixels"},
+      // Within the side bound, but its canvas is 16,000 x 16,000 at 24 bits.
+      {16000, 1, 1, false,
+       "Error: Picture is too large to turn: 16000 x 1 pixels need a canvas of 16000 x 16000 "
+       "(at most 16384 pixels a side and 256 MB) (wide)"},
+      // 16 canvases of 8,000 x 8,000 pass the 1 GiB budget.
+      {8000, 1, 1, false,
+       "Error: The show needs more memory than loading may use (1024 MB); refused at "
+       "3072000000 bytes (wide)"},
+      // Without rotation the same frame is fine.
+      {8000, 1, 0, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    host.boxes.clear();
+    services.ClearExitRequest();
+    Project p;
+    p.params[fixture::kActorCount] = 4;
+    p.params[fixture::kRotateActors] = c.rotate;
+    fixture::Actor wide;
+    wide.name = "wide";
+    wide.frames = {{"wide0", fixture::Bmp1(c.width, c.height)}};
+    p.actors = {wide};
+    EXPECT_EQ(Load(p), c.loads);
+    if (!c.message) {
+      EXPECT_TRUE(host.boxes.empty());
+      ASSERT_EQ(Catalogue().size(), 1u);
+      EXPECT_EQ(Catalogue()[0]->Width(), c.width);
+      continue;
+    }
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(BoxTexts()[0].rfind(c.message, 0), 0u) << BoxTexts()[0];
+    // A frame refused by the reader is no frame: the actor is missing.
+    if (c.loads) {
+      EXPECT_TRUE(Catalogue().empty());
+    }
+  }
+}

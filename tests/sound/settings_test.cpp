@@ -110,6 +110,26 @@ TEST_F(SettingsTest, UnreadableFileIsNeverReplaced) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// A FIFO (or a device, or a link to one) where the settings file should be is
+// never opened: reading it would wait for a writer before the show. The
+// setting reads as its default, and a write leaves the FIFO in place.
+TEST_F(SettingsTest, SettingsThatAreNoRegularFileAreNeverOpened) {
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  const fs::path link = root / "link.ini";
+  fs::create_symlink("/dev/zero", link);
+  for (const fs::path& where : {file, link}) {
+    SCOPED_TRACE(where);
+    profile = IniProfile(where.string());
+    // A hang here would be the fault; the test's own time limit catches it.
+    EXPECT_EQ(profile.Read("EnableSound", "SoundsOn"), std::nullopt);
+    EXPECT_TRUE(ReadSoundSetting(host));
+    EXPECT_FALSE(profile.Write("EnableSound", "SoundsOn", "N"));
+  }
+  EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::read_symlink(link), fs::path("/dev/zero"));
+}
+
 TEST_F(SettingsTest, FileLivesInTheUsersConfigurationDirectory) {
   const char* oldXdg = getenv("XDG_CONFIG_HOME");
   const char* oldHome = getenv("HOME");

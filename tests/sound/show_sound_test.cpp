@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/posix/posix_files.h"
 #include "project/fixture_writer.h"
 #include "shell/show_fixture.h"
 
@@ -17,8 +18,9 @@ namespace fs = std::filesystem;
 
 std::set<std::string> Tree(const fs::path& dir) {
   std::set<std::string> out;
+  // The front-end's lock (it says the folder is in use) is none of the show's.
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    out.insert(fs::relative(e.path(), dir).string());
+    if (e.path().filename() != kPrivateFolderLock) out.insert(fs::relative(e.path(), dir).string());
   return out;
 }
 

@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
+#include <set>
 
 #include "sound_fixture.h"
 
@@ -161,7 +163,7 @@ TEST_F(SoundTest, ShortWriteShowsTheShortfallAndRequestsTheEnd) {
     const char* track;  // null: no background track
     size_t size;
     std::optional<uint64_t> freeBytes;
-    bool noTmpdir;
+    bool noFolder;  // no private folder can be made
     const char* text;
   } cases[] = {
       {"theme.mid", 3000, 1500, false,
@@ -181,8 +183,8 @@ TEST_F(SoundTest, ShortWriteShowsTheShortfallAndRequestsTheEnd) {
     host.boxes.clear();
     audio.calls.clear();
     host.freeSpace = c.freeBytes;
-    if (c.noTmpdir) setenv("TMPDIR", (root / "missing").c_str(), 1);
-    Viewer& v = MakeViewer();
+    faulty.refuseFolders = c.noFolder;
+    Viewer& v = MakeViewer(true, &faulty);
     if (c.track) {
       std::snprintf(v.project.szBackgroundTrack, kPathBytes, "%s", c.track);
       SetSound(0, Bytes(0, c.size));
@@ -200,8 +202,23 @@ TEST_F(SoundTest, ShortWriteShowsTheShortfallAndRequestsTheEnd) {
     EXPECT_TRUE(audio.CallsOf(AudioCallKind::OpenSequence).empty());
     EXPECT_TRUE(SoundDirectory(v).empty());
     EXPECT_TRUE(Tree(tmp).empty());
-    setenv("TMPDIR", tmp.c_str(), 1);
   }
+}
+
+// A TMPDIR that names no folder is passed over for /tmp: the show keeps its
+// sounds, and their folder goes with it.
+TEST_F(SoundTest, MissingTmpdirFallsBackToTmp) {
+  setenv("TMPDIR", (root / "missing").c_str(), 1);
+  Viewer& v = MakeViewer();
+  SetAllSounds("theme");
+  EXPECT_TRUE(WriteAndStartSounds(v));
+  EXPECT_TRUE(host.boxes.empty());
+  const fs::path folder = SoundDirectory(v);
+  EXPECT_EQ(folder.parent_path(), fs::path("/tmp"));
+  EXPECT_EQ(ReadFile(folder / "temp2.wav"), Bytes(1, 301));
+  StopAndRemoveSounds(v);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(root / "missing"));
 }
 
 TEST_F(SoundTest, UsersFilesOfTheSameNamesAreLeftAlone) {
@@ -247,7 +264,7 @@ TEST_F(SoundTest, TwoShowsKeepTheirOwnDirectories) {
 }
 
 TEST_F(SoundTest, TerminationSignalRemovesTheFiles) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -285,3 +302,79 @@ TEST_F(SoundTest, PendingExitStillRemovesTheFilesAtProcessEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Makes `path` a folder holding `file`, with a lock file when `locked`.
+void MakeLeftFolder(const fs::path& path, bool withLock) {
+  fs::create_directories(path / "sub");
+  std::FILE* f = std::fopen((path / "sub" / "temp2.wav").c_str(), "wb");
+  if (f) std::fclose(f);
+  if (withLock) {
+    f = std::fopen((path / kPrivateFolderLock).c_str(), "wb");
+    if (f) std::fclose(f);
+  }
+}
+
+}  // namespace
+
+// Folders of shows that were killed outright go at the next start; those of
+// living shows, fresh ones without a lock yet, other names and links stay.
+TEST_F(SoundTest, StaleFoldersOfDeadShowsAreRemovedAtStart) {
+  MakeLeftFolder(tmp / "gambolix-dead01", true);
+  MakeLeftFolder(tmp / "gambolix-old001", false);
+  const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(tmp / "gambolix-old001", twoHoursAgo);
+  MakeLeftFolder(tmp / "gambolix-new001", false);
+  MakeLeftFolder(tmp / "gambolix-toolongname", true);
+  MakeLeftFolder(root / "elsewhere", true);
+  fs::create_directory_symlink(root / "elsewhere", tmp / "gambolix-link01");
+
+  // A living show in another process, holding its folder's lock.
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixFiles own;
+    const std::string folder = own.MakePrivateFolder(kPrivateFolderPrefix);
+    const char ok = folder.empty() ? 'n' : 'y';
+    if (write(ready[1], &ok, 1) != 1) _exit(3);
+    char c;
+    if (read(release[0], &c, 1) != 1) _exit(4);
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  // And one of this process's own.
+  Viewer& v = MakeViewer();
+  SetAllSounds("theme");
+  ASSERT_TRUE(WriteAndStartSounds(v));
+  const std::string mine = SoundDirectory(v).filename().string();
+
+  EXPECT_EQ(RemoveStalePrivateFolders(kPrivateFolderPrefix), 2);
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left.count("gambolix-dead01"), 0u);
+  EXPECT_EQ(left.count("gambolix-old001"), 0u);
+  EXPECT_EQ(left.count("gambolix-new001"), 1u);
+  EXPECT_EQ(left.count("gambolix-toolongname"), 1u);
+  EXPECT_EQ(left.count("gambolix-link01"), 1u);
+  EXPECT_EQ(left.count(mine), 1u);
+  EXPECT_EQ(left.size(), 5u);  // the living child's folder is the fifth
+  EXPECT_TRUE(fs::exists(root / "elsewhere" / "sub" / "temp2.wav"));
+
+  // Once the child has gone, its folder is stale too (it was killed: no
+  // clean-up of its own ran).
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(RemoveStalePrivateFolders(kPrivateFolderPrefix), 1);
+  StopAndRemoveSounds(v);
+  close(ready[0]);
+  close(ready[1]);
+  close(release[0]);
+  close(release[1]);
+}

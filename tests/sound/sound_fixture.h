@@ -27,6 +27,7 @@
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_host.h"
 #include "platform/posix/posix_files.h"
+#include "project/faulty_files.h"
 
 namespace fs = std::filesystem;
 
@@ -69,10 +70,10 @@ class SoundTest : public ::testing::Test {
   }
 
   // The viewer is made after the audio settings, which it reads when built.
-  Viewer& MakeViewer(bool withWindow = true) {
+  Viewer& MakeViewer(bool withWindow = true, FileSystem* onFiles = nullptr) {
     viewer.reset();  // before the platform it refers to
-    platform = std::make_unique<Platform>(
-        Platform{host, withWindow ? &window : nullptr, nullptr, nullptr, &audio, &files});
+    platform = std::make_unique<Platform>(Platform{host, withWindow ? &window : nullptr, nullptr,
+                                                   nullptr, &audio, onFiles ? onFiles : &files});
     viewer = std::make_unique<Viewer>(*platform, services);
     viewer->bSoundEnabled = 1;
     return *viewer;
@@ -115,8 +116,10 @@ class SoundTest : public ::testing::Test {
   // Every path below `dir`, relative to it.
   static std::set<std::string> Tree(const fs::path& dir) {
     std::set<std::string> out;
+    // The front-end's lock (it says the folder is in use) is none of the show's.
     for (const auto& e : fs::recursive_directory_iterator(dir))
-      out.insert(fs::relative(e.path(), dir).string());
+      if (e.path().filename() != kPrivateFolderLock)
+        out.insert(fs::relative(e.path(), dir).string());
     return out;
   }
   static std::vector<uint8_t> ReadFile(const fs::path& p) {
@@ -143,6 +146,8 @@ class SoundTest : public ::testing::Test {
   HeadlessAudio audio;
   QueueWindow window;
   PosixFiles files;
+  // The same, with a disk that fills or folders that cannot be made.
+  FaultyFiles faulty{files};
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Viewer> viewer;
   fs::path root, tmp, cwd, oldCwd;

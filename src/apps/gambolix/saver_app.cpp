@@ -29,7 +29,7 @@ namespace {
 
 int RunConfigure() {
   SdlHost host(IniProfile::DefaultPath());
-  return RunConfigureDialog(host) == 1 ? 0 : 1;
+  return RunConfigureDialog(host, IniProfile::DefaultPath()) == 1 ? 0 : 1;
 }
 
 }  // namespace
@@ -44,6 +44,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   InstallPrivateFilesCleanup();
+  // Folders left by shows that were killed outright (SIGKILL, a crash).
+  RemoveStalePrivateFolders(kPrivateFolderPrefix);
 
   const bool preview = options.mode == SaverMode::Preview;
   SdlHost host(IniProfile::DefaultPath());

@@ -50,6 +50,11 @@ bool CheckHeaders(const uint8_t* data, size_t size, BmpLayout& layout, BmpSummar
       error = std::to_string(layout.info.bitCount) +
               " bits per pixel; only 1, 4, 8 and 24 are read (a PNG is converted)";
       return false;
+    case BmpVerdict::TooLarge:
+      error = "size " + std::to_string(layout.info.width) + " x " + std::to_string(layout.rows) +
+              " is beyond what the player takes (" + std::to_string(kMaxPictureSide) +
+              " pixels a side, " + std::to_string(kMaxPictureBytes >> 20) + " MB at 24 bits)";
+      return false;
     case BmpVerdict::TooShort:
       break;
   }

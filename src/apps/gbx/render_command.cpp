@@ -30,7 +30,11 @@
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
+#ifdef _WIN32
+#include "platform/win32/win32_files.h"
+#else
 #include "platform/posix/posix_files.h"
+#endif
 #include "resources/saver_bitmap.h"
 
 namespace {
@@ -209,7 +213,11 @@ int RunRender(const RenderOptions& o) {
   // 24 bits, memory surfaces shown through the presenter otherwise.
   HeadlessDevice device(o.width, o.height, o.bits == 8 ? 32 : o.bits);
   HeadlessAudio audio;
+#ifdef _WIN32
+  Win32Files files;
+#else
   PosixFiles files;
+#endif
   Platform platform{host};
   platform.window = &window;
   platform.presenter = &presenter;

@@ -24,6 +24,10 @@ namespace {
 // Products of show parameters are formed in 64 bits and brought back into
 // the int32 fields the way a 32-bit machine would wrap them.
 int32_t To32(int64_t v) { return WrapToInt32(v); }
+
+// The count less one, never below 0; in 64 bits, since a damaged lifetime
+// or reset interval can leave the count at the smallest int32.
+int32_t CountDown(int32_t count) { return int32_t(std::max<int64_t>(0, int64_t(count) - 1)); }
 }  // namespace
 
 int32_t RandMod(RandomGenerator& random, int64_t n) {
@@ -329,12 +333,12 @@ void ActorInstance::FaceEntryDirection() {
 }
 
 void ActorInstance::CountDownLife() {
-  if (pShow->show.nLifetime < 100) pMotion->nLife = std::max(0, pMotion->nLife - 1);
+  if (pShow->show.nLifetime < 100) pMotion->nLife = CountDown(pMotion->nLife);
 }
 
 void ActorInstance::CountDownResetHold() {
   MotionState& motion = pShow->motion;
-  if (pShow->show.nResetInterval < 100) motion.nResetHold = std::max(0, motion.nResetHold - 1);
+  if (pShow->show.nResetInterval < 100) motion.nResetHold = CountDown(motion.nResetHold);
 }
 
 bool ActorInstance::IsOffField() const {

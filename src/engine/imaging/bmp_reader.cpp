@@ -1,6 +1,7 @@
 // BMP reader: one uncompressed Windows bitmap (1, 4, 8 or 24 bits) read from
 // the stream's position into a frame sequence, as a 24-bit frame.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/byte_stream.h"
@@ -99,6 +100,8 @@ BmpVerdict ExamineBmp(ByteStream& stream, BmpLayout& layout) {
       convertedRow == 0 || layout.imageBytes > INT32_MAX ||
       convertedRow * layout.rows > INT32_MAX || layout.imageBytes > stream.Size() - start)
     return BmpVerdict::TooShort;
+  // Every picture becomes 24-bit at once: that copy must lie within bounds.
+  if (!Image::WithinBounds(24, header.width, layout.rows)) return BmpVerdict::TooLarge;
   layout.colourCount = header.clrUsed;
   if (layout.colourCount == 0) layout.colourCount = bits < 16 ? uint64_t(1) << bits : 0;
   return BmpVerdict::Accepted;
@@ -120,8 +123,20 @@ const char* BmpVerdictMessage(BmpVerdict verdict) {
       return kCompressed;
     case BmpVerdict::WrongBitCount:
       return kWrongBitCount;
+    case BmpVerdict::TooLarge:
+      return "Picture is too large";
   }
   return "";
+}
+
+std::string PictureTooLargeMessage(int64_t width, int64_t height) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "Picture is too large: %lld x %lld pixels (at most %lld pixels a side and %lld MB)",
+                static_cast<long long>(width), static_cast<long long>(height),
+                static_cast<long long>(kMaxPictureSide),
+                static_cast<long long>(kMaxPictureBytes >> 20));
+  return text;
 }
 
 bool BmpVerdictIsNotice(BmpVerdict verdict) {
@@ -133,15 +148,33 @@ bool BmpVerdictIsNotice(BmpVerdict verdict) {
 // is `name`; the stream is then where the failing read left it. The image is
 // read as the file holds it, then copied and converted: the copy keeps only
 // the colour entries its bit count can use.
-std::unique_ptr<Image> Image::LoadBmp(ByteStream& stream, const char* name, Services& services) {
+std::unique_ptr<Image> Image::LoadBmp(ByteStream& stream, const char* name, Services& services,
+                                      PictureBudget* budget) {
   Image read;
-  return read.ReadBmp(stream, name, services) ? ConvertedCopy(read) : nullptr;
+  return read.ReadBmp(stream, name, services, budget) ? ConvertedCopy(read) : nullptr;
 }
 
-bool Image::ReadBmp(ByteStream& stream, const char* name, Services& services) {
+bool Image::ReadBmp(ByteStream& stream, const char* name, Services& services,
+                    PictureBudget* budget) {
   const int64_t start = stream.Tell();
   BmpLayout layout;
   const BmpVerdict verdict = ExamineBmp(stream, layout);
+  if (verdict == BmpVerdict::TooLarge) {
+    services.ErrorBox(1, PictureTooLargeMessage(layout.info.width, layout.rows).c_str(), name);
+    return false;
+  }
+  // The picture as read and its 24-bit frame, before either is made.
+  if (verdict == BmpVerdict::Accepted && budget &&
+      !budget->Take(layout.imageBytes + PictureBytes(24, layout.info.width, layout.rows))) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Picture does not fit in the memory allowed for loading a show (%lld MB): "
+                  "%d x %lld pixels",
+                  static_cast<long long>(budget->limit >> 20), int(layout.info.width),
+                  static_cast<long long>(layout.rows));
+    services.ErrorBox(1, text, name);
+    return false;
+  }
   if (verdict != BmpVerdict::Accepted) {
     if (BmpVerdictIsNotice(verdict))
       services.InfoBox(1, BmpVerdictMessage(verdict), name);
@@ -165,7 +198,13 @@ bool Image::ReadBmp(ByteStream& stream, const char* name, Services& services) {
 
   stream.Seek(start + int64_t(fileHeader->offBits));
   nPixelBytes = size_t(layout.imageBytes);
-  pixels = std::make_shared<uint8_t[]>(nPixelBytes);  // zero-filled
+  // Zero-filled: a short file leaves the rest black.
+  pixels = NewPixels(nPixelBytes);
+  if (!pixels) {
+    nPixelBytes = 0;
+    services.ErrorBox(1, PictureTooLargeMessage(layout.info.width, layout.rows).c_str(), name);
+    return false;
+  }
   // The image-size field says how much to read (0: the rows themselves);
   // bytes beyond the buffer are read past.
   const size_t wanted = size_t(layout.PixelBytesToRead());

@@ -3,6 +3,7 @@
 #include "engine/imaging/image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,17 @@ namespace {
 constexpr uint32_t kHeadersBytes = kFileHeaderBytes + kInfoHeaderBytes;
 
 }  // namespace
+
+// calloc hands back zeroed pages without touching each byte; free() gives
+// them back in one call. shared_ptr<uint8_t[]> made with make_shared would
+// construct and destroy the bytes one by one.
+std::shared_ptr<uint8_t[]> NewPixels(size_t bytes, bool zeroed) {
+  const size_t asked = bytes ? bytes : 1;
+  void* memory = zeroed ? std::calloc(asked, 1) : std::malloc(asked);
+  if (!memory) return nullptr;
+  return std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(memory),
+                                    [](uint8_t* p) { std::free(p); });
+}
 
 // Bytes per row of `width` pixels (-1: the image's own width) at the image's
 // bit count; 0 for an absent or empty image.
@@ -29,14 +41,29 @@ int32_t Image::ImageBytes(const Image* image) {
 // 32-bit words of pixels otherwise. 0 for a width (or bit count) whose row
 // would not be a positive int32; the BMP reader refuses those before asking.
 int32_t Image::RowBytesFor(int32_t bitCount, int32_t width) {
-  if (width < 0 || bitCount <= 0) return 0;
-  int64_t bytes;
-  if (bitCount == 24) {
-    bytes = ((int64_t(width) + 1) * 3 / 4) * 4;
-  } else {
-    bytes = (int64_t(width) * bitCount + 31) / 32 * 4;
-  }
+  const int64_t bytes = RowBytes64(bitCount, width);
   return bytes <= INT32_MAX ? int32_t(bytes) : 0;
+}
+
+int64_t Image::RowBytes64(int32_t bitCount, int64_t width) {
+  // Widths beyond 2^40 cannot be asked for by any caller; the cap keeps the
+  // products below in range.
+  if (width < 0 || bitCount <= 0 || width > (int64_t(1) << 40)) return 0;
+  if (bitCount == 24) return ((width + 1) * 3 / 4) * 4;
+  return (width * bitCount + 31) / 32 * 4;
+}
+
+int64_t Image::PictureBytes(int32_t bitCount, int64_t width, int64_t height) {
+  if (height < 0 || height > (int64_t(1) << 20) * kMaxPictureSide) return 0;
+  const int64_t row = RowBytes64(bitCount, width);
+  // Beyond any bound either way; saturates instead of wrapping.
+  if (row > 0 && height > INT64_MAX / row) return INT64_MAX;
+  return row * height;
+}
+
+bool Image::WithinBounds(int32_t bitCount, int64_t width, int64_t height) {
+  if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
+  return PictureBytes(bitCount, width, height) <= kMaxPictureBytes;
 }
 
 // Colours used, or 2^bits when that is 0, for 8 bits or fewer; else 0.
@@ -69,11 +96,17 @@ void Image::Release() {
 }
 
 // Makes a blank (all zero) picture; the colour table of 8 bits and fewer is
-// left zero for the caller to fill.
-void Image::Create(int32_t bitCount, int32_t width, int32_t height) {
+// left zero for the caller to fill. A size beyond the bounds leaves the image
+// empty.
+bool Image::Create(int32_t bitCount, int32_t width, int32_t height) {
   Release();
+  if (!WithinBounds(bitCount, std::max(width, 0), std::max(height, 0))) return false;
+  std::shared_ptr<uint8_t[]> storage;
+  // Within the bounds every size below fits in 32 bits.
   const int32_t imageBytes =
-      int32_t(std::max<int64_t>(0, int64_t(RowBytesFor(bitCount, width)) * height));
+      int32_t(PictureBytes(bitCount, std::max(width, 0), std::max(height, 0)));
+  storage = NewPixels(size_t(imageBytes));  // zero-filled
+  if (!storage) return false;
   const int32_t colourCount = bitCount >= 1 && bitCount <= 8 ? 1 << bitCount : 0;
 
   fileHeader = std::make_unique<BitmapFileHeader>();
@@ -95,7 +128,7 @@ void Image::Create(int32_t bitCount, int32_t width, int32_t height) {
   h.clrUsed = colourCount <= 255 ? uint32_t(colourCount) : 0;
   h.clrImportant = 0;
 
-  pixels = std::make_shared<uint8_t[]>(size_t(imageBytes));  // zero-filled
+  pixels = std::move(storage);
   nPixelBytes = size_t(imageBytes);
   PointColours();
 
@@ -104,6 +137,7 @@ void Image::Create(int32_t bitCount, int32_t width, int32_t height) {
   frameIndex = frameCount = 0;
   keyBlue = keyGreen = keyRed = keyTolerance = 0;
   reserved = rotateInWidth = frameExtra = 0;
+  return true;
 }
 
 // Copies into the empty `dest`: name, links and key values, both headers, the
@@ -138,10 +172,13 @@ int Image::CopyTo(Image* dest, bool copyPixels) const {
   dest->PointColours();
 
   if (copyPixels) {
-    const size_t bytes = size_t(ImageBytes());
-    dest->pixels = std::make_shared<uint8_t[]>(bytes);
-    if (pixels) std::memcpy(dest->pixels.get(), pixels.get(), std::min(bytes, nPixelBytes));
-    dest->nPixelBytes = bytes;
+    size_t bytes = size_t(ImageBytes());
+    // Zeroed only where the source has nothing to give.
+    const size_t copied = pixels ? std::min(bytes, nPixelBytes) : 0;
+    dest->pixels = NewPixels(bytes, copied < bytes);
+    if (!dest->pixels) bytes = 0;
+    if (dest->pixels && copied) std::memcpy(dest->pixels.get(), pixels.get(), copied);
+    dest->nPixelBytes = dest->pixels ? bytes : 0;
   } else {
     dest->pixels = pixels;
     dest->nPixelBytes = nPixelBytes;
@@ -161,6 +198,7 @@ bool Image::ConvertTo24Bit() {
 
   const int32_t width = Width();
   const int32_t height = std::max(Height(), 0);
+  if (!WithinBounds(24, std::max(width, 0), height)) return false;
   const size_t sourceRow = size_t(RowBytes());
   const size_t newRow = size_t(RowBytesFor(24, width));
   const size_t newBytes = newRow * size_t(height);
@@ -168,7 +206,8 @@ bool Image::ConvertTo24Bit() {
   const size_t entries = std::min(size_t(ColourCount()), info->colourTable.size() / 4);
   const uint8_t* table = info->colourTable.data();
 
-  std::shared_ptr<uint8_t[]> converted = std::make_shared<uint8_t[]>(newBytes);
+  std::shared_ptr<uint8_t[]> converted = NewPixels(newBytes);  // zero-filled
+  if (!converted) return false;
   const unsigned mask = (1u << bits) - 1;
   for (int32_t row = 0; row < height; ++row) {
     const size_t sourceStart = size_t(row) * sourceRow;

@@ -25,6 +25,31 @@
 class ByteStream;
 class Services;
 
+// The largest picture any show needs: no side above 16,384 pixels and no
+// picture above 256 MiB. Every size is computed in 64 bits and checked
+// against these before anything is made, so no size arithmetic below can
+// wrap; a picture beyond them is refused, never made.
+inline constexpr int64_t kMaxPictureSide = 16384;
+inline constexpr int64_t kMaxPictureBytes = int64_t(256) << 20;
+
+// Pixel storage of `bytes` bytes without per-element construction or
+// destruction: zero-filled (calloc) when `zeroed`, else left as it comes.
+// Null when the memory cannot be had.
+std::shared_ptr<uint8_t[]> NewPixels(size_t bytes, bool zeroed = true);
+
+// What loading a show may spend on pictures in all: every picture read and
+// every copy made of it at load time takes its bytes from here first.
+struct PictureBudget {
+  int64_t limit = 0;
+  int64_t used = 0;
+  // Takes `bytes`; false (and nothing taken) when that would pass the limit.
+  bool Take(int64_t bytes) {
+    if (bytes < 0 || bytes > limit - used) return false;
+    used += bytes;
+    return true;
+  }
+};
+
 // How Image::Blt puts source pixels onto the picture.
 enum class BlitCode {
   Copy,     // every pixel
@@ -70,6 +95,7 @@ enum class BmpVerdict {
   NotWindows,   // neither an OS/2 nor the 40-byte Windows header
   Compressed,
   WrongBitCount,  // not 1, 4, 8 or 24 bits
+  TooLarge,       // a side or the 24-bit picture beyond the bounds above
 };
 
 // A BMP image's headers as the reader takes them.
@@ -99,6 +125,8 @@ BmpVerdict ExamineBmp(ByteStream& stream, BmpLayout& layout);
 // The reader's message for a refusal, and whether it is a notice (an
 // information box) rather than an error.
 const char* BmpVerdictMessage(BmpVerdict verdict);
+// The message for a picture refused for its size: its size and the bounds.
+std::string PictureTooLargeMessage(int64_t width, int64_t height);
 bool BmpVerdictIsNotice(BmpVerdict verdict);
 
 // The information block: the header and the colour table behind it (4-byte
@@ -147,8 +175,16 @@ class Image {
   int32_t BitCount() const { return BitCount(this); }
   int32_t RowBytes(int32_t width = -1) const { return RowBytes(this, width); }
   int32_t ImageBytes() const { return ImageBytes(this); }
-  // Bytes per row of `width` pixels at `bitCount`, rows padded to 32 bits.
+  // Bytes per row of `width` pixels at `bitCount`, rows padded to 32 bits; 0
+  // when the row would not fit in an int32.
   static int32_t RowBytesFor(int32_t bitCount, int32_t width);
+  // The same in 64 bits, for any width; 0 for a negative one.
+  static int64_t RowBytes64(int32_t bitCount, int64_t width);
+  // Bytes of a width x height picture at `bitCount`, in 64 bits; 0 for a
+  // negative side.
+  static int64_t PictureBytes(int32_t bitCount, int64_t width, int64_t height);
+  // Whether such a picture lies within kMaxPictureSide and kMaxPictureBytes.
+  static bool WithinBounds(int32_t bitCount, int64_t width, int64_t height);
   // The colour count of an image of 8 bits or fewer: colours used, or 2^bits
   // when that is 0; none for 24 bits.
   int32_t ColourCount() const;
@@ -161,12 +197,14 @@ class Image {
 
   // --- Life cycle and copying ---
   void Release();
-  void Create(int32_t bitCount, int32_t width, int32_t height);
+  // False, and the image left empty, for a size beyond the bounds (or no
+  // memory for it).
+  bool Create(int32_t bitCount, int32_t width, int32_t height);
   int CopyTo(Image* dest, bool copyPixels) const;
   // A full copy (pixels too) that is no frame of any sequence yet.
   std::unique_ptr<Image> Copy() const;
   // False (and the picture unchanged) for a bit count other than 1, 4, 8, 16
-  // or 24.
+  // or 24, or a 24-bit picture beyond the bounds.
   bool ConvertTo24Bit();
   // Sets the file header's size and offset of bits from the pixel buffer.
   void UpdateFileHeader();
@@ -174,8 +212,10 @@ class Image {
   // --- BMP reader (bmp_reader.cpp) ---
   // Reads one BMP image at the stream's position and returns a 24-bit copy
   // of it, or null after showing the reason through `services` (the detail
-  // is `name`).
-  static std::unique_ptr<Image> LoadBmp(ByteStream& stream, const char* name, Services& services);
+  // is `name`). With a budget, the picture and its 24-bit copy take their
+  // bytes from it first; a picture past it is refused with its message.
+  static std::unique_ptr<Image> LoadBmp(ByteStream& stream, const char* name, Services& services,
+                                        PictureBudget* budget = nullptr);
 
   // --- Omnipalette remapping (omnipalette.cpp) ---
   // Index 0..254 of the colour-table entry nearest to `colour` (red in the low
@@ -185,15 +225,21 @@ class Image {
   void RemapToOmnipaletteKeyed();
 
   // --- Geometry (image_geometry.cpp) ---
-  // False (and the picture unchanged) for a depth other than 8 or 24 bits.
+  // False (and the picture unchanged) for a depth other than 8 or 24 bits or
+  // a target beyond the bounds.
   bool Scale(int32_t width, int32_t height);
-  void Rotate(int32_t degrees);
+  // False (and the picture unchanged) when the canvas would pass the bounds.
+  bool Rotate(int32_t degrees);
+  // The side of the square canvas Rotate turns the picture on.
+  int64_t RotationSide() const;
   // A copy of `source` mirrored and flipped as asked and turned by
   // `degrees`, made in one pass: the picture that a copy followed by
-  // MirrorHorizontal, FlipVertical and Rotate gives, with its opaque runs.
+  // MirrorHorizontal, FlipVertical and Rotate gives, with its opaque runs
+  // (unturned, as Rotate leaves it, when the canvas would pass the bounds).
   static std::unique_ptr<Image> TurnedCopy(const Image& source, bool mirror, bool flip,
                                            int32_t degrees);
-  void MakeRotations();
+  // False, with no copies kept, when a copy cannot be made.
+  bool MakeRotations();
   void MirrorHorizontal();
   void FlipVertical();
   static int32_t Diagonal(int32_t width, int32_t height);
@@ -244,7 +290,7 @@ class Image {
  private:
   // LoadBmp's steps: the picture as the file holds it (false after its
   // message), and the 24-bit frame made from it.
-  bool ReadBmp(ByteStream& stream, const char* name, Services& services);
+  bool ReadBmp(ByteStream& stream, const char* name, Services& services, PictureBudget* budget);
   static std::unique_ptr<Image> ConvertedCopy(const Image& read);
 };
 

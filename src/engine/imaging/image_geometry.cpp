@@ -175,6 +175,7 @@ bool Image::Scale(int32_t width, int32_t height) {
   height = std::max(height, 0);
   if (Width() == width && Height() == height) return true;
   if (BitCount() != 8 && BitCount() != 24) return false;
+  if (!WithinBounds(BitCount(), width, height)) return false;
   if (!Workable(*this)) return true;
 
   const int32_t bytesPerPixel = PixelBytes(*this);
@@ -185,7 +186,8 @@ bool Image::Scale(int32_t width, int32_t height) {
   const size_t sourceRow = size_t(RowBytes());
   const size_t outputRow = size_t(RowBytesFor(BitCount(), width));
   const size_t outputBytes = outputRow * size_t(height);
-  auto output = std::make_shared<uint8_t[]>(outputBytes);  // padding stays 0
+  std::shared_ptr<uint8_t[]> output = NewPixels(outputBytes);  // padding stays 0
+  if (!output) return false;
 
   if (oldWidth > 0 && oldHeight > 0 && width > 0 && height > 0) {
     // The source byte offset of every output pixel, the same for each row.
@@ -240,21 +242,27 @@ bool Image::Scale(int32_t width, int32_t height) {
   return true;
 }
 
+int64_t Image::RotationSide() const {
+  return rotateInWidth ? int64_t(Width()) : int64_t(Diagonal(Width(), Height()));
+}
+
 // Turns the picture clockwise on the screen by `degrees` on a white (or
 // index 255) square canvas; 8-bit pictures end up on the Omnipalette.
-void Image::Rotate(int32_t degrees) {
-  if (!Workable(*this)) return;
+bool Image::Rotate(int32_t degrees) {
+  if (!Workable(*this)) return true;
   int32_t angle = degrees % 360;
   if (angle < 0) angle += 360;
 
   const int32_t bitCount = BitCount();
   const int32_t bytesPerPixel = PixelBytes(*this);
-  const int32_t side = rotateInWidth ? Width() : Diagonal(Width(), Height());
+  // A side past the bounds is refused before anything is made.
+  if (!WithinBounds(bitCount, RotationSide(), RotationSide())) return false;
+  const int32_t side = int32_t(RotationSide());
 
   // The picture, unchanged, in the middle of the canvas; what falls outside
   // the canvas is cut.
   auto canvas = std::make_unique<Image>();
-  canvas->Create(bitCount, side, side);
+  if (!canvas->Create(bitCount, side, side)) return false;
   const size_t canvasRow = size_t(canvas->RowBytes());
   std::memset(canvas->pixels.get(), 255, canvas->nPixelBytes);
   {
@@ -276,18 +284,19 @@ void Image::Rotate(int32_t degrees) {
     }
   }
 
-  KeptFields kept(*this);
-  Create(bitCount, side, side);
-  kept.PutBack(*this);
-  std::memset(pixels.get(), 255, nPixelBytes);
+  // The result is built apart and takes the picture's place only when it
+  // could be made.
+  Image turned;
+  if (!turned.Create(bitCount, side, side)) return false;
+  std::memset(turned.pixels.get(), 255, turned.nPixelBytes);
 
   const TrigTables& trig = Trig();
   const int64_t s = trig.sine[angle];
   const int64_t c = trig.cosine[angle];
   const int64_t half = side / 2;
-  const size_t row = size_t(RowBytes());
+  const size_t row = size_t(turned.RowBytes());
   for (int32_t y = 0; y < side; ++y) {
-    uint8_t* out = pixels.get() + size_t(y) * row;
+    uint8_t* out = turned.pixels.get() + size_t(y) * row;
     const int64_t dy = y - half;
     for (int32_t x = 0; x < side; ++x, out += bytesPerPixel) {
       const int64_t dx = x - half;
@@ -300,9 +309,19 @@ void Image::Rotate(int32_t degrees) {
     }
   }
 
+  KeptFields kept(*this);
+  Release();
+  fileHeader = std::move(turned.fileHeader);
+  info = std::move(turned.info);
+  pixels = std::move(turned.pixels);
+  nPixelBytes = turned.nPixelBytes;
+  PointColours();
+  reserved = 0;
+  kept.PutBack(*this);
   if (bitCount == 8) {
     std::memcpy(colours, OmnipaletteTable(), kOmnipaletteBytes);
   }
+  return true;
 }
 
 // The copy, mirror, flip and turn of TurnedCopy in one pass: the canvas that
@@ -318,19 +337,23 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
   const int32_t bytesPerPixel = PixelBytes(source);
   const int32_t side =
       Workable(source) ? (source.rotateInWidth ? width : Diagonal(width, height)) : 0;
-  if (width <= 0 || height <= 0 || side <= 0) {
+  // The steps one by one: for pictures without pixels, and for a canvas
+  // beyond the bounds, which Rotate refuses (the copy stays unturned).
+  auto stepByStep = [&] {
     auto shown = std::make_unique<Image>();
     source.CopyTo(shown.get(), true);
     if (mirror) shown->MirrorHorizontal();
     if (flip) shown->FlipVertical();
     shown->Rotate(degrees);
     return shown;
-  }
+  };
+  if (width <= 0 || height <= 0 || side <= 0 || !WithinBounds(bitCount, side, side))
+    return stepByStep();
   int32_t angle = degrees % 360;
   if (angle < 0) angle += 360;
 
   auto out = std::make_unique<Image>();
-  out->Create(bitCount, side, side);
+  if (!out->Create(bitCount, side, side)) return stepByStep();
   out->name = source.name;
   out->next = source.next;
   out->first = source.first;
@@ -400,13 +423,17 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
 
 // Slot k holds a full copy turned by k x 22 degrees; the copies have no slots
 // of their own.
-void Image::MakeRotations() {
+bool Image::MakeRotations() {
   for (int k = 0; k < 16; ++k) {
     auto copy = std::make_unique<Image>();
     CopyTo(copy.get(), true);
-    copy->Rotate(k * 22);
+    if (!copy->Rotate(k * 22)) {
+      for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
+      return false;
+    }
     rotations[size_t(k)] = std::move(copy);
   }
+  return true;
 }
 
 // Swaps pixel x and width - 1 - x in every stored row.

@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+// The name every private folder of the engine's starts with; a front-end
+// finds its stale folders by it.
+inline constexpr const char* kPrivateFolderPrefix = "gambolix-";
+
 // A file being written; closing it says whether every byte reached it.
 class OutputFile {
  public:

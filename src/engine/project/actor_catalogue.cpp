@@ -53,7 +53,7 @@ bool ActorRecord::ReadActor(ByteStream& stream, Services& services, const char* 
   name = UpToFirstZero(fields.name);
 
   for (int32_t i = 0; i < frameCount; ++i) {
-    std::unique_ptr<Image> read = LoadNamedBmp(reader, services);
+    std::unique_ptr<Image> read = LoadNamedBmp(reader, services, budget);
     if (!read) {
       // A refused name is damage; a refused picture has shown its own box.
       if (reader.Error()) return Refuse(services, kDamagedFileMessage, where);
@@ -112,6 +112,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
 
   for (int32_t entry = 0; entry < count; ++entry) {
     ActorRecord record;
+    record.budget = &load.budget;
     std::string catalogueName;
     bool listEnds = false;
     if (content.bFilesEmbedded) {
@@ -139,7 +140,9 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
         services.InfoBox(1, message.c_str(), fileName.c_str());
         continue;
       }
-      if (!record.OpenActorFile(fileName.c_str(), services))
+      // Beside the project first, then the current directory.
+      const std::string path = NamedFilePath(szProjectPath, fileName);
+      if (!record.OpenActorFile(path.c_str(), services))
         services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
       catalogueName = fileName;
     }

@@ -22,6 +22,9 @@ struct ActorRecord {
   // Opens, reads and closes an actor file. True on success.
   bool OpenActorFile(const char* fileName, Services& services);
 
+  // When set, every frame read takes its bytes from it first.
+  PictureBudget* budget = nullptr;
+
   std::optional<std::string> name;
   int32_t frameCount = 0;
   FrameList frames;

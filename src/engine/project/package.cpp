@@ -2,9 +2,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <unordered_set>
 
 #include "engine/core/byte_stream.h"
 #include "engine/core/services.h"
@@ -49,11 +50,24 @@ bool NameStaysInside(const std::string& name) {
   return true;
 }
 
+// What unpacking has made so far, in order, and the same as a set for the
+// look-ups (a package may have thousands of members).
+struct Made {
+  UnpackedPackage& unpacked;
+  std::unordered_set<std::string> paths;
+  bool Holds(const std::string& path) const { return paths.count(path) != 0; }
+  // Notes `path` as made by this show, once.
+  void Note(const std::string& path) {
+    if (paths.insert(path).second) unpacked.written.push_back(path);
+  }
+};
+
 // Creates the directories that `name` passes through below `directory`, each
 // a real directory (not a symbolic link to one). `wholeName` also makes the
-// last component a directory.
+// last component a directory. Inside the show's private folder every folder
+// there was made by this show.
 bool MakeParents(FileSystem& files, const std::string& directory, const std::string& name,
-                 bool wholeName) {
+                 bool wholeName, Made& made) {
   std::string path = directory;
   size_t start = 0;
   for (;;) {
@@ -61,6 +75,7 @@ bool MakeParents(FileSystem& files, const std::string& directory, const std::str
     if (slash == std::string::npos) break;
     if (slash > start) {
       path += name.substr(start, slash - start);
+      made.Note(path);
       if (!files.MakeFolder(path)) return false;
       path += '/';
     }
@@ -68,45 +83,45 @@ bool MakeParents(FileSystem& files, const std::string& directory, const std::str
   }
   if (wholeName && start < name.size()) {
     path += name.substr(start);
+    made.Note(path);
     if (!files.MakeFolder(path)) return false;
   }
   return true;
 }
 
-// Writes one member to `path`, never following a symbolic link there.
+// Writes one member to the new file `path`, never over anything already
+// there nor through a symbolic link, and never more than `size` bytes.
 // False (and no partial file left) when it cannot be read or written.
-bool ExtractMember(zip_t* archive, uint64_t index, const std::string& path, FileSystem& files) {
-  zip_file_t* member = zip_fopen_index(archive, index, 0);
-  if (!member) return false;
-  std::unique_ptr<OutputFile> out = files.OpenForWriting(path, CreateMode::Replace);
+bool ExtractMember(zip_t* archive, const ZipMember& member, const std::string& path,
+                   FileSystem& files) {
+  zip_file_t* input = zip_fopen_index(archive, member.index, 0);
+  if (!input) return false;
+  std::unique_ptr<OutputFile> out = files.OpenForWriting(path, CreateMode::New);
   if (!out) {
-    zip_fclose(member);
+    zip_fclose(input);
     return false;
   }
   bool ok = true;
+  uint64_t total = 0;
   char buffer[65536];
   for (;;) {
-    const zip_int64_t got = zip_fread(member, buffer, sizeof buffer);
+    const zip_int64_t got = zip_fread(input, buffer, sizeof buffer);
     if (got < 0) {
       ok = false;
       break;
     }
     if (got == 0) break;
-    if (out->Write(buffer, size_t(got)) != size_t(got)) {
+    total += uint64_t(got);
+    if (total > member.size || out->Write(buffer, size_t(got)) != size_t(got)) {
       ok = false;
       break;
     }
   }
   if (!out->Close()) ok = false;
-  zip_fclose(member);
+  zip_fclose(input);
+  // The file was made just now by this show: removing it removes nothing else.
   if (!ok) files.Remove(path);
   return ok;
-}
-
-// Whether `target` is the archive file itself (under any name).
-bool IsTheArchive(const std::string& target, const std::string& archive) {
-  std::error_code error;
-  return std::filesystem::equivalent(target, archive, error) && !error;
 }
 
 }  // namespace
@@ -121,15 +136,21 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path) {
   if (!archive) return nullptr;
   auto list = std::make_unique<ZipDirectory>();
   list->archive = archive;
-  list->path = path;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
     if (!name) continue;
     ZipMember member;
+    // Names written on Windows separate their folders with '\'.
     member.name = name;
+    std::replace(member.name.begin(), member.name.end(), '\\', '/');
     member.index = uint64_t(i);
     member.directory = !member.name.empty() && member.name.back() == '/';
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+      member.size = stat.size;
+    list->totalSize += member.size;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &attributes) == 0 &&
@@ -141,48 +162,69 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path) {
   return list;
 }
 
-int ExtractAll(const ZipDirectory& list, const std::string& directory, FileSystem& files) {
+int ExtractAll(const ZipDirectory& list, const std::string& directory, FileSystem& files,
+               UnpackedPackage& unpacked) {
   int result = 0;
   std::string base = directory;
   if (!base.empty() && base.back() != '/') base += '/';
+  Made made{unpacked, {unpacked.written.begin(), unpacked.written.end()}};
   for (const ZipMember& member : list.members) {
     if (member.symbolicLink || !NameStaysInside(member.name)) {
       result = kMemberRefused;
       continue;
     }
-    if (!MakeParents(files, base, member.name, member.directory)) {
+    if (!MakeParents(files, base, member.name, member.directory, made)) {
       result = kMemberFailed;
       continue;
     }
     if (member.directory) continue;
     const std::string target = base + member.name;
-    if (IsTheArchive(target, list.path)) {
-      result = kMemberRefused;
+    if (made.Holds(target)) {
+      result = kMemberRefused;  // a second member of the same name
       continue;
     }
-    if (!ExtractMember(list.archive, member.index, target, files)) result = kMemberFailed;
+    // Noted first, so that what a failure leaves is known to be ours.
+    made.Note(target);
+    if (!ExtractMember(list.archive, member, target, files)) {
+      // Nothing of it is left: the name is free again.
+      made.paths.erase(target);
+      unpacked.written.pop_back();
+      result = kMemberFailed;
+    }
   }
   return result;
 }
 
 void FreeZipDirectory(std::unique_ptr<ZipDirectory>& list) { list.reset(); }
 
+void RemoveUnpacked(UnpackedPackage& unpacked, FileSystem& files) {
+  // Files before the folders that hold them: the reverse of the making.
+  for (auto it = unpacked.written.rbegin(); it != unpacked.written.rend(); ++it) files.Remove(*it);
+  if (!unpacked.folder.empty()) files.Remove(unpacked.folder);
+  unpacked = UnpackedPackage{};
+}
+
 std::string PackageDirectory(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-int UnpackPackage(const char* packagePath, FileSystem& files, const Services& services) {
-  std::unique_ptr<ZipDirectory> list = ReadZipDirectory(packagePath);
-  if (!list) return 1;
-  const std::string target = PackageDirectory(packagePath);
-  const std::string line =
-      "Unpacking into dir " + (target.empty() ? std::string(".") : target) + "\n";
-  services.DebugLog(line.c_str());
-  ExtractAll(*list, target, files);
-  FreeZipDirectory(list);
-  return 0;
+namespace {
+
+// The refusal of a package beyond the bounds, before anything is written.
+bool RefuseLargePackage(Services& services, const ZipDirectory& list, const char* path) {
+  char text[256];
+  std::snprintf(
+      text, sizeof text,
+      "The package is too large to unpack: %lld members, %lld MB (at most %lld "
+      "members and %lld MB)",
+      static_cast<long long>(list.members.size()), static_cast<long long>(list.totalSize >> 20),
+      static_cast<long long>(kMaxPackageMembers), static_cast<long long>(kMaxPackageBytes >> 20));
+  services.ErrorBox(1, text, path);
+  return false;
 }
+
+}  // namespace
 
 bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package) {
   ProjectContent& content = load.project;
@@ -196,17 +238,59 @@ bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package
   package.reset();
 
   const std::string path = content.szProjectPath;
-  const std::string directory = PackageDirectory(path);
-  const std::optional<uint64_t> freeBytes = host.FreeSpace(directory.empty() ? "." : directory);
-  if (freeBytes) {
+  // Nothing is unpacked without the platform's file system, nor from a
+  // package that is no archive: loading ends on the generic path.
+  if (!load.files) return false;
+  std::unique_ptr<ZipDirectory> list = ReadZipDirectory(path);
+  if (!list) {
+    services.ErrorBox(1, "Cannot open the screensaver file: it is no readable ZIP package",
+                      path.c_str());
+    return false;
+  }
+  // Without its project a package cannot play: nothing is unpacked for it.
+  const bool hasProject =
+      std::any_of(list->members.begin(), list->members.end(),
+                  [](const ZipMember& m) { return m.name == kPackagedProjectName; });
+  if (!hasProject) {
+    const std::string message =
+        std::string("Cannot open the screensaver file: the package holds no ") +
+        kPackagedProjectName;
+    services.ErrorBox(1, message.c_str(), path.c_str());
+    return false;
+  }
+  if (int64_t(list->members.size()) > kMaxPackageMembers ||
+      list->totalSize > uint64_t(kMaxPackageBytes))
+    return RefuseLargePackage(services, *list, path.c_str());
+
+  FileSystem& files = *load.files;
+  RemoveUnpacked(content.unpacked, files);
+  const std::string folder = files.MakePrivateFolder(kPrivateFolderPrefix);
+  if (folder.empty()) {
+    services.ErrorBox(1, "No private folder can be made to unpack the package into", path.c_str());
+    return false;
+  }
+  content.unpacked.folder = folder;
+  const std::string project = folder + "/" + kPackagedProjectName;
+  if (project.size() >= sizeof content.szProjectPath) {
+    services.DebugLog("File is invalid");
+    services.DebugLog(project.c_str());
+    RemoveUnpacked(content.unpacked, files);
+    return false;
+  }
+
+  // What the members really need: the larger of the stored size and the sum
+  // the central directory gives.
+  const int64_t needed = std::max<int64_t>(unpackedSize, int64_t(list->totalSize));
+  if (const std::optional<uint64_t> freeBytes = host.FreeSpace(folder)) {
     const int64_t available = int64_t(*freeBytes / 1024);
-    const int64_t required = (int64_t(unpackedSize) + kFreeSpaceMargin) / 1024;
+    const int64_t required = (needed + kFreeSpaceMargin) / 1024;
     if (available < required) {
       char text[256];
       std::snprintf(text, sizeof text,
                     "There is not enough free disc space to load/decompress your selected "
                     "Gambolix Screensaver: required: %ldk; available: %ldk\n",
-                    long(unpackedSize / 1024), long(available));
+                    long(needed / 1024), long(available));
+      RemoveUnpacked(content.unpacked, files);
       host.ShowMessageBox(BoxKind::Information, "Information", text);
       // The process may not simply end inside a library: the exit is requested
       // and the load stops here.
@@ -216,14 +300,9 @@ bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package
     }
   }
 
-  if (load.files) UnpackPackage(path.c_str(), *load.files, services);
-
-  const std::string project = directory + kPackagedProjectName;
-  if (project.size() >= sizeof content.szProjectPath) {
-    services.DebugLog("File is invalid");
-    services.DebugLog(project.c_str());
-    return false;
-  }
+  services.DebugLog(("Unpacking into dir " + folder + "\n").c_str());
+  ExtractAll(*list, folder, files, content.unpacked);
+  FreeZipDirectory(list);
   std::memcpy(content.szProjectPath, project.c_str(), project.size() + 1);
   return true;
 }

@@ -4,6 +4,8 @@
 // and the actor catalogue (every frame of every actor, one list).
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/imaging/image.h"
 
@@ -16,6 +18,14 @@ enum SoundBuffer : int {
   kEffect2 = 2,
   kEffect3 = 3,
   kSoundSlots = 4,
+};
+
+// What unpacking a package made: its private folder and every file and
+// folder made inside it, in the order made. Nothing else is ever removed.
+struct UnpackedPackage {
+  std::string folder;
+  std::vector<std::string> written;
+  bool Empty() const { return folder.empty() && written.empty(); }
 };
 
 struct ProjectContent {
@@ -39,6 +49,8 @@ struct ProjectContent {
   std::unique_ptr<Image> pBackdropPicture;
   std::unique_ptr<Image> pPreviewPicture;
   FrameList catalogue;
+  // The package's members, while they are on disk (package.h removes them).
+  UnpackedPackage unpacked;
 
   // The first frame of the catalogue, or null.
   Image* ActorCatalogue() const { return catalogue.Head(); }

@@ -250,10 +250,11 @@ bool ReadFrameName(FormatReader& reader, std::string& name) {
 
 void WriteFrameName(FormatWriter& writer, const std::string& name) { writer.Text(name); }
 
-std::unique_ptr<Image> LoadNamedBmp(FormatReader& reader, Services& services) {
+std::unique_ptr<Image> LoadNamedBmp(FormatReader& reader, Services& services,
+                                    PictureBudget* budget) {
   std::string name;
   if (!ReadFrameName(reader, name)) return nullptr;
-  return Image::LoadBmp(reader.Stream(), UpToFirstZero(name).c_str(), services);
+  return Image::LoadBmp(reader.Stream(), UpToFirstZero(name).c_str(), services, budget);
 }
 
 std::string UpToFirstZero(const std::string& text) {

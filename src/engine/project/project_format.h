@@ -17,6 +17,7 @@
 
 class ByteStream;
 class Image;
+struct PictureBudget;
 class Services;
 
 inline constexpr uint16_t kGambolixMagic = 0x1234;
@@ -195,7 +196,8 @@ void WriteFrameName(FormatWriter& writer, const std::string& name);
 // reader under the name up to its first zero byte (the 24-bit frame). Null
 // when the name is refused (the reader's error says why; nothing is shown) or
 // when the picture is (its box has been shown, and the reader has no error).
-std::unique_ptr<Image> LoadNamedBmp(FormatReader& reader, Services& services);
+std::unique_ptr<Image> LoadNamedBmp(FormatReader& reader, Services& services,
+                                    PictureBudget* budget = nullptr);
 
 // A stored text as a C string would hold it: up to its first zero byte.
 std::string UpToFirstZero(const std::string& text);

@@ -1,6 +1,8 @@
 #include "engine/project/project_loader.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -41,16 +43,31 @@ void Keep(const std::string& text, char (&field)[kPathBytes]) {
 // Reads one embedded picture; null when the picture reader refused it (it has
 // shown why).
 std::unique_ptr<Image> ReadPicture(ProjectLoad& load, ByteStream& project) {
-  return Image::LoadBmp(project, kEmbeddedPictureName, load.services);
+  return Image::LoadBmp(project, kEmbeddedPictureName, load.services, &load.budget);
 }
 
-// The whole content of the file `name` as a sound slot; the slot stays empty
-// when it is missing, a directory, unreadable or too big to hold its size.
-void ReadNamedSound(const char* name, std::unique_ptr<uint8_t[]>& data, int32_t& size) {
-  std::unique_ptr<FileStream> file = FileStream::Open(name);
+// Takes `bytes` from the load's budget; false after a message naming `what`.
+bool TakeFromBudget(ProjectLoad& load, int64_t bytes, const char* what) {
+  if (load.budget.Take(bytes)) return true;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "The show needs more memory than loading may use (%lld MB); refused at %lld bytes",
+                static_cast<long long>(load.budget.limit >> 20), static_cast<long long>(bytes));
+  load.services.ErrorBox(1, text, what);
+  return false;
+}
+
+// The whole content of the file `name` (beside the project, else in the
+// current directory) as a sound slot; the slot stays empty when it is
+// missing, a directory, unreadable or too big to hold its size.
+void ReadNamedSound(ProjectLoad& load, const char* name, std::unique_ptr<uint8_t[]>& data,
+                    int32_t& size) {
+  std::unique_ptr<FileStream> file =
+      FileStream::Open(NamedFilePath(load.project.szProjectPath, name));
   if (!file || file->Size() > INT32_MAX) return;
   const int32_t length = int32_t(file->Size());
-  auto bytes = std::make_unique<uint8_t[]>(size_t(length));
+  if (!TakeFromBudget(load, length, name)) return;
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(length));
   if (file->Read(bytes.get(), size_t(length)) != size_t(length)) return;
   data = std::move(bytes);
   size = length;
@@ -59,7 +76,8 @@ void ReadNamedSound(const char* name, std::unique_ptr<uint8_t[]>& data, int32_t&
 // Fields 4 to 15: the flags, the four file names and the sound slots: the
 // stored bytes, or (not embedded) the content of the named file. False on
 // damaged data.
-bool ReadFlagsAndSounds(ProjectContent& content, FormatReader& reader) {
+bool ReadFlagsAndSounds(ProjectLoad& load, FormatReader& reader) {
+  ProjectContent& content = load.project;
   ProjectFlags flags;
   if (!ReadProjectFlags(reader, flags)) return false;
   content.bFilesEmbedded = flags.bFilesEmbedded;
@@ -75,10 +93,12 @@ bool ReadFlagsAndSounds(ProjectContent& content, FormatReader& reader) {
     if (!ReadSoundSlot(reader, embedded, record)) return false;
     if (record.emptyWord != 0) continue;
     if (!embedded) {
-      ReadNamedSound(*names[slot], content.apSoundData[slot], content.anSoundSize[slot]);
+      ReadNamedSound(load, *names[slot], content.apSoundData[slot], content.anSoundSize[slot]);
       continue;
     }
-    auto bytes = std::make_unique<uint8_t[]>(record.data.size());
+    // The record's bytes came out of the file itself: bounded by its size.
+    if (!TakeFromBudget(load, int64_t(record.data.size()), content.szProjectPath)) return false;
+    auto bytes = std::make_unique_for_overwrite<uint8_t[]>(record.data.size());
     if (!record.data.empty()) std::memcpy(bytes.get(), record.data.data(), record.data.size());
     content.apSoundData[slot] = std::move(bytes);
     content.anSoundSize[slot] = int32_t(record.data.size());
@@ -122,9 +142,37 @@ bool ReadParameters(ProjectLoad& load, FormatReader& reader) {
   return true;
 }
 
+// The name a message gives a frame: its own, else its actor's.
+const char* FrameName(const Image& frame) {
+  if (frame.name) return frame.name->c_str();
+  if (frame.first && frame.first->name) return frame.first->name->c_str();
+  return "";
+}
+
+// Whether the 16 rotated copies of `frame` may be made: each canvas within
+// the picture bounds and all of them within the load's budget. False after a
+// message naming the frame and its size.
+bool RotationsFit(ProjectLoad& load, const Image& frame) {
+  const int64_t side = frame.RotationSide();
+  if (!Image::WithinBounds(frame.BitCount(), side, side)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Picture is too large to turn: %d x %d pixels need a canvas of %lld x %lld "
+                  "(at most %lld pixels a side and %lld MB)",
+                  int(frame.Width()), int(frame.Height()), static_cast<long long>(side),
+                  static_cast<long long>(side), static_cast<long long>(kMaxPictureSide),
+                  static_cast<long long>(kMaxPictureBytes >> 20));
+    load.services.ErrorBox(1, text, FrameName(frame));
+    return false;
+  }
+  return TakeFromBudget(load, 16 * Image::PictureBytes(frame.BitCount(), side, side),
+                        FrameName(frame));
+}
+
 // Readies every catalogue frame for display: 24 bits, keyed to white, 8 bits
 // on a palettised display, rotated copies on request. False when the user
-// touched the mouse or keyboard meanwhile (the exit with code 0 is requested).
+// touched the mouse or keyboard meanwhile (the exit with code 0 is requested),
+// or when the rotated copies would pass the bounds (after a message).
 bool PrepareFrames(ProjectLoad& load) {
   for (Image* frame = load.project.ActorCatalogue(); frame; frame = frame->next) {
     if (load.inputSinceSnapshot && load.inputSinceSnapshot()) return false;
@@ -132,12 +180,30 @@ bool PrepareFrames(ProjectLoad& load) {
     ApplyColourKey(*frame, 0);
     frame->rotateInWidth = 1;
     if (load.nDisplayBits == 8) frame->RemapToOmnipaletteKeyed();
-    if (load.process.bRotateActors) frame->MakeRotations();
+    if (load.process.bRotateActors) {
+      if (!RotationsFit(load, *frame)) return false;
+      if (!frame->MakeRotations()) {
+        load.services.ErrorBox(1, PictureTooLargeMessage(frame->Width(), frame->Height()).c_str(),
+                               FrameName(*frame));
+        return false;
+      }
+    }
   }
   return true;
 }
 
 }  // namespace
+
+std::string NamedFilePath(const char* projectPath, const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path named(name);
+  if (name.empty() || named.is_absolute() || !projectPath) return name;
+  const fs::path folder = fs::path(projectPath).parent_path();
+  if (folder.empty()) return name;
+  const fs::path beside = folder / named;
+  std::error_code error;
+  return fs::is_regular_file(beside, error) ? beside.string() : name;
+}
 
 bool ReadFieldString(ByteStream& stream, char (&field)[256]) {
   field[0] = 0;
@@ -161,7 +227,7 @@ bool ReadProjectStream(ProjectLoad& load, ByteStream& stream) {
   if (missing("file type")) return Refuse(load, kDamagedFileMessage);
   if (header.fileType != kProjectFileType) return Refuse(load, kNotProject);
 
-  if (!ReadFlagsAndSounds(load.project, reader) || !ReadBackdrop(load, reader) ||
+  if (!ReadFlagsAndSounds(load, reader) || !ReadBackdrop(load, reader) ||
       !ReadPreview(load, reader)) {
     return Refuse(load, kDamagedFileMessage);
   }

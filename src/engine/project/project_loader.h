@@ -3,12 +3,13 @@
 // pictures, the 22 show parameters and the actor list.
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "engine/imaging/image.h"
 #include "engine/project/project_format.h"
 
 class ByteStream;
 class FileSystem;
-class Image;
 class Services;
 struct ProcessState;
 struct ProjectContent;
@@ -20,6 +21,10 @@ inline constexpr const char* kEmbeddedPictureName = "EmbeddedBackdropResource";
 // The one message for data that runs past the end of its file or past a
 // buffer it is meant for; the detail names the file.
 inline constexpr const char* kDamagedFileMessage = "File is damaged or truncated";
+
+// What the whole load of one show may spend on pictures and sounds: no real
+// movie comes near it, and a small damaged file cannot ask for more.
+inline constexpr int64_t kLoadMemoryBudget = int64_t(1) << 30;
 
 // What loading a project reads and fills, each by reference: the loader
 // touches nothing else of the engine.
@@ -37,7 +42,15 @@ struct ProjectLoad {
   // Whether the user touched the keyboard or mouse since loading began (the
   // exit with code 0 then has been requested); checked once per frame.
   std::function<bool()> inputSinceSnapshot;
+  // Every picture, rotated copy and sound buffer of the load takes its bytes
+  // from here before it is made; a load past it is refused with a message.
+  PictureBudget budget{kLoadMemoryBudget};
 };
+
+// Where a file that the project at `projectPath` names is read from: a
+// relative name beside the project when it is there, else as given (relative
+// to the current directory); an absolute name as given.
+std::string NamedFilePath(const char* projectPath, const std::string& name);
 
 // Reads the project at load.project.szProjectPath, unpacking a package
 // first. True when the show can be set up.

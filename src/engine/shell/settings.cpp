@@ -16,8 +16,8 @@ bool ReadSoundSetting(Host& host) {
   return value.empty() || value[0] != 'N';
 }
 
-void WriteSoundSetting(Host& host, bool on) {
-  host.WriteProfileString(kSoundSection, kSoundKey, on ? "Y" : "N");
+bool WriteSoundSetting(Host& host, bool on) {
+  return host.WriteProfileString(kSoundSection, kSoundKey, on ? "Y" : "N");
 }
 
 std::string ReadMovieSetting(Host& host) {

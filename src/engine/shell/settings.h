@@ -9,8 +9,9 @@ class Host;
 // True unless the stored value starts with 'N' (upper case only); an absent
 // entry reads as "Y", an empty value as on.
 bool ReadSoundSetting(Host& host);
-// Stores "Y" or "N"; a failing write is not reported.
-void WriteSoundSetting(Host& host, bool on);
+// Stores "Y" or "N"; false when the profile could not be written, so that
+// the dialog can say so.
+bool WriteSoundSetting(Host& host, bool on);
 
 // The movie (a file or a folder of movies) chosen in the dialog; empty when
 // none is stored.

@@ -1,8 +1,8 @@
 #include "engine/shell/viewer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "engine/actors/actor_instance.h"
@@ -10,7 +10,9 @@
 #include "engine/core/exit_codes.h"
 #include "engine/core/services.h"
 #include "engine/imaging/omnipalette.h"
+#include "engine/platform/file_system.h"
 #include "engine/platform/saver_window.h"
+#include "engine/project/package.h"
 #include "engine/project/project_loader.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/settings.h"
@@ -70,6 +72,7 @@ std::unique_ptr<Image> CopyDesktop(Viewer& v, bool wanted) {
 
 bool Viewer::Load(const char* projectPath) {
   cast.Reset();
+  RemoveUnpackedPackage();
   project.Reset();
   pDesktopImage.reset();
   pBackdropEffect.reset();
@@ -105,9 +108,13 @@ bool Viewer::Load(const char* projectPath) {
     }
     return false;
   }
-  if (project.bFromPackage) {
-    std::error_code ignored;
-    std::filesystem::remove(project.szProjectPath, ignored);
+  // The unpacked project has been read: it goes at once, and only when this
+  // show made it.
+  std::vector<std::string>& written = project.unpacked.written;
+  const auto made = std::find(written.begin(), written.end(), std::string(project.szProjectPath));
+  if (project.bFromPackage && made != written.end() && platform.files &&
+      platform.files->Remove(*made)) {
+    written.erase(made);
   }
 
   if (process.bPreviewMode) return true;
@@ -291,8 +298,13 @@ bool Viewer::Deinitialise() {
   return true;
 }
 
+void Viewer::RemoveUnpackedPackage() {
+  if (platform.files) ::RemoveUnpacked(project.unpacked, *platform.files);
+}
+
 void Viewer::Shutdown() {
   Deinitialise();
+  RemoveUnpackedPackage();
   project.pPreviewPicture.reset();
   pDesktopImage.reset();
   pBackdropEffect.reset();

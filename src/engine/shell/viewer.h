@@ -53,6 +53,8 @@ class Viewer {
 
   // Reads project.szProjectPath through the project loader.
   bool LoadProject();
+  // Removes what unpacking a package made for this show, and nothing else.
+  void RemoveUnpackedPackage();
 
   Platform& platform;
   Services& services;

@@ -39,7 +39,7 @@ ShowSounds::~ShowSounds() { RemoveWritten(); }
 bool ShowSounds::MakeDirectory() {
   if (!directory_.empty()) return true;
   if (!platform_.files) return false;
-  directory_ = platform_.files->MakePrivateFolder("gambolix-");
+  directory_ = platform_.files->MakePrivateFolder(kPrivateFolderPrefix);
   if (directory_.empty()) return false;
   for (int f = 0; f < kFileCount; ++f) paths_[f] = directory_ + "/" + kFileNames[f];
   return true;

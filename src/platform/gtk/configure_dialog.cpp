@@ -52,6 +52,7 @@ BaseUnits MeasureBaseUnits(GtkWidget* widget) {
 
 struct Dialog {
   Host* host = nullptr;
+  std::string settingsFile;
   GtkWidget* window = nullptr;
   GtkWidget* frame = nullptr;
   GtkWidget* soundBox = nullptr;
@@ -298,15 +299,62 @@ void OnSoundBoxToggled(GtkToggleButton*, gpointer data) {
   RepaintPicture(d);
 }
 
-// OK stores the box's state and ends the dialog with result 1.
+// The failure message has reached the screen: the trace names its window,
+// so that a test can answer it.
+gboolean OnFailureMapped(GtkWidget* message, GdkEvent*, gpointer) {
+  if (!DebugLogEnabled()) return FALSE;
+  gdk_display_sync(gtk_widget_get_display(message));
+  std::string line = "ConfigureDialog: save failure shown";
+  GdkWindow* gdkWindow = gtk_widget_get_window(message);
+  if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) {
+    line += " window " + std::to_string(gdk_x11_window_get_xid(gdkWindow));
+  }
+  DebugLog(line.c_str());
+  return FALSE;
+}
+
+void OnFailureAnswered(GtkDialog* message, gint, gpointer) {
+  gtk_widget_destroy(GTK_WIDGET(message));
+  DebugLog("ConfigureDialog: save failure closed");
+}
+
+// Tells the user that the setting was not stored, over the dialog, which
+// stays open so that OK can be tried again (or the setting kept as it was).
+void ShowSaveFailure(Dialog& d) {
+  std::string text = "The settings could not be saved";
+  if (!d.settingsFile.empty()) text += " to " + d.settingsFile;
+  text +=
+      ": its folder cannot be written to, the disk is full, or something other than a file "
+      "stands there. What was not saved is unchanged.";
+  GtkWidget* message =
+      gtk_message_dialog_new(GTK_WINDOW(d.window), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                             GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(message), "Error");
+  g_signal_connect(message, "map-event", G_CALLBACK(OnFailureMapped), &d);
+  g_signal_connect(message, "response", G_CALLBACK(OnFailureAnswered), &d);
+  gtk_widget_show_all(message);
+}
+
+// OK stores the box's state and ends the dialog with result 1; when the
+// setting cannot be stored the user is told and the dialog stays.
 void OnOk(GtkButton*, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
   if (d.closedWithOk) return;
   const bool on = SoundBoxChecked(d);
-  WriteSoundSetting(*d.host, on);
+  if (!WriteSoundSetting(*d.host, on)) {
+    DebugLog(on ? "ConfigureDialog: OK could not store Y"
+                : "ConfigureDialog: OK could not store N");
+    ShowSaveFailure(d);
+    return;
+  }
   DebugLog(on ? "ConfigureDialog: OK stored Y" : "ConfigureDialog: OK stored N");
-  WriteMovieSetting(*d.host, MoviePathText(d));
-  DebugLog(("ConfigureDialog: OK stored movie \"" + MoviePathText(d) + "\"").c_str());
+  const std::string movie = MoviePathText(d);
+  if (!WriteMovieSetting(*d.host, movie)) {
+    DebugLog("ConfigureDialog: OK could not store the movie");
+    ShowSaveFailure(d);
+    return;
+  }
+  DebugLog(("ConfigureDialog: OK stored movie \"" + movie + "\"").c_str());
   d.closedWithOk = true;
   gtk_main_quit();
 }
@@ -382,7 +430,7 @@ void TightenControls() {
 
 }  // namespace
 
-int RunConfigureDialog(Host& host) {
+int RunConfigureDialog(Host& host, const std::string& settingsFile) {
   if (!gtk_init_check(nullptr, nullptr)) {
     host.ShowMessageBox(BoxKind::Error, "Error",
                         "Cannot open the display for the configuration dialog.\n");
@@ -392,6 +440,7 @@ int RunConfigureDialog(Host& host) {
 
   Dialog d;
   d.host = &host;
+  d.settingsFile = settingsFile;
   d.picture = LoadSaverPicture();
 
   d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

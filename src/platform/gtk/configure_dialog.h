@@ -3,10 +3,14 @@
 // Screensavers", bitmap 102 stretched into a black frame, the centred text
 // "A Gambolix Screensaver" and the "Sound Effects" check box. The box opens
 // with the stored sound setting, and OK, the only way out, stores it; Esc and
-// the close box only repaint the picture.
+// the close box only repaint the picture. An OK that cannot store the setting
+// says so and leaves the dialog open.
+#include <string>
+
 class Host;
 
 // Shows the dialog modally and returns its result: 1 once OK has stored the
 // box's state through `host`; 0 when no display could be opened (after a
-// message box through `host`), with nothing stored.
-int RunConfigureDialog(Host& host);
+// message box through `host`), with nothing stored. `settingsFile` names the
+// file in the message shown when the setting cannot be stored.
+int RunConfigureDialog(Host& host, const std::string& settingsFile = "");

@@ -13,5 +13,5 @@ int main() {
   host.iniProfile = &profile;
   host.echoBoxes = true;
   // 0 from the dialog means no display could be opened.
-  return RunConfigureDialog(host) == 1 ? 0 : 1;
+  return RunConfigureDialog(host, IniProfile::DefaultPath()) == 1 ? 0 : 1;
 }

@@ -1,8 +1,7 @@
 #include "platform/headless/headless_host.h"
 
-#include <sys/statvfs.h>
-
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/headless/ini_profile.h"
 
@@ -38,9 +37,12 @@ bool HeadlessHost::WriteProfileString(const std::string& section, const std::str
 
 std::optional<uint64_t> HeadlessHost::FreeSpace(const std::string& directory) {
   if (freeSpace) return freeSpace;
-  struct statvfs st;
-  if (statvfs(directory.empty() ? "." : directory.c_str(), &st) != 0) return std::nullopt;
-  return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
+  // The standard library's query, so that gbx.exe asks Windows the same way.
+  std::error_code error;
+  const std::filesystem::space_info space =
+      std::filesystem::space(directory.empty() ? "." : directory, error);
+  if (error) return std::nullopt;
+  return uint64_t(space.available);
 }
 
 bool HeadlessHost::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) {

@@ -24,10 +24,23 @@ struct Lines {
 
 // Reads the whole file. False on an error other than a missing file (a
 // missing file gives no lines).
+// Anything but a regular file (a FIFO, a device, a folder) is never opened:
+// opening a FIFO waits for a writer, and a device may act on being opened. A
+// file swapped for one between the look and the open is refused too, and the
+// open does not wait for it.
 bool LoadLines(const std::string& path, Lines& out) {
   out = Lines{};
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat before;
+  if (stat(path.c_str(), &before) != 0) return errno == ENOENT;
+  if (!S_ISREG(before.st_mode)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != before.st_ino ||
+      opened.st_dev != before.st_dev) {
+    close(fd);
+    return false;
+  }
   std::string text;
   char buffer[4096];
   for (;;) {

@@ -1,11 +1,25 @@
 #pragma once
 // The file-system seam on POSIX: private folders made with mkdtemp (mode
-// 0700) under $TMPDIR or /tmp, files opened with O_NOFOLLOW, and a record of
-// everything written into private folders, so that a signal or the end of the
-// process removes it even when the engine cannot.
+// 0700) under $TMPDIR (when it names a folder) or /tmp, each holding a lock
+// file that this process holds for its life, files opened with O_NOFOLLOW,
+// and a record of the private folders, so that a signal or the end of the
+// process removes them with everything in them even when the engine cannot.
 #include <string>
 
 #include "engine/platform/file_system.h"
+
+// The lock file inside every private folder.
+inline constexpr const char* kPrivateFolderLock = ".lock";
+
+// Where private folders are made: $TMPDIR when it is absolute and names a
+// folder, else /tmp.
+std::string PrivateFolderBase();
+
+// Removes the private folders named `prefix` plus six characters in that
+// place that belong to the user and to no living process (their lock is free,
+// or they have none and are more than a minute old), with all they hold. The
+// number removed.
+int RemoveStalePrivateFolders(const std::string& prefix);
 
 class PosixFiles : public FileSystem {
  public:
@@ -15,12 +29,12 @@ class PosixFiles : public FileSystem {
   bool Remove(const std::string& path) override;
 };
 
-// Removes every file and private folder made through any PosixFiles that is
-// still there. Uses only async-signal-safe calls, so a signal handler may call
-// it; it also runs at process exit.
+// Removes every private folder made through any PosixFiles that is still
+// there, with everything in it. Uses only async-signal-safe calls, so a signal
+// handler may call it; it also runs at process exit.
 void RemovePrivateFiles();
 
-// On SIGTERM and SIGINT, removes the private files and then lets the signal
+// On SIGTERM, SIGINT, SIGHUP and SIGQUIT, removes the private files and then lets the signal
 // take its former course. A signal that was ignored stays ignored. Done by
 // itself when the first private folder is made; a front-end that installs its
 // own handlers later should call RemovePrivateFiles from them.

@@ -1,0 +1,69 @@
+// Writes dialog 2003 in the resource compiler's language from the dialog's
+// one description (configure_dialog_template.h), so the Windows dialog and
+// every other front-end's are laid out alike.
+//
+// Usage: make_dialog_resource OUTPUT_FILE
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "resources/configure_dialog_template.h"
+
+namespace {
+
+// A text as a resource-script string: quotes doubled.
+std::string Quoted(const char* text) {
+  std::string s = "\"";
+  for (const char* p = text ? text : ""; *p; ++p)
+    s += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+  return s + "\"";
+}
+
+std::string ControlLine(const DialogControl& c) {
+  const std::string place = ", " + std::to_string(c.id) + ", " + std::to_string(c.x) + ", " +
+                            std::to_string(c.y) + ", " + std::to_string(c.width) + ", " +
+                            std::to_string(c.height);
+  switch (c.kind) {
+    case DialogControlKind::DefaultPushButton:
+      return "  DEFPUSHBUTTON " + Quoted(c.text) + place;
+    case DialogControlKind::BlackFrame:
+      return "  CONTROL " + Quoted(c.text) + ", " + std::to_string(c.id) +
+             ", \"Static\", SS_BLACKFRAME, " + std::to_string(c.x) + ", " + std::to_string(c.y) +
+             ", " + std::to_string(c.width) + ", " + std::to_string(c.height);
+    case DialogControlKind::CentredText:
+      return "  CTEXT " + Quoted(c.text) + place;
+    case DialogControlKind::AutoCheckBox:
+      return "  AUTOCHECKBOX " + Quoted(c.text) + place;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_dialog_resource OUTPUT_FILE\n");
+    return 2;
+  }
+  std::string text =
+      "// Made by make_dialog_resource from resources/configure_dialog_template.h.\n"
+      "#include <windows.h>\n\n";
+  text += std::to_string(kConfigureDialogId) + " DIALOG 0, 0, " +
+          std::to_string(kConfigureDialogWidth) + ", " + std::to_string(kConfigureDialogHeight) +
+          "\n";
+  text += "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\n";
+  text += "CAPTION " + Quoted(kConfigureDialogCaption) + "\n";
+  text += "FONT " + std::to_string(kConfigureDialogFontPoints) + ", " +
+          Quoted(kConfigureDialogFont) + "\n";
+  text += "BEGIN\n";
+  for (const DialogControl& c : kConfigureDialogControls) text += ControlLine(c) + "\n";
+  text += "END\n";
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "make_dialog_resource: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,79 @@
+#include "platform/win32/configure_dialog.h"
+
+#include "engine/shell/settings.h"
+#include "resources/configure_dialog_template.h"
+#include "resources/saver_bitmap.h"
+
+namespace {
+
+// Drawing the picture waits for this message, posted while the dialog
+// paints: by the time it comes, the dialog and its frame have painted
+// themselves and would not paint over it.
+constexpr UINT kDrawPictureMessage = WM_APP + 1;
+
+// Bitmap 102, stretched with a plain copy over the whole frame control.
+void DrawPicture(HWND dialog) {
+  HWND frame = GetDlgItem(dialog, kIdPictureFrame);
+  if (!frame) return;
+  RECT r{};
+  GetWindowRect(frame, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HINSTANCE instance = HINSTANCE(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+  HBITMAP bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(kSaverBitmapId));
+  HDC dc = GetDC(frame);
+  if (bitmap && dc) {
+    BITMAP size{};
+    GetObjectA(bitmap, sizeof size, &size);
+    HDC memory = CreateCompatibleDC(dc);
+    if (memory) {
+      HGDIOBJ old = SelectObject(memory, bitmap);
+      StretchBlt(dc, 0, 0, w, h, memory, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
+  }
+  if (dc) ReleaseDC(frame, dc);
+  if (bitmap) DeleteObject(bitmap);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrA(dialog, DWLP_USER, LONG_PTR(lParam));
+      Host* host = reinterpret_cast<Host*>(lParam);
+      CheckDlgButton(dialog, kIdSoundBox,
+                     host && ReadSoundSetting(*host) ? BST_CHECKED : BST_UNCHECKED);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kIdOk) {
+        if (Host* host = reinterpret_cast<Host*>(GetWindowLongPtrA(dialog, DWLP_USER)))
+          WriteSoundSetting(*host, IsDlgButtonChecked(dialog, kIdSoundBox) == BST_CHECKED);
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      // Esc, the close box and the check box only repaint the picture: the
+      // dialog closes through OK alone.
+      DrawPicture(dialog);
+      return FALSE;
+    case WM_PAINT:
+      PostMessageA(dialog, kDrawPictureMessage, 0, 0);
+      return FALSE;
+    case kDrawPictureMessage:
+      DrawPicture(dialog);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL WINAPI RegisterDialogClasses(HANDLE) { return TRUE; }
+
+INT_PTR RunConfigureDialog(HINSTANCE instance, HWND owner, Host& host) {
+  if (!RegisterDialogClasses(instance)) return -1;
+  return DialogBoxParamA(instance, MAKEINTRESOURCEA(kConfigureDialogId), owner,
+                         ScreenSaverConfigureDialog, LPARAM(&host));
+}

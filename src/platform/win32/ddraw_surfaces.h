@@ -1,0 +1,82 @@
+#pragma once
+// The device-surface seam on DirectDraw, loaded at run time from "ddraw.dll"
+// (no import library: without the library the memory back-end plays). The
+// cooperative level is exclusive and full screen over the saver window;
+// DDERR_WASSTILLDRAWING and DDERR_SURFACELOST reach the engine as
+// StillDrawing and SurfaceLost, so that its restore runs.
+//
+// A test hook takes every off-screen surface away at once, as a mode switch
+// by another program does: their memory is overwritten and every call on
+// them answers lost until they are restored.
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/platform/device_surfaces.h"
+
+struct IDirectDraw;
+struct IDirectDrawSurface;
+class Win32SaverWindow;
+
+class DirectDrawSurfaces : public DeviceSurfaces {
+ public:
+  // Loads the library; null when it is missing or has no "DirectDrawCreate".
+  // `window` is the saver window the device is taken for.
+  static std::unique_ptr<DirectDrawSurfaces> Load(Win32SaverWindow& window);
+  ~DirectDrawSurfaces() override;
+  DirectDrawSurfaces(const DirectDrawSurfaces&) = delete;
+  DirectDrawSurfaces& operator=(const DirectDrawSurfaces&) = delete;
+
+  DeviceOpenResult Open() override;
+  SurfaceResult SetCooperativeLevel(bool exclusive) override;
+  SurfaceResult RestoreDisplayMode() override;
+  void Close() override;
+  SurfaceResult CreateSurface(int32_t width, int32_t height, bool primary,
+                              DeviceSurfaceHandle& surface) override;
+  SurfaceResult Describe(DeviceSurfaceHandle surface, int32_t& width, int32_t& height,
+                         DevicePixelFormat& format) override;
+  SurfaceResult LendPixels(DeviceSurfaceHandle surface, LentPixels& pixels) override;
+  SurfaceResult ReturnPixels(DeviceSurfaceHandle surface) override;
+  SurfaceResult Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y, DeviceSurfaceHandle source,
+                    const Rect& rect, bool keyed) override;
+  SurfaceResult SetColorKey(DeviceSurfaceHandle surface, uint32_t key) override;
+  SurfaceResult Restore(DeviceSurfaceHandle surface) override;
+  void Release(DeviceSurfaceHandle surface) override;
+
+  // Whether the device is taken (the show draws through it).
+  bool IsOpen() const { return dd_ != nullptr; }
+  // Shows the primary surface on the screen again (a repaint of the window).
+  void ShowAgain();
+  // The held picture: from now on nothing reaches the primary surface.
+  void Freeze() { frozen_ = true; }
+  // The test hook: takes the off-screen surfaces away.
+  void LoseSurfaces();
+  int32_t SurfacesLost() const { return lost_; }
+  int32_t SurfacesRestored() const { return restored_; }
+
+ private:
+  using CreateFunction = HRESULT(WINAPI*)(GUID*, IDirectDraw**, IUnknown*);
+  DirectDrawSurfaces(Win32SaverWindow& window, HMODULE library, CreateFunction create);
+
+  struct Surface {
+    IDirectDrawSurface* surface = nullptr;
+    bool primary = false;
+    bool lost = false;  // taken away by the test hook, until restored
+    bool lentCopy = false;
+  };
+  Surface* Find(DeviceSurfaceHandle handle);
+
+  Win32SaverWindow& window_;
+  HMODULE library_;
+  CreateFunction create_;
+  IDirectDraw* dd_ = nullptr;
+  std::map<DeviceSurfaceHandle, Surface> surfaces_;
+  DeviceSurfaceHandle next_ = 1;
+  bool frozen_ = false;
+  // What a frozen screen lends in place of its pixels.
+  std::vector<uint8_t> copy_;
+  int32_t lost_ = 0;
+  int32_t restored_ = 0;
+};

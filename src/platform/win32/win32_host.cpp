@@ -1,0 +1,144 @@
+#include "platform/win32/win32_host.h"
+
+#include <windows.h>
+// The seam's own names, not the system's macros of the same spelling.
+#undef WriteProfileString
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "engine/imaging/omnipalette.h"
+#include "platform/win32/gdi_palette.h"
+#include "platform/win32/win32_window.h"
+
+namespace {
+
+// Profile values are read into a buffer of this many characters.
+constexpr DWORD kProfileChars = 256;
+
+}  // namespace
+
+void Win32Host::ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "%s: %s", title.c_str(), text.c_str());
+  if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
+  std::fflush(stderr);
+  // No owner window; top-most, so that a full-screen saver does not hide it.
+  const UINT icon = kind == BoxKind::Error ? MB_ICONSTOP : MB_ICONINFORMATION;
+  if (window) window->BeginModalBox();
+  MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | icon | MB_TOPMOST);
+  if (window) window->EndModalBox();
+}
+
+void Win32Host::ReportLine(const std::string& line) {
+  std::fprintf(stderr, "gambolix: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+ScreenInfo Win32Host::Screen() {
+  ScreenInfo info;
+  HDC screen = GetDC(nullptr);
+  info.palettised = screen && (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
+  info.bitsPerPixel =
+      info.palettised
+          ? 8
+          : (screen ? GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) : 0);
+  if (screen) ReleaseDC(nullptr, screen);
+  if (showArea) {
+    info.width = showArea->width;
+    info.height = showArea->height;
+  } else {
+    info.width = GetSystemMetrics(SM_CXSCREEN);
+    info.height = GetSystemMetrics(SM_CYSCREEN);
+  }
+  return info;
+}
+
+int16_t Win32Host::KeyState(int scanCode) {
+  return GetAsyncKeyState(int(MapVirtualKeyA(UINT(scanCode), MAPVK_VSC_TO_VK)));
+}
+
+CursorPos Win32Host::Cursor() {
+  POINT p{};
+  if (!GetCursorPos(&p)) return CursorPos{};
+  return CursorPos{int32_t(p.x), int32_t(p.y)};
+}
+
+std::optional<std::string> Win32Host::ReadProfileString(const std::string& section,
+                                                        const std::string& key) {
+  char value[kProfileChars] = {};
+  GetProfileStringA(section.c_str(), key.c_str(), "", value, kProfileChars);
+  if (value[0] != '\0') return std::string(value);
+  // Empty: stored empty, or not stored at all; the section's keys tell.
+  std::vector<char> keys(32768);
+  const DWORD n = GetProfileStringA(section.c_str(), nullptr, "", keys.data(), DWORD(keys.size()));
+  for (DWORD at = 0; at < n && keys[at] != '\0';) {
+    const char* name = keys.data() + at;
+    if (lstrcmpiA(name, key.c_str()) == 0) return std::string();
+    at += DWORD(std::strlen(name)) + 1;
+  }
+  return std::nullopt;
+}
+
+bool Win32Host::WriteProfileString(const std::string& section, const std::string& key,
+                                   const std::string& value) {
+  return WriteProfileStringA(section.c_str(), key.c_str(), value.c_str()) != FALSE;
+}
+
+int64_t Win32Host::TimeSeconds() { return int64_t(std::time(nullptr)); }
+
+std::optional<uint64_t> Win32Host::FreeSpace(const std::string& directory) {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExA(directory.empty() ? nullptr : directory.c_str(), &available, nullptr,
+                           nullptr))
+    return std::nullopt;
+  return uint64_t(available.QuadPart);
+}
+
+bool Win32Host::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) {
+  if (width <= 0 || height <= 0 || !pixels) return false;
+  HDC screen = GetDC(nullptr);
+  if (!screen) return false;
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib =
+      memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  bool copied = false;
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(memory, dib);
+    // On a 256-colour screen the copy is made through the Omnipalette.
+    HPALETTE palette = nullptr;
+    HPALETTE oldPalette = nullptr;
+    if (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) {
+      palette = CreateTablePalette(OmnipaletteTable());
+      if (palette) {
+        oldPalette = SelectPalette(screen, palette, FALSE);
+        RealizePalette(screen);
+      }
+    }
+    copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY) != FALSE;
+    GdiFlush();
+    if (palette) {
+      SelectPalette(screen, oldPalette, FALSE);
+      DeleteObject(palette);
+    }
+    const int32_t dibRowBytes = (width * 3 + 3) & ~3;
+    for (int32_t y = 0; copied && y < height; ++y)
+      std::memcpy(pixels + size_t(y) * size_t(rowBytes),
+                  static_cast<const uint8_t*>(bits) + size_t(y) * size_t(dibRowBytes),
+                  size_t(width) * 3);
+    SelectObject(memory, old);
+  }
+  if (dib) DeleteObject(dib);
+  if (memory) DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return copied;
+}

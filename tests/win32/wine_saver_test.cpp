@@ -1,0 +1,514 @@
+// The Windows saver end to end: the cross-built gambolix.scr under Wine, on X
+// servers of the test's own (Xvfb), checked against `gbx render` of the same
+// movie, as the desktop saver is. One Wine prefix serves the whole suite; a
+// machine without Wine skips it with the reason.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "desktop/desktop_harness.h"
+
+using namespace desktop;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGbx = GBX_TOOL_PROGRAM;
+const std::string kDemo = std::string(GBX_BINARY_DIR) + "/demo/demo.apj";
+const std::string kDemoAssets = std::string(GBX_BINARY_DIR) + "/demo/assets";
+const std::string kHolding = "gambolix: holding frame";
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+int ExitCodeOf(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+// One cross build: its saver and the test's preview host.
+struct WindowsBuild {
+  std::string arch;
+  std::string saver;
+  std::string previewHost;
+  std::string tool;  // gbx.exe
+};
+
+std::vector<WindowsBuild> Builds() {
+  std::vector<WindowsBuild> builds;
+  std::stringstream dirs(GBX_WIN32_BUILD_DIRS);
+  std::string dir;
+  while (std::getline(dirs, dir, ',')) {
+    if (dir.empty()) continue;
+    builds.push_back(
+        {fs::path(dir).filename().string(), dir + "/src/apps/gambolix_win32/gambolix.scr",
+         dir + "/tests/win32/windows/preview_host.exe", dir + "/src/apps/gbx/gbx.exe"});
+  }
+  return builds;
+}
+
+// The Windows name of a file of this machine (Wine's drive Z: is the root).
+std::string WindowsPath(const std::string& path) {
+  std::string s = "Z:" + fs::absolute(path).string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+// The pixels of `picture` with each component cut to its top `bits` bits.
+RgbPicture Quantised(const RgbPicture& picture, const int (&bits)[3]) {
+  RgbPicture out = picture;
+  for (size_t i = 0; i < out.rgb.size(); ++i)
+    out.rgb[i] = uint8_t(out.rgb[i] & (0xFF << (8 - bits[i % 3])));
+  return out;
+}
+
+// The first line of `text` that begins with `start` (without its line end);
+// empty when none does.
+std::string LineWith(const std::string& text, const std::string& start) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // Windows programs end their lines with "\r\n".
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(start, 0) == 0) return line;
+  }
+  return std::string();
+}
+
+// Wine's prefix, made once for the suite, and the reason to skip when there
+// can be none.
+struct Wine {
+  std::unique_ptr<TempDir> home;
+  std::string prefix;
+  std::string skip;     // Wine cannot be had here
+  std::string failure;  // Wine is there but its prefix could not be made
+};
+
+Wine& TheWine() {
+  static Wine wine;
+  return wine;
+}
+
+class WineTest : public ::testing::Test {
+ protected:
+  // An X server of `depth` bits for the suite, and Wine's server kept
+  // running on it meanwhile (a Wine program's first start on a display
+  // brings up Wine's desktop there).
+  static void StartSuite(int32_t depth) {
+    Wine& wine = TheWine();
+    if (FindProgram("wine").empty() || FindProgram("wineserver").empty()) {
+      wine.skip =
+          "Wine is not installed (scripts/setup.sh could not install it here): the "
+          "Windows saver is not tested";
+      return;
+    }
+    if (Builds().empty()) {
+      wine.skip =
+          "no Windows build was given (GBX_WIN32_BUILD_DIRS; scripts/test.sh makes "
+          "them): the Windows saver is not tested";
+      return;
+    }
+    if (FindProgram("Xvfb").empty()) {
+      wine.skip = "Xvfb is not installed: no X server to test on";
+      return;
+    }
+    server_ = new XServer(kWidth, kHeight, depth);
+    if (!wine.home) {
+      wine.home = std::make_unique<TempDir>();
+      wine.prefix = wine.home->File("prefix");
+      // Waves the saver plays land in a file: ALSA's file plugin in front of
+      // its null device.
+      std::ofstream(wine.home->File(".asoundrc"))
+          << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \""
+          << wine.home->File("sound.raw") << "\"\n  format \"raw\"\n}\n";
+      const int booted =
+          RunProgram({FindProgram("wineboot"), "-i"}, BaseEnv(), wine.home->File("wineboot.log"));
+      if (booted != 0) wine.skip = "wineboot failed: " + ReadFile(wine.home->File("wineboot.log"));
+    }
+    RunProgram({FindProgram("wineserver"), "-p"}, BaseEnv(), wine.home->File("wineserver.log"));
+  }
+
+  static void TearDownTestSuite() {
+    Wine& wine = TheWine();
+    if (wine.home && server_) {
+      RunProgram({FindProgram("wineserver"), "-k"}, BaseEnv(), wine.home->File("wineserver.log"));
+      RunProgram({FindProgram("wineserver"), "-w"}, BaseEnv(), wine.home->File("wineserver.log"));
+    }
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!TheWine().skip.empty()) GTEST_SKIP() << TheWine().skip;
+    ASSERT_TRUE(TheWine().failure.empty()) << TheWine().failure;
+    ASSERT_TRUE(server_ && server_->Running()) << "Xvfb did not start";
+  }
+
+  static std::map<std::string, std::string> BaseEnv() {
+    const Wine& wine = TheWine();
+    std::map<std::string, std::string> env = {{"WINEPREFIX", wine.prefix},
+                                              {"WINEDEBUG", "-all"},
+                                              {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                                              {"HOME", wine.home->path},
+                                              {"GBX_DEBUG", ""}};
+    if (server_) env["DISPLAY"] = server_->display;
+    return env;
+  }
+
+  // The saver of `build` as Sea.scr beside `movie` as Sea.apj, in a folder
+  // of its own: the path of Sea.scr.
+  std::string InstallSaver(const WindowsBuild& build, const std::string& movie) {
+    const std::string folder = dir.File("savers-" + build.arch + std::to_string(installs++));
+    fs::create_directories(folder);
+    fs::copy_file(build.saver, folder + "/Sea.scr");
+    fs::copy_file(movie, folder + "/Sea.apj");
+    return folder + "/Sea.scr";
+  }
+
+  // `gbx render` of the movie: frame `frame` (from 0), or the preview.
+  RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
+                    int32_t frame, bool preview = false) {
+    const std::string out = dir.File("render" + std::to_string(renders++));
+    std::vector<std::string> argv = {kGbx,
+                                     "render",
+                                     movie,
+                                     "--size",
+                                     std::to_string(width) + "x" + std::to_string(height),
+                                     "--bits",
+                                     std::to_string(bits),
+                                     "--frames",
+                                     std::to_string(frame + 1),
+                                     "--out",
+                                     out};
+    if (preview) argv.push_back("--preview");
+    EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
+    RgbPicture picture;
+    std::string error;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", preview ? 0 : frame);
+    EXPECT_TRUE(ReadPng(out + name, picture, error)) << error;
+    return picture;
+  }
+
+  RgbPicture Screenshot() {
+    const std::string shot = dir.File("shot" + std::to_string(shots++) + ".png");
+    EXPECT_EQ(RunProgram({FindProgram("import"), "-window", "root", "PNG24:" + shot},
+                         {{"DISPLAY", server_->display}}, dir.File("import.log")),
+              0)
+        << ReadFile(dir.File("import.log"));
+    RgbPicture picture;
+    std::string error;
+    EXPECT_TRUE(ReadPng(shot, picture, error)) << error;
+    return picture;
+  }
+
+  void Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {FindProgram("xdotool")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(RunProgram(argv, {{"DISPLAY", server_->display}}, dir.File("xdotool.log")), 0)
+        << ReadFile(dir.File("xdotool.log"));
+  }
+
+  // The saver's private folders left in Wine's temporary folders.
+  static std::vector<std::string> SoundFolders() {
+    std::vector<std::string> found;
+    const fs::path users = fs::path(TheWine().prefix) / "drive_c" / "users";
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(users, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->path().filename().string().rfind("gambolix-", 0) == 0)
+        found.push_back(it->path().string());
+    }
+    return found;
+  }
+
+  // The [EnableSound] SoundsOn value of Wine's win.ini; empty when none.
+  static std::string StoredSoundSetting() {
+    std::ifstream in(fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini");
+    std::string line, section;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '[') section = line;
+      if (section == "[EnableSound]" && line.rfind("SoundsOn=", 0) == 0) return line.substr(9);
+    }
+    return std::string();
+  }
+
+  static XServer* server_;
+  TempDir dir;
+  int installs = 0;
+  int renders = 0;
+  int shots = 0;
+};
+
+XServer* WineTest::server_ = nullptr;
+
+// The GDI path: a 32-bit display, pictures presented through the window's
+// device context.
+class WineGdiTest : public WineTest {
+ protected:
+  static void SetUpTestSuite() { StartSuite(24); }
+};
+
+// The DirectDraw path: a 16-bit display, where the device back-end plays.
+class WineDirectDrawTest : public WineTest {
+ protected:
+  static void SetUpTestSuite() { StartSuite(16); }
+};
+
+// /s, found beside the saver by its own name: the held frame is the
+// render's, for the 32- and the 64-bit saver; a click ends it with 0.
+TEST_F(WineGdiTest, FullScreenShowIsTheRenderedFrame) {
+  const RgbPicture expected = Render(kDemo, kWidth, kHeight, 32, 11);
+  for (const WindowsBuild& build : Builds()) {
+    SCOPED_TRACE(build.arch);
+    const std::string saver = InstallSaver(build, kDemo);
+    const std::string log = dir.File("saver-" + build.arch + ".log");
+    Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, BaseEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+    const RgbPicture shot = Screenshot();
+    EXPECT_EQ(DifferentPixels(shot, expected), 0);
+    // Another frame differs: the comparison can fail.
+    EXPECT_GT(DifferentPixels(shot, Render(kDemo, kWidth, kHeight, 32, 10)), 0);
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  }
+}
+
+// /p HWND: the preview is a child window of the saver's filling a window of
+// the test's host program, with the preview picture drawn over all of it;
+// the host window's end ends the preview with 0. (Wine shows nothing that a
+// process draws into a child of another process's window, so what is drawn
+// is told by the saver's trace rather than seen on the screen.)
+TEST_F(WineGdiTest, PreviewIsDrawnIntoTheHostsWindow) {
+  const WindowsBuild build = Builds().front();
+  const std::string saver = InstallSaver(build, kDemo);
+  const std::string log = dir.File("host.log");
+  const std::string saverLog = dir.File("saver.log");
+  const std::string done = dir.File("done");
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  Process host({FindProgram("wine"), build.previewHost, WindowsPath(saver), "200", "150",
+                WindowsPath(done), WindowsPath(saverLog)},
+               env, log);
+  ASSERT_TRUE(WaitForText(log, "preview window", 60)) << ReadFile(log);
+  EXPECT_EQ(LineWith(ReadFile(log), "preview window"), "preview window 200 x 150") << ReadFile(log);
+  ASSERT_TRUE(WaitForText(saverLog, "picture 200 x 150 drawn at 0, 0", 30)) << ReadFile(saverLog);
+  // No show in the preview: no frame is drawn, no sound written.
+  EXPECT_EQ(ReadFile(saverLog).find("UpdateDrawList"), std::string::npos) << ReadFile(saverLog);
+  EXPECT_EQ(SoundFolders(), std::vector<std::string>{});
+  std::ofstream(done) << "done\n";
+  EXPECT_EQ(ExitCodeOf(host.Wait(60)), 0) << ReadFile(log);
+  EXPECT_EQ(LineWith(ReadFile(log), "saver exit code"), "saver exit code 0") << ReadFile(log);
+}
+
+// gbx.exe (made for the last build given, the 64-bit one) renders the same
+// pictures as the native tool, byte for byte.
+TEST_F(WineGdiTest, WindowsToolRendersAsTheNativeOne) {
+  const WindowsBuild build = Builds().back();
+  ASSERT_TRUE(fs::exists(build.tool)) << build.tool << " was not built";
+  const std::string windows = dir.File("windows"), native = dir.File("native");
+  const std::vector<std::string> options = {"--size", "320x240", "--bits", "8", "--frames", "3"};
+  std::vector<std::string> run = {FindProgram("wine"), build.tool, "render",
+                                  WindowsPath(kDemo),  "--out",    WindowsPath(windows)};
+  run.insert(run.end(), options.begin(), options.end());
+  ASSERT_EQ(RunProgram(run, BaseEnv(), dir.File("gbx.log")), 0) << ReadFile(dir.File("gbx.log"));
+  std::vector<std::string> here = {kGbx, "render", kDemo, "--out", native};
+  here.insert(here.end(), options.begin(), options.end());
+  ASSERT_EQ(RunProgram(here, {}, dir.File("native.log")), 0) << ReadFile(dir.File("native.log"));
+  for (const char* frame : {"/frame00000.png", "/frame00002.png"}) {
+    SCOPED_TRACE(frame);
+    const std::string a = ReadFile(windows + frame), b = ReadFile(native + frame);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+  }
+}
+
+// Sound: Wine has no MIDI output device, so the demo's MIDI track takes the
+// path of a machine without one (no notice window, the track never
+// repeated, nothing heard) while the show plays on; a wave track plays
+// through sndPlaySoundA (the call answers TRUE) and reaches the sound device.
+TEST_F(WineGdiTest, MidiFailsQuietlyAndWavesPlay) {
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  {
+    const std::string saver = InstallSaver(Builds().front(), kDemo);
+    const std::string log = dir.File("midi.log");
+    Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, env, log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+    const std::string text = ReadFile(log);
+    // No MIDI output: the track is played once into nothing, with no notice
+    // asked for (none could come), and the show goes on.
+    EXPECT_EQ(LineWith(text, "midiOutGetNumDevs"), "midiOutGetNumDevs: 0") << text;
+    const std::string play = LineWith(text, "MCI MCI_PLAY");
+    EXPECT_NE(play.find("without a notice"), std::string::npos) << text;
+    EXPECT_EQ(LineWith(text, "MCI MCI_PLAY with a notice"), "") << text;
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << text;
+  }
+  // A movie whose looping background track is a wave.
+  const std::string manifest = dir.File("wave.json");
+  std::ofstream(manifest) << R"({ "version": 1, "embedded": true, "loopBackgroundTrack": true,
+    "sounds": {"backgroundTrack": ")"
+                          << kDemoAssets << R"(/chime.wav"},
+    "show": {"actorCount": 2, "showType": 0, "backdropMode": 2, "backdropColour": "#102030",
+             "speed": 4, "lifetime": 100, "resetInterval": 100},
+    "actors": [{"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
+                "frames": [")"
+                          << kDemoAssets << R"(/star1.bmp"]}] })";
+  const std::string movie = dir.File("wave.apj");
+  ASSERT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
+      << ReadFile(dir.File("pack.log"));
+  const std::string capture = TheWine().home->File("sound.raw");
+  fs::remove(capture);
+  const std::string saver = InstallSaver(Builds().front(), movie);
+  const std::string log = dir.File("wave.log");
+  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "60"}, env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  run.Wait(2);  // a moment of the track
+  Xdotool({"click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  const std::string text = ReadFile(log);
+  const std::string played = LineWith(text, "sndPlaySoundA");
+  EXPECT_NE(played.find("temp1.wav: 1"), std::string::npos) << text;
+  std::error_code ec;
+  EXPECT_GT(fs::file_size(capture, ec), 0u) << "nothing reached the sound device";
+  const std::vector<char> bytes = [&] {
+    std::ifstream in(capture, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  }();
+  int peak = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    peak = std::max(peak, std::abs(int(int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8))));
+  EXPECT_GT(peak, 1000) << "the captured sound is silent";
+}
+
+// The last of the suite: Wine keeps the pointer where the test moved it and
+// a key that closed a window pressed (its release went to the window as it
+// went), which a later saver would take for the user's input.
+// The default handling: a movement of 3 pixels leaves the show running, one
+// of 10 pixels ends it with 0; the temporary sound folder goes with it.
+TEST_F(WineGdiTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  const std::string log = dir.File("saver.log");
+  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "5"}, BaseEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  ASSERT_EQ(SoundFolders().size(), 1u) << "the demo's sounds are written while it plays";
+  EXPECT_TRUE(fs::exists(SoundFolders().front() + "/temp2.wav"));
+
+  Xdotool({"mousemove_relative", "--", "3", "0"});
+  EXPECT_FALSE(run.Wait(2).has_value()) << "3 pixels ended the saver: " << ReadFile(log);
+  Xdotool({"mousemove_relative", "--", "10", "0"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  EXPECT_EQ(SoundFolders(), std::vector<std::string>{});
+}
+
+// A saver without its movie shows why in a message box (the box's own loop
+// must not close the saver under the load), and ends with status 1 once the
+// boxes are dismissed; the show's exit code goes to standard error.
+TEST_F(WineGdiTest, MissingMovieIsReportedAndFails) {
+  const std::string folder = dir.File("alone");
+  fs::create_directories(folder);
+  fs::copy_file(Builds().front().saver, folder + "/Gone.scr");
+  const std::string log = dir.File("missing.log");
+  Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
+  // Each box follows its text on standard error; Return on the box (Wine
+  // may give both boxes one X window) dismisses it, which the next text or
+  // the saver's end shows.
+  const char* const texts[] = {"Cannot open the screensaver file", "Errors occurred while loading"};
+  std::optional<int> status;
+  for (int box = 0; box < 2; ++box) {
+    SCOPED_TRACE(texts[box]);
+    ASSERT_TRUE(WaitForText(log, texts[box], 60)) << ReadFile(log);
+    bool dismissed = false;
+    for (int i = 0; i < 40 && !dismissed; ++i) {
+      run.Wait(0.25);
+      RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Error$"},
+                 {{"DISPLAY", server_->display}}, dir.File("search.log"));
+      std::string id;
+      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+      if (id.empty()) continue;
+      RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
+                 {{"DISPLAY", server_->display}}, dir.File("focus.log"));
+      if (box == 0) {
+        dismissed = WaitForText(log, texts[1], 1);
+      } else {
+        status = run.Wait(1);
+        dismissed = status.has_value();
+      }
+    }
+    ASSERT_TRUE(dismissed) << ReadFile(log);
+  }
+  EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
+  EXPECT_EQ(LineWith(ReadFile(log), "gambolix: the show"),
+            "gambolix: the show ended with exit code 0")
+      << ReadFile(log);
+}
+
+// /c: the dialog from resource 2003 opens with the box checked (no setting
+// stored yet); clearing it and pressing OK stores "N" in win.ini.
+TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  const std::string log = dir.File("dialog.log");
+  Process run({FindProgram("wine"), saver, "/c"}, BaseEnv(), log);
+  std::string id;
+  for (int i = 0; i < 300 && id.empty(); ++i) {
+    RunProgram({FindProgram("xdotool"), "search", "--name", "About Gambolix Screensavers"},
+               {{"DISPLAY", server_->display}}, dir.File("search.log"));
+    std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+    if (id.empty()) run.Wait(0.1);
+  }
+  ASSERT_FALSE(id.empty()) << "no dialog appeared: " << ReadFile(log);
+  EXPECT_FALSE(run.Wait(1).has_value()) << "the dialog closed by itself: " << ReadFile(log);
+  // The focus order of the template: OK, then the box.
+  Xdotool({"windowfocus", "--sync", id});
+  for (const char* key : {"Tab", "space", "Return"}) {
+    run.Wait(0.3);
+    Xdotool({"key", key});
+  }
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  EXPECT_EQ(StoredSoundSetting(), "N");
+}
+
+// /s on a 16-bit display plays through DirectDraw: the held frame is the
+// render's at 16 bits (compared at the display's 5-6-5 precision).
+TEST_F(WineDirectDrawTest, FullScreenShowIsTheRenderedFrame) {
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  const int bits565[3] = {5, 6, 5};
+  const RgbPicture expected = Quantised(Render(kDemo, kWidth, kHeight, 16, 11), bits565);
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  const std::string log = dir.File("saver.log");
+  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("Created DX surface"), std::string::npos)
+      << "the device back-end did not play";
+  EXPECT_EQ(DifferentPixels(Quantised(Screenshot(), bits565), expected), 0);
+  Xdotool({"click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+}
+
+// Surfaces lost to another program before frame 6 (the test hook overwrites
+// their memory) are restored and redrawn: frame 11 shows no fault.
+TEST_F(WineDirectDrawTest, LostSurfacesAreRestoredWithoutAVisibleFault) {
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  const int bits565[3] = {5, 6, 5};
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  const std::string log = dir.File("saver.log");
+  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12",
+               "--lose-surfaces-at-frame", "6"},
+              env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("Attempting to restore lost objects"), std::string::npos)
+      << "no surface was lost";
+  EXPECT_EQ(DifferentPixels(Quantised(Screenshot(), bits565),
+                            Quantised(Render(kDemo, kWidth, kHeight, 16, 11), bits565)),
+            0);
+  Xdotool({"click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+}
+
+}  // namespace
