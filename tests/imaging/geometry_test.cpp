@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/imaging/image.h"
@@ -368,6 +369,88 @@ TEST(MirrorFlipTest, FlipSwapsFirstAndLastRows) {
     image.FlipVertical();
     for (int row = 0; row < height; ++row)
       for (int x = 0; x < 3; ++x) EXPECT_EQ(Stored(image, x, row), Tag(x, height - 1 - row));
+  }
+}
+
+// The one-pass turns give what the steps give (copy, Scale, mirror, flip,
+// Rotate), pixel for pixel, with the opaque runs of their own result; over
+// both depths, scales up and down and none, thin and tall pictures, every
+// mirror and flip and angles beyond one turn and below zero.
+TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
+  struct Case {
+    int32_t bits, width, height, toWidth, toHeight, rotateInWidth;
+  };
+  const Case cases[] = {{24, 7, 5, 7, 5, 0},  {24, 9, 4, 23, 11, 0}, {24, 16, 12, 5, 3, 0},
+                        {24, 1, 9, 4, 1, 0},  {24, 6, 10, 6, 14, 1}, {8, 8, 6, 13, 9, 0},
+                        {8, 11, 3, 3, 11, 0}, {8, 5, 5, 2, 1, 0},    {24, 40, 30, 57, 41, 0}};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (const Case& c : cases) {
+    Image frame;
+    ASSERT_TRUE(frame.Create(c.bits, c.width, c.height));
+    // Every third byte group white (or index 255): transparent runs to find.
+    const int32_t bytes = c.bits / 8;
+    for (int32_t row = 0; row < c.height; ++row)
+      for (int32_t x = 0; x < c.width; ++x) {
+        uint8_t* p = frame.pixels.get() + size_t(row) * frame.RowBytes() + size_t(x) * bytes;
+        const bool clear = next() % 3 == 0;
+        for (int32_t k = 0; k < bytes; ++k) p[k] = clear ? 255 : uint8_t(next() % 255);
+      }
+    Image other;
+    MarkFields(frame, &other);
+    frame.rotateInWidth = c.rotateInWidth;
+    for (int32_t degrees : {0, 1, 45, 90, 133, 180, 271, 359, 725, -30}) {
+      for (int32_t mode = 0; mode < 4; ++mode) {
+        const bool mirror = mode & 1, flip = mode & 2;
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits " << c.width << "x" << c.height
+                                          << " to " << c.toWidth << "x" << c.toHeight << " at "
+                                          << degrees << " mirror " << mirror << " flip " << flip);
+        Image steps;
+        frame.CopyTo(&steps, true);
+        steps.Scale(c.toWidth, c.toHeight);
+        Image scaled;
+        steps.CopyTo(&scaled, true);
+        if (mirror) steps.MirrorHorizontal();
+        if (flip) steps.FlipVertical();
+        ASSERT_TRUE(steps.Rotate(degrees));
+        for (const auto& made :
+             {Image::TurnedCopy(scaled, mirror, flip, degrees),
+              Image::ScaledTurnedCopy(frame, c.toWidth, c.toHeight, mirror, flip, degrees)}) {
+          ASSERT_TRUE(made);
+          EXPECT_TRUE(SamePicture(*made, steps));
+          ExpectFieldsKept(*made, &other);
+          ASSERT_TRUE(made->opaqueRuns);
+          const auto found = made->FindOpaqueRuns();
+          EXPECT_EQ(made->opaqueRuns->rowStart, found->rowStart);
+          ASSERT_EQ(made->opaqueRuns->runs.size(), found->runs.size());
+          for (size_t k = 0; k < found->runs.size(); ++k) {
+            EXPECT_EQ(made->opaqueRuns->runs[k].begin, found->runs[k].begin);
+            EXPECT_EQ(made->opaqueRuns->runs[k].end, found->runs[k].end);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Sizes the one pass does not take (none at all, below zero, a canvas of no
+// side) give what the steps give.
+TEST(TurnedCopyTest, ScaledTurnOfDegenerateSizesFollowsTheSteps) {
+  Image frame;
+  MakeTagged(frame, 6, 4);
+  for (const auto& [width, height] :
+       {std::pair{0, 5}, std::pair{-3, 4}, std::pair{5, 0}, std::pair{1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    Image steps;
+    frame.CopyTo(&steps, true);
+    steps.Scale(width, height);
+    const auto expected = Image::TurnedCopy(steps, true, false, 30);
+    const auto made = Image::ScaledTurnedCopy(frame, width, height, true, false, 30);
+    ASSERT_TRUE(made && expected);
+    EXPECT_EQ(made->Width(), expected->Width());
+    EXPECT_EQ(made->Height(), expected->Height());
+    EXPECT_EQ(made->ImageBytes(), expected->ImageBytes());
+    EXPECT_TRUE(SamePicture(*made, *expected));
   }
 }
 

@@ -91,8 +91,8 @@ struct DrawItem {
   int32_t nId = 0;
   SurfaceSlot surface;
   Image* pSource = nullptr;  // not owned: a frame of the actor's sequence
-  // Shared with the display's picture cache; never changed once made.
-  std::shared_ptr<Image> pScaled;
+  // Shared with the display's picture cache; never changed once made. (The
+  // scaled picture a turn starts from is folded into the turn.)
   std::shared_ptr<Image> pShown;
   const CoordMapping* pMapping = nullptr;  // null: x, y are screen pixels
   int32_t x = 0;
@@ -238,11 +238,10 @@ class Display : public PixelScreen {
   std::unique_ptr<Image> pXorBuffer;
   std::vector<std::unique_ptr<DrawItem>> apItems;
   int32_t nItems = 0;
-  // The items' pictures by what they were made from: scaled frames and
-  // scaled pre-rotated copies, which every refresh of an item meets again,
-  // and turned pictures, which a sprite meets again only when its angle
-  // comes back, in a smaller store of their own so that they never push out
-  // the others.
+  // The items' pictures by what they were made from: scaled pre-rotated
+  // copies, which every refresh of an item meets again, and turned pictures,
+  // which a sprite meets again only when its angle comes back, in a smaller
+  // store of their own so that they never push out the others.
   PictureCache pictures{size_t(16) << 20};
   PictureCache turnedPictures{size_t(2) << 20};
 
@@ -281,7 +280,6 @@ class Display : public PixelScreen {
                                int32_t y);
 
   // --- Draw list helpers (draw_list.cpp) ---
-  std::shared_ptr<Image> ScaledPicture(Image& frame, int32_t width, int32_t height, bool remake);
   std::shared_ptr<Image> TurnedPicture(Image& frame, int32_t width, int32_t height, int32_t mirror,
                                        int32_t flip, int32_t angle, bool remake);
   std::shared_ptr<Image> SlotPicture(Image& frame, int32_t k, int32_t width, int32_t height,

@@ -56,20 +56,9 @@ Point Display::MappedCentre(const DrawItem& item) const {
   return Point{item.x, item.y};
 }
 
-// `frame` scaled to width x height; made anew with `remake`.
-std::shared_ptr<Image> Display::ScaledPicture(Image& frame, int32_t width, int32_t height,
-                                              bool remake) {
-  const PictureKey key{&frame, frame.pixels.get(), PictureKey::Kind::Scaled, width, height};
-  if (!remake)
-    if (std::shared_ptr<Image> kept = pictures.Find(key)) return kept;
-  std::shared_ptr<Image> scaled = CopyOf(frame);
-  scaled->Scale(width, height);
-  pictures.Keep(key, scaled);
-  return scaled;
-}
-
 // `frame` at width x height, mirrored and flipped as asked and turned by
-// `angle`.
+// `angle`; made anew with `remake`. The scaled picture the turn starts from
+// is never made on its own: nothing else draws it.
 std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32_t height,
                                               int32_t mirror, int32_t flip, int32_t angle,
                                               bool remake) {
@@ -80,8 +69,8 @@ std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32
       mirror != 0, flip != 0};
   if (!remake)
     if (std::shared_ptr<Image> kept = turnedPictures.Find(key)) return kept;
-  const std::shared_ptr<Image> scaled = ScaledPicture(frame, width, height, remake);
-  std::shared_ptr<Image> shown = Image::TurnedCopy(*scaled, mirror != 0, flip != 0, angle);
+  std::shared_ptr<Image> shown =
+      Image::ScaledTurnedCopy(frame, width, height, mirror != 0, flip != 0, angle);
   turnedPictures.Keep(key, shown);
   return shown;
 }
@@ -121,7 +110,6 @@ int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t wi
   // A number is used up even when the item is not made after all.
   item->nId = ++process.nLastObjectId;
   item->pSource = image;
-  item->pScaled = ScaledPicture(*image, width, height, false);
   if (process.bRotateActors) {
     item->pShown = SlotPicture(*image, AddObjectSlot(angle), width, height, false);
     if (!item->pShown) return 0;
@@ -233,7 +221,6 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
       if (!shown) return 0;
       item.pShown = std::move(shown);
     } else if (!prerotated) {
-      item.pScaled = ScaledPicture(*item.pSource, width, height, false);
       item.pShown = TurnedPicture(*item.pSource, width, height, mirror, flip, angle, false);
     } else {
       const int32_t k = RefreshSlot(angle);
@@ -257,7 +244,6 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
     // A forced refresh makes its pictures anew.
     const bool remake = force != 0;
     if (!prerotated) {
-      item.pScaled = ScaledPicture(*reached, width, height, remake);
       item.pShown = TurnedPicture(*reached, width, height, mirror, flip, angle, remake);
     } else {
       item.pShown.reset();

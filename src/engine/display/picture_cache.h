@@ -14,10 +14,10 @@
 // What a picture was made from. A frame's pixels buffer is part of the key,
 // so a frame rebuilt in place is never taken for the one it was.
 struct PictureKey {
-  enum class Kind : int32_t { Scaled, Turned, Slot };
+  enum class Kind : int32_t { Turned, Slot };
   const Image* frame = nullptr;
   const uint8_t* pixels = nullptr;
-  Kind kind = Kind::Scaled;
+  Kind kind = Kind::Turned;
   int32_t width = 0;
   int32_t height = 0;
   int32_t turn = 0;  // degrees 0..359 (Turned) or the slot (Slot)

@@ -238,6 +238,10 @@ class Image {
   // (unturned, as Rotate leaves it, when the canvas would pass the bounds).
   static std::unique_ptr<Image> TurnedCopy(const Image& source, bool mirror, bool flip,
                                            int32_t degrees);
+  // What Scale(width, height) of a copy of `source` followed by TurnedCopy
+  // gives, made without the scaled copy.
+  static std::unique_ptr<Image> ScaledTurnedCopy(const Image& source, int32_t width, int32_t height,
+                                                 bool mirror, bool flip, int32_t degrees);
   // False, with no copies kept, when a copy cannot be made.
   bool MakeRotations();
   void MirrorHorizontal();

@@ -130,32 +130,154 @@ struct Span {
 // of canvas point (a >> 16, b >> 16), a and b stepping by c and s, at byte
 // origin + v rowStep + u columnStep of `in`; the opaque ones are noted as
 // runs.
+// One output row of a turn: pixels x of [begin, end) take the picture pixel
+// at in + rows[(b >> 16)] + columns[(a >> 16)], a and b stepping by c and s;
+// the opaque ones are then noted as runs. The gather and the search for runs
+// are separate loops, so that the gather keeps its state in registers and
+// its loads never wait for its stores (the output never overlaps the
+// picture).
 template <int kBytes>
-void TurnRowOf(const uint8_t* in, ptrdiff_t origin, ptrdiff_t columnStep, ptrdiff_t rowStep,
-               uint8_t* line, int64_t begin, int64_t end, int64_t a, int64_t b, int64_t c,
-               int64_t s, std::vector<OpaqueRuns::Run>& runs) {
-  int32_t runBegin = -1;
-  for (int64_t x = begin; x < end; ++x, a += c, b += s) {
-    const uint8_t* p = in + (origin + (b >> 16) * rowStep + (a >> 16) * columnStep);
-    uint8_t* q = line + x * kBytes;
-    bool opaque;
+void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
+               const ptrdiff_t* __restrict columns, uint8_t* __restrict line, int64_t begin,
+               int64_t end, int64_t a, int64_t b, int64_t c, int64_t s,
+               std::vector<OpaqueRuns::Run>& runs) {
+  uint8_t* q = line + begin * kBytes;
+  for (int64_t x = begin; x < end; ++x, a += c, b += s, q += kBytes) {
+    const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
     if constexpr (kBytes == 1) {
       q[0] = p[0];
-      opaque = p[0] != 255;
     } else {
-      q[0] = p[0];
-      q[1] = p[1];
-      q[2] = p[2];
-      opaque = (p[0] & p[1] & p[2]) != 255;
-    }
-    if (opaque) {
-      if (runBegin < 0) runBegin = int32_t(x);
-    } else if (runBegin >= 0) {
-      runs.push_back(OpaqueRuns::Run{runBegin, int32_t(x)});
-      runBegin = -1;
+      const uint8_t blue = p[0], green = p[1], red = p[2];
+      q[0] = blue;
+      q[1] = green;
+      q[2] = red;
     }
   }
-  if (runBegin >= 0) runs.push_back(OpaqueRuns::Run{runBegin, int32_t(end)});
+  auto opaque = [line](int64_t x) {
+    const uint8_t* q = line + x * kBytes;
+    if constexpr (kBytes == 1)
+      return q[0] != 255;
+    else
+      return (q[0] & q[1] & q[2]) != 255;
+  };
+  for (int64_t x = begin; x < end;) {
+    while (x < end && !opaque(x)) ++x;
+    if (x == end) break;
+    const int64_t runBegin = x;
+    while (x < end && opaque(x)) ++x;
+    runs.push_back(OpaqueRuns::Run{int32_t(runBegin), int32_t(x)});
+  }
+}
+
+// The source index of each of `to` positions when `from` are scaled to
+// them, as Scale emits rows and columns: source i is taken
+// floor((i + 1) to / from) - floor(i to / from) times.
+void NearestMap(int64_t from, int64_t to, std::vector<int64_t>& map) {
+  map.clear();
+  int64_t accumulator = 0;
+  for (int64_t i = 0; i < from && int64_t(map.size()) < to; ++i) {
+    accumulator += to;
+    while (accumulator >= from && int64_t(map.size()) < to) {
+      map.push_back(i);
+      accumulator -= from;
+    }
+  }
+}
+
+// Turns a picture of width x height whose pixel (u, v) (v a stored row) lies
+// at in + rowAt[v] + columnAt[u], onto a new square picture that takes its
+// other fields from `fields`.
+std::unique_ptr<Image> TurnMapped(const Image& fields, const uint8_t* in,
+                                  const std::vector<ptrdiff_t>& rowAt,
+                                  const std::vector<ptrdiff_t>& columnAt, int32_t width,
+                                  int32_t height, int32_t bitCount, int32_t side, int32_t degrees) {
+  int32_t angle = degrees % 360;
+  if (angle < 0) angle += 360;
+  auto out = std::make_unique<Image>();
+  if (!out->Create(bitCount, side, side)) return nullptr;
+  out->name = fields.name;
+  out->next = fields.next;
+  out->first = fields.first;
+  out->frameIndex = fields.frameIndex;
+  out->frameCount = fields.frameCount;
+  out->keyBlue = fields.keyBlue;
+  out->keyGreen = fields.keyGreen;
+  out->keyRed = fields.keyRed;
+  out->keyTolerance = fields.keyTolerance;
+  out->rotateInWidth = fields.rotateInWidth;
+  out->frameExtra = fields.frameExtra;
+  std::memset(out->pixels.get(), 255, out->nPixelBytes);
+  if (bitCount == 8) std::memcpy(out->colours, OmnipaletteTable(), kOmnipaletteBytes);
+
+  const TrigTables& trig = Trig();
+  const int64_t sine = trig.sine[angle];
+  const int64_t cosine = trig.cosine[angle];
+  const int64_t half = side / 2;
+  const int64_t rowOffset = (side - height) / 2;
+  const int64_t columnOffset = (side - width) / 2;
+  // Canvas columns and rows that hold picture pixels.
+  const int64_t columnLow = std::max<int64_t>(0, columnOffset);
+  const int64_t columnHigh = std::min<int64_t>(side, columnOffset + width);
+  const int64_t rowLow = std::max<int64_t>(0, rowOffset);
+  const int64_t rowHigh = std::min<int64_t>(side, rowOffset + height);
+  const size_t outRow = size_t(out->RowBytes());
+  // Canvas point (u, v) = ((a >> 16) + half, (b >> 16) + half) is picture
+  // pixel (u - columnOffset, v - rowOffset): the maps are indexed by a >> 16
+  // and b >> 16 directly, from their lowest values on.
+  const int64_t columnBase = half - columnOffset;
+  const int64_t rowBase = half - rowOffset;
+  const ptrdiff_t* columns = columnAt.data() + columnBase;
+  const ptrdiff_t* rows = rowAt.data() + rowBase;
+
+  auto runs = std::make_shared<OpaqueRuns>();
+  runs->width = side;
+  runs->height = side;
+  runs->rowStart.reserve(size_t(side) + 1);
+  // The canvas point of output pixel x of a row is ((a + x c) >> 16 + half,
+  // (b + x s) >> 16 + half): each bound on it holds for one interval of x.
+  const int64_t columnMin = (columnLow - half) << 16, columnMax = ((columnHigh - half) << 16) - 1;
+  const int64_t rowMin = (rowLow - half) << 16, rowMax = ((rowHigh - half) << 16) - 1;
+  const int32_t bytesPerPixel = bitCount / 8;
+  for (int32_t y = 0; y < side; ++y) {
+    runs->rowStart.push_back(uint32_t(runs->runs.size()));
+    uint8_t* line = out->pixels.get() + size_t(y) * outRow;
+    const int64_t dy = y - half;
+    const int64_t a0 = -half * cosine - dy * sine + 32768;
+    const int64_t b0 = -half * sine + dy * cosine + 32768;
+    Span span{0, side};
+    span.Meet(a0, cosine, columnMin, columnMax);
+    span.Meet(b0, sine, rowMin, rowMax);
+    if (span.begin >= span.end) continue;
+    const int64_t a = a0 + span.begin * cosine, b = b0 + span.begin * sine;
+    if (bytesPerPixel == 1)
+      TurnRowOf<1>(in, rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
+    else
+      TurnRowOf<3>(in, rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
+  }
+  runs->rowStart.push_back(uint32_t(runs->runs.size()));
+  out->opaqueRuns = std::move(runs);
+  return out;
+}
+
+// The byte offsets of a picture's stored rows and columns, each run
+// backwards when flipped or mirrored; `rowSource` and `columnSource` give
+// the source row and column of each (a scale), or null for themselves.
+void PixelOffsets(int32_t width, int32_t height, size_t rowBytes, int32_t bytesPerPixel,
+                  bool mirror, bool flip, const std::vector<int64_t>* rowSource,
+                  const std::vector<int64_t>* columnSource, std::vector<ptrdiff_t>& rowAt,
+                  std::vector<ptrdiff_t>& columnAt) {
+  rowAt.resize(size_t(height));
+  columnAt.resize(size_t(width));
+  for (int32_t v = 0; v < height; ++v) {
+    const int32_t stored = flip ? height - 1 - v : v;
+    const int64_t source = rowSource ? (*rowSource)[size_t(stored)] : stored;
+    rowAt[size_t(v)] = ptrdiff_t(source) * ptrdiff_t(rowBytes);
+  }
+  for (int32_t u = 0; u < width; ++u) {
+    const int32_t column = mirror ? width - 1 - u : u;
+    const int64_t source = columnSource ? (*columnSource)[size_t(column)] : column;
+    columnAt[size_t(u)] = ptrdiff_t(source) * bytesPerPixel;
+  }
 }
 
 }  // namespace
@@ -334,7 +456,6 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
   const int32_t width = source.Width();
   const int32_t height = source.Height();
   const int32_t bitCount = source.BitCount();
-  const int32_t bytesPerPixel = PixelBytes(source);
   const int32_t side =
       Workable(source) ? (source.rotateInWidth ? width : Diagonal(width, height)) : 0;
   // The steps one by one: for pictures without pixels, and for a canvas
@@ -349,76 +470,43 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
   };
   if (width <= 0 || height <= 0 || side <= 0 || !WithinBounds(bitCount, side, side))
     return stepByStep();
-  int32_t angle = degrees % 360;
-  if (angle < 0) angle += 360;
+  // Kept per thread: a turn in the frame loop allocates only its picture.
+  thread_local std::vector<ptrdiff_t> rowAt, columnAt;
+  PixelOffsets(width, height, size_t(source.RowBytes()), PixelBytes(source), mirror, flip, nullptr,
+               nullptr, rowAt, columnAt);
+  std::unique_ptr<Image> out = TurnMapped(source, source.pixels.get(), rowAt, columnAt, width,
+                                          height, bitCount, side, degrees);
+  return out ? std::move(out) : stepByStep();
+}
 
-  auto out = std::make_unique<Image>();
-  if (!out->Create(bitCount, side, side)) return stepByStep();
-  out->name = source.name;
-  out->next = source.next;
-  out->first = source.first;
-  out->frameIndex = source.frameIndex;
-  out->frameCount = source.frameCount;
-  out->keyBlue = source.keyBlue;
-  out->keyGreen = source.keyGreen;
-  out->keyRed = source.keyRed;
-  out->keyTolerance = source.keyTolerance;
-  out->rotateInWidth = source.rotateInWidth;
-  out->frameExtra = source.frameExtra;
-  std::memset(out->pixels.get(), 255, out->nPixelBytes);
-  if (bitCount == 8) std::memcpy(out->colours, OmnipaletteTable(), kOmnipaletteBytes);
-
-  const TrigTables& trig = Trig();
-  const int64_t sine = trig.sine[angle];
-  const int64_t cosine = trig.cosine[angle];
-  const int64_t half = side / 2;
-  const int64_t rowOffset = (side - height) / 2;
-  const int64_t columnOffset = (side - width) / 2;
-  // Canvas columns and rows that hold picture pixels.
-  const int64_t columnLow = std::max<int64_t>(0, columnOffset);
-  const int64_t columnHigh = std::min<int64_t>(side, columnOffset + width);
-  const int64_t rowLow = std::max<int64_t>(0, rowOffset);
-  const int64_t rowHigh = std::min<int64_t>(side, rowOffset + height);
-  const size_t sourceRow = size_t(source.RowBytes());
-  const size_t outRow = size_t(out->RowBytes());
-  // Picture pixel (px, py) of canvas point (u, v) = ((a >> 16), (b >> 16)),
-  // mirrored and flipped: origin + v rowStep + u columnStep.
-  const int64_t baseX = half - columnOffset, baseY = half - rowOffset;
-  const int64_t originX = mirror ? width - 1 - baseX : baseX;
-  const int64_t originY = flip ? height - 1 - baseY : baseY;
-  const uint8_t* in = source.pixels.get();
-  const ptrdiff_t origin = originY * int64_t(sourceRow) + originX * int64_t(bytesPerPixel);
-  const ptrdiff_t columnStep = mirror ? -bytesPerPixel : bytesPerPixel;
-  const ptrdiff_t rowStep = flip ? -ptrdiff_t(sourceRow) : ptrdiff_t(sourceRow);
-
-  auto runs = std::make_shared<OpaqueRuns>();
-  runs->width = side;
-  runs->height = side;
-  runs->rowStart.reserve(size_t(side) + 1);
-  // The canvas point of output pixel x of a row is ((a + x c) >> 16 + half,
-  // (b + x s) >> 16 + half): each bound on it holds for one interval of x.
-  const int64_t columnMin = (columnLow - half) << 16, columnMax = ((columnHigh - half) << 16) - 1;
-  const int64_t rowMin = (rowLow - half) << 16, rowMax = ((rowHigh - half) << 16) - 1;
-  for (int32_t y = 0; y < side; ++y) {
-    runs->rowStart.push_back(uint32_t(runs->runs.size()));
-    uint8_t* line = out->pixels.get() + size_t(y) * outRow;
-    const int64_t dy = y - half;
-    const int64_t a0 = -half * cosine - dy * sine + 32768;
-    const int64_t b0 = -half * sine + dy * cosine + 32768;
-    Span span{0, side};
-    span.Meet(a0, cosine, columnMin, columnMax);
-    span.Meet(b0, sine, rowMin, rowMax);
-    const int64_t a = a0 + span.begin * cosine, b = b0 + span.begin * sine;
-    if (bytesPerPixel == 1)
-      TurnRowOf<1>(in, origin, columnStep, rowStep, line, span.begin, span.end, a, b, cosine, sine,
-                   runs->runs);
-    else
-      TurnRowOf<3>(in, origin, columnStep, rowStep, line, span.begin, span.end, a, b, cosine, sine,
-                   runs->runs);
+// Scale and TurnedCopy in one pass, through the scale's row and column maps:
+// the scaled picture itself is never made.
+std::unique_ptr<Image> Image::ScaledTurnedCopy(const Image& source, int32_t width, int32_t height,
+                                               bool mirror, bool flip, int32_t degrees) {
+  const int32_t bitCount = source.BitCount();
+  const bool scalable = Workable(source) && source.Width() > 0 && source.Height() > 0 &&
+                        width > 0 && height > 0 && WithinBounds(bitCount, width, height);
+  const int32_t side = scalable ? (source.rotateInWidth ? width : Diagonal(width, height)) : 0;
+  if (side <= 0 || !WithinBounds(bitCount, side, side)) {
+    // Whatever Scale and TurnedCopy make of the rest, step by step.
+    Image scaled;
+    source.CopyTo(&scaled, true);
+    scaled.Scale(width, height);
+    return TurnedCopy(scaled, mirror, flip, degrees);
   }
-  runs->rowStart.push_back(uint32_t(runs->runs.size()));
-  out->opaqueRuns = std::move(runs);
-  return out;
+  thread_local std::vector<int64_t> rowSource, columnSource;
+  thread_local std::vector<ptrdiff_t> rowAt, columnAt;
+  NearestMap(source.Height(), height, rowSource);
+  NearestMap(source.Width(), width, columnSource);
+  PixelOffsets(width, height, size_t(source.RowBytes()), PixelBytes(source), mirror, flip,
+               &rowSource, &columnSource, rowAt, columnAt);
+  std::unique_ptr<Image> out = TurnMapped(source, source.pixels.get(), rowAt, columnAt, width,
+                                          height, bitCount, side, degrees);
+  if (out) return out;
+  Image scaled;
+  source.CopyTo(&scaled, true);
+  scaled.Scale(width, height);
+  return TurnedCopy(scaled, mirror, flip, degrees);
 }
 
 // Slot k holds a full copy turned by k x 22 degrees; the copies have no slots
