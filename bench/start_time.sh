@@ -66,5 +66,5 @@ echo "start to first frame at $size: saver ${first} ms, SDL's own start ${sdl} m
 
 # Peak memory over five seconds of the show, sound on (dummy driver).
 /usr/bin/time -v -o "$work/time" timeout -s TERM 5 \
-  "$saver" /s --sound --no-boxes --fps 60 "$movie" >/dev/null 2>&1 || true
+  "$saver" /s --sound --no-boxes --max-fps 60 "$movie" >/dev/null 2>&1 || true
 awk -F: '/Maximum resident/ { printf "peak memory at '"$size"': %.1f MiB\n", $2 / 1024 }' "$work/time"

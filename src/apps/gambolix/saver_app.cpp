@@ -69,8 +69,11 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   // and the host keeps the hack's standard error.
   host.boxesOnScreen = options.boxesOnScreen && options.mode != SaverMode::Foreign;
   if (options.sound >= 0) host.soundOverride = options.sound != 0;
-  // The desktop as the user left it, before any window of ours is mapped.
-  if (!preview) CaptureRootWindow(host.desktop);
+  // The desktop as the user left it, before any window of ours is mapped;
+  // read only if the show asks for it.
+  DesktopSnapshot desktop;
+  if (!preview && desktop.Take())
+    host.readDesktop = [&desktop](DesktopPicture& picture) { return desktop.Read(picture); };
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "gambolix: no display: %s\n", SDL_GetError());
@@ -163,6 +166,11 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   session.projectPath = movie;
   window->onIdlePass = [&](int64_t passes) {
     // After the first frame the display has taken its back-end.
+    // The show has set up its backdrop: the desktop is asked for no more.
+    if (passes == 1) {
+      host.readDesktop = nullptr;
+      desktop.Release();
+    }
     if (passes == 1 && options.verbose && session.pTheViewer && !preview) {
       const Display& display = session.pTheViewer->display;
       std::fprintf(stderr, "gambolix: %s back-end at %d bits\n",

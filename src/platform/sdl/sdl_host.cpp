@@ -189,6 +189,11 @@ std::optional<uint64_t> SdlHost::FreeSpace(const std::string& directory) {
 }
 
 bool SdlHost::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) {
+  if (desktop.Empty() && readDesktop) {
+    const std::function<bool(DesktopPicture&)> read = std::move(readDesktop);
+    readDesktop = nullptr;
+    read(desktop);
+  }
   if (desktop.Empty() || width <= 0 || height <= 0 || !pixels) return false;
   // Nearest sample when the picture and the screen differ in size.
   for (int32_t y = 0; y < height; ++y) {

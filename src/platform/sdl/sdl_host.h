@@ -5,6 +5,7 @@
 // INI file, and the desktop copy from a picture taken before the saver's
 // window appeared.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class SdlHost : public Host {
   ScreenInfo screen{0, 0, 32, false};
   // The desktop as it was before the saver appeared; empty when none was had.
   DesktopPicture desktop;
+  // Where `desktop` comes from when it is first asked for (then dropped):
+  // the copy is made only for a show that uses it.
+  std::function<bool(DesktopPicture&)> readDesktop;
   // When set, the sound setting reads as this instead of the stored value
   // (the command line's choice for one run; nothing is written).
   std::optional<bool> soundOverride;

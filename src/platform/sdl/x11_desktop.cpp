@@ -64,48 +64,88 @@ Display* DisplayOf(SDL_Window* window) {
 
 }  // namespace
 
-bool CaptureRootWindow(DesktopPicture& picture) {
-  picture = DesktopPicture{};
+// The pixels of `image` (width x height) as 24-bit blue-green-red rows.
+static void ConvertImage(XImage* image, int32_t width, int32_t height, DesktopPicture& picture) {
+  const Channel red = ChannelOf(image->red_mask);
+  const Channel green = ChannelOf(image->green_mask);
+  const Channel blue = ChannelOf(image->blue_mask);
+  picture.width = width;
+  picture.height = height;
+  picture.bgr.resize(size_t(width) * size_t(height) * 3);
+  uint8_t* out = picture.bgr.data();
+  const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row =
+        reinterpret_cast<const uint32_t*>(image->data + size_t(y) * size_t(image->bytes_per_line));
+    for (int x = 0; x < width; ++x, out += 3) {
+      const unsigned long pixel = fast ? row[x] : XGetPixel(image, x, y);
+      out[0] = Component(pixel, blue);
+      out[1] = Component(pixel, green);
+      out[2] = Component(pixel, red);
+    }
+  }
+}
+
+DesktopSnapshot::~DesktopSnapshot() { Release(); }
+
+bool DesktopSnapshot::Take() {
+  Release();
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   const Window root = DefaultRootWindow(display);
   XWindowAttributes attributes;
-  bool ok = false;
-  if (XGetWindowAttributes(display, root, &attributes) && attributes.width > 0 &&
-      attributes.height > 0 && attributes.visual && attributes.visual->c_class == TrueColor) {
-    // A failing read reports an X error instead of ending the program.
-    theXErrors = 0;
-    XErrorHandler former = XSetErrorHandler(CountXError);
-    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    XSync(display, False);
-    XSetErrorHandler(former);
-    if (image && theXErrors == 0) {
-      const Channel red = ChannelOf(image->red_mask);
-      const Channel green = ChannelOf(image->green_mask);
-      const Channel blue = ChannelOf(image->blue_mask);
-      picture.width = attributes.width;
-      picture.height = attributes.height;
-      picture.bgr.resize(size_t(picture.width) * size_t(picture.height) * 3);
-      uint8_t* out = picture.bgr.data();
-      const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
-      for (int y = 0; y < picture.height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(
-            image->data + size_t(y) * size_t(image->bytes_per_line));
-        for (int x = 0; x < picture.width; ++x, out += 3) {
-          const unsigned long pixel = fast ? row[x] : XGetPixel(image, x, y);
-          out[0] = Component(pixel, blue);
-          out[1] = Component(pixel, green);
-          out[2] = Component(pixel, red);
-        }
-      }
-      ok = true;
-    }
-    if (image) XDestroyImage(image);
+  if (!XGetWindowAttributes(display, root, &attributes) || attributes.width <= 0 ||
+      attributes.height <= 0 || !attributes.visual || attributes.visual->c_class != TrueColor) {
+    XCloseDisplay(display);
+    return false;
   }
-  XCloseDisplay(display);
-  if (!ok) picture = DesktopPicture{};
+  // A failing copy reports an X error instead of ending the program.
+  theXErrors = 0;
+  XErrorHandler former = XSetErrorHandler(CountXError);
+  const Pixmap pixmap = XCreatePixmap(display, root, unsigned(attributes.width),
+                                      unsigned(attributes.height), unsigned(attributes.depth));
+  XGCValues values;
+  values.subwindow_mode = IncludeInferiors;  // the windows on the desktop too
+  const GC gc = XCreateGC(display, root, GCSubwindowMode, &values);
+  XCopyArea(display, root, pixmap, gc, 0, 0, unsigned(attributes.width),
+            unsigned(attributes.height), 0, 0);
+  XFreeGC(display, gc);
+  XSync(display, False);
+  XSetErrorHandler(former);
+  if (theXErrors != 0) {
+    XFreePixmap(display, pixmap);
+    XCloseDisplay(display);
+    return false;
+  }
+  display_ = display;
+  pixmap_ = pixmap;
+  width_ = attributes.width;
+  height_ = attributes.height;
+  return true;
+}
+
+bool DesktopSnapshot::Read(DesktopPicture& picture) {
+  picture = DesktopPicture{};
+  if (!display_) return false;
+  theXErrors = 0;
+  XErrorHandler former = XSetErrorHandler(CountXError);
+  XImage* image = XGetImage(display_, Pixmap(pixmap_), 0, 0, unsigned(width_), unsigned(height_),
+                            AllPlanes, ZPixmap);
+  XSync(display_, False);
+  XSetErrorHandler(former);
+  const bool ok = image && theXErrors == 0;
+  if (ok) ConvertImage(image, width_, height_, picture);
+  if (image) XDestroyImage(image);
+  Release();
   return ok;
+}
+
+void DesktopSnapshot::Release() {
+  if (!display_) return;
+  XFreePixmap(display_, Pixmap(pixmap_));
+  XCloseDisplay(display_);
+  display_ = nullptr;
+  pixmap_ = 0;
 }
 
 unsigned long RootWindowId() {

@@ -1,5 +1,5 @@
 #pragma once
-// The X11 pieces SDL does not offer: a picture of the root window taken
+// The X11 pieces SDL does not offer: a snapshot of the root window taken
 // before the saver's own window is mapped, and listening to a foreign window
 // (XScreenSaver's, or the preview's parent) for its exposure and its end.
 #include <cstdint>
@@ -9,9 +9,33 @@
 struct SDL_Window;
 union SDL_Event;
 
-// Reads the root window of the default display into `picture`. False (the
-// picture left empty) when there is no X display or the read fails.
-bool CaptureRootWindow(DesktopPicture& picture);
+struct _XDisplay;
+
+// The root window of the default display as it was before the saver's own
+// window was mapped, kept by the X server (a pixmap) until it is read: a
+// show that never uses the desktop never copies it into the saver.
+class DesktopSnapshot {
+ public:
+  DesktopSnapshot() = default;
+  ~DesktopSnapshot();
+  DesktopSnapshot(const DesktopSnapshot&) = delete;
+  DesktopSnapshot& operator=(const DesktopSnapshot&) = delete;
+
+  // False when there is no X display, its visual is not true colour, or the
+  // copy fails.
+  bool Take();
+  // The snapshot as a picture, once: it is released afterwards. False (the
+  // picture left empty) when there is none or the read fails.
+  bool Read(DesktopPicture& picture);
+  // Gives the X server its pixmap back.
+  void Release();
+
+ private:
+  _XDisplay* display_ = nullptr;
+  unsigned long pixmap_ = 0;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+};
 
 // The root window of the default display; 0 when there is no X display.
 unsigned long RootWindowId();
