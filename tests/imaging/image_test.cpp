@@ -29,7 +29,7 @@ void MakeIndexed(Image& image, int bits, int width, int height,
                                    {entry[0], entry[1], entry[2], 0});
   }
   image.PointColours();
-  image.pixels = std::make_shared<uint8_t[]>(rows.size());
+  image.pixels = NewPixels(rows.size());
   std::memcpy(image.pixels.get(), rows.data(), rows.size());
   image.nPixelBytes = rows.size();
 }

@@ -17,7 +17,7 @@ constexpr uint32_t kHeadersBytes = kFileHeaderBytes + kInfoHeaderBytes;
 // them back in one call. shared_ptr<uint8_t[]> made with make_shared would
 // construct and destroy the bytes one by one.
 std::shared_ptr<uint8_t[]> NewPixels(size_t bytes, bool zeroed) {
-  const size_t asked = bytes ? bytes : 1;
+  const size_t asked = bytes + kPixelSlack;
   void* memory = zeroed ? std::calloc(asked, 1) : std::malloc(asked);
   if (!memory) return nullptr;
   return std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(memory),

@@ -130,43 +130,76 @@ struct Span {
 // of canvas point (a >> 16, b >> 16), a and b stepping by c and s, at byte
 // origin + v rowStep + u columnStep of `in`; the opaque ones are noted as
 // runs.
+// Notes the runs of set bits of `mask` (bit k: pixel begin + k) as opaque
+// runs, left to right.
+void RunsOfMask(const std::vector<uint64_t>& mask, int64_t begin, int64_t end,
+                std::vector<OpaqueRuns::Run>& runs) {
+  int64_t runBegin = -1;
+  for (size_t w = 0; w < mask.size(); ++w) {
+    // Bit `at` of the word is bit 0 of `bits`; what lies above the word's
+    // end was shifted in as zeros and counts for nothing.
+    uint64_t bits = mask[w];
+    const int64_t base = begin + int64_t(w) * 64;
+    int64_t at = 0;
+    while (at < 64) {
+      const int64_t left = 64 - at;
+      if (runBegin < 0) {
+        const int64_t zeros = bits == 0 ? 64 : __builtin_ctzll(bits);
+        if (zeros >= left) break;
+        at += zeros;
+        bits >>= zeros;
+        runBegin = base + at;
+      } else {
+        const uint64_t ones = ~bits;
+        const int64_t count = ones == 0 ? 64 : __builtin_ctzll(ones);
+        if (count >= left) break;  // the run goes on into the next word
+        at += count;
+        bits >>= count;
+        runs.push_back(OpaqueRuns::Run{int32_t(runBegin), int32_t(base + at)});
+        runBegin = -1;
+      }
+    }
+  }
+  if (runBegin >= 0) runs.push_back(OpaqueRuns::Run{int32_t(runBegin), int32_t(end)});
+}
+
 // One output row of a turn: pixels x of [begin, end) take the picture pixel
 // at in + rows[(b >> 16)] + columns[(a >> 16)], a and b stepping by c and s;
-// the opaque ones are then noted as runs. The gather and the search for runs
-// are separate loops, so that the gather keeps its state in registers and
-// its loads never wait for its stores (the output never overlaps the
-// picture).
+// the opaque ones are noted as runs. Pixels are moved as 32-bit words where
+// the next pixel overwrites the fourth byte (every pixel buffer has readable
+// bytes past its end: NewPixels), and whether each is opaque goes into a bit
+// mask that gives the runs afterwards, so that the loop has no branch.
 template <int kBytes>
 void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
                const ptrdiff_t* __restrict columns, uint8_t* __restrict line, int64_t begin,
                int64_t end, int64_t a, int64_t b, int64_t c, int64_t s,
                std::vector<OpaqueRuns::Run>& runs) {
+  thread_local std::vector<uint64_t> mask;
+  mask.assign(size_t((end - begin + 63) / 64), 0);
   uint8_t* q = line + begin * kBytes;
+  uint64_t* bits = mask.data();
   for (int64_t x = begin; x < end; ++x, a += c, b += s, q += kBytes) {
     const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
+    bool opaque;
     if constexpr (kBytes == 1) {
       q[0] = p[0];
+      opaque = p[0] != 255;
     } else {
-      const uint8_t blue = p[0], green = p[1], red = p[2];
-      q[0] = blue;
-      q[1] = green;
-      q[2] = red;
+      uint32_t word;
+      std::memcpy(&word, p, 4);
+      opaque = (word & 0xFFFFFFu) != 0xFFFFFFu;
+      if (x + 1 < end) {
+        std::memcpy(q, &word, 4);
+      } else {
+        q[0] = uint8_t(word);
+        q[1] = uint8_t(word >> 8);
+        q[2] = uint8_t(word >> 16);
+      }
     }
+    const int64_t k = x - begin;
+    bits[k >> 6] |= uint64_t(opaque) << (k & 63);
   }
-  auto opaque = [line](int64_t x) {
-    const uint8_t* q = line + x * kBytes;
-    if constexpr (kBytes == 1)
-      return q[0] != 255;
-    else
-      return (q[0] & q[1] & q[2]) != 255;
-  };
-  for (int64_t x = begin; x < end;) {
-    while (x < end && !opaque(x)) ++x;
-    if (x == end) break;
-    const int64_t runBegin = x;
-    while (x < end && opaque(x)) ++x;
-    runs.push_back(OpaqueRuns::Run{int32_t(runBegin), int32_t(x)});
-  }
+  RunsOfMask(mask, begin, end, runs);
 }
 
 // The source index of each of `to` positions when `from` are scaled to
@@ -238,6 +271,15 @@ std::unique_ptr<Image> TurnMapped(const Image& fields, const uint8_t* in,
   const int64_t columnMin = (columnLow - half) << 16, columnMax = ((columnHigh - half) << 16) - 1;
   const int64_t rowMin = (rowLow - half) << 16, rowMax = ((rowHigh - half) << 16) - 1;
   const int32_t bytesPerPixel = bitCount / 8;
+  // The turn reads the picture across its rows, which defeats the
+  // processor's own prefetching: a frame last used a frame ago (16 ms of
+  // other programs) is fetched in one sweep instead, a line at a time.
+  {
+    const ptrdiff_t last =
+        rowAt.empty() ? 0
+                      : std::max(rowAt.front(), rowAt.back()) + ptrdiff_t(width) * bytesPerPixel;
+    for (ptrdiff_t at = 0; at < last; at += 64) __builtin_prefetch(in + at);
+  }
   for (int32_t y = 0; y < side; ++y) {
     runs->rowStart.push_back(uint32_t(runs->runs.size()));
     uint8_t* line = out->pixels.get() + size_t(y) * outRow;

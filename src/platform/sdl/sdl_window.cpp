@@ -295,6 +295,11 @@ void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x
   const int bytes = surface_->format->BytesPerPixel;
   const SDL_PixelFormat* f = surface_->format;
   const bool fast = bytes == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+  // XRGB words, as X servers of depth 24 have them: a picture's blue, green
+  // and red bytes are the word's low three as they lie (the pixel buffers
+  // have bytes to spare past their ends for the fourth).
+  const bool xrgb = fast && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0;
+  const uint32_t alpha = f->Amask;
   const int32_t rowBytes = picture.RowBytes();
   for (int32_t row = r0; row < r1; ++row) {
     const uint8_t* from =
@@ -303,6 +308,14 @@ void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x
                   size_t(row + dy) * size_t(surface_->pitch) + size_t(c0 + dx) * size_t(bytes);
     if (bits == 8) {
       for (int32_t c = c0; c < c1; ++c, to += bytes) WritePixel(to, table[from[c]]);
+    } else if (xrgb) {
+      const uint8_t* p = from + size_t(c0) * 3;
+      for (int32_t c = c0; c < c1; ++c, p += 3, to += 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        word = (word & 0xFFFFFFu) | alpha;
+        std::memcpy(to, &word, 4);
+      }
     } else if (fast) {
       uint32_t* out = reinterpret_cast<uint32_t*>(to);
       const uint8_t* p = from + size_t(c0) * 3;
