@@ -202,11 +202,13 @@ void Image::Fill(int red, int green, int blue) {
         uint8_t(NearestColour(uint32_t(red) + uint32_t(green) * 256u + uint32_t(blue) * 65536u));
   }
   const size_t rowBytes = size_t(RowBytes());
-  for (int32_t row = 0; row < Height(); ++row) {
-    uint8_t* p = pixels.get() + size_t(row) * rowBytes;
-    for (int32_t x = 0; x < Width(); ++x, p += bpp) std::memcpy(p, pixel, size_t(bpp));
-    std::memset(p, 0, rowBytes - size_t(Width()) * size_t(bpp));
-  }
+  // The first row pixel by pixel, every other row a copy of it.
+  uint8_t* first = pixels.get();
+  uint8_t* p = first;
+  for (int32_t x = 0; x < Width(); ++x, p += bpp) std::memcpy(p, pixel, size_t(bpp));
+  std::memset(p, 0, rowBytes - size_t(Width()) * size_t(bpp));
+  for (int32_t row = 1; row < Height(); ++row)
+    std::memcpy(first + size_t(row) * rowBytes, first, rowBytes);
 }
 
 // The opaque extent measured along the middle stored row (left, right) and

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/byte_stream.h"
+#include "engine/core/parallel.h"
 #include "engine/core/process_state.h"
 #include "engine/core/services.h"
 #include "engine/imaging/image.h"
@@ -174,6 +176,7 @@ bool RotationsFit(ProjectLoad& load, const Image& frame) {
 // touched the mouse or keyboard meanwhile (the exit with code 0 is requested),
 // or when the rotated copies would pass the bounds (after a message).
 bool PrepareFrames(ProjectLoad& load) {
+  std::vector<Image*> frames;
   for (Image* frame = load.project.ActorCatalogue(); frame; frame = frame->next) {
     if (load.inputSinceSnapshot && load.inputSinceSnapshot()) return false;
     frame->ConvertTo24Bit();
@@ -182,11 +185,19 @@ bool PrepareFrames(ProjectLoad& load) {
     if (load.nDisplayBits == 8) frame->RemapToOmnipaletteKeyed();
     if (load.process.bRotateActors) {
       if (!RotationsFit(load, *frame)) return false;
-      if (!frame->MakeRotations()) {
-        load.services.ErrorBox(1, PictureTooLargeMessage(frame->Width(), frame->Height()).c_str(),
-                               FrameName(*frame));
-        return false;
-      }
+      frames.push_back(frame);
+    }
+  }
+  // Each frame's copies are its own: they are made on every core, and the
+  // first frame that could not have them (in catalogue order) is reported.
+  std::vector<char> made(frames.size(), 0);
+  ParallelFor(frames.size(), [&](size_t i) { made[i] = frames[i]->MakeRotations() ? 1 : 0; });
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (!made[i]) {
+      load.services.ErrorBox(
+          1, PictureTooLargeMessage(frames[i]->Width(), frames[i]->Height()).c_str(),
+          FrameName(*frames[i]));
+      return false;
     }
   }
   return true;
