@@ -385,6 +385,9 @@ TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
                         {8, 11, 3, 3, 11, 0}, {8, 5, 5, 2, 1, 0},    {24, 40, 30, 57, 41, 0}};
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  // Each turn is also made again in the storage of the one before it (of
+  // another size, depth or angle), as the display recycles its pictures.
+  auto reused = std::make_unique<Image>();
   for (const Case& c : cases) {
     Image frame;
     ASSERT_TRUE(frame.Create(c.bits, c.width, c.height));
@@ -428,6 +431,14 @@ TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
             EXPECT_EQ(made->opaqueRuns->runs[k].end, found->runs[k].end);
           }
         }
+        ASSERT_TRUE(
+            Image::ScaledTurnInto(*reused, frame, c.toWidth, c.toHeight, mirror, flip, degrees));
+        EXPECT_TRUE(SamePicture(*reused, steps));
+        ExpectFieldsKept(*reused, &other);
+        EXPECT_EQ(reused->info->header.sizeImage, steps.info->header.sizeImage);
+        EXPECT_EQ(reused->fileHeader->size, steps.fileHeader->size);
+        ASSERT_TRUE(reused->opaqueRuns);
+        EXPECT_EQ(reused->opaqueRuns->rowStart, steps.FindOpaqueRuns()->rowStart);
       }
     }
   }

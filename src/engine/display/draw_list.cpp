@@ -69,8 +69,13 @@ std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32
       mirror != 0, flip != 0};
   if (!remake)
     if (std::shared_ptr<Image> kept = turnedPictures.Find(key)) return kept;
-  std::shared_ptr<Image> shown =
-      Image::ScaledTurnedCopy(frame, width, height, mirror != 0, flip != 0, angle);
+  // Made in the storage of a picture the cache let go where it can.
+  const int64_t side = frame.rotateInWidth ? width : Image::Diagonal(width, height);
+  const int64_t bytes =
+      Image::PictureBytes(frame.BitCount(), std::max<int64_t>(side, 0), std::max<int64_t>(side, 0));
+  std::shared_ptr<Image> shown = turnedPictures.TakeSpare(size_t(std::max<int64_t>(bytes, 0)));
+  if (!shown || !Image::ScaledTurnInto(*shown, frame, width, height, mirror != 0, flip != 0, angle))
+    shown = Image::ScaledTurnedCopy(frame, width, height, mirror != 0, flip != 0, angle);
   turnedPictures.Keep(key, shown);
   return shown;
 }
@@ -191,6 +196,13 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
   DrawItem* found = FindItem(handle);
   if (!found) return 0;
   DrawItem& item = *found;
+  // The picture this refresh replaces goes back to the cache's spares once
+  // nothing else holds it (by then the item surface shows the new one).
+  struct GiveBack {
+    PictureCache& cache;
+    std::shared_ptr<Image> picture;
+    ~GiveBack() { cache.GiveSpare(std::move(picture)); }
+  } giveBack{turnedPictures, item.pShown};
   const bool prerotated = process.bRotateActors != 0;
   if (!DrawableSize(width, height, 0, 0, nDisplayWidth, nDisplayHeight)) {
     services.ExitWithCode(ExitCode::RefreshTooLarge);

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/imaging/image.h"
 
@@ -39,6 +40,15 @@ class PictureCache {
   // Keeps `picture` for `key`, replacing what was kept for it.
   void Keep(const PictureKey& key, std::shared_ptr<Image> picture);
   void Clear();
+  // A picture dropped from the cache that nobody else held, for a new one to
+  // be made in its storage: the smallest whose pixel buffer holds `bytes`,
+  // else any; null when there is none. Pictures, list entries and index
+  // nodes dropped are kept for reuse (a few of each), so that a cache in its
+  // steady state allocates nothing.
+  std::shared_ptr<Image> TakeSpare(size_t bytes);
+  // Takes `picture` as a spare when nobody else holds it (a picture that
+  // left the cache while still drawn, given back once it is not).
+  void GiveSpare(std::shared_ptr<Image> picture);
 
   size_t Bytes() const { return bytes_; }
   uint64_t nHits = 0;
@@ -52,8 +62,14 @@ class PictureCache {
   };
   void Drop(std::list<Entry>::iterator at);
 
+  using Index = std::unordered_map<PictureKey, std::list<Entry>::iterator, PictureKeyHash>;
+  static constexpr size_t kSpares = 32;
+
   size_t budget_;
   size_t bytes_ = 0;
   std::list<Entry> order_;  // most recently used first
-  std::unordered_map<PictureKey, std::list<Entry>::iterator, PictureKeyHash> index_;
+  Index index_;
+  std::list<Entry> spareEntries_;                      // entries dropped, pictures taken out
+  std::vector<Index::node_type> spareNodes_;           // index nodes dropped
+  std::vector<std::shared_ptr<Image>> sparePictures_;  // oldest first
 };

@@ -140,6 +140,46 @@ bool Image::Create(int32_t bitCount, int32_t width, int32_t height) {
   return true;
 }
 
+bool Image::Recreate(int32_t bitCount, int32_t width, int32_t height) {
+  const int32_t colourCount = bitCount >= 1 && bitCount <= 8 ? 1 << bitCount : 0;
+  const bool sized = WithinBounds(bitCount, std::max(width, 0), std::max(height, 0));
+  const int64_t imageBytes =
+      sized ? PictureBytes(bitCount, std::max(width, 0), std::max(height, 0)) : 0;
+  bool rotated = false;
+  for (const std::unique_ptr<Image>& rotation : rotations) rotated = rotated || rotation;
+  const bool reusable = sized && fileHeader && info && pixels && pixels.use_count() == 1 &&
+                        nPixelBytes >= size_t(imageBytes) && !rotated &&
+                        info->colourTable.size() == size_t(4) * size_t(colourCount) + 4;
+  if (!reusable) return Create(bitCount, width, height);
+  // What Create makes, field for field, in the storage already here.
+  name.reset();
+  opaqueRuns.reset();
+  *fileHeader = BitmapFileHeader{};
+  fileHeader->type = kBmpType;
+  fileHeader->size = uint32_t(imageBytes) + 4u * uint32_t(colourCount) + kHeadersBytes;
+  fileHeader->offBits = fileHeader->size - uint32_t(imageBytes);
+  std::fill(info->colourTable.begin(), info->colourTable.end(), uint8_t(0));
+  BitmapInfoHeader& h = info->header;
+  h = BitmapInfoHeader{};
+  h.size = kInfoHeaderBytes;
+  h.width = width;
+  h.height = height;
+  h.planes = 1;
+  h.bitCount = uint16_t(bitCount);
+  h.compression = 0;
+  h.sizeImage = uint32_t(imageBytes);
+  h.clrUsed = colourCount <= 255 ? uint32_t(colourCount) : 0;
+  h.clrImportant = 0;
+  nPixelBytes = size_t(imageBytes);
+  PointColours();
+  next = nullptr;
+  first = this;
+  frameIndex = frameCount = 0;
+  keyBlue = keyGreen = keyRed = keyTolerance = 0;
+  reserved = rotateInWidth = frameExtra = 0;
+  return true;
+}
+
 // Copies into the empty `dest`: name, links and key values, both headers, the
 // colour table, and the pixels (a new buffer, or the source's own buffer
 // shared when !copyPixels). Rotations are not copied. Returns 1 (0 for no

@@ -203,6 +203,9 @@ class Image {
   // False, and the image left empty, for a size beyond the bounds (or no
   // memory for it).
   bool Create(int32_t bitCount, int32_t width, int32_t height);
+  // Create, keeping the headers and the pixel buffer when this picture alone
+  // holds a buffer large enough (the pixels are then left as they were).
+  bool Recreate(int32_t bitCount, int32_t width, int32_t height);
   int CopyTo(Image* dest, bool copyPixels) const;
   // A full copy (pixels too) that is no frame of any sequence yet.
   std::unique_ptr<Image> Copy() const;
@@ -245,6 +248,12 @@ class Image {
   // gives, made without the scaled copy.
   static std::unique_ptr<Image> ScaledTurnedCopy(const Image& source, int32_t width, int32_t height,
                                                  bool mirror, bool flip, int32_t degrees);
+  // The same picture made in `out`, reusing its storage where it can (a
+  // picture made before, given back for its room); false where only
+  // ScaledTurnedCopy's steps make it (`out` is then left as it was, unless
+  // there was no memory for it).
+  static bool ScaledTurnInto(Image& out, const Image& source, int32_t width, int32_t height,
+                             bool mirror, bool flip, int32_t degrees);
   // False, with no copies kept, when a copy cannot be made.
   bool MakeRotations();
   void MirrorHorizontal();

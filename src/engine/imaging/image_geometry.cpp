@@ -220,14 +220,16 @@ void NearestMap(int64_t from, int64_t to, std::vector<int64_t>& map) {
 // Turns a picture of width x height whose pixel (u, v) (v a stored row) lies
 // at in + rowAt[v] + columnAt[u], onto a new square picture that takes its
 // other fields from `fields`.
-std::unique_ptr<Image> TurnMapped(const Image& fields, const uint8_t* in,
-                                  const std::vector<ptrdiff_t>& rowAt,
-                                  const std::vector<ptrdiff_t>& columnAt, int32_t width,
-                                  int32_t height, int32_t bitCount, int32_t side, int32_t degrees) {
+bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
+                const std::vector<ptrdiff_t>& rowAt, const std::vector<ptrdiff_t>& columnAt,
+                int32_t width, int32_t height, int32_t bitCount, int32_t side, int32_t degrees) {
   int32_t angle = degrees % 360;
   if (angle < 0) angle += 360;
-  auto out = std::make_unique<Image>();
-  if (!out->Create(bitCount, side, side)) return nullptr;
+  // The runs of a picture made before in this storage are kept for their
+  // room when nothing else holds them.
+  std::shared_ptr<const OpaqueRuns> earlier = std::move(picture.opaqueRuns);
+  if (!picture.Recreate(bitCount, side, side)) return false;
+  Image* out = &picture;
   out->name = fields.name;
   out->next = fields.next;
   out->first = fields.first;
@@ -262,10 +264,19 @@ std::unique_ptr<Image> TurnMapped(const Image& fields, const uint8_t* in,
   const ptrdiff_t* columns = columnAt.data() + columnBase;
   const ptrdiff_t* rows = rowAt.data() + rowBase;
 
-  auto runs = std::make_shared<OpaqueRuns>();
+  std::shared_ptr<OpaqueRuns> runs;
+  if (earlier && earlier.use_count() == 1) {
+    runs = std::const_pointer_cast<OpaqueRuns>(std::move(earlier));
+    runs->rowStart.clear();
+    runs->runs.clear();
+  } else {
+    runs = std::make_shared<OpaqueRuns>();
+  }
   runs->width = side;
   runs->height = side;
   runs->rowStart.reserve(size_t(side) + 1);
+  // Most sprite rows hold one or two runs: room made once, not row by row.
+  runs->runs.reserve(size_t(side) * 2);
   // The canvas point of output pixel x of a row is ((a + x c) >> 16 + half,
   // (b + x s) >> 16 + half): each bound on it holds for one interval of x.
   const int64_t columnMin = (columnLow - half) << 16, columnMax = ((columnHigh - half) << 16) - 1;
@@ -298,7 +309,7 @@ std::unique_ptr<Image> TurnMapped(const Image& fields, const uint8_t* in,
   }
   runs->rowStart.push_back(uint32_t(runs->runs.size()));
   out->opaqueRuns = std::move(runs);
-  return out;
+  return true;
 }
 
 // The byte offsets of a picture's stored rows and columns, each run
@@ -516,35 +527,38 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
   thread_local std::vector<ptrdiff_t> rowAt, columnAt;
   PixelOffsets(width, height, size_t(source.RowBytes()), PixelBytes(source), mirror, flip, nullptr,
                nullptr, rowAt, columnAt);
-  std::unique_ptr<Image> out = TurnMapped(source, source.pixels.get(), rowAt, columnAt, width,
-                                          height, bitCount, side, degrees);
-  return out ? std::move(out) : stepByStep();
+  auto out = std::make_unique<Image>();
+  if (TurnMapped(*out, source, source.pixels.get(), rowAt, columnAt, width, height, bitCount, side,
+                 degrees))
+    return out;
+  return stepByStep();
 }
 
-// Scale and TurnedCopy in one pass, through the scale's row and column maps:
-// the scaled picture itself is never made.
-std::unique_ptr<Image> Image::ScaledTurnedCopy(const Image& source, int32_t width, int32_t height,
-                                               bool mirror, bool flip, int32_t degrees) {
+// Scale and TurnedCopy in one pass into `out`, through the scale's row and
+// column maps: the scaled picture itself is never made.
+bool Image::ScaledTurnInto(Image& out, const Image& source, int32_t width, int32_t height,
+                           bool mirror, bool flip, int32_t degrees) {
+  if (&out == &source) return false;
   const int32_t bitCount = source.BitCount();
   const bool scalable = Workable(source) && source.Width() > 0 && source.Height() > 0 &&
                         width > 0 && height > 0 && WithinBounds(bitCount, width, height);
   const int32_t side = scalable ? (source.rotateInWidth ? width : Diagonal(width, height)) : 0;
-  if (side <= 0 || !WithinBounds(bitCount, side, side)) {
-    // Whatever Scale and TurnedCopy make of the rest, step by step.
-    Image scaled;
-    source.CopyTo(&scaled, true);
-    scaled.Scale(width, height);
-    return TurnedCopy(scaled, mirror, flip, degrees);
-  }
+  if (side <= 0 || !WithinBounds(bitCount, side, side)) return false;
   thread_local std::vector<int64_t> rowSource, columnSource;
   thread_local std::vector<ptrdiff_t> rowAt, columnAt;
   NearestMap(source.Height(), height, rowSource);
   NearestMap(source.Width(), width, columnSource);
   PixelOffsets(width, height, size_t(source.RowBytes()), PixelBytes(source), mirror, flip,
                &rowSource, &columnSource, rowAt, columnAt);
-  std::unique_ptr<Image> out = TurnMapped(source, source.pixels.get(), rowAt, columnAt, width,
-                                          height, bitCount, side, degrees);
-  if (out) return out;
+  return TurnMapped(out, source, source.pixels.get(), rowAt, columnAt, width, height, bitCount,
+                    side, degrees);
+}
+
+std::unique_ptr<Image> Image::ScaledTurnedCopy(const Image& source, int32_t width, int32_t height,
+                                               bool mirror, bool flip, int32_t degrees) {
+  auto out = std::make_unique<Image>();
+  if (ScaledTurnInto(*out, source, width, height, mirror, flip, degrees)) return out;
+  // Whatever Scale and TurnedCopy make of the rest, step by step.
   Image scaled;
   source.CopyTo(&scaled, true);
   scaled.Scale(width, height);
