@@ -101,42 +101,14 @@ void Image::Release() {
 bool Image::Create(int32_t bitCount, int32_t width, int32_t height) {
   Release();
   if (!WithinBounds(bitCount, std::max(width, 0), std::max(height, 0))) return false;
-  std::shared_ptr<uint8_t[]> storage;
   // Within the bounds every size below fits in 32 bits.
-  const int32_t imageBytes =
-      int32_t(PictureBytes(bitCount, std::max(width, 0), std::max(height, 0)));
-  storage = NewPixels(size_t(imageBytes));  // zero-filled
+  const int64_t imageBytes = PictureBytes(bitCount, std::max(width, 0), std::max(height, 0));
+  std::shared_ptr<uint8_t[]> storage = NewPixels(size_t(imageBytes));  // zero-filled
   if (!storage) return false;
-  const int32_t colourCount = bitCount >= 1 && bitCount <= 8 ? 1 << bitCount : 0;
-
   fileHeader = std::make_unique<BitmapFileHeader>();
-  fileHeader->type = kBmpType;
-  fileHeader->size = uint32_t(imageBytes) + 4u * uint32_t(colourCount) + kHeadersBytes;
-  fileHeader->offBits = fileHeader->size - uint32_t(imageBytes);
-
-  // 40-byte header, the table and four further bytes, as the surfaces expect.
   info = std::make_unique<BitmapInfo>();
-  info->colourTable.assign(size_t(4) * colourCount + 4, 0);
-  BitmapInfoHeader& h = info->header;
-  h.size = kInfoHeaderBytes;
-  h.width = width;
-  h.height = height;
-  h.planes = 1;
-  h.bitCount = uint16_t(bitCount);
-  h.compression = 0;
-  h.sizeImage = uint32_t(imageBytes);
-  h.clrUsed = colourCount <= 255 ? uint32_t(colourCount) : 0;
-  h.clrImportant = 0;
-
   pixels = std::move(storage);
-  nPixelBytes = size_t(imageBytes);
-  PointColours();
-
-  next = nullptr;
-  first = this;
-  frameIndex = frameCount = 0;
-  keyBlue = keyGreen = keyRed = keyTolerance = 0;
-  reserved = rotateInWidth = frameExtra = 0;
+  SetBlankFields(bitCount, width, height);
   return true;
 }
 
@@ -151,14 +123,23 @@ bool Image::Recreate(int32_t bitCount, int32_t width, int32_t height) {
                         nPixelBytes >= size_t(imageBytes) && !rotated &&
                         info->colourTable.size() == size_t(4) * size_t(colourCount) + 4;
   if (!reusable) return Create(bitCount, width, height);
-  // What Create makes, field for field, in the storage already here.
   name.reset();
   opaqueRuns.reset();
+  SetBlankFields(bitCount, width, height);
+  return true;
+}
+
+void Image::SetBlankFields(int32_t bitCount, int32_t width, int32_t height) {
+  const int32_t imageBytes =
+      int32_t(PictureBytes(bitCount, std::max(width, 0), std::max(height, 0)));
+  const int32_t colourCount = bitCount >= 1 && bitCount <= 8 ? 1 << bitCount : 0;
   *fileHeader = BitmapFileHeader{};
   fileHeader->type = kBmpType;
   fileHeader->size = uint32_t(imageBytes) + 4u * uint32_t(colourCount) + kHeadersBytes;
   fileHeader->offBits = fileHeader->size - uint32_t(imageBytes);
-  std::fill(info->colourTable.begin(), info->colourTable.end(), uint8_t(0));
+
+  // 40-byte header, the table and four further bytes, as the surfaces expect.
+  info->colourTable.assign(size_t(4) * colourCount + 4, 0);
   BitmapInfoHeader& h = info->header;
   h = BitmapInfoHeader{};
   h.size = kInfoHeaderBytes;
@@ -170,6 +151,7 @@ bool Image::Recreate(int32_t bitCount, int32_t width, int32_t height) {
   h.sizeImage = uint32_t(imageBytes);
   h.clrUsed = colourCount <= 255 ? uint32_t(colourCount) : 0;
   h.clrImportant = 0;
+
   nPixelBytes = size_t(imageBytes);
   PointColours();
   next = nullptr;
@@ -177,7 +159,6 @@ bool Image::Recreate(int32_t bitCount, int32_t width, int32_t height) {
   frameIndex = frameCount = 0;
   keyBlue = keyGreen = keyRed = keyTolerance = 0;
   reserved = rotateInWidth = frameExtra = 0;
-  return true;
 }
 
 // Copies into the empty `dest`: name, links and key values, both headers, the

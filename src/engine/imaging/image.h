@@ -308,6 +308,9 @@ class Image {
   // message), and the 24-bit frame made from it.
   bool ReadBmp(ByteStream& stream, const char* name, Services& services, PictureBudget* budget);
   static std::unique_ptr<Image> ConvertedCopy(const Image& read);
+  // The headers, colour table and fields of a blank picture of this size,
+  // written into the headers and pixel buffer already here.
+  void SetBlankFields(int32_t bitCount, int32_t width, int32_t height);
 };
 
 // An owned sequence of frames in list order, linked through their `next`
