@@ -106,11 +106,6 @@ struct DrawItem {
   int32_t nSurfaceWidth = 0;
   int32_t nSurfaceHeight = 0;
   int32_t bVisible = 0;
-  // On the device back-end keyed blits take only the box of pShown's opaque
-  // pixels (top-down, in pShown's own coordinates): the rest is the key, and
-  // the device would look at every pixel of it. Found for these runs.
-  Rect rcOpaque;
-  std::shared_ptr<const OpaqueRuns> opaqueRunsOf;
 
   SurfaceRef Surface() const { return surface.Ref(); }
 };
@@ -291,7 +286,7 @@ class Display : public PixelScreen {
   // The part of the source rectangle r (in the item surface, pShown at
   // offX, offY) that holds pShown's opaque pixels; r itself when pShown's
   // runs are not known, empty when it has no opaque pixel.
-  Rect OpaquePart(DrawItem& item, const Rect& r, int32_t offX, int32_t offY);
+  Rect OpaquePart(const DrawItem& item, const Rect& r, int32_t offX, int32_t offY) const;
 
   // The screen lent for single pixels (LendScreen .. ReturnScreen).
   LentPixels lentScreen_;

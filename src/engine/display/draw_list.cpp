@@ -285,28 +285,12 @@ int32_t Display::UpdateDrawList(UpdateRectList* updateRects) {
   return 1;
 }
 
-Rect Display::OpaquePart(DrawItem& item, const Rect& r, int32_t offX, int32_t offY) {
+Rect Display::OpaquePart(const DrawItem& item, const Rect& r, int32_t offX, int32_t offY) const {
   const OpaqueRuns* runs = item.pShown ? item.pShown->opaqueRuns.get() : nullptr;
   if (!runs || runs->width != item.pShown->Width() || runs->height != item.pShown->Height() ||
       runs->rowStart.size() != size_t(runs->height) + 1)
     return r;
-  if (item.opaqueRunsOf != item.pShown->opaqueRuns) {
-    // Runs lie left to right in each row: its first and last give its span.
-    int32_t left = runs->width, right = 0, top = runs->height, bottom = 0;
-    for (int32_t stored = 0; stored < runs->height; ++stored) {
-      const uint32_t first = runs->rowStart[size_t(stored)];
-      const uint32_t end = runs->rowStart[size_t(stored) + 1];
-      if (first >= end || end > runs->runs.size()) continue;
-      const int32_t row = runs->height - 1 - stored;
-      top = std::min(top, row);
-      bottom = std::max(bottom, row + 1);
-      left = std::min(left, runs->runs[first].begin);
-      right = std::max(right, runs->runs[end - 1].end);
-    }
-    item.rcOpaque = top < bottom && left < right ? Rect{left, top, right, bottom} : Rect{};
-    item.opaqueRunsOf = item.pShown->opaqueRuns;
-  }
-  const Rect& box = item.rcOpaque;
+  const Rect& box = runs->box;
   const Rect part{std::max(r.left, offX + box.left), std::max(r.top, offY + box.top),
                   std::min(r.right, offX + box.right), std::min(r.bottom, offY + box.bottom)};
   return part.Width() > 0 && part.Height() > 0 ? part : Rect{};

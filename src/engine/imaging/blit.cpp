@@ -187,7 +187,24 @@ std::shared_ptr<const OpaqueRuns> Image::FindOpaqueRuns() const {
     }
   }
   found->rowStart.push_back(uint32_t(found->runs.size()));
+  found->FindBox();
   return found;
+}
+
+void OpaqueRuns::FindBox() {
+  // Runs lie left to right in each row: its first and last give its span.
+  int32_t left = width, right = 0, top = height, bottom = 0;
+  for (int32_t stored = 0; stored < height && size_t(stored) + 1 < rowStart.size(); ++stored) {
+    const uint32_t first = rowStart[size_t(stored)];
+    const uint32_t end = rowStart[size_t(stored) + 1];
+    if (first >= end || end > runs.size()) continue;
+    const int32_t row = height - 1 - stored;
+    top = std::min(top, row);
+    bottom = std::max(bottom, row + 1);
+    left = std::min(left, runs[first].begin);
+    right = std::max(right, runs[end - 1].end);
+  }
+  box = top < bottom && left < right ? Rect{left, top, right, bottom} : Rect{};
 }
 
 // Sets every pixel to the colour (at 8 bits: the nearest entry of the

@@ -152,6 +152,11 @@ struct OpaqueRuns {
   int32_t height = 0;
   std::vector<uint32_t> rowStart;  // height + 1 offsets into runs
   std::vector<Run> runs;
+  // The box of the opaque pixels, top-down (empty when there are none): a
+  // device that reads every pixel it is given is given only this.
+  Rect box;
+  // Sets `box` from the runs, once they are all noted.
+  void FindBox();
 };
 
 class Image {

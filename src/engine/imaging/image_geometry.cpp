@@ -308,6 +308,7 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
       TurnRowOf<3>(in, rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
   }
   runs->rowStart.push_back(uint32_t(runs->runs.size()));
+  runs->FindBox();
   out->opaqueRuns = std::move(runs);
   return true;
 }
