@@ -119,10 +119,18 @@ bool Image::Recreate(int32_t bitCount, int32_t width, int32_t height) {
       sized ? PictureBytes(bitCount, std::max(width, 0), std::max(height, 0)) : 0;
   bool rotated = false;
   for (const std::unique_ptr<Image>& rotation : rotations) rotated = rotated || rotation;
-  const bool reusable = sized && fileHeader && info && pixels && pixels.use_count() == 1 &&
-                        nPixelBytes >= size_t(imageBytes) && !rotated &&
+  const bool reusable = sized && fileHeader && info && !rotated &&
                         info->colourTable.size() == size_t(4) * size_t(colourCount) + 4;
   if (!reusable) return Create(bitCount, width, height);
+  if (!pixels || pixels.use_count() != 1 || nPixelBytes < size_t(imageBytes)) {
+    // The headers stay; only the pixels need room of their own.
+    std::shared_ptr<uint8_t[]> storage = NewPixels(size_t(imageBytes), false);
+    if (!storage) {
+      Release();
+      return false;
+    }
+    pixels = std::move(storage);
+  }
   name.reset();
   opaqueRuns.reset();
   SetBlankFields(bitCount, width, height);

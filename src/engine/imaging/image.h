@@ -208,8 +208,9 @@ class Image {
   // False, and the image left empty, for a size beyond the bounds (or no
   // memory for it).
   bool Create(int32_t bitCount, int32_t width, int32_t height);
-  // Create, keeping the headers and the pixel buffer when this picture alone
-  // holds a buffer large enough (the pixels are then left as they were).
+  // Create, keeping the headers, and the pixel buffer when this picture alone
+  // holds one large enough; the pixels are left undefined, for a caller that
+  // writes every one of them.
   bool Recreate(int32_t bitCount, int32_t width, int32_t height);
   int CopyTo(Image* dest, bool copyPixels) const;
   // A full copy (pixels too) that is no frame of any sequence yet.
