@@ -301,11 +301,19 @@ void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x
   const bool xrgb = fast && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0;
   const uint32_t alpha = f->Amask;
   const int32_t rowBytes = picture.RowBytes();
+  const size_t pixelBytes = size_t(bits / 8);
   for (int32_t row = r0; row < r1; ++row) {
     const uint8_t* from =
         picture.pixels.get() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
     uint8_t* to = static_cast<uint8_t*>(surface_->pixels) +
                   size_t(row + dy) * size_t(surface_->pitch) + size_t(c0 + dx) * size_t(bytes);
+    // Rows of a sprite's rectangle are short and far apart, which the
+    // processor does not fetch ahead by itself: the next row is asked for.
+    if (row + 1 < r1) {
+      const uint8_t* ahead = from - size_t(rowBytes) + size_t(c0) * pixelBytes;
+      for (size_t at = 0; at < size_t(c1 - c0) * pixelBytes; at += 64)
+        __builtin_prefetch(ahead + at);
+    }
     if (bits == 8) {
       for (int32_t c = c0; c < c1; ++c, to += bytes) WritePixel(to, table[from[c]]);
     } else if (xrgb) {
