@@ -175,12 +175,18 @@ void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
                int64_t end, int64_t a, int64_t b, int64_t c, int64_t s,
                std::vector<OpaqueRuns::Run>& runs) {
   thread_local std::vector<uint64_t> mask;
-  mask.assign(size_t((end - begin + 63) / 64), 0);
+  if (end <= begin) return;
+  mask.resize(size_t((end - begin + 63) / 64));
   uint8_t* q = line + begin * kBytes;
   uint64_t* bits = mask.data();
-  for (int64_t x = begin; x < end; ++x, a += c, b += s, q += kBytes) {
+  // The mask is gathered in a register and stored a word at a time: kept in
+  // memory, every pixel would wait for the one before it to be stored.
+  uint64_t gathered = 0;
+  int64_t k = 0;
+  const int64_t count = end - begin;
+  for (; k < count; ++k, a += c, b += s, q += kBytes) {
     const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
-    bool opaque;
+    uint64_t opaque;
     if constexpr (kBytes == 1) {
       q[0] = p[0];
       opaque = p[0] != 255;
@@ -188,7 +194,7 @@ void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
       uint32_t word;
       std::memcpy(&word, p, 4);
       opaque = (word & 0xFFFFFFu) != 0xFFFFFFu;
-      if (x + 1 < end) {
+      if (k + 1 < count) {
         std::memcpy(q, &word, 4);
       } else {
         q[0] = uint8_t(word);
@@ -196,9 +202,13 @@ void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
         q[2] = uint8_t(word >> 16);
       }
     }
-    const int64_t k = x - begin;
-    bits[k >> 6] |= uint64_t(opaque) << (k & 63);
+    gathered |= opaque << (k & 63);
+    if ((k & 63) == 63) {
+      bits[k >> 6] = gathered;
+      gathered = 0;
+    }
   }
+  if ((count & 63) != 0) bits[(count - 1) >> 6] = gathered;
   RunsOfMask(mask, begin, end, runs);
 }
 
