@@ -180,9 +180,9 @@ class DesktopTest : public ::testing::Test {
 // desktop as it was before the saver appeared.
 TEST_F(DesktopTest, FullScreenShowIsTheRenderedFrame) {
   StartServer(640, 480);
-  show_fixture::ProjectSpec starfield;
+  show_fixture::ProjectRecipe starfield;
   starfield.backdropMode = 0;
-  show_fixture::ProjectSpec desktopBackdrop;
+  show_fixture::ProjectRecipe desktopBackdrop;
   desktopBackdrop.backdropMode = 1;
   WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
   WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
@@ -242,9 +242,9 @@ TEST_F(DesktopTest, OrdinaryWindowPlaysTheShow) {
 // is the default). The screen is the render's frame with the same back-end
 // and depth, over a picture, over the starfield and over the desktop.
 TEST_F(DesktopTest, DeviceBackEndShowsTheRenderedFrame) {
-  show_fixture::ProjectSpec starfield;
+  show_fixture::ProjectRecipe starfield;
   starfield.backdropMode = 0;
-  show_fixture::ProjectSpec desktopBackdrop;
+  show_fixture::ProjectRecipe desktopBackdrop;
   desktopBackdrop.backdropMode = 1;
   WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
   WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
@@ -511,7 +511,7 @@ TEST_F(DesktopTest, FailuresAreReported) {
 // exposed; the end of the window ends the preview.
 TEST_F(DesktopTest, PreviewIsDrawnIntoTheGivenWindow) {
   StartServer(320, 240);
-  WriteFile(dir.File("plain.apj"), show_fixture::ProjectBytes(show_fixture::ProjectSpec{}));
+  WriteFile(dir.File("plain.apj"), show_fixture::ProjectBytes(show_fixture::ProjectRecipe{}));
   std::unique_ptr<Image> bitmap = LoadSaverBitmap();
   ASSERT_TRUE(bitmap);
   bitmap->Scale(200, 150);

@@ -16,7 +16,7 @@ using show_fixture::TempDir;
 
 namespace {
 
-std::vector<uint8_t> Project() { return show_fixture::ProjectBytes(show_fixture::ProjectSpec{}); }
+std::vector<uint8_t> Project() { return show_fixture::ProjectBytes(show_fixture::ProjectRecipe{}); }
 
 // Projects and packages by content, in any letter case and under any name;
 // texts, actor files, projects of a later edition, folders and empty files

@@ -130,24 +130,25 @@ struct Movie {
 class SdlDeviceShows : public ::testing::Test {
  protected:
   void SetUp() override {
-    show_fixture::ProjectSpec stars;
+    show_fixture::ProjectRecipe stars;
     stars.backdropMode = 0;
     stars.actorCount = 5;
     stars.speed = 3;
     stars.spinRate = 7;
     stars.patterned = true;
-    show_fixture::ProjectSpec stamps;
+    show_fixture::ProjectRecipe stamps;
     stamps.showType = 6;
     stamps.actorCount = 4;
     stamps.patterned = true;
-    show_fixture::ProjectSpec xorPaint;
+    show_fixture::ProjectRecipe xorPaint;
     xorPaint.xorMode = 1;
     xorPaint.colour = 0x00C08040;
     xorPaint.patterned = true;
-    for (const auto& [name, spec] : {std::pair{"stars.apj", stars}, std::pair{"stamps.apj", stamps},
-                                     std::pair{"xor.apj", xorPaint}}) {
-      dir.Write(name, show_fixture::ProjectBytes(spec));
-      movies.push_back(Movie{name, dir.File(name), spec.backdropMode == 0});
+    for (const auto& [name, recipe] :
+         {std::pair{"stars.apj", stars}, std::pair{"stamps.apj", stamps},
+          std::pair{"xor.apj", xorPaint}}) {
+      dir.Write(name, show_fixture::ProjectBytes(recipe));
+      movies.push_back(Movie{name, dir.File(name), recipe.backdropMode == 0});
     }
     movies.push_back(Movie{"demo", kDemo, false});
   }

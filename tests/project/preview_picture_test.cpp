@@ -24,11 +24,11 @@ int Entries(const std::string& directory) {
 
 TEST(PreviewPictureTest, FromAProjectOrAPackageAndNothingElse) {
   show_fixture::TempDir dir;
-  show_fixture::ProjectSpec with;
+  show_fixture::ProjectRecipe with;
   with.previewPicture = true;
   const std::vector<uint8_t> project = show_fixture::ProjectBytes(with);
   dir.Write("with.apj", project);
-  dir.Write("without.apj", show_fixture::ProjectBytes(show_fixture::ProjectSpec{}));
+  dir.Write("without.apj", show_fixture::ProjectBytes(show_fixture::ProjectRecipe{}));
   dir.Write("text.apj", {'h', 'e', 'l', 'l', 'o'});
   ASSERT_TRUE(fixture::WritePackage(
       dir.File("package.apj"), {{"GBXxxx.apj", fixture::Bytes(project.begin(), project.end())}},

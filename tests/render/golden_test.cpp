@@ -39,8 +39,8 @@ std::string ReadAll(const std::string& path) {
 
 // A show with every parameter doing something: actors that die and come
 // back, a cast reset, turning, spinning, pausing, reversing, weighted choice.
-ProjectSpec LivelyShow(int32_t showType, int32_t backdropMode) {
-  ProjectSpec p;
+ProjectRecipe LivelyShow(int32_t showType, int32_t backdropMode) {
+  ProjectRecipe p;
   p.showType = showType;
   p.backdropMode = backdropMode;
   p.actorCount = 8;
@@ -135,8 +135,8 @@ TEST(GoldenRenderTest, EveryRecordedRenderIsByteIdentical) {
 
   std::vector<Case> cases;
   const char* depths[] = {"8", "16", "32"};
-  auto add = [&](const std::string& name, const ProjectSpec& spec, const std::string& options) {
-    dir.Write(name + ".apj", ProjectBytes(spec));
+  auto add = [&](const std::string& name, const ProjectRecipe& recipe, const std::string& options) {
+    dir.Write(name + ".apj", ProjectBytes(recipe));
     for (const char* bits : depths)
       cases.push_back(Case{name + "-" + bits, dir.File(name + ".apj"),
                            common + " --bits " + bits + " " + options});
@@ -150,27 +150,27 @@ TEST(GoldenRenderTest, EveryRecordedRenderIsByteIdentical) {
   }
   for (int32_t type : {0, 4, 6}) {
     for (int32_t mode : {2, 3}) {
-      ProjectSpec spec = LivelyShow(type, mode);
-      spec.xorMode = 1;
-      add("xor-type" + std::to_string(type) + "-backdrop" + std::to_string(mode), spec, show);
+      ProjectRecipe recipe = LivelyShow(type, mode);
+      recipe.xorMode = 1;
+      add("xor-type" + std::to_string(type) + "-backdrop" + std::to_string(mode), recipe, show);
     }
   }
   for (int32_t type : {0, 2, 5}) {
-    ProjectSpec spec = LivelyShow(type, 3);
-    spec.rotate = 1;
-    add("prerotated-type" + std::to_string(type), spec, show);
+    ProjectRecipe recipe = LivelyShow(type, 3);
+    recipe.rotate = 1;
+    add("prerotated-type" + std::to_string(type), recipe, show);
   }
   {
-    ProjectSpec spec = LivelyShow(1, 2);
-    spec.doubleSpeed = 1;
-    spec.actorCount = 30;
-    spec.sizePercent = 250;
-    add("crowded-type1", spec, show);
+    ProjectRecipe recipe = LivelyShow(1, 2);
+    recipe.doubleSpeed = 1;
+    recipe.actorCount = 30;
+    recipe.sizePercent = 250;
+    add("crowded-type1", recipe, show);
   }
   for (bool picture : {true, false}) {
-    ProjectSpec spec = LivelyShow(0, 2);
-    spec.previewPicture = picture;
-    add(picture ? "preview-picture" : "preview-bitmap", spec, "--preview --size 152x112");
+    ProjectRecipe recipe = LivelyShow(0, 2);
+    recipe.previewPicture = picture;
+    add(picture ? "preview-picture" : "preview-bitmap", recipe, "--preview --size 152x112");
   }
   for (const char* bits : {"8", "16", "24", "32"})
     cases.push_back(

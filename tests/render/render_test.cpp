@@ -43,7 +43,7 @@ class RenderTest : public ::testing::Test {
 };
 
 TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.actorCount = 6;
   project.actors = 2;
   project.showType = 7;  // resolved from the host's time: the same on every render
@@ -100,7 +100,7 @@ TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
 // from the same render without it, and only inside the bottom-left corner,
 // where the label's two colours stand.
 TEST_F(RenderTest, FrameRateLabelChangesOnlyTheCorner) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.actorCount = 12;
   project.actors = 2;
   project.backdropMode = 1;
@@ -150,9 +150,9 @@ TEST_F(RenderTest, FrameRateLabelChangesOnlyTheCorner) {
 // gives 1 and one line with the show's own exit code, and an exit request
 // that no box explained gets a line of its own. Boxes go to standard error.
 TEST_F(RenderTest, ExitStatusSaysWhetherTheShowEndedOnAnError) {
-  ProjectSpec fine;
+  ProjectRecipe fine;
   dir.Write("fine.apj", ProjectBytes(fine));
-  ProjectSpec odd;
+  ProjectRecipe odd;
   odd.showType = 9;  // no such behaviour: exit code 99, which no box explains
   dir.Write("odd.apj", ProjectBytes(odd));
   // An actor file that is not there: its box explains exit code 1.
@@ -205,7 +205,7 @@ TEST_F(RenderTest, ExitStatusSaysWhetherTheShowEndedOnAnError) {
 // A movie that is named is played as named: no "apj" is put in place of its
 // last three characters, whatever its case or ending.
 TEST_F(RenderTest, NamedMovieIsPlayedAsNamed) {
-  const std::vector<uint8_t> bytes = ProjectBytes(ProjectSpec());
+  const std::vector<uint8_t> bytes = ProjectBytes(ProjectRecipe());
   for (const char* name : {"MOVIE.APJ", "movie.zip", "movie"}) {
     SCOPED_TRACE(name);
     dir.Write(name, bytes);
@@ -267,16 +267,16 @@ TEST_F(RenderTest, UnusableOptionsAreRefusedWithAClearReason) {
 // spinning, stamping and XOR-painting actors included; 16-bit device pixels
 // keep only the top bits of each channel, which memory keeps whole.
 TEST_F(RenderTest, BackendOptionTakesTheOtherBackEnd) {
-  ProjectSpec stars;
+  ProjectRecipe stars;
   stars.backdropMode = 0;
   stars.actorCount = 5;
   stars.spinRate = 7;
   stars.patterned = true;
-  ProjectSpec stamps;
+  ProjectRecipe stamps;
   stamps.showType = 6;
   stamps.actorCount = 4;
   stamps.patterned = true;
-  ProjectSpec xorPaint;
+  ProjectRecipe xorPaint;
   xorPaint.xorMode = 1;
   xorPaint.backdropMode = 2;
   xorPaint.colour = 0x00C08040;
@@ -320,14 +320,14 @@ TEST_F(RenderTest, BackendOptionTakesTheOtherBackEnd) {
 // backdrop are lost with it; a show without stamps looks as if nothing had
 // happened, and memory surfaces are never lost at all.
 TEST_F(RenderTest, LostSurfacesAreRestoredWithinAFrame) {
-  ProjectSpec calm;
+  ProjectRecipe calm;
   calm.actorCount = 6;
   calm.speed = 2;  // on the screen all along
   calm.patterned = true;
-  ProjectSpec starsOnly;  // they paint straight on the screen
+  ProjectRecipe starsOnly;  // they paint straight on the screen
   starsOnly.actorCount = 0;
   starsOnly.backdropMode = 0;
-  ProjectSpec stamps;
+  ProjectRecipe stamps;
   stamps.showType = 6;
   stamps.actorCount = 4;
   dir.Write("calm.apj", ProjectBytes(calm));
@@ -383,7 +383,7 @@ TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
   }
   std::string error;
   ASSERT_TRUE(WritePng(dir.File("desk.png"), desktop, error)) << error;
-  ProjectSpec project;
+  ProjectRecipe project;
   project.actorCount = 0;
   project.backdropMode = 1;
   dir.Write("movie.apj", ProjectBytes(project));
@@ -406,7 +406,7 @@ TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
 }
 
 TEST_F(RenderTest, PreviewWritesThePreviewPicture) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.previewPicture = true;
   dir.Write("movie.apj", ProjectBytes(project));
   std::string err;
@@ -425,7 +425,7 @@ TEST_F(RenderTest, PreviewWritesThePreviewPicture) {
 // Without a preview picture the preview shows the saver's bitmap 102; at its
 // own size the stretch leaves every pixel as it is.
 TEST_F(RenderTest, PreviewWithoutPictureShowsTheSaverBitmap) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.previewPicture = false;
   dir.Write("movie.apj", ProjectBytes(project));
   std::string err;

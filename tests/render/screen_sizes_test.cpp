@@ -140,13 +140,13 @@ class ScreenSizesTest : public ::testing::Test {
 // back-end: each frame shows the backdrop wherever no instance is, and the
 // instances where the trace puts them.
 TEST_F(ScreenSizesTest, EveryScreenShowsTheShowWhereItIs) {
-  ProjectSpec spec;
-  spec.showType = 0;
-  spec.actorCount = 6;
-  spec.speed = 30;
-  spec.sizePercent = 300;
-  spec.startDelay = 2;
-  dir.Write("bounce.apj", ProjectBytes(spec));
+  ProjectRecipe recipe;
+  recipe.showType = 0;
+  recipe.actorCount = 6;
+  recipe.speed = 30;
+  recipe.sizePercent = 300;
+  recipe.startDelay = 2;
+  dir.Write("bounce.apj", ProjectBytes(recipe));
   const Screen screens[] = {{640, 480},  {1024, 768},  {1152, 864},  {1152, 882},
                             {1280, 720}, {1280, 800},  {1280, 1024}, {1366, 768},
                             {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}};

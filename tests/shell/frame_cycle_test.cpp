@@ -59,7 +59,7 @@ class FrameCycleTest : public ::testing::Test {
 };
 
 TEST_F(FrameCycleTest, WaitingInstancesAreNotDrawnButEveryoneStepsAndOnlyTheLastSounds) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.actorCount = 0;  // the test brings its own cast
   dir.Write("sea.apj", ProjectBytes(project));
   SaverRun run({dir.File("sea.scr"), "/s"});
@@ -106,7 +106,7 @@ TEST_F(FrameCycleTest, OnlyShowType6WithoutXorStampsItemsOntoTheBackdrop) {
   } cases[] = {{6, 0, true}, {6, 1, false}, {0, 0, false}, {4, 1, false}};
   for (const Case& c : cases) {
     log.clear();
-    ProjectSpec project;
+    ProjectRecipe project;
     project.actorCount = 0;
     project.showType = c.showType;
     project.xorMode = c.xorMode;
@@ -136,7 +136,7 @@ TEST_F(FrameCycleTest, OnlyShowType6WithoutXorStampsItemsOntoTheBackdrop) {
 }
 
 TEST_F(FrameCycleTest, FirstFrameCopiesTheWholeScreenLaterOnesOnlyTheirRectangles) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.actorCount = 0;
   dir.Write("sea.apj", ProjectBytes(project));
   SaverRun run({dir.File("sea.scr"), "/s"});
@@ -178,7 +178,7 @@ TEST_F(FrameCycleTest, FirstFrameCopiesTheWholeScreenLaterOnesOnlyTheirRectangle
 // times their frame: the show ends with its exit code, the program does not
 // fall over trying to make the pictures.
 TEST_F(FrameCycleTest, ActorsFarLargerThanTheScreenEndTheShow) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.sizePercent = 10000000;
   dir.Write("sea.apj", ProjectBytes(project));
   SaverRun run({dir.File("sea.scr"), "/s"});
@@ -191,7 +191,7 @@ TEST_F(FrameCycleTest, ActorsFarLargerThanTheScreenEndTheShow) {
 }
 
 TEST_F(FrameCycleTest, ShowType7IsResolvedOnceWithTheTimeSeed) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.showType = 7;
   project.actorCount = 9;
   dir.Write("sea.apj", ProjectBytes(project));
@@ -228,7 +228,7 @@ TEST_F(FrameCycleTest, NoActorsStillGivesABackdropShow) {
     int32_t backdropMode;
   } cases[] = {{0, 1, 2}, {5, 0, 2}, {0, 1, 0}};
   for (const Case& c : cases) {
-    ProjectSpec project;
+    ProjectRecipe project;
     project.actorCount = c.actorCount;
     project.actors = c.actorsInList;
     project.backdropMode = c.backdropMode;

@@ -134,7 +134,7 @@ class FidgetingHost : public HeadlessHost {
 };
 
 TEST_F(LifecycleTest, InputWhileFramesArePreparedEndsWithZeroAndNoBox) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.actors = 2;
   project.framesPerActor = 3;
   dir.Write("sea.apj", ProjectBytes(project));
@@ -162,7 +162,7 @@ TEST_F(LifecycleTest, InputWhileFramesArePreparedEndsWithZeroAndNoBox) {
 }
 
 TEST_F(LifecycleTest, PreviewRepaintsOnEveryEraseAndNeverCloses) {
-  ProjectSpec project;
+  ProjectRecipe project;
   project.previewPicture = true;
   dir.Write("sea.apj", ProjectBytes(project));
   SaverRun run({dir.File("sea.scr"), "/p", "77"}, 152, 112);

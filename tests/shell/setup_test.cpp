@@ -24,7 +24,7 @@ TEST_F(SetupTest, WorldStretchesByTheDisplayModeOverTheScreen) {
       {1152, 900, {0, 0, 8000, 5880}},  // the mode is 1152 x 882
       {1366, 768, {0, 0, 8000, 6000}},  // no mode: the screen itself
   };
-  ProjectSpec project;
+  ProjectRecipe project;
   project.actorCount = 0;
   dir.Write("sea.apj", ProjectBytes(project));
   for (const Case& c : cases) {
@@ -60,7 +60,7 @@ TEST_F(SetupTest, BackdropTable) {
       {"xor over colour", 1, 2, false, 2, false, 0},
   };
   for (const Case& c : cases) {
-    ProjectSpec project;
+    ProjectRecipe project;
     project.actorCount = 0;
     project.xorMode = c.xorMode;
     project.backdropMode = c.mode;

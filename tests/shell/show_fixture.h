@@ -89,7 +89,7 @@ inline std::vector<uint8_t> PatternBmp(int32_t w, int32_t h, int32_t seed) {
 }
 
 // What a test project holds; the defaults give a small, calm show.
-struct ProjectSpec {
+struct ProjectRecipe {
   int32_t xorMode = 0;
   bool previewPicture = false;
   int32_t actorCount = 3;
@@ -123,7 +123,7 @@ struct ProjectSpec {
   std::vector<uint8_t> backdrop;
 };
 
-inline std::vector<uint8_t> ProjectBytes(const ProjectSpec& project) {
+inline std::vector<uint8_t> ProjectBytes(const ProjectRecipe& project) {
   Bytes p;
   p.U16(0x1234).U16(1).U16(1);
   p.I32(1).I32(project.xorMode);
