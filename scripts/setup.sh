@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   clang libclang-rt-dev clang-format clang-tidy
   libsdl2-dev libsdl2-mixer-dev libx11-dev xvfb xdotool imagemagick sox
+  libjack-jackd2-dev
   timgm6mb-soundfont freepats
   libgtk-3-dev
   dpkg-dev file xscreensaver
@@ -64,6 +65,13 @@ if [ "$windows_ok" -eq 1 ] && [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}" || windows_ok=0
 elif [ "$stale" -eq 2 ]; then
   update_lists || true
+fi
+# Wine's 32-bit half takes JACK 2, which replaces JACK 1 and whatever was
+# built on it (SDL_mixer's headers among them): JACK 2 is asked for above, and
+# anything the Windows packages still took away is put back.
+mapfile -t missing < <(missing_from "${packages[@]}")
+if [ ${#missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
 fi
 if [ "$windows_ok" -eq 0 ]; then
   echo "setup: the Windows toolchains or Wine could not be installed; the Windows saver" \
