@@ -375,14 +375,26 @@ TEST(MirrorFlipTest, FlipSwapsFirstAndLastRows) {
 // The one-pass turns give what the steps give (copy, Scale, mirror, flip,
 // Rotate), pixel for pixel, with the opaque runs of their own result; over
 // both depths, scales up and down and none, thin and tall pictures, every
-// mirror and flip and angles beyond one turn and below zero.
-TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
+// mirror and flip and angles beyond one turn and below zero; with eight
+// pixels at a time where the processor can, and one at a time.
+class TurnedCopyTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { Image::AllowVectorTurns(GetParam()); }
+  void TearDown() override { Image::AllowVectorTurns(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Gathers, TurnedCopyTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Vector" : "Scalar"; });
+
+TEST_P(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
   struct Case {
     int32_t bits, width, height, toWidth, toHeight, rotateInWidth;
   };
-  const Case cases[] = {{24, 7, 5, 7, 5, 0},  {24, 9, 4, 23, 11, 0}, {24, 16, 12, 5, 3, 0},
-                        {24, 1, 9, 4, 1, 0},  {24, 6, 10, 6, 14, 1}, {8, 8, 6, 13, 9, 0},
-                        {8, 11, 3, 3, 11, 0}, {8, 5, 5, 2, 1, 0},    {24, 40, 30, 57, 41, 0}};
+  // Rows of 1 to 70 pixels: below, at and past the eight-pixel blocks.
+  const Case cases[] = {{24, 7, 5, 7, 5, 0},    {24, 9, 4, 23, 11, 0},  {24, 16, 12, 5, 3, 0},
+                        {24, 1, 9, 4, 1, 0},    {24, 6, 10, 6, 14, 1},  {8, 8, 6, 13, 9, 0},
+                        {8, 11, 3, 3, 11, 0},   {8, 5, 5, 2, 1, 0},     {24, 40, 30, 57, 41, 0},
+                        {8, 37, 29, 50, 44, 0}, {24, 30, 20, 30, 20, 1}};
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
   // Each turn is also made again in the storage of the one before it (of
@@ -446,7 +458,7 @@ TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
 
 // Sizes the one pass does not take (none at all, below zero, a canvas of no
 // side) give what the steps give.
-TEST(TurnedCopyTest, ScaledTurnOfDegenerateSizesFollowsTheSteps) {
+TEST(TurnedCopyDegenerateTest, ScaledTurnOfDegenerateSizesFollowsTheSteps) {
   Image frame;
   MakeTagged(frame, 6, 4);
   for (const auto& [width, height] :
