@@ -228,6 +228,28 @@ TEST_P(Composition, PicturesLargerThanTheirBoxAreStillDrawn) {
 // Damaged show parameters can ask for sprites the size of thousands of
 // screens. Such an item is refused before any picture is made, and a refresh
 // to such a size leaves the item as it was.
+// An item's surface keeps what was drawn into it: a smaller picture after a
+// refresh lies centred over the rim of the one before, and is what is drawn.
+TEST_P(Composition, ASmallerPictureLiesOverTheRimOfTheOneBefore) {
+  // 12 x 12 in a square of 16: the picture's columns are the sprite's, doubled.
+  const int32_t id = display->AddObject(sprite.get(), nullptr, 12, 12, 12, 12, 0, 0,
+                                        ItemBlit::Keyed, kTransparentColour, 0, 0);
+  ASSERT_NE(id, 0);
+  const DrawItem& item = *display->FindItem(id);
+  ASSERT_EQ(item.nSurfaceWidth, 16);
+  display->PlaceObject(id, 100, 100);
+  Frame();
+  ASSERT_EQ(display->RefreshObject(id, kSide, kSide, 0, 0, 0, 0, 0), 1);
+  Frame();
+  ExpectSpriteAt(100, 100);
+  const SurfaceRef surface = item.Surface();
+  EXPECT_EQ(SurfacePixel(surface, 5, 5), kRed);       // the new picture's corner
+  EXPECT_EQ(SurfacePixel(surface, 10, 5), kMagenta);  // and its last column
+  EXPECT_EQ(SurfacePixel(surface, 2, 2), kRed);       // the rim of the one before
+  EXPECT_EQ(SurfacePixel(surface, 13, 13), kMagenta);
+  EXPECT_EQ(SurfacePixel(surface, 7, 13), kBlue);
+}
+
 TEST_P(Composition, SpritesFarLargerThanTheDisplayAreRefused) {
   const int32_t huge = 1 << 20;
   struct Case {

@@ -86,6 +86,7 @@ class DisplayFixture : public ::testing::Test {
   // first, as the Viewer sets it before the start.
   void Start(int32_t width, int32_t height, int32_t bits, bool withDevice,
              BackEndChoice choice = BackEndChoice::ByDepth) {
+    display.reset();  // before the presenter and device it uses
     process.nSurfaceBits = bits <= 8 ? 8 : 24;
     presenter = std::make_unique<HeadlessPresenter>(width, height);
     device = std::make_unique<HeadlessDevice>(width, height, bits);
@@ -106,6 +107,7 @@ class DisplayFixture : public ::testing::Test {
   }
   uint32_t SurfacePixel(const SurfaceRef& surface, int32_t x, int32_t y) const {
     if (display->bUseDevice) return device->Pixel(surface.device, x, y);
+    Display::MemorySettle(*surface.memory);
     return ColourOf(*surface.memory->pImage, x, y);
   }
   // Counts the screen pixels that are not `colour` inside [0, w) x [0, h).

@@ -69,6 +69,14 @@ struct MemorySurface {
   // The pixels are those of the picture last put in whole, shared until
   // something is drawn into the surface.
   bool bSharedPixels = false;
+  // A picture put in whole that is smaller than the surface (an item's
+  // picture inside its square) is seen through `pDeferred`, which shares its
+  // pixels, at deferredAt: it is copied in only when the surface is read
+  // outside it or drawn into otherwise. The picture is kept for its headers
+  // while bDeferred is false.
+  std::unique_ptr<Image> pDeferred;
+  Point deferredAt;
+  bool bDeferred = false;
 };
 
 // A surface of whichever back-end is active; not owning.
@@ -200,6 +208,9 @@ class Display : public PixelScreen {
   SurfaceRef Back() const { return back.Ref(); }
   SurfaceRef Backdrop() const { return backdrop.Ref(); }
   DrawItem* FindItem(int32_t handle);
+  // Copies a memory surface's deferred picture into its own pixels, for
+  // whatever reads them directly.
+  static void MemorySettle(MemorySurface& surface);
 
   // --- Fields ---
   Platform& platform;

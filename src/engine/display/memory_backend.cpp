@@ -62,6 +62,7 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
   }
   if (!dest.pImage || dest.pImage->BitCount() != picture->BitCount()) return SurfaceResult::Ok;
   dest.runs.reset();
+  MemorySettle(dest);
   MemoryOwnPixels(dest);
   // The blit reads the source unclipped: keep the source rectangle inside it.
   Rect from = rect;
@@ -79,6 +80,25 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
   from.bottom = std::min(from.bottom, picture->Height());
   if (from.Width() <= 0 || from.Height() <= 0) return SurfaceResult::Ok;
   const Rect to{toX, toY, toX + from.Width(), toY + from.Height()};
+  if (source.bDeferred) {
+    // Read inside the deferred picture: straight from it.
+    const Image& seen = *source.pDeferred;
+    const Point at = source.deferredAt;
+    if (from.left >= at.x && from.top >= at.y && from.right <= at.x + seen.Width() &&
+        from.bottom <= at.y + seen.Height()) {
+      picture = source.pDeferred.get();
+      from = Rect{from.left - at.x, from.top - at.y, from.right - at.x, from.bottom - at.y};
+      if (keyed && source.runs) {
+        const Point runsAt{source.runsAt.x - at.x, source.runsAt.y - at.y};
+        dest.pImage->BltKeyedRuns(picture, *source.runs, runsAt, to, Point{from.left, from.top});
+      } else {
+        dest.pImage->Blt(picture, to, Point{from.left, from.top},
+                         keyed ? BlitCode::Keyed : BlitCode::Copy);
+      }
+      return SurfaceResult::Ok;
+    }
+    MemorySettle(source);
+  }
   if (keyed && source.runs) {
     dest.pImage->BltKeyedRuns(picture, *source.runs, source.runsAt, to, Point{from.left, from.top});
   } else {
@@ -107,12 +127,44 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
     target->pixels = picture.pixels;
     target->nPixelBytes = picture.nPixelBytes;
     dest.bSharedPixels = true;
+    dest.bDeferred = false;
     if (picture.opaqueRuns) {
       dest.runs = picture.opaqueRuns;
       dest.runsAt = Point{0, 0};
     }
     return;
   }
+  // A smaller one of its depth put in whole is deferred; the one deferred
+  // before is copied in first unless the new one covers it.
+  if (x >= 0 && y >= 0 && picture.pixels && picture.Width() > 0 && picture.Height() > 0 &&
+      int64_t(x) + picture.Width() <= target->Width() &&
+      int64_t(y) + picture.Height() <= target->Height() &&
+      picture.BitCount() == target->BitCount() &&
+      picture.nPixelBytes >= size_t(picture.ImageBytes())) {
+    if (dest.bDeferred) {
+      const Image& before = *dest.pDeferred;
+      const Point at = dest.deferredAt;
+      if (at.x < x || at.y < y || at.x + before.Width() > x + picture.Width() ||
+          at.y + before.Height() > y + picture.Height())
+        MemorySettle(dest);
+    }
+    Image* seen = dest.pDeferred.get();
+    if (!seen || seen->Width() != picture.Width() || seen->Height() != picture.Height() ||
+        seen->BitCount() != picture.BitCount() || seen->RowBytes() != picture.RowBytes()) {
+      dest.pDeferred = std::make_unique<Image>();
+      picture.CopyTo(dest.pDeferred.get(), false);
+    }
+    dest.pDeferred->pixels = picture.pixels;
+    dest.pDeferred->nPixelBytes = picture.nPixelBytes;
+    dest.deferredAt = Point{x, y};
+    dest.bDeferred = true;
+    if (picture.opaqueRuns) {
+      dest.runs = picture.opaqueRuns;
+      dest.runsAt = Point{x, y};
+    }
+    return;
+  }
+  MemorySettle(dest);
   MemoryOwnPixels(dest);
   Image& source = const_cast<Image&>(picture);
   const int32_t left = std::max(0, -x);
@@ -156,6 +208,20 @@ void Display::MemoryOwnPixels(MemorySurface& surface) {
   surface.pImage->pixels = own.pixels;
   surface.pImage->nPixelBytes = own.nPixelBytes;
   surface.bSharedPixels = false;
+}
+
+void Display::MemorySettle(MemorySurface& surface) {
+  if (!surface.bDeferred || !surface.pImage || !surface.pDeferred) return;
+  surface.bDeferred = false;
+  MemoryOwnPixels(surface);
+  Image& target = *surface.pImage;
+  Image& seen = *surface.pDeferred;
+  const size_t bytes = size_t(seen.Width()) * size_t(seen.BitCount() / 8);
+  for (int32_t row = 0; row < seen.Height(); ++row)
+    std::memcpy(target.PixelAt(surface.deferredAt.x, surface.deferredAt.y + row),
+                seen.PixelAt(0, row), bytes);
+  // The pixels go back to their picture; the headers are kept for the next.
+  seen.pixels.reset();
 }
 
 // The key's bytes go into the key fields in field order; the keyed blit
