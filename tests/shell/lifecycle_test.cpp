@@ -28,7 +28,7 @@ TEST_F(LifecycleTest, ShortCommandLinesEndWithCodeZeroAndShowNothing) {
     EXPECT_EQ(run.Go(), 0);
     EXPECT_TRUE(run.host.boxes.empty());
     EXPECT_EQ(run.window.nPictureDraws + run.window.nSaverBitmapDraws, 0);
-    EXPECT_TRUE(run.window.timersStarted.empty()) << "nothing may start";
+    EXPECT_EQ(run.window.nTimersStarted, 0u) << "nothing may start";
     EXPECT_EQ(run.viewer(), nullptr);
   }
 }
@@ -51,7 +51,7 @@ TEST_F(LifecycleTest, OnlyLowerCasePAsSecondCharacterSelectsThePreview) {
     // The preview paints the window and starts nothing; the show starts its
     // timer and paints nothing into the window itself.
     EXPECT_EQ(run.window.nSaverBitmapDraws, c.preview) << c.arg;
-    EXPECT_EQ(run.window.timersStarted.size(), size_t(1 - c.preview)) << c.arg;
+    EXPECT_EQ(run.window.nTimersStarted, size_t(1 - c.preview)) << c.arg;
     EXPECT_TRUE(run.host.boxes.empty()) << c.arg;
   }
 }
@@ -107,7 +107,7 @@ TEST_F(LifecycleTest, MissingProjectShowsWhyThenTheLoadBoxAndEndsOnAnError) {
             "Cannot open the screensaver file: No such file or directory (" + dir.File("none.apj") +
                 ")\n");
   EXPECT_EQ(run.host.boxes[1].text, kLoadFailed);
-  EXPECT_TRUE(run.window.timersStarted.empty());
+  EXPECT_EQ(run.window.nTimersStarted, 0u);
 }
 
 TEST_F(LifecycleTest, DamagedProjectShowsTheReasonWithDetailThenTheLoadBox) {
@@ -158,7 +158,7 @@ TEST_F(LifecycleTest, InputWhileFramesArePreparedEndsWithZeroAndNoBox) {
   EXPECT_EQ(session.services.PendingExitCode(), ExitCode::Normal);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_GE(host.calls, 3);
-  EXPECT_TRUE(run.window.timersStarted.empty());
+  EXPECT_EQ(run.window.nTimersStarted, 0u);
 }
 
 TEST_F(LifecycleTest, PreviewRepaintsOnEveryEraseAndNeverCloses) {

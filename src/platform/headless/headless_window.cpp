@@ -102,7 +102,7 @@ void HeadlessWindow::DrawSaverBitmap(const Rect& rect) {
 uint32_t HeadlessWindow::SetTimer(uint32_t id, uint32_t periodMs) {
   (void)periodMs;
   timers.push_back(id);
-  timersStarted.push_back(id);
+  ++nTimersStarted;
   return id;
 }
 

@@ -41,9 +41,10 @@ class HeadlessWindow : public SaverWindow {
   // stand-in of its size is stretched instead.
   const Image* saverBitmap = nullptr;
 
-  // Running timers by identifier, and every identifier ever started.
+  // Running timers by identifier, and how many were ever started (a count:
+  // a long render starts one a frame).
   std::vector<uint32_t> timers;
-  std::vector<uint32_t> timersStarted;
+  size_t nTimersStarted = 0;
 
   // Called on every idle pass of the timing loop; a render captures its frame
   // here and posts Close when it has enough. Without a hook, the queue is
