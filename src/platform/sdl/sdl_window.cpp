@@ -8,6 +8,11 @@
 
 #include "platform/sdl/x11_desktop.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define GBX_VECTOR_PRESENT 1
+#endif
+
 namespace {
 
 // More rectangles than this in one frame are sent as the whole window.
@@ -264,6 +269,50 @@ void SdlSaverWindow::Flush() {
   allDirty_ = false;
 }
 
+namespace {
+
+// One row of 3-byte pixels as XRGB words with `alpha` set: four pixels at a
+// time (a 16-byte load reads 4 bytes past them, which every pixel buffer has
+// to spare) where the processor can shuffle bytes, then one at a time.
+#ifdef GBX_VECTOR_PRESENT
+__attribute__((target("ssse3"))) int32_t XrgbFours(const uint8_t* p, uint8_t* to, int32_t count,
+                                                   uint32_t alpha) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i fill = _mm_set1_epi32(int32_t(alpha));
+  int32_t done = 0;
+  for (; done + 4 <= count; done += 4, p += 12, to += 16) {
+    const __m128i words =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(words, fill));
+  }
+  return done;
+}
+
+bool CanShuffleBytes() {
+  static const bool can = __builtin_cpu_supports("ssse3");
+  return can;
+}
+#endif
+
+void XrgbRow(const uint8_t* p, uint8_t* to, int32_t count, uint32_t alpha) {
+  int32_t c = 0;
+#ifdef GBX_VECTOR_PRESENT
+  if (CanShuffleBytes()) {
+    c = XrgbFours(p, to, count, alpha);
+    p += size_t(c) * 3;
+    to += size_t(c) * 4;
+  }
+#endif
+  for (; c < count; ++c, p += 3, to += 4) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    word = (word & 0xFFFFFFu) | alpha;
+    std::memcpy(to, &word, 4);
+  }
+}
+
+}  // namespace
+
 void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
   if (!surface_ || frozen_ || picture.Empty() || !picture.pixels) return;
   const int32_t bits = picture.BitCount();
@@ -317,13 +366,7 @@ void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x
     if (bits == 8) {
       for (int32_t c = c0; c < c1; ++c, to += bytes) WritePixel(to, table[from[c]]);
     } else if (xrgb) {
-      const uint8_t* p = from + size_t(c0) * 3;
-      for (int32_t c = c0; c < c1; ++c, p += 3, to += 4) {
-        uint32_t word;
-        std::memcpy(&word, p, 4);
-        word = (word & 0xFFFFFFu) | alpha;
-        std::memcpy(to, &word, 4);
-      }
+      XrgbRow(from + size_t(c0) * 3, to, c1 - c0, alpha);
     } else if (fast) {
       uint32_t* out = reinterpret_cast<uint32_t*>(to);
       const uint8_t* p = from + size_t(c0) * 3;
