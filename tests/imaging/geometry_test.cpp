@@ -375,22 +375,11 @@ TEST(MirrorFlipTest, FlipSwapsFirstAndLastRows) {
 // The one-pass turns give what the steps give (copy, Scale, mirror, flip,
 // Rotate), pixel for pixel, with the opaque runs of their own result; over
 // both depths, scales up and down and none, thin and tall pictures, every
-// mirror and flip and angles beyond one turn and below zero; with eight
-// pixels at a time where the processor can, and one at a time.
-class TurnedCopyTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { Image::AllowVectorTurns(GetParam()); }
-  void TearDown() override { Image::AllowVectorTurns(true); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Gathers, TurnedCopyTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Vector" : "Scalar"; });
-
-TEST_P(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
+// mirror and flip and angles beyond one turn and below zero.
+TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
   struct Case {
     int32_t bits, width, height, toWidth, toHeight, rotateInWidth;
   };
-  // Rows of 1 to 70 pixels: below, at and past the eight-pixel blocks.
   const Case cases[] = {{24, 7, 5, 7, 5, 0},    {24, 9, 4, 23, 11, 0},  {24, 16, 12, 5, 3, 0},
                         {24, 1, 9, 4, 1, 0},    {24, 6, 10, 6, 14, 1},  {8, 8, 6, 13, 9, 0},
                         {8, 11, 3, 3, 11, 0},   {8, 5, 5, 2, 1, 0},     {24, 40, 30, 57, 41, 0},
@@ -458,7 +447,7 @@ TEST_P(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
 
 // Sizes the one pass does not take (none at all, below zero, a canvas of no
 // side) give what the steps give.
-TEST(TurnedCopyDegenerateTest, ScaledTurnOfDegenerateSizesFollowsTheSteps) {
+TEST(TurnedCopyTest, ScaledTurnOfDegenerateSizesFollowsTheSteps) {
   Image frame;
   MakeTagged(frame, 6, 4);
   for (const auto& [width, height] :

@@ -260,9 +260,6 @@ class Image {
   // there was no memory for it).
   static bool ScaledTurnInto(Image& out, const Image& source, int32_t width, int32_t height,
                              bool mirror, bool flip, int32_t degrees);
-  // Whether turns may move eight pixels at a time with the processor's
-  // vector gathers, where it has them (the default); tests compare both ways.
-  static void AllowVectorTurns(bool allowed);
   // False, with no copies kept, when a copy cannot be made.
   bool MakeRotations();
   void MirrorHorizontal();

@@ -9,11 +9,6 @@
 #include "engine/imaging/image.h"
 #include "engine/imaging/omnipalette.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define GBX_VECTOR_TURN 1
-#endif
-
 namespace {
 
 // sin and cos of whole degrees as 16.16 fixed point, truncated toward zero.
@@ -174,78 +169,10 @@ void RunsOfMask(const std::vector<uint64_t>& mask, int64_t begin, int64_t end,
 // the next pixel overwrites the fourth byte (every pixel buffer has readable
 // bytes past its end: NewPixels), and whether each is opaque goes into a bit
 // mask that gives the runs afterwards, so that the loop has no branch.
-// The row and column offsets again as 32-bit numbers, for the vector turn:
-// null when there is none or the picture is too large for them.
-struct NarrowMaps {
-  const int32_t* rows = nullptr;
-  const int32_t* columns = nullptr;
-};
-
-#ifdef GBX_VECTOR_TURN
-bool gVectorTurnsAllowed = true;
-
-bool VectorTurnAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available && gVectorTurnsAllowed;
-}
-
-// Eight pixels of a turn row at a time, while at least two more pixels
-// follow (the last store of a block writes a word past it): the canvas
-// points, their map entries and the pixels are gathered, the opacity bits
-// come from one comparison. Returns the pixels done; a, b, q, the mask word
-// being gathered and the stored mask words move on as the scalar loop's do.
-template <int kBytes>
-__attribute__((target("avx2"))) int64_t TurnEight(const uint8_t* in, NarrowMaps maps, uint8_t* q,
-                                                  int64_t count, int64_t& a, int64_t& b, int64_t c,
-                                                  int64_t s, uint64_t& gathered, uint64_t* bits) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i va = _mm256_add_epi32(_mm256_set1_epi32(int32_t(a)),
-                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(c))));
-  __m256i vb = _mm256_add_epi32(_mm256_set1_epi32(int32_t(b)),
-                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(s))));
-  const __m256i stepA = _mm256_set1_epi32(int32_t(8 * c));
-  const __m256i stepB = _mm256_set1_epi32(int32_t(8 * s));
-  const __m256i keyBits = _mm256_set1_epi32(kBytes == 1 ? 0xFF : 0xFFFFFF);
-  const int* columns = reinterpret_cast<const int*>(maps.columns);
-  const int* rows = reinterpret_cast<const int*>(maps.rows);
-  const int* pixels = reinterpret_cast<const int*>(in);
-  // Per 128-bit half: the low 3 bytes (or the low byte) of each word, packed.
-  const __m128i pack =
-      kBytes == 1 ? _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
-                  : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  int64_t k = 0;
-  for (; k + 10 <= count; k += 8, q += 8 * kBytes) {
-    const __m256i column = _mm256_i32gather_epi32(columns, _mm256_srai_epi32(va, 16), 4);
-    const __m256i row = _mm256_i32gather_epi32(rows, _mm256_srai_epi32(vb, 16), 4);
-    const __m256i word = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(column, row), 1);
-    const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(word, keyBits), keyBits);
-    const uint64_t opaque = ~uint64_t(_mm256_movemask_ps(_mm256_castsi256_ps(key))) & 0xFF;
-    const __m128i low = _mm_shuffle_epi8(_mm256_castsi256_si128(word), pack);
-    const __m128i high = _mm_shuffle_epi8(_mm256_extracti128_si256(word, 1), pack);
-    if constexpr (kBytes == 1) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_unpacklo_epi32(low, high));
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), low);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 12), high);
-    }
-    gathered |= opaque << (k & 63);
-    if ((k & 63) == 56) {
-      bits[k >> 6] = gathered;
-      gathered = 0;
-    }
-    va = _mm256_add_epi32(va, stepA);
-    vb = _mm256_add_epi32(vb, stepB);
-  }
-  a += k * c;
-  b += k * s;
-  return k;
-}
-#endif
-
 template <int kBytes>
 void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
-               const ptrdiff_t* __restrict columns, NarrowMaps narrow, uint8_t* __restrict line,
-               int64_t begin, int64_t end, int64_t a, int64_t b, int64_t c, int64_t s,
+               const ptrdiff_t* __restrict columns, uint8_t* __restrict line, int64_t begin,
+               int64_t end, int64_t a, int64_t b, int64_t c, int64_t s,
                std::vector<OpaqueRuns::Run>& runs) {
   thread_local std::vector<uint64_t> mask;
   if (end <= begin) return;
@@ -257,14 +184,6 @@ void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
   uint64_t gathered = 0;
   int64_t k = 0;
   const int64_t count = end - begin;
-#ifdef GBX_VECTOR_TURN
-  if (narrow.rows) {
-    k = TurnEight<kBytes>(in, narrow, q, count, a, b, c, s, gathered, bits);
-    q += k * kBytes;
-  }
-#else
-  (void)narrow;
-#endif
   for (; k < count; ++k, a += c, b += s, q += kBytes) {
     const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
     uint64_t opaque;
@@ -332,6 +251,7 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
   out->keyTolerance = fields.keyTolerance;
   out->rotateInWidth = fields.rotateInWidth;
   out->frameExtra = fields.frameExtra;
+  std::memset(out->pixels.get(), 255, out->nPixelBytes);
   if (bitCount == 8) std::memcpy(out->colours, OmnipaletteTable(), kOmnipaletteBytes);
 
   const TrigTables& trig = Trig();
@@ -353,22 +273,6 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
   const int64_t rowBase = half - rowOffset;
   const ptrdiff_t* columns = columnAt.data() + columnBase;
   const ptrdiff_t* rows = rowAt.data() + rowBase;
-  const int32_t bytesPerPixel = bitCount / 8;
-  // The vector turn works in 32-bit lanes: canvas points up to
-  // side x 2^16 and offsets below 2^31 fit them.
-  NarrowMaps narrow;
-#ifdef GBX_VECTOR_TURN
-  thread_local std::vector<int32_t> rowAt32, columnAt32;
-  const auto fits = [](const std::vector<ptrdiff_t>& at) {
-    return std::all_of(at.begin(), at.end(), [](ptrdiff_t v) { return v >= 0 && v < (1 << 30); });
-  };
-  if (VectorTurnAvailable() && side < (1 << 14) && fits(rowAt) && fits(columnAt)) {
-    rowAt32.assign(rowAt.begin(), rowAt.end());
-    columnAt32.assign(columnAt.begin(), columnAt.end());
-    narrow.rows = rowAt32.data() + rowBase;
-    narrow.columns = columnAt32.data() + columnBase;
-  }
-#endif
 
   std::shared_ptr<OpaqueRuns> runs;
   if (earlier && earlier.use_count() == 1) {
@@ -387,6 +291,7 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
   // (b + x s) >> 16 + half): each bound on it holds for one interval of x.
   const int64_t columnMin = (columnLow - half) << 16, columnMax = ((columnHigh - half) << 16) - 1;
   const int64_t rowMin = (rowLow - half) << 16, rowMax = ((rowHigh - half) << 16) - 1;
+  const int32_t bytesPerPixel = bitCount / 8;
   // The turn reads the picture across its rows, which defeats the
   // processor's own prefetching: a frame last used a frame ago (16 ms of
   // other programs) is fetched in one sweep instead, a line at a time.
@@ -405,21 +310,12 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
     Span span{0, side};
     span.Meet(a0, cosine, columnMin, columnMax);
     span.Meet(b0, sine, rowMin, rowMax);
-    // What the row's picture pixels leave (padding included) is white.
-    if (span.begin >= span.end) {
-      std::memset(line, 255, outRow);
-      continue;
-    }
-    std::memset(line, 255, size_t(span.begin) * size_t(bytesPerPixel));
+    if (span.begin >= span.end) continue;
     const int64_t a = a0 + span.begin * cosine, b = b0 + span.begin * sine;
     if (bytesPerPixel == 1)
-      TurnRowOf<1>(in, rows, columns, narrow, line, span.begin, span.end, a, b, cosine, sine,
-                   runs->runs);
+      TurnRowOf<1>(in, rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
     else
-      TurnRowOf<3>(in, rows, columns, narrow, line, span.begin, span.end, a, b, cosine, sine,
-                   runs->runs);
-    const size_t filled = size_t(span.end) * size_t(bytesPerPixel);
-    std::memset(line + filled, 255, outRow - filled);
+      TurnRowOf<3>(in, rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
   }
   runs->rowStart.push_back(uint32_t(runs->runs.size()));
   runs->FindBox();
@@ -667,14 +563,6 @@ bool Image::ScaledTurnInto(Image& out, const Image& source, int32_t width, int32
                &rowSource, &columnSource, rowAt, columnAt);
   return TurnMapped(out, source, source.pixels.get(), rowAt, columnAt, width, height, bitCount,
                     side, degrees);
-}
-
-void Image::AllowVectorTurns(bool allowed) {
-#ifdef GBX_VECTOR_TURN
-  gVectorTurnsAllowed = allowed;
-#else
-  (void)allowed;
-#endif
 }
 
 std::unique_ptr<Image> Image::ScaledTurnedCopy(const Image& source, int32_t width, int32_t height,
