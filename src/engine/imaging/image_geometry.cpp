@@ -126,10 +126,15 @@ struct Span {
   }
 };
 
-// One output row of a turn: pixels x of [begin, end) take the picture pixel
-// of canvas point (a >> 16, b >> 16), a and b stepping by c and s, at byte
-// origin + v rowStep + u columnStep of `in`; the opaque ones are noted as
-// runs.
+// GCC's vectoriser makes slower code of the turn's pixel loop (its loads
+// one by one into vectors, and checks made again for every row): a turn
+// took half as long again.
+#if defined(__GNUC__) && !defined(__clang__)
+#define GBX_SCALAR_LOOPS __attribute__((optimize("no-tree-vectorize")))
+#else
+#define GBX_SCALAR_LOOPS
+#endif
+
 // Notes the runs of set bits of `mask` (bit k: pixel begin + k) as opaque
 // runs, left to right.
 void RunsOfMask(const std::vector<uint64_t>& mask, int64_t begin, int64_t end,
@@ -169,46 +174,58 @@ void RunsOfMask(const std::vector<uint64_t>& mask, int64_t begin, int64_t end,
 // the next pixel overwrites the fourth byte (every pixel buffer has readable
 // bytes past its end: NewPixels), and whether each is opaque goes into a bit
 // mask that gives the runs afterwards, so that the loop has no branch.
+
 template <int kBytes>
-void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
-               const ptrdiff_t* __restrict columns, uint8_t* __restrict line, int64_t begin,
-               int64_t end, int64_t a, int64_t b, int64_t c, int64_t s,
-               std::vector<OpaqueRuns::Run>& runs) {
+GBX_SCALAR_LOOPS void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
+                                const ptrdiff_t* __restrict columns, uint8_t* __restrict line,
+                                int64_t begin, int64_t end, int64_t a, int64_t b, int64_t c,
+                                int64_t s, std::vector<OpaqueRuns::Run>& runs) {
   thread_local std::vector<uint64_t> mask;
   if (end <= begin) return;
   mask.resize(size_t((end - begin + 63) / 64));
   uint8_t* q = line + begin * kBytes;
   uint64_t* bits = mask.data();
-  // The mask is gathered in a register and stored a word at a time: kept in
-  // memory, every pixel would wait for the one before it to be stored.
-  uint64_t gathered = 0;
-  int64_t k = 0;
   const int64_t count = end - begin;
-  for (; k < count; ++k, a += c, b += s, q += kBytes) {
-    const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
-    uint64_t opaque;
-    if constexpr (kBytes == 1) {
-      q[0] = p[0];
-      opaque = p[0] != 255;
-    } else {
-      uint32_t word;
-      std::memcpy(&word, p, 4);
-      opaque = (word & 0xFFFFFFu) != 0xFFFFFFu;
-      if (k + 1 < count) {
-        std::memcpy(q, &word, 4);
+  // All but the last pixel, 64 at a time: each word of the mask is gathered
+  // in a register (kept in memory, every pixel would wait for the one before
+  // it to be stored) by a loop that counts its own bits.
+  const int64_t body = count - 1;
+  for (int64_t k = 0; k < body; k += 64) {
+    const int64_t chunk = std::min<int64_t>(64, body - k);
+    uint64_t gathered = 0;
+    for (int64_t j = 0; j < chunk; ++j, a += c, b += s, q += kBytes) {
+      const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
+      uint64_t opaque;
+      if constexpr (kBytes == 1) {
+        q[0] = p[0];
+        opaque = p[0] != 255;
       } else {
-        q[0] = uint8_t(word);
-        q[1] = uint8_t(word >> 8);
-        q[2] = uint8_t(word >> 16);
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        std::memcpy(q, &word, 4);  // the next pixel overwrites the fourth byte
+        opaque = (word & 0xFFFFFFu) != 0xFFFFFFu;
       }
+      gathered |= opaque << j;
     }
-    gathered |= opaque << (k & 63);
-    if ((k & 63) == 63) {
-      bits[k >> 6] = gathered;
-      gathered = 0;
-    }
+    bits[k >> 6] = gathered;
   }
-  if ((count & 63) != 0) bits[(count - 1) >> 6] = gathered;
+  // The last pixel writes its own bytes only.
+  const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
+  uint64_t opaque;
+  if constexpr (kBytes == 1) {
+    q[0] = p[0];
+    opaque = p[0] != 255;
+  } else {
+    q[0] = p[0];
+    q[1] = p[1];
+    q[2] = p[2];
+    opaque = !(p[0] == 255 && p[1] == 255 && p[2] == 255);
+  }
+  const int64_t last = count - 1;
+  if ((last & 63) == 0)
+    bits[last >> 6] = opaque;
+  else
+    bits[last >> 6] |= opaque << (last & 63);
   RunsOfMask(mask, begin, end, runs);
 }
 
