@@ -281,7 +281,12 @@ void BM_Frame(benchmark::State& state) {
       std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
   state.counters["allocs_per_frame"] = double(gAllocations.load() - allocationsBefore) / frames;
 #ifdef GBX_SDL_ANCHOR
-  const double sdl = anchor.Play(std::max<int64_t>(frames, 200));
+  // The anchor's frames are short and easily disturbed: the median of five
+  // plays.
+  std::vector<double> plays;
+  for (int k = 0; k < 5; ++k) plays.push_back(anchor.Play(std::max<int64_t>(frames, 200)));
+  std::sort(plays.begin(), plays.end());
+  const double sdl = plays[plays.size() / 2];
   state.counters["sdl_ms"] = sdl;
   state.counters["ratio"] = sdl > 0 ? ms / sdl : 0;
 #endif
