@@ -108,6 +108,28 @@ TEST(ScaleTest, NearestNeighbourSamplingOfRowsAndColumns) {
   }
 }
 
+// Pictures of a screen's size are made on several cores, in blocks of rows:
+// every row and column still takes the source the accumulators give, up and
+// down, and across the blocks' edges.
+TEST(ScaleTest, LargePicturesSampleAsSmallOnes) {
+  for (const auto& [from, to] : {std::pair{std::pair{300, 200}, std::pair{800, 700}},
+                                 std::pair{std::pair{1000, 900}, std::pair{640, 580}}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << from.first << "x" << from.second << " to " << to.first << "x" << to.second);
+    Image image;
+    MakeTagged(image, from.first, from.second);
+    ASSERT_TRUE(image.Scale(to.first, to.second));
+    ASSERT_GE(size_t(image.ImageBytes()), size_t(1) << 20);
+    // Output i of n shows source ceil((i + 1) from / n) - 1.
+    auto source = [](int i, int n, int of) { return int((int64_t(i + 1) * of - 1) / n); };
+    for (int row = 0; row < to.second; ++row)
+      for (int x = 0; x < to.first; ++x)
+        ASSERT_EQ(Stored(image, x, row),
+                  Tag(source(x, to.first, from.first), source(row, to.second, from.second)))
+            << "column " << x << " row " << row;
+  }
+}
+
 TEST(ScaleTest, RowsArePaddedWithZerosAndHeadersFollowTheNewSize) {
   Image image;
   MakeTagged(image, 5, 2);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/numeric.h"
+#include "engine/core/parallel.h"
 #include "engine/imaging/image.h"
 #include "engine/imaging/omnipalette.h"
 
@@ -386,7 +387,7 @@ bool Image::Scale(int32_t width, int32_t height) {
   const int32_t oldHeight = Height();
   const int64_t sourceData = int64_t(oldWidth) * bytesPerPixel;  // S
   const int64_t outputData = int64_t(width) * bytesPerPixel;     // D
-  const size_t sourceRow = size_t(RowBytes());
+  const size_t sourceRowBytes = size_t(RowBytes());
   const size_t outputRow = size_t(RowBytesFor(BitCount(), width));
   const size_t outputBytes = outputRow * size_t(height);
   std::shared_ptr<uint8_t[]> output = NewPixels(outputBytes);  // padding stays 0
@@ -405,19 +406,21 @@ bool Image::Scale(int32_t width, int32_t height) {
       }
     }
 
+    // Output row j shows source row rowSource[j]; a row shown again is a
+    // copy of the one before it (in the block the row belongs to).
+    std::vector<int64_t> rowSource;
+    NearestMap(oldHeight, height, rowSource);
     const uint8_t* source = pixels.get();
-    size_t rowsOut = 0;
-    accumulator = 0;
-    for (int32_t y = 0; y < oldHeight; ++y) {
-      accumulator += height;
-      const uint8_t* emitted = nullptr;
-      while (accumulator >= oldHeight && rowsOut < size_t(height)) {
-        const uint8_t* in = source + size_t(y) * sourceRow;
-        uint8_t* out = output.get() + rowsOut * outputRow;
-        if (emitted) {
-          // The same source row again: the row just made.
-          std::memcpy(out, emitted, outputRow);
-        } else if (bytesPerPixel == 1) {
+    uint8_t* const out0 = output.get();
+    auto rowsOf = [&](size_t first, size_t last) {
+      for (size_t j = first; j < last; ++j) {
+        uint8_t* out = out0 + j * outputRow;
+        if (j > first && rowSource[j] == rowSource[j - 1]) {
+          std::memcpy(out, out - outputRow, outputRow);
+          continue;
+        }
+        const uint8_t* in = source + size_t(rowSource[j]) * sourceRowBytes;
+        if (bytesPerPixel == 1) {
           for (size_t k = 0; k < columns.size(); ++k) out[k] = in[columns[k]];
         } else {
           for (size_t column : columns) {
@@ -427,10 +430,17 @@ bool Image::Scale(int32_t width, int32_t height) {
             out += 3;
           }
         }
-        emitted = output.get() + rowsOut * outputRow;
-        ++rowsOut;
-        accumulator -= oldHeight;
       }
+    };
+    // A picture of a screen's size (a backdrop) is made on every core.
+    const size_t rows = rowSource.size();
+    constexpr size_t kRowsPerBlock = 64;
+    if (outputBytes >= (size_t(1) << 20) && rows > kRowsPerBlock) {
+      ParallelFor((rows + kRowsPerBlock - 1) / kRowsPerBlock, [&](size_t block) {
+        rowsOf(block * kRowsPerBlock, std::min(rows, (block + 1) * kRowsPerBlock));
+      });
+    } else {
+      rowsOf(0, rows);
     }
   }
 
