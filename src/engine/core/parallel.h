@@ -1,6 +1,6 @@
 #pragma once
 // Work spread over the processor's cores for the heavy steps of a load
-// (pre-rotations, the backdrop's scale, the Omnipalette remap): each index
+// (the pre-rotations, the scale of a screen-sized picture): each index
 // is handed to one thread, so the result is what a plain loop gives as long
 // as the bodies touch nothing in common.
 #include <cstddef>
