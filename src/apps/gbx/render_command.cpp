@@ -256,7 +256,8 @@ int RunRender(const RenderOptions& o) {
     const Viewer* viewer = session.pTheViewer.get();
     meter.Frame(NowMicros());
     if (trace.is_open()) trace << TraceLine(frame, viewer) << "\n";
-    if (frame % o.every == 0) {
+    // The picture is made only for what writes it: a trace alone needs none.
+    if (frame % o.every == 0 && (!o.outDir.empty() || !o.sheet.empty())) {
       RgbPicture picture;
       if (o.preview) {
         picture = ToRgb(w.preview);
