@@ -497,6 +497,18 @@ TEST_F(DesktopTest, FailuresAreReported) {
   EXPECT_NE(ReadFile(noWindow).find("gambolix: there is no X window 0x7fffff"), std::string::npos)
       << ReadFile(noWindow);
 
+  // /c starts the dialog program beside the saver; a saver without it says so.
+  const std::string alone = dir.File("alone");
+  std::filesystem::create_directory(alone);
+  std::filesystem::copy_file(kSaver, alone + "/gambolix");
+  const std::string noDialog = dir.File("nodialog.log");
+  EXPECT_EQ(RunProgram({alone + "/gambolix", "/c", "--no-boxes"}, SaverEnv(), noDialog), 1);
+  EXPECT_NE(ReadFile(noDialog).find("Cannot open the configuration dialog: No such file or "
+                                    "directory (" +
+                                    alone + "/gambolix-configure)"),
+            std::string::npos)
+      << ReadFile(noDialog);
+
   std::map<std::string, std::string> env = SaverEnv();
   env["DISPLAY"] = "";
   env["WAYLAND_DISPLAY"] = "";

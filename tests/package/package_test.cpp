@@ -76,10 +76,11 @@ TEST_F(PackageTest, PackageInstallsIntoAScratchRootAndRunsFromThere) {
   ASSERT_EQ(status, 0);
   const std::string gbx = root + "/usr/bin/gbx";
   const std::string hack = root + "/usr/libexec/xscreensaver/gambolix";
+  const std::string dialog = root + "/usr/libexec/xscreensaver/gambolix-configure";
   const std::string demo = root + "/usr/share/gambolix/movies/demo.apj";
   const std::string xml = root + "/usr/share/xscreensaver/config/gambolix.xml";
   for (const std::string& file :
-       {gbx, hack, demo, xml, root + "/usr/share/man/man6/gambolix.6",
+       {gbx, hack, dialog, demo, xml, root + "/usr/share/man/man6/gambolix.6",
         root + "/usr/share/man/man1/gbx.1", root + "/usr/share/doc/gambolix/copyright"})
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
 
@@ -100,7 +101,7 @@ TEST_F(PackageTest, PackageInstallsIntoAScratchRootAndRunsFromThere) {
   EXPECT_GT(DifferentPixels(first, last), 0) << "the installed demo does not move";
 
   if (!FindProgram("readelf").empty()) {
-    for (const std::string& program : {gbx, hack}) {
+    for (const std::string& program : {gbx, hack, dialog}) {
       const std::string sections = Output({FindProgram("readelf"), "-S", program}, dir, status);
       EXPECT_EQ(status, 0);
       EXPECT_NE(sections.find(".text"), std::string::npos) << program;

@@ -1,8 +1,12 @@
 #include "apps/gambolix/saver_app.h"
 
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +19,6 @@
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/settings.h"
 #include "engine/shell/viewer.h"
-#include "platform/gtk/configure_dialog.h"
 #include "platform/posix/movie_library.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_audio.h"
@@ -27,15 +30,38 @@
 
 namespace {
 
-int RunConfigure() {
+// The dialog program beside the saver's own executable, started with no
+// arguments; its exit status is the saver's (0 once OK stored the settings).
+// A dialog that cannot be started is said so in a box.
+int RunConfigure(bool boxesOnScreen) {
+  char own[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", own, sizeof own - 1);
+  std::string dialog = "gambolix-configure";
+  if (n > 0) {
+    const std::string self(own, size_t(n));
+    dialog = self.substr(0, self.rfind('/') + 1) + dialog;
+  }
+  char* const argv[] = {dialog.data(), nullptr};
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, dialog.c_str(), nullptr, nullptr, argv, environ);
+  int status = 0;
+  if (failed == 0) {
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
   SdlHost host(IniProfile::DefaultPath());
-  return RunConfigureDialog(host, IniProfile::DefaultPath()) == 1 ? 0 : 1;
+  host.boxesOnScreen = boxesOnScreen;
+  host.ShowMessageBox(BoxKind::Error, "Error",
+                      "Cannot open the configuration dialog: " +
+                          std::string(std::strerror(failed)) + " (" + dialog + ")");
+  return 1;
 }
 
 }  // namespace
 
 int RunSaver(const SaverOptions& options, const std::string& saverPath) {
-  if (options.mode == SaverMode::Configure) return RunConfigure();
+  if (options.mode == SaverMode::Configure) return RunConfigure(options.boxesOnScreen);
 
   // The host ends a hack with SIGTERM: SDL must not turn it into a quit
   // event that waits for the next frame; the private files' clean-up removes
