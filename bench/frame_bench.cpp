@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/imaging/omnipalette.h"
@@ -341,6 +342,40 @@ BENCHMARK(BM_FrameTimes)
     ->Args({1, 32, 3840, 2160})
     ->Args({1, 32, 1920, 1080})
     ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// The frame as the saver has it: one Tick every 16.7 ms, the time between
+// spent asleep (caches and clocks are no longer the benchmark's own). The
+// frame's own time, wall and CPU, medians over 300 frames.
+void BM_PacedFrame(benchmark::State& state) {
+  const int32_t bits = int32_t(state.range(1));
+  Show show(Movie(kMovies[state.range(0)]), bits, 1920, 1080);
+  Viewer* started = WarmedUp(state, show, kMovies[state.range(0)]);
+  if (!started) return;
+  std::vector<double> times, cpu;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    started->Tick();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    cpu.push_back(1e3 * double(c1.tv_sec - c0.tv_sec) + 1e-6 * double(c1.tv_nsec - c0.tv_nsec));
+    state.PauseTiming();
+    std::this_thread::sleep_until(t0 + std::chrono::microseconds(16667));
+    state.ResumeTiming();
+  }
+  std::sort(times.begin(), times.end());
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+}
+BENCHMARK(BM_PacedFrame)
+    ->ArgNames({"movie", "bits"})
+    ->Args({0, 32})
+    ->Args({1, 32})
+    ->Iterations(300)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Start-up inside the engine: the window's creation (load, set-up, the first
