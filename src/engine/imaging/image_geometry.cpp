@@ -187,10 +187,10 @@ GBX_SCALAR_LOOPS void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* _
   uint8_t* q = line + begin * kBytes;
   uint64_t* bits = mask.data();
   const int64_t count = end - begin;
-  // All but the last pixel, 64 at a time: each word of the mask is gathered
-  // in a register (kept in memory, every pixel would wait for the one before
-  // it to be stored) by a loop that counts its own bits.
-  const int64_t body = count - 1;
+  // 64 pixels at a time (at 3 bytes, all but the last): each word of the
+  // mask is gathered in a register (kept in memory, every pixel would wait
+  // for the one before it to be stored) by a loop that counts its own bits.
+  const int64_t body = kBytes == 1 ? count : count - 1;
   for (int64_t k = 0; k < body; k += 64) {
     const int64_t chunk = std::min<int64_t>(64, body - k);
     uint64_t gathered = 0;
@@ -210,23 +210,19 @@ GBX_SCALAR_LOOPS void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* _
     }
     bits[k >> 6] = gathered;
   }
-  // The last pixel writes its own bytes only.
-  const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
-  uint64_t opaque;
-  if constexpr (kBytes == 1) {
-    q[0] = p[0];
-    opaque = p[0] != 255;
-  } else {
+  if constexpr (kBytes == 3) {
+    // The last pixel writes its own bytes only.
+    const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
     q[0] = p[0];
     q[1] = p[1];
     q[2] = p[2];
-    opaque = !(p[0] == 255 && p[1] == 255 && p[2] == 255);
+    const uint64_t opaque = !(p[0] == 255 && p[1] == 255 && p[2] == 255);
+    const int64_t last = count - 1;
+    if ((last & 63) == 0)
+      bits[last >> 6] = opaque;
+    else
+      bits[last >> 6] |= opaque << (last & 63);
   }
-  const int64_t last = count - 1;
-  if ((last & 63) == 0)
-    bits[last >> 6] = opaque;
-  else
-    bits[last >> 6] |= opaque << (last & 63);
   RunsOfMask(mask, begin, end, runs);
 }
 
