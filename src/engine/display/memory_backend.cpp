@@ -80,6 +80,7 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
   from.bottom = std::min(from.bottom, picture->Height());
   if (from.Width() <= 0 || from.Height() <= 0) return SurfaceResult::Ok;
   const Rect to{toX, toY, toX + from.Width(), toY + from.Height()};
+  Point runsAt = source.runsAt;
   if (source.bDeferred) {
     // Read inside the deferred picture: straight from it.
     const Image& seen = *source.pDeferred;
@@ -88,19 +89,13 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
         from.bottom <= at.y + seen.Height()) {
       picture = source.pDeferred.get();
       from = Rect{from.left - at.x, from.top - at.y, from.right - at.x, from.bottom - at.y};
-      if (keyed && source.runs) {
-        const Point runsAt{source.runsAt.x - at.x, source.runsAt.y - at.y};
-        dest.pImage->BltKeyedRuns(picture, *source.runs, runsAt, to, Point{from.left, from.top});
-      } else {
-        dest.pImage->Blt(picture, to, Point{from.left, from.top},
-                         keyed ? BlitCode::Keyed : BlitCode::Copy);
-      }
-      return SurfaceResult::Ok;
+      runsAt = Point{runsAt.x - at.x, runsAt.y - at.y};
+    } else {
+      MemorySettle(source);
     }
-    MemorySettle(source);
   }
   if (keyed && source.runs) {
-    dest.pImage->BltKeyedRuns(picture, *source.runs, source.runsAt, to, Point{from.left, from.top});
+    dest.pImage->BltKeyedRuns(picture, *source.runs, runsAt, to, Point{from.left, from.top});
   } else {
     dest.pImage->Blt(picture, to, Point{from.left, from.top},
                      keyed ? BlitCode::Keyed : BlitCode::Copy);
