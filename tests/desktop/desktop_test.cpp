@@ -144,6 +144,16 @@ class DesktopTest : public ::testing::Test {
     return movie;
   }
 
+  // starfield.apj and desktop.apj in the test's folder: the show fixture's
+  // movie over the starfield and over the desktop copy.
+  void WriteBackdropMovies() const {
+    show_fixture::ProjectRecipe starfield;
+    starfield.backdropMode = 0;
+    show_fixture::ProjectRecipe desktopBackdrop;
+    desktopBackdrop.backdropMode = 1;
+    WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
+    WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
+  }
   static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -165,12 +175,7 @@ class DesktopTest : public ::testing::Test {
 // desktop as it was before the saver appeared.
 TEST_F(DesktopTest, FullScreenShowIsTheRenderedFrame) {
   StartServer(640, 480);
-  show_fixture::ProjectRecipe starfield;
-  starfield.backdropMode = 0;
-  show_fixture::ProjectRecipe desktopBackdrop;
-  desktopBackdrop.backdropMode = 1;
-  WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
-  WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
+  WriteBackdropMovies();
   // The desktop the saver will find: the server's own root pattern.
   const RgbPicture before = Screenshot();
   WritePicture(dir.File("desktop.png"), before);
@@ -227,12 +232,7 @@ TEST_F(DesktopTest, OrdinaryWindowPlaysTheShow) {
 // is the default). The screen is the render's frame with the same back-end
 // and depth, over a picture, over the starfield and over the desktop.
 TEST_F(DesktopTest, DeviceBackEndShowsTheRenderedFrame) {
-  show_fixture::ProjectRecipe starfield;
-  starfield.backdropMode = 0;
-  show_fixture::ProjectRecipe desktopBackdrop;
-  desktopBackdrop.backdropMode = 1;
-  WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
-  WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
+  WriteBackdropMovies();
   struct Case {
     int32_t depth;
     std::vector<std::string> options;
