@@ -13,6 +13,12 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 ours=(src/platform/headless src/platform/posix src/platform/sdl src/platform/gtk
   src/apps/gambolix src/apps/gbx)
+# Engine files that hold none of the design's names: the house naming
+# applies to them (and their headers) too, in a pass of its own.
+engine_ours=(src/engine/core/byte_stream.cpp src/engine/core/file_names.cpp
+  src/engine/core/parallel.cpp src/engine/core/size_text.cpp
+  src/engine/imaging/text_label.cpp src/engine/shell/frame_pacer.cpp
+  src/engine/shell/frame_rate_meter.cpp)
 sources=()
 while IFS= read -r -d '' file; do
   # Left out while SdlSaverWindow is being split in another branch; put back
@@ -26,4 +32,8 @@ while IFS= read -r -d '' file; do
 done < <(find src/engine "${ours[@]}" -name '*.cpp' -print0 | sort -z)
 printf '%s\0' "${sources[@]}" |
   xargs -0 -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null
+headers=$(printf '%s\n' "${engine_ours[@]%.cpp}" | paste -sd '|')
+printf '%s\0' "${engine_ours[@]}" |
+  xargs -0 -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet \
+    --checks='-*,readability-identifier-naming' --header-filter="($headers)\.h" 2>/dev/null
 echo "clang-tidy: the engine, the front-ends and the apps are clean"
