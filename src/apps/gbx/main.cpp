@@ -51,8 +51,9 @@ bool KnownSubcommand(CLI::App& app, const std::string& word) {
 
 }  // namespace
 
-// What can escape is CLI11's complaint about our own option table, or memory
-// running out: faults of the program, which the abort reports.
+// The subcommands catch their own errors; what can still escape is CLI11's
+// complaint about our own option table, or memory running out: faults of the
+// program, which the abort reports.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   CLI::App app{"gbx: make, inspect and render Gambolix movies", "gbx"};

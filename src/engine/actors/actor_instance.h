@@ -84,9 +84,9 @@ class ActorInstance {
     AlongSide,     // beyond the side, anywhere along it (whirlpool)
     TopOrCorners,  // beyond a top corner, or on the top or bottom edge (wander)
   };
-  // dX, dY just outside the playfield on a side picked at random (left,
-  // right, top, bottom): beyond it by the base size (as world units) and up
-  // to 99 more.
+  // dX, dY on a side picked at random (left, right, top, bottom), as `entry`
+  // says; beyond a side means by the base size (as world units) and up to 99
+  // more.
   void PlaceBeyondEdge(EdgeEntry entry);
   // dHeading = DirectionWithVariation().
   void ChooseHeading();
