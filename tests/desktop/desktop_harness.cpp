@@ -284,6 +284,33 @@ RgbPicture CaptureScreen(const std::string& display) {
   return picture;
 }
 
+Rendered RenderWithGbx(const RenderRequest& request) {
+  std::vector<std::string> argv = {
+      request.gbx,
+      "render",
+      request.movie,
+      "--size",
+      std::to_string(request.width) + "x" + std::to_string(request.height),
+      "--bits",
+      std::to_string(request.bits),
+      "--frames",
+      std::to_string(request.frame + 1),
+      "--out",
+      request.out};
+  if (request.preview) argv.push_back("--preview");
+  argv.insert(argv.end(), request.extra.begin(), request.extra.end());
+  const std::string log = request.out + ".log";
+  Rendered rendered;
+  if (RunProgram(argv, {}, log) != 0) {
+    rendered.failure = "gbx render failed: " + ReadFile(log);
+    return rendered;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame%05d.png", request.preview ? 0 : request.frame);
+  if (!ReadPng(request.out + name, rendered.picture, rendered.failure)) rendered.picture = {};
+  return rendered;
+}
+
 int64_t DifferentPixels(const RgbPicture& a, const RgbPicture& b) {
   if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return -1;
   int64_t differ = 0;

@@ -87,6 +87,27 @@ class TestWindow {
   unsigned long window_ = 0;
 };
 
+// What `gbx render` is asked for.
+struct RenderRequest {
+  std::string gbx;  // the program
+  std::string movie;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 0;
+  int32_t frame = 0;               // from 0
+  bool preview = false;            // the preview in place of a frame
+  std::vector<std::string> extra;  // more options
+  std::string out;                 // the folder the frames go to; gbx's log goes to out + ".log"
+};
+
+// The picture `gbx render` made for `request`; `failure` says why there is
+// none (gbx's log, or what is wrong with the PNG), empty when there is.
+struct Rendered {
+  RgbPicture picture;
+  std::string failure;
+};
+Rendered RenderWithGbx(const RenderRequest& request);
+
 // The root window of `display` as the X server holds it, each channel
 // widened to 8 bits by repeating its top bits (as the renders widen 5-6-5).
 RgbPicture CaptureScreen(const std::string& display);

@@ -64,28 +64,13 @@ class DesktopTest : public ::testing::Test {
   RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
                     int32_t frame, bool preview = false, const std::string& desktop = "",
                     const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> options = extra;
+    if (!desktop.empty()) options.insert(options.begin(), {"--desktop", desktop});
     const std::string out = dir.File("render" + std::to_string(renders++));
-    std::vector<std::string> argv = {kGbx,
-                                     "render",
-                                     movie,
-                                     "--size",
-                                     std::to_string(width) + "x" + std::to_string(height),
-                                     "--bits",
-                                     std::to_string(bits),
-                                     "--frames",
-                                     std::to_string(frame + 1),
-                                     "--out",
-                                     out};
-    if (preview) argv.push_back("--preview");
-    if (!desktop.empty()) argv.insert(argv.end(), {"--desktop", desktop});
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
-    RgbPicture picture;
-    std::string error;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame%05d.png", preview ? 0 : frame);
-    EXPECT_TRUE(ReadPng(out + name, picture, error)) << error;
-    return picture;
+    const Rendered rendered =
+        RenderWithGbx({kGbx, movie, width, height, bits, frame, preview, options, out});
+    EXPECT_TRUE(rendered.failure.empty()) << rendered.failure;
+    return rendered.picture;
   }
 
   // The root window as the X server holds it.
@@ -159,6 +144,16 @@ class DesktopTest : public ::testing::Test {
     return movie;
   }
 
+  // starfield.apj and desktop.apj in the test's folder: the show fixture's
+  // movie over the starfield and over the desktop copy.
+  void WriteBackdropMovies() const {
+    show_fixture::ProjectRecipe starfield;
+    starfield.backdropMode = 0;
+    show_fixture::ProjectRecipe desktopBackdrop;
+    desktopBackdrop.backdropMode = 1;
+    WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
+    WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
+  }
   static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -180,12 +175,7 @@ class DesktopTest : public ::testing::Test {
 // desktop as it was before the saver appeared.
 TEST_F(DesktopTest, FullScreenShowIsTheRenderedFrame) {
   StartServer(640, 480);
-  show_fixture::ProjectRecipe starfield;
-  starfield.backdropMode = 0;
-  show_fixture::ProjectRecipe desktopBackdrop;
-  desktopBackdrop.backdropMode = 1;
-  WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
-  WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
+  WriteBackdropMovies();
   // The desktop the saver will find: the server's own root pattern.
   const RgbPicture before = Screenshot();
   WritePicture(dir.File("desktop.png"), before);
@@ -242,12 +232,7 @@ TEST_F(DesktopTest, OrdinaryWindowPlaysTheShow) {
 // is the default). The screen is the render's frame with the same back-end
 // and depth, over a picture, over the starfield and over the desktop.
 TEST_F(DesktopTest, DeviceBackEndShowsTheRenderedFrame) {
-  show_fixture::ProjectRecipe starfield;
-  starfield.backdropMode = 0;
-  show_fixture::ProjectRecipe desktopBackdrop;
-  desktopBackdrop.backdropMode = 1;
-  WriteFile(dir.File("starfield.apj"), show_fixture::ProjectBytes(starfield));
-  WriteFile(dir.File("desktop.apj"), show_fixture::ProjectBytes(desktopBackdrop));
+  WriteBackdropMovies();
   struct Case {
     int32_t depth;
     std::vector<std::string> options;

@@ -171,25 +171,10 @@ class WineTest : public ::testing::Test {
   RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
                     int32_t frame, bool preview = false) {
     const std::string out = dir.File("render" + std::to_string(renders++));
-    std::vector<std::string> argv = {kGbx,
-                                     "render",
-                                     movie,
-                                     "--size",
-                                     std::to_string(width) + "x" + std::to_string(height),
-                                     "--bits",
-                                     std::to_string(bits),
-                                     "--frames",
-                                     std::to_string(frame + 1),
-                                     "--out",
-                                     out};
-    if (preview) argv.push_back("--preview");
-    EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
-    RgbPicture picture;
-    std::string error;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame%05d.png", preview ? 0 : frame);
-    EXPECT_TRUE(ReadPng(out + name, picture, error)) << error;
-    return picture;
+    const Rendered rendered =
+        RenderWithGbx({kGbx, movie, width, height, bits, frame, preview, {}, out});
+    EXPECT_TRUE(rendered.failure.empty()) << rendered.failure;
+    return rendered.picture;
   }
 
   RgbPicture Screenshot() {

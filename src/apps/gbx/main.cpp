@@ -51,6 +51,10 @@ bool KnownSubcommand(CLI::App& app, const std::string& word) {
 
 }  // namespace
 
+// The subcommands catch their own errors; what can still escape is CLI11's
+// complaint about our own option table, or memory running out: faults of the
+// program, which the abort reports.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   CLI::App app{"gbx: make, inspect and render Gambolix movies", "gbx"};
   app.require_subcommand(1);

@@ -188,6 +188,34 @@ void ActorInstance::PlaceAtRandom() {
   pMotion->dY = double(RandMod(rc.Height() + 2 * b) - b + rc.top);
 }
 
+void ActorInstance::PlaceBeyondEdge(EdgeEntry entry) {
+  const Rect& rc = pShow->mapping.rcFrom;
+  Motion& mo = *pMotion;
+  const int32_t w = rc.Width();
+  const int32_t h = rc.Height();
+  const bool alongSide = entry == EdgeEntry::AlongSide;
+  // Summed in 64 bits, so that an absurd size cannot overflow.
+  switch (RandMod(4)) {
+    case 0:
+      mo.dX = double(int64_t(rc.left) - TruncToInt(dBaseWidth) - RandMod(100));
+      mo.dY = alongSide ? RandMod(h) + rc.top : rc.top;
+      break;
+    case 1:
+      mo.dX = double(int64_t(RandMod(100)) + TruncToInt(dBaseWidth) + rc.right);
+      mo.dY = alongSide ? RandMod(h) + rc.top : rc.top;
+      break;
+    case 2:
+      mo.dX = RandMod(w) + rc.left;
+      mo.dY = alongSide ? double(int64_t(rc.top) - TruncToInt(dBaseHeight) - RandMod(100)) : rc.top;
+      break;
+    default:
+      mo.dX = RandMod(w) + rc.left;
+      mo.dY = alongSide ? double(int64_t(RandMod(100)) + TruncToInt(dBaseHeight) + rc.bottom)
+                        : rc.bottom;
+      break;
+  }
+}
+
 int32_t ActorInstance::DirectionWithVariation() {
   const ShowContext& v = *pShow;
   const int64_t variation = v.show.nDirectionVariation;

@@ -79,6 +79,15 @@ class ActorInstance {
   void ChooseSize();
   // Anywhere in the playfield widened by the sprite size.
   void PlaceAtRandom();
+  // Where PlaceBeyondEdge puts the sprite on the side it picks at random.
+  enum class EdgeEntry {
+    AlongSide,     // beyond the side, anywhere along it (whirlpool)
+    TopOrCorners,  // beyond a top corner, or on the top or bottom edge (wander)
+  };
+  // dX, dY on a side picked at random (left, right, top, bottom), as `entry`
+  // says; beyond a side means by the base size (as world units) and up to 99
+  // more.
+  void PlaceBeyondEdge(EdgeEntry entry);
   // dHeading = DirectionWithVariation().
   void ChooseHeading();
   // dRotation = a whole angle 0..359.

@@ -123,26 +123,7 @@ void WanderMotion::Launch() {
   Motion& mo = *pMotion;
   const int32_t w = rc.Width();
   const int32_t h = rc.Height();
-  // Beyond a top corner, or on the top or bottom edge (summed in 64 bits, so
-  // that an absurd size cannot overflow).
-  switch (RandMod(4)) {
-    case 0:
-      mo.dX = double(int64_t(rc.left) - TruncToInt(dBaseWidth) - RandMod(100));
-      mo.dY = rc.top;
-      break;
-    case 1:
-      mo.dX = double(int64_t(RandMod(100)) + TruncToInt(dBaseWidth) + rc.right);
-      mo.dY = rc.top;
-      break;
-    case 2:
-      mo.dX = RandMod(w) + rc.left;
-      mo.dY = rc.top;
-      break;
-    default:
-      mo.dX = RandMod(w) + rc.left;
-      mo.dY = rc.bottom;
-      break;
-  }
+  PlaceBeyondEdge(EdgeEntry::TopOrCorners);
   const int32_t tx = RandMod(w) + rc.left;
   const int32_t ty = RandMod(h) + rc.top;
   mo.dHeading =

@@ -58,28 +58,7 @@ void WhirlpoolMotion::Reposition() {
   const ShowContext& v = *pShow;
   const Rect& rc = v.mapping.rcFrom;
   Motion& mo = *pMotion;
-  const int32_t w = rc.Width();
-  const int32_t h = rc.Height();
-  // Just beyond one side; the base size counts as world units here (summed
-  // in 64 bits, so that an absurd size cannot overflow).
-  switch (RandMod(4)) {
-    case 0:
-      mo.dX = double(int64_t(rc.left) - TruncToInt(dBaseWidth) - RandMod(100));
-      mo.dY = RandMod(h) + rc.top;
-      break;
-    case 1:
-      mo.dX = double(int64_t(RandMod(100)) + TruncToInt(dBaseWidth) + rc.right);
-      mo.dY = RandMod(h) + rc.top;
-      break;
-    case 2:
-      mo.dX = RandMod(w) + rc.left;
-      mo.dY = double(int64_t(rc.top) - TruncToInt(dBaseHeight) - RandMod(100));
-      break;
-    default:
-      mo.dX = RandMod(w) + rc.left;
-      mo.dY = double(int64_t(RandMod(100)) + TruncToInt(dBaseHeight) + rc.bottom);
-      break;
-  }
+  PlaceBeyondEdge(EdgeEntry::AlongSide);
   Point aim = FieldCentre(rc);
   const int32_t turn = v.show.nTurnRate;
   if (turn / 2 != 0) {

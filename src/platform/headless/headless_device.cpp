@@ -30,7 +30,7 @@ SurfaceResult HeadlessDevice::SetCooperativeLevel(bool exclusive) {
 SurfaceResult HeadlessDevice::RestoreDisplayMode() { return restoreModeResult; }
 
 void HeadlessDevice::Close() {
-  surfaces.clear();
+  surfaces_.clear();
   primary = 0;
   open = false;
 }
@@ -50,8 +50,8 @@ SurfaceResult HeadlessDevice::CreateSurface(int32_t width, int32_t height, bool 
   // Rows padded to 32 bits, as display memory is.
   s.pitch = (width * (format.bitCount / 8) + 3) / 4 * 4;
   s.bits.assign(size_t(s.pitch) * size_t(height), 0);
-  surface = nextHandle++;
-  surfaces[surface] = std::move(s);
+  surface = nextHandle_++;
+  surfaces_[surface] = std::move(s);
   if (isPrimary) primary = surface;
   return SurfaceResult::Ok;
 }
@@ -156,7 +156,7 @@ SurfaceResult HeadlessDevice::Restore(DeviceSurfaceHandle surface) {
 }
 
 void HeadlessDevice::Release(DeviceSurfaceHandle surface) {
-  surfaces.erase(surface);
+  surfaces_.erase(surface);
   if (surface == primary) primary = 0;
 }
 
@@ -175,17 +175,17 @@ void HeadlessDevice::Lose(DeviceSurfaceHandle surface) {
 }
 
 void HeadlessDevice::LoseAll() {
-  for (auto& [handle, s] : surfaces) s.lost = true;
+  for (auto& [handle, s] : surfaces_) s.lost = true;
 }
 
 const HeadlessDevice::Surface* HeadlessDevice::Find(DeviceSurfaceHandle surface) const {
-  auto it = surfaces.find(surface);
-  return it == surfaces.end() ? nullptr : &it->second;
+  auto it = surfaces_.find(surface);
+  return it == surfaces_.end() ? nullptr : &it->second;
 }
 
 HeadlessDevice::Surface* HeadlessDevice::Find(DeviceSurfaceHandle surface) {
-  auto it = surfaces.find(surface);
-  return it == surfaces.end() ? nullptr : &it->second;
+  auto it = surfaces_.find(surface);
+  return it == surfaces_.end() ? nullptr : &it->second;
 }
 
 uint32_t HeadlessDevice::Read(const Surface& s, int32_t x, int32_t y) const {

@@ -37,7 +37,7 @@ class HeadlessDevice : public DeviceSurfaces {
   uint32_t ScreenPixel(int32_t x, int32_t y) const { return Pixel(primary, x, y); }
   // The raw device value of pixel (x, y).
   uint32_t RawPixel(DeviceSurfaceHandle surface, int32_t x, int32_t y) const;
-  bool Exists(DeviceSurfaceHandle surface) const { return surfaces.count(surface) != 0; }
+  bool Exists(DeviceSurfaceHandle surface) const { return surfaces_.count(surface) != 0; }
   // Takes a surface's memory away, as a mode switch by another program does.
   void Lose(DeviceSurfaceHandle surface);
   void LoseAll();
@@ -83,6 +83,6 @@ class HeadlessDevice : public DeviceSurfaces {
   uint32_t Read(const Surface& s, int32_t x, int32_t y) const;
   void Write(Surface& s, int32_t x, int32_t y, uint32_t value);
 
-  std::map<DeviceSurfaceHandle, Surface> surfaces;
-  DeviceSurfaceHandle nextHandle = 1;
+  std::map<DeviceSurfaceHandle, Surface> surfaces_;
+  DeviceSurfaceHandle nextHandle_ = 1;
 };

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <utility>
 
-HeadlessWindow::HeadlessWindow(std::vector<std::string> arguments_, int32_t width_, int32_t height_)
-    : arguments(std::move(arguments_)), width(width_), height(height_) {
+HeadlessWindow::HeadlessWindow(std::vector<std::string> windowArguments, int32_t windowWidth,
+                               int32_t windowHeight)
+    : arguments(std::move(windowArguments)), width(windowWidth), height(windowHeight) {
   if (width > 0 && height > 0) {
     preview.Create(24, width, height);
     preview.Fill(255, 255, 255);

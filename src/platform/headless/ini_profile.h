@@ -14,7 +14,7 @@ class IniProfile {
   // "$HOME/.config/gambolix/gambolix.ini"; empty when neither is known.
   static std::string DefaultPath();
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
   // The value of `key` in `section` (both compared without regard to letter
   // case, surrounding blanks trimmed); nullopt when the file, the section or

@@ -28,6 +28,8 @@ void PushNotice(int code, uint32_t play) {
   SDL_zero(event);
   event.type = theMusicEvent;
   event.user.code = code;
+  // The play's number rides in the pointer; it is never followed.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   event.user.data1 = reinterpret_cast<void*>(uintptr_t(play));
   SDL_PushEvent(&event);
 }
@@ -179,6 +181,7 @@ bool SdlAudio::PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
   const std::optional<uint32_t> end = toMs ? toMs : lengthMs_;
   if (end && *end > from) {
     stopTimer_ =
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the play's number, as above
         SDL_AddTimer(*end - from, ReachedTo, reinterpret_cast<void*>(uintptr_t(thePlay.load())));
   }
   playing_ = true;

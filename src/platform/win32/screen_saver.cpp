@@ -30,7 +30,7 @@ bool RegisterSaverClass(HINSTANCE instance, bool ownDc) {
   // another program's window takes a fresh one for every drawing (Wine shows
   // nothing drawn through a kept one there).
   wc.style = (ownDc ? CS_OWNDC : 0) | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ScreenSaverProc;
+  wc.lpfnWndProc = Win32ScreenSaverWndProc;
   wc.hInstance = instance;
   wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(GBX_ICON_ID));
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -131,7 +131,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
 
 }  // namespace
 
-LRESULT CALLBACK ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Win32ScreenSaverWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* window =
         static_cast<Win32SaverWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
@@ -139,7 +139,7 @@ LRESULT CALLBACK ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     if (window) window->Attach(hwnd);
   }
   Win32SaverWindow* window = WindowOf(hwnd);
-  if (!window || !window->session) return DefScreenSaverProc(hwnd, message, wParam, lParam);
+  if (!window || !window->session) return Win32DefaultSaverProc(hwnd, message, wParam, lParam);
   SaverSession& session = *window->session;
   switch (message) {
     case WM_CREATE:
@@ -177,10 +177,10 @@ LRESULT CALLBACK ScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       break;
     }
   }
-  return DefScreenSaverProc(hwnd, message, wParam, lParam);
+  return Win32DefaultSaverProc(hwnd, message, wParam, lParam);
 }
 
-LRESULT WINAPI DefScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WINAPI Win32DefaultSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const Win32SaverWindow* window = WindowOf(hwnd);
   const bool ownsScreen = window && !window->Preview() && !window->ChildShow();
   switch (message) {
