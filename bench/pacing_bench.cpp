@@ -28,13 +28,13 @@ void Pacing(benchmark::State& state, std::vector<std::string> args) {
     return;
   }
   {
-    std::unique_ptr<SdlSaverWindow> window =
-        SdlSaverWindow::CreateOrdinary({"gambolix", "/s"}, 64, 48, error);
+    SdlWindowResult made = SdlSaverWindow::CreateOrdinary({"gambolix", "/s"}, 64, 48);
+    std::unique_ptr<SdlSaverWindow>& window = made.window;
     if (!window) {
-      state.SkipWithError(error.c_str());
+      state.SkipWithError(made.error.c_str());
     } else {
-      window->SetFrameDelay(options.delayMicros);
-      window->ShowFrameRate(options.showFps);
+      window->Scheduler().SetFrameDelay(options.delayMicros);
+      window->Scheduler().ShowFrameRate(options.showFps);
       window->PaceIdlePass();  // the schedule starts here
       const auto start = std::chrono::steady_clock::now();
       int64_t frames = 0;

@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A 24-bit display; nobody touches the headless host's keyboard or mouse.
     ProjectLoad load{fuzz.services,
                      &files,
+                     &fuzz.host,
                      process,
                      show,
                      project,

@@ -56,10 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   viewer.screen.rcScreen = Rect{0, 0, kScreenWidth, kScreenHeight};
   viewer.process.nSurfaceBits = palettised ? 8 : 24;
   std::snprintf(viewer.project.szProjectPath, sizeof viewer.project.szProjectPath, "fuzz.apj");
-  ProjectLoad load{viewer.services,      nullptr,
-                   viewer.process,       viewer.show,
-                   viewer.project,       viewer.screen.nDisplayBits,
-                   [] { return false; }, PictureBudget{kFuzzLoadBudget}};
+  ProjectLoad load{viewer.services,
+                   nullptr,
+                   nullptr,
+                   viewer.process,
+                   viewer.show,
+                   viewer.project,
+                   viewer.screen.nDisplayBits,
+                   [] { return false; },
+                   PictureBudget{kFuzzLoadBudget}};
   MemoryStream stream(data, size);
   if (!ReadProjectStream(load, stream) || fuzz.services.ExitPending()) return 0;
 

@@ -219,9 +219,9 @@ inline void ExpectShowHolds(const LoadedShow& loaded, const Manifest& m, bool em
 
 // Loads `path` into a fresh Viewer the way the saver does before its show
 // (full screen, or the preview window) and checks it against the manifest.
-inline void LoadAndCompare(Services& services, const std::string& path, const Manifest& m,
-                           bool embedded, bool package, bool previewMode) {
-  const LoadedShow loaded = LoadShow(services, path, previewMode);
+inline void LoadAndCompare(Host& host, Services& services, const std::string& path,
+                           const Manifest& m, bool embedded, bool package, bool previewMode) {
+  const LoadedShow loaded = LoadShow(host, services, path, previewMode);
   ASSERT_TRUE(loaded.loaded) << path;
   EXPECT_EQ(loaded.bFromPackage, package ? 1 : 0);
   ExpectShowHolds(loaded, m, embedded, previewMode);

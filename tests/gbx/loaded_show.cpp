@@ -54,9 +54,9 @@ std::vector<LoadedFrame> CopyCatalogue(const ProjectContent& project) {
 
 }  // namespace
 
-LoadedShow LoadShow(Services& services, const std::string& path, bool previewMode) {
+LoadedShow LoadShow(Host& host, Services& services, const std::string& path, bool previewMode) {
   PosixFiles files;
-  Platform platform{.host = services.host(), .files = &files};
+  Platform platform{.host = host, .files = &files};
   Viewer viewer(platform, services);
   std::strncpy(viewer.project.szProjectPath, path.c_str(), sizeof viewer.project.szProjectPath - 1);
   viewer.screen.nScreenWidth = 640;

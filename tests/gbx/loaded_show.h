@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class Host;
 class Services;
 
 namespace gbxtest {
@@ -56,7 +57,8 @@ struct LoadedShow {
 
 // Loads `path` into a fresh Viewer on a 640 x 480 screen of 32 bits, full
 // screen or for the preview window, with the POSIX file system (a package is
-// unpacked beside itself) and `services` for the boxes and the exit request.
-LoadedShow LoadShow(Services& services, const std::string& path, bool previewMode);
+// unpacked beside itself), `host` and `services` (built on it) for the boxes
+// and the exit request.
+LoadedShow LoadShow(Host& host, Services& services, const std::string& path, bool previewMode);
 
 }  // namespace gbxtest

@@ -226,13 +226,13 @@ TEST_P(RoundTripTest, PackLoadInspectPack) {
     CurrentDirectory here(out.parent_path());
     const bool embedded = c.mode == Mode::kEmbedded || c.mode == Mode::kPackageEmbedded;
     const bool package = options.package;
-    LoadAndCompare(services, out.string(), manifest, embedded, package, false);
+    LoadAndCompare(host, services, out.string(), manifest, embedded, package, false);
     std::vector<std::string> boxes;
     for (const RecordedBox& box : host.boxes) boxes.push_back(box.text);
     EXPECT_EQ(boxes, c.infoBoxes);
     EXPECT_FALSE(services.ExitPending());
     host.boxes.clear();
-    if (!package) LoadAndCompare(services, out.string(), manifest, embedded, false, true);
+    if (!package) LoadAndCompare(host, services, out.string(), manifest, embedded, false, true);
   }
 
   // Inspect, extract, pack again.
@@ -288,15 +288,16 @@ TEST_F(DemoTest, LoadsWhatItsManifestSays) {
   EXPECT_TRUE(colouredKey);
   for (const SoundSlot& slot : manifest.sounds) EXPECT_FALSE(slot.file.empty()) << slot.name;
 
-  LoadAndCompare(services, (demo / "demo.apj").string(), manifest, true, false, false);
-  LoadAndCompare(services, (demo / "demo.apj").string(), manifest, true, false, true);
+  LoadAndCompare(host, services, (demo / "demo.apj").string(), manifest, true, false, false);
+  LoadAndCompare(host, services, (demo / "demo.apj").string(), manifest, true, false, true);
   const fs::path scratch = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / "demo-package";
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   fs::copy_file(demo / "demo-package.apj", scratch / "demo-package.apj");
   {
     CurrentDirectory here(scratch);
-    LoadAndCompare(services, (scratch / "demo-package.apj").string(), manifest, true, true, false);
+    LoadAndCompare(host, services, (scratch / "demo-package.apj").string(), manifest, true, true,
+                   false);
   }
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_FALSE(services.ExitPending());

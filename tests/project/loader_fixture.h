@@ -48,6 +48,7 @@ class LoaderTest : public ::testing::Test {
   ProjectLoad LoadOf(Viewer& v) {
     return ProjectLoad{.services = v.services,
                        .files = v.platform.files,
+                       .host = &v.platform.host,
                        .process = v.process,
                        .show = v.show,
                        .project = v.project,

@@ -119,47 +119,49 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   // The framework's command line begins with the saver's own path; a movie
   // the user named is played as named (the session carries it).
   std::vector<std::string> arguments = {saverPath, options.modeArgument};
-  std::string error;
-  std::unique_ptr<SdlSaverWindow> window;
+  SdlWindowResult made;
   switch (options.mode) {
     case SaverMode::FullScreen:
-      window = SdlSaverWindow::CreateFullScreen(arguments, error);
+      made = SdlSaverWindow::CreateFullScreen(arguments);
       break;
     case SaverMode::Preview:
       arguments.push_back(std::to_string(options.windowId));
-      window = SdlSaverWindow::CreateForeign(arguments, options.windowId, error);
+      made = SdlSaverWindow::CreateForeign(arguments, options.windowId);
       break;
     case SaverMode::Foreign: {
       const unsigned long id = options.windowId ? options.windowId : RootWindowId();
       if (id == 0) {
-        error = "no X display for the root window";
+        made.error = "no X display for the root window";
       } else {
-        window = SdlSaverWindow::CreateForeign(arguments, id, error);
+        made = SdlSaverWindow::CreateForeign(arguments, id);
       }
       break;
     }
     case SaverMode::Window:
-      window = SdlSaverWindow::CreateOrdinary(arguments, options.width, options.height, error);
+      made = SdlSaverWindow::CreateOrdinary(arguments, options.width, options.height);
       break;
     default:
       break;
   }
+  std::unique_ptr<SdlSaverWindow> window = std::move(made.window);
   if (!window) {
-    std::fprintf(stderr, "gambolix: %s\n", error.c_str());
+    std::fprintf(stderr, "gambolix: %s\n", made.error.c_str());
     SDL_Quit();
     return 1;
   }
 
   // The depth is the window surface's: 16 on an X server of depth 16, 32 on
   // one of depth 24, whose pixels are XRGB words.
-  const bool palettised = options.bits == 8 || window->Bits() == 8;
+  SdlWindowSurface& surface = window->Surface();
+  const bool palettised = options.bits == 8 || surface.Bits() == 8;
   host.screen =
-      ScreenInfo{window->Width(), window->Height(), palettised ? 8 : window->Bits(), palettised};
+      ScreenInfo{surface.Width(), surface.Height(), palettised ? 8 : surface.Bits(), palettised};
   host.WatchKeys();
   window->SetSaverBitmap(LoadSaverBitmap());
-  window->SetFrameDelay(options.delayMicros);
-  window->ShowFrameRate(options.showFps);
-  window->HoldAfterFrames(options.holdAfterFrames);
+  SdlFrameScheduler& scheduler = window->Scheduler();
+  scheduler.SetFrameDelay(options.delayMicros);
+  scheduler.ShowFrameRate(options.showFps);
+  scheduler.HoldAfterFrames(options.holdAfterFrames);
   window->SetPreview(preview);
   // Only a saver that owns the screen closes on movement and lost focus; a
   // foreign window's input belongs to its owner, and an ordinary window is
@@ -177,12 +179,12 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   // one picture and needs none.
   std::unique_ptr<SdlDevice> device;
   if (!preview && options.backEnd != BackEndChoice::Memory)
-    device = std::make_unique<SdlDevice>(*window);
+    device = std::make_unique<SdlDevice>(surface);
 
   PosixFiles files;
   Platform platform{host};
   platform.window = window.get();
-  platform.presenter = window.get();
+  platform.presenter = &surface;
   platform.device = device.get();
   platform.audio = audio.get();
   platform.files = &files;
@@ -190,7 +192,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
 
   SaverSession session(platform);
   session.projectPath = movie;
-  window->onIdlePass = [&](int64_t passes) {
+  scheduler.onIdlePass = [&](int64_t passes) {
     // After the first frame the display has taken its back-end.
     // The show has set up its backdrop: the desktop is asked for no more.
     if (passes == 1) {
@@ -209,7 +211,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());
 
   window->onOtherEvent = nullptr;
-  window->onIdlePass = nullptr;
+  scheduler.onIdlePass = nullptr;
   audio.reset();
   device.reset();
   window.reset();

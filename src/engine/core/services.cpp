@@ -4,12 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/platform/host.h"
-
 namespace {
 
-int ShowBox(Host& host, int condition, BoxKind kind, const char* title, const char* message,
-            const char* detail) {
+int ShowBox(MessageSink& messages, int condition, BoxKind kind, const char* title,
+            const char* message, const char* detail) {
   if (!condition) return condition;
   std::string text = message ? message : "";
   if (detail) {
@@ -18,18 +16,18 @@ int ShowBox(Host& host, int condition, BoxKind kind, const char* title, const ch
     text += ")";
   }
   text += "\n";
-  host.ShowMessageBox(kind, title, text);
+  messages.ShowMessageBox(kind, title, text);
   return condition;
 }
 
 }  // namespace
 
 int Services::ErrorBox(int condition, const char* message, const char* detail) const {
-  return ShowBox(host_, condition, BoxKind::Error, "Error", message, detail);
+  return ShowBox(messages_, condition, BoxKind::Error, "Error", message, detail);
 }
 
 int Services::InfoBox(int condition, const char* message, const char* detail) const {
-  return ShowBox(host_, condition, BoxKind::Information, "Information", message, detail);
+  return ShowBox(messages_, condition, BoxKind::Information, "Information", message, detail);
 }
 
 void Services::ExitWithCode(ExitCode code, ExitNote note) {
@@ -41,8 +39,8 @@ void Services::ExitWithCode(ExitCode code, ExitNote note) {
   if (code != ExitCode::Normal) failed_ = true;
   if (code == ExitCode::Normal || note == ExitNote::Shown || !reported_.insert(code).second) return;
   const char* meaning = ExitCodeMeaning(code);
-  host_.ReportLine("exit code " + std::to_string(ToInt(code)) + ": " +
-                   (meaning ? meaning : "no such code"));
+  messages_.ReportLine("exit code " + std::to_string(ToInt(code)) + ": " +
+                       (meaning ? meaning : "no such code"));
 }
 
 void Services::ClearExitRequest() {

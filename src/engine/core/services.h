@@ -1,6 +1,7 @@
 #pragma once
 // The services every layer reports through: the error and information boxes
-// (shown by the host), the exit request and the debug trace. The saver keeps
+// (shown by the host, through its MessageSink part), the exit request and the
+// debug trace. The saver keeps
 // one for its whole run and hands it to the engine by reference; a tool that
 // only reads files makes its own.
 #include <cstdint>
@@ -8,8 +9,7 @@
 #include <set>
 
 #include "engine/core/exit_codes.h"
-
-class Host;
+#include "engine/core/message_sink.h"
 
 // Whether the user has been told why the show is to end.
 enum class ExitNote {
@@ -19,11 +19,9 @@ enum class ExitNote {
 
 class Services {
  public:
-  explicit Services(Host& host) : host_(host) {}
+  explicit Services(MessageSink& messages) : messages_(messages) {}
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
-
-  Host& host() const { return host_; }
 
   // When `condition` holds, shows a modal box titled "Error" (stop icon) whose
   // text is "message (detail)\n", or "message\n" without a detail. Returns the
@@ -59,7 +57,7 @@ class Services {
   std::function<void(const char* text)> traceSink;
 
  private:
-  Host& host_;
+  MessageSink& messages_;
   ExitCode exitCode_ = ExitCode::Normal;
   bool exitPending_ = false;
   bool failed_ = false;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-enum class BoxKind { Error, Information };
+#include "engine/core/message_sink.h"
 
 struct ScreenInfo {
   int32_t width = 0;
@@ -21,16 +21,10 @@ struct CursorPos {
   bool operator==(const CursorPos&) const = default;
 };
 
-class Host {
+// The boxes and the report line are the MessageSink's (the part of the host
+// the Services use).
+class Host : public MessageSink {
  public:
-  virtual ~Host() = default;
-
-  // A modal box; returns when the user has dismissed it.
-  virtual void ShowMessageBox(BoxKind kind, const std::string& title, const std::string& text) = 0;
-  // One line for whoever runs the program (standard error on a desktop): why
-  // the show ends where no box says it. Dropped by default.
-  virtual void ReportLine(const std::string& line) { (void)line; }
-
   virtual ScreenInfo Screen() = 0;
 
   // State of the key that a keyboard scan code (0..255) stands for: 0 when it

@@ -229,7 +229,6 @@ bool RefuseLargePackage(Services& services, const ZipDirectory& list, const char
 bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package) {
   ProjectContent& content = load.project;
   Services& services = load.services;
-  Host& host = services.host();
   content.bFromPackage = 1;
   // A file too short to hold the size leaves it 0: the archive cannot be read
   // either, and loading ends on the generic path.
@@ -240,7 +239,8 @@ bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package
   const std::string path = content.szProjectPath;
   // Nothing is unpacked without the platform's file system, nor from a
   // package that is no archive: loading ends on the generic path.
-  if (!load.files) return false;
+  if (!load.files || !load.host) return false;
+  Host& host = *load.host;
   std::unique_ptr<ZipDirectory> list = ReadZipDirectory(path);
   if (!list) {
     services.ErrorBox(1, "Cannot open the screensaver file: it is no readable ZIP package",

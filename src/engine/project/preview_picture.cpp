@@ -61,7 +61,7 @@ std::unique_ptr<Image> LoadPreviewPicture(const std::string& path, Services& ser
   ShowParameters show;
   ProjectContent project;
   std::snprintf(project.szProjectPath, sizeof project.szProjectPath, "%s", path.c_str());
-  ProjectLoad load{services, nullptr, process, show, project, 24, {}};
+  ProjectLoad load{services, nullptr, nullptr, process, show, project, 24, {}};
   if (!ReadProjectStream(load, *stream)) return nullptr;
   return std::move(project.pPreviewPicture);
 }

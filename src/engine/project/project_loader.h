@@ -10,6 +10,7 @@
 
 class ByteStream;
 class FileSystem;
+class Host;
 class Services;
 struct ProcessState;
 struct ProjectContent;
@@ -32,6 +33,9 @@ struct ProjectLoad {
   Services& services;
   // Where a package is unpacked; null: packages cannot be played.
   FileSystem* files;
+  // Asked for the free space before a package is unpacked (and shows the box
+  // when there is too little): packages need it beside `files`.
+  Host* host;
   // The preview flag (read) and the rotated copies' flag (set).
   ProcessState& process;
   ShowParameters& show;

@@ -127,9 +127,10 @@ bool Viewer::Load(const char* projectPath) {
 }
 
 bool Viewer::LoadProject() {
-  ProjectLoad load{services, platform.files, process, show, project, screen.nDisplayBits, [this] {
-                     return InputSinceSnapshot();
-                   }};
+  ProjectLoad load{
+      services, platform.files, &platform.host,      process,
+      show,     project,        screen.nDisplayBits, [this] {
+                     return InputSinceSnapshot(); }};
   const bool loaded = ::LoadProject(load);
   if (loaded && !process.bPreviewMode) {
     screen.rcLoadScreen = Rect{0, 0, screen.nScreenWidth, screen.nScreenHeight};

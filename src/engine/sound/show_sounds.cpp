@@ -69,7 +69,7 @@ bool ShowSounds::WriteSoundFile(ProjectContent& project, SoundFile file, int ent
     written_[file] = true;
     int64_t room = size;
     // A full disk takes only what fits; asking first lets a host tell.
-    if (std::optional<uint64_t> free = services_.host().FreeSpace(directory_))
+    if (std::optional<uint64_t> free = platform_.host.FreeSpace(directory_))
       if (*free < uint64_t(room)) room = int64_t(*free);
     written = WriteBytes(*platform_.files, paths_[file], project.apSoundData[entry].get(), room);
   }
@@ -83,7 +83,7 @@ bool ShowSounds::WriteSoundFile(ProjectContent& project, SoundFile file, int ent
                     : "Insufficent disk space for Gambolix screensaver to re-save a .wav "
                       "soundtrack; please free at least %ldk\n",
                 long((size - written) / 1000));
-  services_.host().ShowMessageBox(BoxKind::Information, "Information", text);
+  platform_.host.ShowMessageBox(BoxKind::Information, "Information", text);
   // The program is to end here: ask for it and leave nothing behind.
   services_.ExitWithCode(ExitCode::Normal);
   services_.MarkFailed();

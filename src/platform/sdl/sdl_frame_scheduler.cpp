@@ -1,0 +1,74 @@
+#include "platform/sdl/sdl_frame_scheduler.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/sdl/sdl_window_surface.h"
+
+namespace {
+
+// How long a preview sleeps between looks at the events.
+constexpr Uint32 kPreviewSleepMs = 10;
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+IdlePassEnd SdlFrameScheduler::PaceIdlePass() {
+  if (showFps_ && !surface_.ScreenHeld() && !preview_) DrawFrameRate();
+  surface_.Flush();
+  ++idlePasses_;
+  if (onIdlePass) onIdlePass(idlePasses_);
+  if (holdAfter_ > 0 && idlePasses_ >= holdAfter_) {
+    if (!holdAnnounced_) {
+      // Messages still come (a focus change, the music's end) and each is
+      // followed by a frame; the picture on the screen stays as it is.
+      if (!preview_) surface_.Freeze();
+      surface_.SyncWithDisplay();
+      std::fprintf(stderr, "gambolix: holding frame %lld\n", static_cast<long long>(holdAfter_));
+      std::fflush(stderr);
+      holdAnnounced_ = true;
+    }
+    return IdlePassEnd::WaitForMessage;
+  }
+  if (preview_) {
+    // Nothing moves in the preview: sleep a little between looks at its
+    // window. (SDL's own waiting wakes itself by sending an event to the
+    // window, which fails once a foreign window has gone.)
+    SDL_Delay(kPreviewSleepMs);
+    return IdlePassEnd::Paced;
+  }
+  const int64_t wait = pacer_.WaitBeforeFrame(NowMicros());
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+  return IdlePassEnd::Paced;
+}
+
+// The label is a step of its own after the frame, so that the show's drawing
+// and presenting stay as they are.
+void SdlFrameScheduler::DrawFrameRate() {
+  SDL_Surface* screen = surface_.ScreenSurface();
+  if (!screen) return;
+  meter_.Frame(NowMicros());
+  const std::string text = FrameRateText(meter_.Rate());
+  if (text != labelText_ || label_.pixels.empty()) {
+    labelText_ = text;
+    label_ = RenderTextLabel(text, FrameRateLabelScale(surface_.Height()));
+  }
+  SDL_Surface* from =
+      SDL_CreateRGBSurfaceWithFormatFrom(label_.pixels.data(), label_.width, label_.height, 32,
+                                         label_.width * 4, SDL_PIXELFORMAT_RGB888);
+  if (!from) return;
+  const Rect at =
+      FrameRateLabelRect(surface_.Width(), surface_.Height(), label_.width, label_.height);
+  SDL_Rect target{at.left, at.top, at.Width(), at.Height()};
+  if (SDL_BlitSurface(from, nullptr, screen, &target) == 0)
+    surface_.AddDirty(target.x, target.y, target.w, target.h);
+  SDL_FreeSurface(from);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// When the SDL saver window's frames are drawn: the idle passes of the timing
+// loop paced to the asked frame period, the preview's and the held picture's
+// slow looks at the events, the hold after a number of frames, and the --fps
+// label drawn over each frame after the show has drawn it.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/imaging/text_label.h"
+#include "engine/shell/frame_pacer.h"
+#include "engine/shell/frame_rate_meter.h"
+
+class SdlWindowSurface;
+
+// What an idle pass leaves to the window.
+enum class IdlePassEnd {
+  Paced,           // the next frame may be drawn
+  WaitForMessage,  // the picture is held: no frame before the next message
+};
+
+class SdlFrameScheduler {
+ public:
+  // Frames of `surface`, which outlives the scheduler.
+  explicit SdlFrameScheduler(SdlWindowSurface& surface) : surface_(surface) {}
+  SdlFrameScheduler(const SdlFrameScheduler&) = delete;
+  SdlFrameScheduler& operator=(const SdlFrameScheduler&) = delete;
+
+  // One idle pass: the label over the frame, the frame sent to the display,
+  // the pass counted (onIdlePass), then the wait before the next frame. A
+  // held picture waits for the window's next message, which the window does.
+  [[nodiscard]] IdlePassEnd PaceIdlePass();
+
+  // At least `micros` microseconds from one frame to the next; 0 for no
+  // limit.
+  void SetFrameDelay(int64_t micros) { pacer_.SetPeriodMicros(micros); }
+  // The measured frames a second in the bottom-left corner.
+  void ShowFrameRate(bool on) { showFps_ = on; }
+  // After `frames` frames (> 0) the show holds its picture: frames are drawn
+  // only when a message arrives, and none of them reaches the screen any more.
+  // "gambolix: holding frame N" on standard error says so.
+  void HoldAfterFrames(int64_t frames) { holdAfter_ = frames; }
+  // The preview draws once and then only looks at its window's messages,
+  // every few milliseconds.
+  void SetPreview(bool preview) { preview_ = preview; }
+  // Called on every idle pass with the number of passes so far: after pass
+  // N the screen shows frame N - 1, and the next frame drawn is frame N.
+  std::function<void(int64_t)> onIdlePass;
+
+ private:
+  // Counts the frame and draws the frame-rate label onto the window surface;
+  // its rectangle travels with the frame's.
+  void DrawFrameRate();
+
+  SdlWindowSurface& surface_;
+  FramePacer pacer_;
+  bool showFps_ = false;
+  FrameRateMeter meter_;
+  std::string labelText_;
+  TextLabel label_;
+  int64_t idlePasses_ = 0;
+  int64_t holdAfter_ = 0;
+  bool holdAnnounced_ = false;
+  bool preview_ = false;
+};
