@@ -21,9 +21,6 @@ engine_ours=(src/engine/core/byte_stream.cpp src/engine/core/file_names.cpp
   src/engine/shell/frame_rate_meter.cpp)
 sources=()
 while IFS= read -r -d '' file; do
-  # Left out while SdlSaverWindow is being split in another branch; put back
-  # (with sdl_window.h in src/platform/sdl/.clang-tidy) once that is merged.
-  case "$file" in src/platform/sdl/sdl_window.cpp) continue ;; esac
   if ! grep -q "\"file\": \"\\(.*/\\)\\?$file\"" "$build/compile_commands.json"; then
     echo "tidy: $file is not in this build; left out" >&2
     continue
