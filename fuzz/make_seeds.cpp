@@ -1,8 +1,8 @@
 // Writes the seed corpus of the fuzz targets: small project, actor, package
 // and BMP files built with the tests' fixture writer, manifests, PNG
 // pictures, settings files and MIDI files, one folder per target (bmp, actor,
-// project_loader, package, manifest, png, ini_profile, midi_length) under the
-// directory given.
+// project_loader, package, preview, manifest, png, inspect, ini_profile,
+// midi_length) under the directory given.
 #include <png.h>
 #include <sys/stat.h>
 
@@ -295,6 +295,20 @@ int main(int argc, char** argv) {
                                {"sub/theme.mid", Bytes(16, 'm')}},
                               8192);
   ok &= WriteHostilePackages(packages, fixture::ProjectBytes(files), fixture::ActorBytes(actor));
+  // gbx inspect reads all three kinds of file.
+  const std::string inspect = root + "/inspect";
+  ok &= WriteSeed(inspect, "embedded.apj", fixture::ProjectBytes(embedded));
+  ok &= WriteSeed(inspect, "files.apj", fixture::ProjectBytes(files));
+  ok &= WriteSeed(inspect, "fish.act", fixture::ActorBytes(actor));
+  ok &= fixture::WritePackage(
+      inspect + "/package.apj",
+      {{"GBXxxx.apj", fixture::ProjectBytes(files)}, {"fish.act", fixture::ActorBytes(actor)}},
+      8192);
+  // The dialog's preview reader takes projects and packages.
+  const std::string preview = root + "/preview";
+  ok &= WriteSeed(preview, "embedded.apj", fixture::ProjectBytes(embedded));
+  ok &= fixture::WritePackage(preview + "/package.apj",
+                              {{"GBXxxx.apj", fixture::ProjectBytes(embedded)}}, 4096);
   ok &= WriteManifests(root + "/manifest");
   ok &= WritePngs(root + "/png");
   ok &= WriteProfiles(root + "/ini_profile");
