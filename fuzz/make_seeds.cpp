@@ -1,6 +1,9 @@
 // Writes the seed corpus of the fuzz targets: small project, actor, package
-// and BMP files built with the tests' fixture writer, one folder per target
-// (bmp, actor, project_loader, package) under the directory given.
+// and BMP files built with the tests' fixture writer, manifests, PNG
+// pictures, settings files and MIDI files, one folder per target (bmp, actor,
+// project_loader, package, preview, manifest, png, inspect, ini_profile,
+// midi_length) under the directory given.
+#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -103,6 +106,127 @@ bool WriteHostilePackages(const std::string& folder, const Bytes& project, const
   return ok;
 }
 
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A manifest of every kind of value, one of the tutorial's shape and an
+// actor file's.
+bool WriteManifests(const std::string& folder) {
+  bool ok = WriteSeed(folder, "full.json", Text(R"({
+  "version": 1, "embedded": true, "xorMode": false, "loopBackgroundTrack": 1,
+  "sounds": { "backgroundTrack": "tune.mid", "effect1": "boing.wav", "effect2": null,
+              "effect3": { "name": "pop.wav", "file": "sfx/pop.wav", "emptyWord": 0 } },
+  "backdrop": { "name": "b.bmp", "file": "b.bmp", "word1": 0, "word2": 0, "present": true },
+  "preview": "preview.png",
+  "show": { "showType": 4, "actorCount": 12, "sizePercent": 100, "speed": 4,
+            "backdropMode": 3, "backdropColour": "#1E3C78", "faceTravel": true,
+            "turnRate": -3, "speedVariation": -20, "actorBias": 7 },
+  "actors": [
+    { "name": "fish", "keyColour": "#FF00FF", "tolerance": 40, "comment": "x",
+      "frames": ["fish1.bmp", "fish2.png", { "name": "tail", "file": "fish3.bmp" }] },
+    { "name": { "hex": "c3e9" }, "keyColour": { "red": 1, "green": 2, "blue": 3 },
+      "fileName": "crab.act", "rotateInWidth": 1, "frameExtra": 2, "version": 1,
+      "frames": ["crab.bmp"] }
+  ]
+})"));
+  ok &= WriteSeed(folder, "files.json", Text(R"({
+  "embedded": false, "sounds": { "present": false },
+  "show": { "showType": 7, "actorCount": 2, "backdropColour": 1193046 },
+  "actors": [ { "name": "eel" }, { "name": "ray", "fileName": "RAY.ACT" } ]
+})"));
+  ok &= WriteSeed(folder, "actor.json", Text(R"({
+  "actor": { "name": "kite", "keyColour": "#00FF00", "frames": ["kite.png"] }
+})"));
+  return ok;
+}
+
+// An RGBA PNG of `width` x `height` whose left half is transparent.
+Bytes Png(png_uint_32 width, png_uint_32 height, png_uint_32 format) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = format;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  const size_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const size_t x = i / channels % width;
+    pixels[i] = (format & PNG_FORMAT_FLAG_ALPHA) && i % channels == channels - 1
+                    ? uint8_t(x < width / 2 ? 0 : 255)
+                    : uint8_t(i * 37);
+  }
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+  Bytes png(size);
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr))
+    return {};
+  png.resize(size);
+  return png;
+}
+
+// The first byte picks the frame form (odd: transparency takes a key colour).
+bool WritePngs(const std::string& folder) {
+  bool ok = true;
+  int n = 0;
+  for (const png_uint_32 format :
+       {png_uint_32(PNG_FORMAT_RGBA), png_uint_32(PNG_FORMAT_RGB), png_uint_32(PNG_FORMAT_GRAY)}) {
+    for (const uint8_t form : {uint8_t(0), uint8_t(1)}) {
+      Bytes seed = {form};
+      const Bytes png = Png(6, 4, format);
+      ok &= !png.empty();
+      seed.insert(seed.end(), png.begin(), png.end());
+      ok &= WriteSeed(folder, "picture" + std::to_string(n++) + ".bin", seed);
+    }
+  }
+  return ok;
+}
+
+// Settings files as the dialog writes them and as people edit them.
+bool WriteProfiles(const std::string& folder) {
+  bool ok = WriteSeed(folder, "dialog.ini", Text("[EnableSound]\nSoundsOn=1\n\n[Movie]\nPath=\n"));
+  ok &= WriteSeed(folder, "edited.ini",
+                  Text("; mine\r\n[movie]\r\n  path = /old/sea.apj \r\n# x\r\n\r\n"
+                       "[EnableSound]\r\nSoundsOn=0"));
+  ok &= WriteSeed(folder, "other.ini", Text("[Other]\nPath=x\n[Movie\nPath=y\n"));
+  return ok;
+}
+
+// A MIDI file of `format` holding the tracks given, each a list of events.
+Bytes Midi(uint16_t format, uint16_t division, const std::vector<Bytes>& tracks) {
+  Bytes file = {'M',
+                'T',
+                'h',
+                'd',
+                0,
+                0,
+                0,
+                6,
+                0,
+                uint8_t(format),
+                0,
+                uint8_t(tracks.size()),
+                uint8_t(division >> 8),
+                uint8_t(division)};
+  for (const Bytes& events : tracks) {
+    const uint32_t n = uint32_t(events.size());
+    for (const uint8_t b : {uint8_t('M'), uint8_t('T'), uint8_t('r'), uint8_t('k'),
+                            uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)})
+      file.push_back(b);
+    file.insert(file.end(), events.begin(), events.end());
+  }
+  return file;
+}
+
+bool WriteMidis(const std::string& folder) {
+  const Bytes notes = {0x00, 0x90, 60, 100,  0x83, 0x60, 0x80, 60,   0,    0x00, 64,  0,
+                       0x00, 0xC0, 5,  0x00, 0xF0, 0x01, 0xF7, 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes tempo = {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x83, 0x60, 0xFF,
+                       0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+  bool ok = WriteSeed(folder, "format0.mid", Midi(0, 480, {notes}));
+  ok &= WriteSeed(folder, "format1.mid", Midi(1, 96, {tempo, notes, notes}));
+  ok &= WriteSeed(folder, "smpte.mid", Midi(0, 0xE728, {notes}));
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +295,24 @@ int main(int argc, char** argv) {
                                {"sub/theme.mid", Bytes(16, 'm')}},
                               8192);
   ok &= WriteHostilePackages(packages, fixture::ProjectBytes(files), fixture::ActorBytes(actor));
+  // gbx inspect reads all three kinds of file.
+  const std::string inspect = root + "/inspect";
+  ok &= WriteSeed(inspect, "embedded.apj", fixture::ProjectBytes(embedded));
+  ok &= WriteSeed(inspect, "files.apj", fixture::ProjectBytes(files));
+  ok &= WriteSeed(inspect, "fish.act", fixture::ActorBytes(actor));
+  ok &= fixture::WritePackage(
+      inspect + "/package.apj",
+      {{"GBXxxx.apj", fixture::ProjectBytes(files)}, {"fish.act", fixture::ActorBytes(actor)}},
+      8192);
+  // The dialog's preview reader takes projects and packages.
+  const std::string preview = root + "/preview";
+  ok &= WriteSeed(preview, "embedded.apj", fixture::ProjectBytes(embedded));
+  ok &= fixture::WritePackage(preview + "/package.apj",
+                              {{"GBXxxx.apj", fixture::ProjectBytes(embedded)}}, 4096);
+  ok &= WriteManifests(root + "/manifest");
+  ok &= WritePngs(root + "/png");
+  ok &= WriteProfiles(root + "/ini_profile");
+  ok &= WriteMidis(root + "/midi_length");
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write the corpus under %s\n", root.c_str());
     return 1;

@@ -1,6 +1,6 @@
-// A first movie as a new user makes one: the README's tutorial run as
-// written, `gbx new`'s starter, and what `gbx pack` says about shows that
-// leave the screen empty.
+// A first movie as a new user makes one: the tutorial of docs/making-movies.md
+// run as written, `gbx new`'s starter, and what `gbx pack` says about shows
+// that leave the screen empty.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -75,17 +75,17 @@ std::pair<int64_t, int64_t> OrangeAndBlue(const std::string& dir,
   return {orange, blue};
 }
 
-TEST(FirstMovieTest, ReadmeTutorialRunAsWrittenShowsItsActors) {
+TEST(FirstMovieTest, TutorialRunAsWrittenShowsItsActors) {
   if (!HaveTool("convert -version", "ImageMagick") || !HaveTool("sox --version", "SoX"))
     GTEST_SKIP() << "the tutorial uses ImageMagick's convert and SoX: not installed";
-  const std::string readme = ReadAll(GBX_SOURCE_DIR "/README.md");
-  const size_t marker = readme.find("<!-- The test suite runs this block as written");
-  ASSERT_NE(marker, std::string::npos) << "the tutorial's block is gone from the README";
-  const size_t start = readme.find("```sh\n", marker);
+  const std::string page = ReadAll(GBX_SOURCE_DIR "/docs/making-movies.md");
+  const size_t marker = page.find("<!-- The test suite runs this block as written");
+  ASSERT_NE(marker, std::string::npos) << "the tutorial's block is gone from making-movies.md";
+  const size_t start = page.find("```sh\n", marker);
   ASSERT_NE(start, std::string::npos);
-  const size_t end = readme.find("\n```\n", start + 6);
+  const size_t end = page.find("\n```\n", start + 6);
   ASSERT_NE(end, std::string::npos);
-  const std::string block = readme.substr(start + 6, end - start - 6);
+  const std::string block = page.substr(start + 6, end - start - 6);
   TempDir dir;
   std::string out;
   ASSERT_EQ(Shell(block, dir.path, out), 0) << out;

@@ -1,7 +1,7 @@
 #pragma once
 // The manifest: a JSON description of a project (or of one actor file) that
 // sets every field of the file format. `gbx pack` reads it; `gbx inspect`
-// writes it. See README.md, "Making a movie: the manifest".
+// writes it. See docs/making-movies.md, "The manifest in full".
 #include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>

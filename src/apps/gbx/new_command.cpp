@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The same manifest as the README's first movie.
+// The same manifest as the first movie of docs/making-movies.md.
 constexpr const char* kManifest = R"({
   "sounds": { "effect2": "pop.wav" },
   "backdrop": "backdrop.png",

@@ -5,7 +5,7 @@
 
 namespace {
 
-// The names of the show types, as the README's table gives them.
+// The names of the show types, as the table of docs/making-movies.md gives them.
 const char* const kShowTypeNames[] = {"bounce", "fall",  "whirlpool", "flock",
                                       "wander", "burst", "stamp",     "random"};
 

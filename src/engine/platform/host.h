@@ -32,7 +32,8 @@ class Host : public MessageSink {
   virtual int16_t KeyState(int scanCode) = 0;
   virtual CursorPos Cursor() = 0;
 
-  // The one profile value (section, key); nullopt when it is not stored.
+  // A profile value (section, key): the settings of shell/settings.cpp;
+  // nullopt when it is not stored.
   virtual std::optional<std::string> ReadProfileString(const std::string& section,
                                                        const std::string& key) = 0;
   virtual bool WriteProfileString(const std::string& section, const std::string& key,
