@@ -58,7 +58,9 @@ SdlWindowResult SdlSaverWindow::CreateForeign(std::vector<std::string> arguments
     std::snprintf(text, sizeof text, "there is no X window 0x%lx", xid);
     return {nullptr, text};
   }
-  SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(xid)));
+  // SDL takes the X window's identifier in its pointer argument.
+  SDL_Window* window = SDL_CreateWindowFrom(
+      reinterpret_cast<const void*>(uintptr_t(xid)));  // NOLINT(performance-no-int-to-ptr)
   if (!window) return {nullptr, SdlFailure("cannot draw into window " + std::to_string(xid))};
   SdlWindowResult made = Finish(std::move(arguments), window, xid);
   if (made.window) ListenToForeignWindow(window, xid);

@@ -138,8 +138,8 @@ __attribute__((target("ssse3"))) int32_t XrgbFours(const uint8_t* p, uint8_t* to
 }
 
 bool CanShuffleBytes() {
-  static const bool can = __builtin_cpu_supports("ssse3");
-  return can;
+  static const bool kCan = __builtin_cpu_supports("ssse3");
+  return kCan;
 }
 #endif
 
