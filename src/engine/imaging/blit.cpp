@@ -39,10 +39,11 @@ BlitWindow WindowOf(const Image& dest, const Image* source, const Rect& rect, Po
   BlitWindow w;
   if (!source || !Drawable(dest) || !Drawable(*source) || source->BitCount() != dest.BitCount())
     return w;
-  w.left = std::max(rect.left, 0);
-  w.top = std::max(rect.top, 0);
-  const int64_t columns = int64_t(std::min(rect.right, dest.Width())) - w.left;
-  const int64_t rows = int64_t(std::min(rect.bottom, dest.Height())) - w.top;
+  const Rect clip = rect.Intersected(SizeRect(dest.Width(), dest.Height()));
+  w.left = clip.left;
+  w.top = clip.top;
+  const int64_t columns = int64_t(clip.right) - w.left;
+  const int64_t rows = int64_t(clip.bottom) - w.top;
   if (columns <= 0 || rows <= 0) return w;
   w.sx = origin.x;
   w.sy = origin.y;

@@ -50,9 +50,10 @@ void SamplePixel(const Image& picture, int32_t x, int32_t y, uint8_t out[3]) {
 void HeadlessWindow::DrawPicture(const Image& picture, int32_t x, int32_t y) {
   ++nPictureDraws;
   if (preview.Empty() || !Drawable(picture)) return;
-  const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int32_t x1 = std::min(x + picture.Width(), width);
-  const int32_t y1 = std::min(y + picture.Height(), height);
+  const Rect on = SizeRect(picture.Width(), picture.Height())
+                      .Translated(x, y)
+                      .Intersected(SizeRect(width, height));
+  const int32_t x0 = on.left, y0 = on.top, x1 = on.right, y1 = on.bottom;
   for (int32_t py = y0; py < y1; ++py) {
     for (int32_t px = x0; px < x1; ++px) {
       SamplePixel(picture, px - x, py - y, preview.PixelAt(px, py));
@@ -67,8 +68,8 @@ void HeadlessWindow::DrawSaverBitmap(const Rect& rect) {
   // quadrants with a dark frame, stretched over the rectangle as the real one
   // would be.
   constexpr int32_t kW = 152, kH = 112;
-  const int32_t x0 = std::max(rect.left, 0), y0 = std::max(rect.top, 0);
-  const int32_t x1 = std::min(rect.right, width), y1 = std::min(rect.bottom, height);
+  const Rect on = rect.Intersected(SizeRect(width, height));
+  const int32_t x0 = on.left, y0 = on.top, x1 = on.right, y1 = on.bottom;
   const Image* bitmap = saverBitmap && Drawable(*saverBitmap) ? saverBitmap : nullptr;
   if (bitmap) {
     // Nearest-pixel stretch, as a plain stretched copy does.

@@ -334,11 +334,10 @@ void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x
   }
   // The columns and rows that lie inside both the picture and the screen.
   const int32_t dx = x - source.left, dy = y - source.top;
-  const int32_t c0 = std::max({source.left, 0, -dx});
-  const int32_t c1 = std::min({source.right, picture.Width(), width_ - dx});
-  const int32_t r0 = std::max({source.top, 0, -dy});
-  const int32_t r1 = std::min({source.bottom, picture.Height(), height_ - dy});
-  if (c0 >= c1 || r0 >= r1) return;
+  const Rect inside = source.Intersected(SizeRect(picture.Width(), picture.Height()))
+                          .Intersected(SizeRect(width_, height_).Translated(-dx, -dy));
+  if (inside.IsEmpty()) return;
+  const int32_t c0 = inside.left, c1 = inside.right, r0 = inside.top, r1 = inside.bottom;
 
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
   const int bytes = surface_->format->BytesPerPixel;
