@@ -131,7 +131,6 @@ bool Image::Recreate(int32_t bitCount, int32_t width, int32_t height) {
     }
     pixels = std::move(storage);
   }
-  name.reset();
   opaqueRuns.reset();
   SetBlankFields(bitCount, width, height);
   return true;
@@ -162,11 +161,7 @@ void Image::SetBlankFields(int32_t bitCount, int32_t width, int32_t height) {
 
   nPixelBytes = size_t(imageBytes);
   PointColours();
-  next = nullptr;
-  first = this;
-  frameIndex = frameCount = 0;
-  keyBlue = keyGreen = keyRed = keyTolerance = 0;
-  reserved = rotateInWidth = frameExtra = 0;
+  ClearSpriteFields(this);
 }
 
 // Copies into the empty `dest`: name, links and key values, both headers, the
@@ -175,18 +170,7 @@ void Image::SetBlankFields(int32_t bitCount, int32_t width, int32_t height) {
 // dest).
 int Image::CopyTo(Image* dest, bool copyPixels) const {
   if (!dest) return 0;
-  dest->name = name;
-  dest->next = next;
-  dest->keyBlue = keyBlue;
-  dest->keyGreen = keyGreen;
-  dest->keyRed = keyRed;
-  dest->keyTolerance = keyTolerance;
-  dest->first = first;
-  dest->frameIndex = frameIndex;
-  dest->frameCount = frameCount;
-  dest->reserved = reserved;
-  dest->rotateInWidth = rotateInWidth;
-  dest->frameExtra = frameExtra;
+  dest->CopySpriteFields(*this);
 
   if (fileHeader) dest->fileHeader = std::make_unique<BitmapFileHeader>(*fileHeader);
   if (info) {
@@ -286,6 +270,26 @@ std::unique_ptr<Image> Image::Copy() const {
   CopyTo(copy.get(), true);
   copy->next = nullptr;
   return copy;
+}
+
+void FrameInfo::CopySpriteFields(const FrameInfo& from) {
+  name = from.name;
+  next = from.next;
+  first = from.first;
+  frameIndex = from.frameIndex;
+  frameCount = from.frameCount;
+  keyBlue = from.keyBlue;
+  keyGreen = from.keyGreen;
+  keyRed = from.keyRed;
+  keyTolerance = from.keyTolerance;
+  reserved = from.reserved;
+  rotateInWidth = from.rotateInWidth;
+  frameExtra = from.frameExtra;
+}
+
+void FrameInfo::ClearSpriteFields(Image* self) {
+  CopySpriteFields(FrameInfo{});
+  first = self;
 }
 
 Image* FrameList::Append(std::unique_ptr<Image> frame) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/rect.h"
+#include "engine/imaging/frame_info.h"
 
 class ByteStream;
 class Services;
@@ -140,26 +141,7 @@ struct BitmapInfo {
   std::vector<uint8_t> colourTable;
 };
 
-// The opaque pixels of a picture as runs of columns, row by row (stored
-// rows, bottom row first): what a keyed blit copies, found once when the
-// picture is made rather than on every blit.
-struct OpaqueRuns {
-  struct Run {
-    int32_t begin;  // first opaque column
-    int32_t end;    // one past the last
-  };
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> rowStart;  // height + 1 offsets into runs
-  std::vector<Run> runs;
-  // The box of the opaque pixels, top-down (empty when there are none): a
-  // device that reads every pixel it is given is given only this.
-  Rect box;
-  // Sets `box` from the runs, once they are all noted.
-  void FindBox();
-};
-
-class Image {
+class Image : public FrameInfo {
  public:
   Image() = default;
   ~Image() { Release(); }
@@ -279,8 +261,8 @@ class Image {
   void Fill(int red, int green, int blue);
   void OpaqueExtent(Rect& extent) const;
 
-  // --- Fields, in the order the format gives them ---
-  std::optional<std::string> name;
+  // --- Fields, in the order the format gives them (the frame's own are
+  // FrameInfo's) ---
   std::unique_ptr<BitmapFileHeader> fileHeader;
   std::unique_ptr<BitmapInfo> info;
   // View of the colour table inside `info` (null for 24 bits or no info).
@@ -289,22 +271,6 @@ class Image {
   // which must not outlive the source's use of it.
   std::shared_ptr<uint8_t[]> pixels;
   size_t nPixelBytes = 0;
-  std::array<std::unique_ptr<Image>, 16> rotations;
-  Image* next = nullptr;   // next frame of the sequence; a FrameList owns it
-  Image* first = nullptr;  // first frame of the sequence
-  int32_t frameIndex = 0;
-  int32_t frameCount = 0;
-  int32_t keyBlue = 0;
-  int32_t keyGreen = 0;
-  int32_t keyRed = 0;
-  int32_t keyTolerance = 0;
-  int32_t reserved = 0;
-  int32_t rotateInWidth = 0;
-  int32_t frameExtra = 0;
-  // The opaque runs of the pixels as the draw list made them; whoever
-  // changes the pixels afterwards drops them (the operations of this class
-  // do).
-  std::shared_ptr<const OpaqueRuns> opaqueRuns;
 
   // Makes `colours` point at the table inside `info` again.
   void PointColours();

@@ -60,44 +60,6 @@ int64_t IntegerSqrt(int64_t n) {
   return r;
 }
 
-// What a picture rebuilt in place carries across: its name, its place in the
-// sequence, its key and its flags.
-struct KeptFields {
-  std::optional<std::string> name;
-  Image* next;
-  Image* first;
-  int32_t frameIndex, frameCount;
-  int32_t keyBlue, keyGreen, keyRed, keyTolerance;
-  int32_t rotateInWidth, frameExtra;
-
-  explicit KeptFields(Image& image)
-      : name(std::move(image.name)),
-        next(image.next),
-        first(image.first),
-        frameIndex(image.frameIndex),
-        frameCount(image.frameCount),
-        keyBlue(image.keyBlue),
-        keyGreen(image.keyGreen),
-        keyRed(image.keyRed),
-        keyTolerance(image.keyTolerance),
-        rotateInWidth(image.rotateInWidth),
-        frameExtra(image.frameExtra) {}
-
-  void PutBack(Image& image) {
-    image.name = std::move(name);
-    image.next = next;
-    image.first = first;
-    image.frameIndex = frameIndex;
-    image.frameCount = frameCount;
-    image.keyBlue = keyBlue;
-    image.keyGreen = keyGreen;
-    image.keyRed = keyRed;
-    image.keyTolerance = keyTolerance;
-    image.rotateInWidth = rotateInWidth;
-    image.frameExtra = frameExtra;
-  }
-};
-
 // Floor and ceiling of n / d for d != 0.
 int64_t FloorDiv(int64_t n, int64_t d) {
   const int64_t q = n / d;
@@ -254,17 +216,8 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
   std::shared_ptr<const OpaqueRuns> earlier = std::move(picture.opaqueRuns);
   if (!picture.Recreate(bitCount, side, side)) return false;
   Image* out = &picture;
-  out->name = fields.name;
-  out->next = fields.next;
-  out->first = fields.first;
-  out->frameIndex = fields.frameIndex;
-  out->frameCount = fields.frameCount;
-  out->keyBlue = fields.keyBlue;
-  out->keyGreen = fields.keyGreen;
-  out->keyRed = fields.keyRed;
-  out->keyTolerance = fields.keyTolerance;
-  out->rotateInWidth = fields.rotateInWidth;
-  out->frameExtra = fields.frameExtra;
+  out->CopySpriteFields(fields);
+  out->reserved = 0;  // as Rotate leaves it
   std::memset(out->pixels.get(), 255, out->nPixelBytes);
   if (bitCount == 8) std::memcpy(out->colours, OmnipaletteTable(), kOmnipaletteBytes);
 
@@ -518,15 +471,16 @@ bool Image::Rotate(int32_t degrees) {
     }
   }
 
-  KeptFields kept(*this);
-  Release();
+  // The sprite fields stay (but the hot spot); what belonged to the old
+  // pixels goes.
   fileHeader = std::move(turned.fileHeader);
   info = std::move(turned.info);
   pixels = std::move(turned.pixels);
   nPixelBytes = turned.nPixelBytes;
   PointColours();
+  opaqueRuns.reset();
+  for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
   reserved = 0;
-  kept.PutBack(*this);
   if (bitCount == 8) {
     std::memcpy(colours, OmnipaletteTable(), kOmnipaletteBytes);
   }
