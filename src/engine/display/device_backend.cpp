@@ -248,9 +248,9 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
   if (picture.BitCount() == 8) {
     const Packer pack(dc.format);
     uint32_t table[256] = {};
-    if (picture.colours) {
+    if (picture.pixels.Colours()) {
       for (int i = 0; i < 256; ++i) {
-        const uint8_t* e = picture.colours + 4 * i;
+        const uint8_t* e = picture.pixels.Colours() + 4 * i;
         table[i] = pack(e[2], e[1], e[0]);
       }
     }

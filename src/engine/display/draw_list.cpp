@@ -65,14 +65,14 @@ std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32
   int32_t turn = angle % 360;
   if (turn < 0) turn += 360;
   const PictureKey key{
-      &frame,      frame.pixels.get(), PictureKey::Kind::Turned, width, height, turn,
-      mirror != 0, flip != 0};
+      &frame,   frame.pixels.Data(), PictureKey::Kind::Turned, width, height, turn, mirror != 0,
+      flip != 0};
   if (!remake)
     if (std::shared_ptr<Image> kept = turnedPictures.Find(key)) return kept;
   // Made in the storage of a picture the cache let go where it can.
   const int64_t side = frame.rotateInWidth ? width : Image::Diagonal(width, height);
-  const int64_t bytes =
-      Image::PictureBytes(frame.BitCount(), std::max<int64_t>(side, 0), std::max<int64_t>(side, 0));
+  const int64_t bytes = PixelBuffer::PictureBytes(frame.BitCount(), std::max<int64_t>(side, 0),
+                                                  std::max<int64_t>(side, 0));
   std::shared_ptr<Image> shown = turnedPictures.TakeSpare(size_t(std::max<int64_t>(bytes, 0)));
   if (!shown || !Image::ScaledTurnInto(*shown, frame, width, height, mirror != 0, flip != 0, angle))
     shown = Image::ScaledTurnedCopy(frame, width, height, mirror != 0, flip != 0, angle);
@@ -89,7 +89,7 @@ std::shared_ptr<Image> Display::SlotPicture(Image& frame, int32_t k, int32_t wid
     services.ExitWithCode(ExitCode::RefreshNoRotation);
     return nullptr;
   }
-  const PictureKey key{slot, slot->pixels.get(), PictureKey::Kind::Slot, width, height, k};
+  const PictureKey key{slot, slot->pixels.Data(), PictureKey::Kind::Slot, width, height, k};
   if (!remake)
     if (std::shared_ptr<Image> kept = pictures.Find(key)) return kept;
   std::shared_ptr<Image> shown = CopyOf(*slot);

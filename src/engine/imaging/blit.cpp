@@ -14,8 +14,8 @@ constexpr uint8_t kTransparentIndex = 255;
 // Whether the picture holds every byte its headers promise, at 8 or 24 bits.
 bool Drawable(const Image& image) {
   const int32_t bits = image.BitCount();
-  return image.pixels && (bits == 8 || bits == 24) && image.Width() > 0 && image.Height() > 0 &&
-         size_t(image.ImageBytes()) <= image.nPixelBytes;
+  return image.pixels.HasStorage() && (bits == 8 || bits == 24) && image.Width() > 0 &&
+         image.Height() > 0 && size_t(image.ImageBytes()) <= image.pixels.Bytes();
 }
 
 // Whether the pixel at `p` is the transparent one: index 255, or white.
@@ -77,7 +77,7 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode co
   // Capture compares the whole source with how it was before.
   std::vector<uint8_t> before;
   if (code == BlitCode::Capture) {
-    before.assign(source->pixels.get(), source->pixels.get() + source->ImageBytes());
+    before.assign(source->pixels.Data(), source->pixels.Data() + source->ImageBytes());
   }
   const int64_t firstRow = c0 < c1 ? r0 : r1;
 
@@ -126,7 +126,7 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode co
     // becomes transparent.
     const size_t rowBytes = size_t(source->RowBytes());
     for (int32_t row = 0; row < source->Height(); ++row) {
-      uint8_t* p = source->pixels.get() + size_t(row) * rowBytes;
+      uint8_t* p = source->pixels.Data() + size_t(row) * rowBytes;
       const uint8_t* was = before.data() + size_t(row) * rowBytes;
       for (int32_t x = 0; x < source->Width(); ++x, p += bpp, was += bpp) {
         if (std::memcmp(p, was, size_t(bpp)) == 0) MakeTransparent(p, bpp);
@@ -177,7 +177,7 @@ std::shared_ptr<const OpaqueRuns> Image::FindOpaqueRuns() const {
   found->rowStart.reserve(size_t(height) + 1);
   for (int32_t row = 0; row < height; ++row) {
     found->rowStart.push_back(uint32_t(found->runs.size()));
-    const uint8_t* p = pixels.get() + size_t(row) * rowBytes;
+    const uint8_t* p = pixels.Data() + size_t(row) * rowBytes;
     int32_t x = 0;
     while (x < width) {
       while (x < width && Transparent(p + size_t(x) * size_t(bpp), bpp)) ++x;
@@ -221,7 +221,7 @@ void Image::Fill(int red, int green, int blue) {
   }
   const size_t rowBytes = size_t(RowBytes());
   // The first row pixel by pixel, every other row a copy of it.
-  uint8_t* first = pixels.get();
+  uint8_t* first = pixels.Data();
   uint8_t* p = first;
   for (int32_t x = 0; x < Width(); ++x, p += bpp) std::memcpy(p, pixel, size_t(bpp));
   std::memset(p, 0, rowBytes - size_t(Width()) * size_t(bpp));
@@ -241,7 +241,7 @@ void Image::OpaqueExtent(Rect& extent) const {
   const int bpp = BitCount() / 8;
   const size_t rowBytes = size_t(RowBytes());
   auto clear = [&](int32_t column, int32_t storedRow) {
-    return Transparent(pixels.get() + size_t(storedRow) * rowBytes + size_t(column) * size_t(bpp),
+    return Transparent(pixels.Data() + size_t(storedRow) * rowBytes + size_t(column) * size_t(bpp),
                        bpp);
   };
 

@@ -26,22 +26,24 @@ namespace {
 // True when the picture's pixels and colour table hold what its header says,
 // so that every pixel and every index can be read.
 bool Drawable(const Image& picture) {
-  if (picture.Empty() || !picture.pixels || picture.Width() <= 0 || picture.Height() <= 0) {
+  if (picture.Empty() || !picture.pixels.HasStorage() || picture.Width() <= 0 ||
+      picture.Height() <= 0) {
     return false;
   }
   const int32_t bits = picture.BitCount();
   if (bits != 24 && bits != 8) return false;
-  if (size_t(picture.RowBytes()) * size_t(picture.Height()) > picture.nPixelBytes) return false;
-  return bits == 24 || (picture.colours && picture.info->colourTable.size() >= 1024);
+  if (size_t(picture.RowBytes()) * size_t(picture.Height()) > picture.pixels.Bytes()) return false;
+  return bits == 24 || (picture.pixels.Colours() && picture.pixels.ColourTable().size() >= 1024);
 }
 
 // Blue, green, red of top-down pixel (x, y) of a drawable picture.
 void SamplePixel(const Image& picture, int32_t x, int32_t y, uint8_t out[3]) {
-  const uint8_t* row = picture.pixels.get() + size_t(picture.Height() - 1 - y) * picture.RowBytes();
+  const uint8_t* row =
+      picture.pixels.Data() + size_t(picture.Height() - 1 - y) * picture.RowBytes();
   if (picture.BitCount() == 24) {
     std::memcpy(out, row + size_t(x) * 3, 3);
   } else {
-    std::memcpy(out, picture.colours + size_t(row[x]) * 4, 3);
+    std::memcpy(out, picture.pixels.Colours() + size_t(row[x]) * 4, 3);
   }
 }
 

@@ -314,7 +314,7 @@ void XrgbRow(const uint8_t* p, uint8_t* to, int32_t count, uint32_t alpha) {
 }  // namespace
 
 void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (!surface_ || frozen_ || picture.Empty() || !picture.pixels) return;
+  if (!surface_ || frozen_ || picture.Empty() || !picture.pixels.HasStorage()) return;
   const int32_t bits = picture.BitCount();
   if (bits != 24 && bits != 8) return;
   // 8-bit pictures through the realised palette, else their own table.
@@ -322,10 +322,10 @@ void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x
   if (bits == 8) {
     if (paletteRealised_) {
       std::memcpy(table, palette_, sizeof table);
-    } else if (picture.colours && picture.ColourCount() > 0) {
-      const int32_t count = std::min<int32_t>(picture.ColourCount(), 256);
+    } else if (picture.pixels.Colours() && picture.pixels.ColourCount() > 0) {
+      const int32_t count = std::min<int32_t>(picture.pixels.ColourCount(), 256);
       for (int32_t i = 0; i < 256; ++i) {
-        const uint8_t* entry = picture.colours + size_t(i < count ? i : 0) * 4;
+        const uint8_t* entry = picture.pixels.Colours() + size_t(i < count ? i : 0) * 4;
         table[i] = MapColour(entry[2], entry[1], entry[0]);
       }
     } else {
@@ -352,7 +352,7 @@ void SdlSaverWindow::Present(const Image& picture, const Rect& source, int32_t x
   const size_t pixelBytes = size_t(bits / 8);
   for (int32_t row = r0; row < r1; ++row) {
     const uint8_t* from =
-        picture.pixels.get() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
+        picture.pixels.Data() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
     uint8_t* to = static_cast<uint8_t*>(surface_->pixels) +
                   size_t(row + dy) * size_t(surface_->pitch) + size_t(c0 + dx) * size_t(bytes);
     // Rows of a sprite's rectangle are short and far apart, which the
