@@ -164,7 +164,7 @@ TEST(ScaleTest, KeepsFieldsAndDropsRotationsUnlessTheSizeIsTheSame) {
   Image other;
   Image image;
   MakeTagged(image, 4, 4);
-  image.MakeRotations();
+  ASSERT_TRUE(image.MakeRotations());
   MarkFields(image, &other);
   image.rotateInWidth = 1;
 
@@ -324,7 +324,7 @@ TEST(RotateTest, TinyAndEmptyPicturesDoNotBreak) {
   empty.Rotate(90);
   empty.MirrorHorizontal();
   empty.FlipVertical();
-  empty.MakeRotations();
+  EXPECT_TRUE(empty.MakeRotations());
   EXPECT_TRUE(empty.Empty());
 }
 
@@ -334,7 +334,7 @@ TEST(RotateTest, MakeRotationsFillsSixteenSlotsOf22Degrees) {
     Image image;
     MakeTagged(image, 20, 20);
     image.rotateInWidth = inWidth;
-    image.MakeRotations();
+    ASSERT_TRUE(image.MakeRotations());
     const int32_t side = inWidth ? 20 : 28;
     for (const auto& slot : image.rotations) {
       ASSERT_NE(slot, nullptr);

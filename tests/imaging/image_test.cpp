@@ -119,6 +119,54 @@ TEST(ImageStorageTest, CopyToKeepsLinksAndSharesOrCopiesPixels) {
   }
 }
 
+// The layout the presenters and the fast loops rely on: stored row 0 is the
+// bottom row, rows a pitch apart, top-down (x, y) inside them.
+TEST(PixelBufferTest, RowsAreStoredBottomFirstAndSharedStorageKeepsItsOwnFormat) {
+  Image image;
+  ASSERT_TRUE(image.Create(24, 3, 2));
+  PixelBuffer& buffer = image.pixels;
+  EXPECT_EQ(buffer.Pitch(), 12);
+  EXPECT_EQ(buffer.Row(0), buffer.Data());
+  EXPECT_EQ(buffer.Row(1), buffer.Data() + 12);
+  EXPECT_EQ(buffer.PixelAt(2, 1), buffer.Row(0) + 6);  // bottom row
+  EXPECT_EQ(buffer.PixelAt(0, 0), buffer.Row(1));      // top row
+  EXPECT_TRUE(buffer.OwnsStorage());
+
+  PixelBuffer other;
+  other.SetFormat(8, 12, 1);
+  other.ShareStorage(buffer);
+  EXPECT_EQ(other.Data(), buffer.Data());
+  EXPECT_EQ(other.Bytes(), buffer.Bytes());
+  EXPECT_EQ(other.Depth(), 8);  // the format stays its own
+  EXPECT_EQ(other.Width(), 12);
+  EXPECT_FALSE(buffer.OwnsStorage());
+  other.DropStorage();
+  EXPECT_TRUE(buffer.OwnsStorage());
+  EXPECT_FALSE(other.HasStorage());
+  EXPECT_FALSE(other.Empty());
+
+  // Storage reused for a smaller picture counts only that picture's bytes.
+  buffer.Limit(12);
+  EXPECT_EQ(buffer.Bytes(), 12u);
+  buffer.Limit(40);
+  EXPECT_EQ(buffer.Bytes(), 12u);
+}
+
+// The table of a picture above 8 bits is never looked in.
+TEST(PixelBufferTest, ColoursOnlyAtEightBitsAndFewer) {
+  PixelBuffer buffer;
+  buffer.SetColourTable(std::vector<uint8_t>(1024, 1));
+  buffer.SetFormat(8, 1, 1);
+  EXPECT_EQ(buffer.ColourCount(), 256);
+  EXPECT_NE(buffer.Colours(), nullptr);
+  buffer.SetFormat(24, 1, 1);
+  EXPECT_EQ(buffer.ColourCount(), 0);
+  EXPECT_EQ(buffer.Colours(), nullptr);
+  buffer.SetFormat(4, 1, 1);
+  buffer.SetColourTable(std::vector<uint8_t>(7, 1));  // a table read short
+  EXPECT_EQ(buffer.ColourCount(), 1);
+}
+
 TEST(ImageConvertTest, OneBitRowsBecomeColourAndPadding) {
   // 10 pixels wide: 1011000001 then 0100000010 (MSB first), rows of 4 bytes.
   Image image;

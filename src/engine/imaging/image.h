@@ -80,7 +80,7 @@ class Image : public FrameInfo {
   // Create, keeping the colour table, and the storage when this picture
   // alone holds one large enough; the pixels are left undefined, for a caller
   // that writes every one of them.
-  bool Recreate(int32_t bitCount, int32_t width, int32_t height);
+  [[nodiscard]] bool Recreate(int32_t bitCount, int32_t width, int32_t height);
   // Copies into the empty `dest`: the sprite fields, the format, the colour
   // table, and the pixels (a new buffer, or this picture's own storage
   // shared when !copyPixels; a shared one must not outlive the source's use
@@ -129,10 +129,10 @@ class Image : public FrameInfo {
   // picture made before, given back for its room); false where only
   // ScaledTurnedCopy's steps make it (`out` is then left as it was, unless
   // there was no memory for it).
-  static bool ScaledTurnInto(Image& out, const Image& source, int32_t width, int32_t height,
-                             bool mirror, bool flip, int32_t degrees);
+  [[nodiscard]] static bool ScaledTurnInto(Image& out, const Image& source, int32_t width,
+                                           int32_t height, bool mirror, bool flip, int32_t degrees);
   // False, with no copies kept, when a copy cannot be made.
-  bool MakeRotations();
+  [[nodiscard]] bool MakeRotations();
   void MirrorHorizontal();
   void FlipVertical();
   static int32_t Diagonal(int32_t width, int32_t height);
