@@ -212,7 +212,7 @@ void Display::MemorySettle(MemorySurface& surface) {
   for (int32_t row = 0; row < seen.Height(); ++row)
     std::memcpy(target.PixelAt(surface.deferredAt.x, surface.deferredAt.y + row),
                 seen.PixelAt(0, row), bytes);
-  // The pixels go back to their picture; the headers are kept for the next.
+  // The pixels go back to their picture; the format is kept for the next.
   seen.pixels.DropStorage();
 }
 
