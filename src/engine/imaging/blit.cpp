@@ -126,7 +126,7 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode co
     // becomes transparent.
     const size_t rowBytes = size_t(source->RowBytes());
     for (int32_t row = 0; row < source->Height(); ++row) {
-      uint8_t* p = source->pixels.Data() + size_t(row) * rowBytes;
+      uint8_t* p = source->pixels.Row(row);
       const uint8_t* was = before.data() + size_t(row) * rowBytes;
       for (int32_t x = 0; x < source->Width(); ++x, p += bpp, was += bpp) {
         if (std::memcmp(p, was, size_t(bpp)) == 0) MakeTransparent(p, bpp);
@@ -171,13 +171,12 @@ std::shared_ptr<const OpaqueRuns> Image::FindOpaqueRuns() const {
   auto found = std::make_shared<OpaqueRuns>();
   const int32_t width = Width(), height = Height();
   const int bpp = BitCount() / 8;
-  const size_t rowBytes = size_t(RowBytes());
   found->width = width;
   found->height = height;
   found->rowStart.reserve(size_t(height) + 1);
   for (int32_t row = 0; row < height; ++row) {
     found->rowStart.push_back(uint32_t(found->runs.size()));
-    const uint8_t* p = pixels.Data() + size_t(row) * rowBytes;
+    const uint8_t* p = pixels.Row(row);
     int32_t x = 0;
     while (x < width) {
       while (x < width && Transparent(p + size_t(x) * size_t(bpp), bpp)) ++x;
@@ -239,10 +238,8 @@ void Image::OpaqueExtent(Rect& extent) const {
   extent = Rect{0, 0, width - 1, height - 1};
   if (!Drawable(*this)) return;
   const int bpp = BitCount() / 8;
-  const size_t rowBytes = size_t(RowBytes());
   auto clear = [&](int32_t column, int32_t storedRow) {
-    return Transparent(pixels.Data() + size_t(storedRow) * rowBytes + size_t(column) * size_t(bpp),
-                       bpp);
+    return Transparent(pixels.Row(storedRow) + size_t(column) * size_t(bpp), bpp);
   };
 
   const int32_t middleRow = height / 2;

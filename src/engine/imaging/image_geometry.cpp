@@ -568,9 +568,8 @@ void Image::MirrorHorizontal() {
   opaqueRuns.reset();
   const int32_t bytesPerPixel = PixelBytes(*this);
   const int32_t width = Width();
-  const size_t row = size_t(RowBytes());
   for (int32_t y = 0; y < Height(); ++y) {
-    uint8_t* line = pixels.Data() + size_t(y) * row;
+    uint8_t* line = pixels.Row(y);
     for (int32_t x = 0; x < width / 2; ++x) {
       std::swap_ranges(line + size_t(x) * bytesPerPixel, line + size_t(x + 1) * bytesPerPixel,
                        line + size_t(width - 1 - x) * bytesPerPixel);
@@ -585,8 +584,8 @@ void Image::FlipVertical() {
   const int32_t height = Height();
   const size_t row = size_t(RowBytes());
   for (int32_t y = 0; y < height / 2; ++y) {
-    uint8_t* low = pixels.Data() + size_t(y) * row;
-    uint8_t* high = pixels.Data() + size_t(height - 1 - y) * row;
+    uint8_t* low = pixels.Row(y);
+    uint8_t* high = pixels.Row(height - 1 - y);
     std::swap_ranges(low, low + row, high);
   }
 }
