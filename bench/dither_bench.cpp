@@ -49,7 +49,7 @@ void BM_RemapToOmnipaletteKeyed(benchmark::State& state) {
     original.CopyTo(&picture, true);
     state.ResumeTiming();
     picture.RemapToOmnipaletteKeyed();
-    benchmark::DoNotOptimize(picture.pixels.get());
+    benchmark::DoNotOptimize(picture.pixels.Data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
@@ -62,11 +62,11 @@ void BM_Dither(benchmark::State& state) {
   Image source, dest;
   MakePicture(source, width, height);
   dest.Create(8, width, height);
-  std::memcpy(dest.colours, OmnipaletteTable(), kOmnipaletteBytes);
+  std::memcpy(dest.pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
   for (auto _ : state) {
     ColourMatcher matcher;
     matcher.Dither(source, dest);
-    benchmark::DoNotOptimize(dest.pixels.get());
+    benchmark::DoNotOptimize(dest.pixels.Data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }

@@ -418,9 +418,9 @@ TEST_F(MotionsTest, StampsLandOnBrightPlaces) {
     Image* picture = owned.get();
     picture->Create(bits, 800, 600);
     if (bits == 8) {
-      picture->colours[4 * 1 + 0] = 255;  // entry 1 is white
-      picture->colours[4 * 1 + 1] = 255;
-      picture->colours[4 * 1 + 2] = 255;
+      picture->pixels.Colours()[4 * 1 + 0] = 255;  // entry 1 is white
+      picture->pixels.Colours()[4 * 1 + 1] = 255;
+      picture->pixels.Colours()[4 * 1 + 2] = 255;
     }
     for (int32_t y = 0; y < 600; ++y)
       for (int32_t x = 400; x < 800; ++x) {

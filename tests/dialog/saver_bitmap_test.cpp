@@ -10,6 +10,7 @@
 
 #include "engine/core/byte_stream.h"
 #include "engine/core/services.h"
+#include "engine/imaging/bmp_reader.h"
 #include "engine/imaging/image.h"
 #include "platform/headless/headless_host.h"
 
@@ -52,7 +53,7 @@ TEST(SaverBitmap, LoadsThroughTheBmpReaderAsAScene) {
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(frame->BitCount(), 24);
   ASSERT_EQ(frame->ImageBytes(), read->ImageBytes());
-  EXPECT_EQ(std::memcmp(frame->pixels.get(), read->pixels.get(), size_t(read->ImageBytes())), 0);
+  EXPECT_EQ(std::memcmp(frame->pixels.Data(), read->pixels.Data(), size_t(read->ImageBytes())), 0);
   EXPECT_EQ(frame->next, nullptr);
   EXPECT_EQ(frame->first, nullptr);
   EXPECT_EQ(frame->Width(), kSaverBitmapWidth);

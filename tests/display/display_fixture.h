@@ -57,7 +57,7 @@ inline void SetColour(Image& picture, int32_t x, int32_t y, uint32_t colour) {
 // The colour of pixel (x, y) of a 24- or 8-bit picture.
 inline uint32_t ColourOf(Image& picture, int32_t x, int32_t y) {
   const uint8_t* p = picture.PixelAt(x, y);
-  if (picture.BitCount() == 8) p = picture.colours + 4 * p[0];
+  if (picture.BitCount() == 8) p = picture.pixels.Colours() + 4 * p[0];
   return Rgb(p[2], p[1], p[0]);
 }
 

@@ -105,7 +105,7 @@ TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {
   };
   auto same = [](const Image& a, const Image& b) {
     return a.BitCount() == b.BitCount() && a.ImageBytes() == b.ImageBytes() &&
-           std::memcmp(a.pixels.get(), b.pixels.get(), size_t(a.ImageBytes())) == 0;
+           std::memcmp(a.pixels.Data(), b.pixels.Data(), size_t(a.ImageBytes())) == 0;
   };
 
   Start(640, 480, 8, false);

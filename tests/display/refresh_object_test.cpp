@@ -64,7 +64,8 @@ TEST_F(RefreshObject, TurnRebuildsFromTheScaledPictureMirroredAndRedraws) {
   Image& shown = *display->GetObjectImage(id);
   ASSERT_EQ(shown.Width(), reference.Width());
   ASSERT_EQ(shown.ImageBytes(), reference.ImageBytes());
-  EXPECT_EQ(std::memcmp(shown.pixels.get(), reference.pixels.get(), size_t(shown.ImageBytes())), 0);
+  EXPECT_EQ(std::memcmp(shown.pixels.Data(), reference.pixels.Data(), size_t(shown.ImageBytes())),
+            0);
   // The item surface shows the new picture.
   Frame();
   for (int32_t y = 0; y < kSide; ++y)

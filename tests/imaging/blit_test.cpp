@@ -25,7 +25,7 @@ void Make24(Image& image, int width, int height, Bgr colour) {
 // An 8-bit picture on the Omnipalette whose every pixel is `index`.
 void Make8(Image& image, int width, int height, uint8_t index) {
   image.Create(8, width, height);
-  std::memcpy(image.colours, OmnipaletteTable(), kOmnipaletteBytes);
+  std::memcpy(image.pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) *image.PixelAt(x, y) = index;
 }
@@ -161,19 +161,19 @@ TEST(BlitTest, ValueOfNoCodeChangesNeitherPicture) {
 TEST(BlitTest, FillSetsPixelsAndClearsPadding) {
   Image image;
   image.Create(24, 3, 2);  // 9 colour bytes and 3 padding bytes per row
-  std::memset(image.pixels.get(), 0xAB, image.nPixelBytes);
+  std::memset(image.pixels.Data(), 0xAB, image.pixels.Bytes());
   image.Fill(1, 2, 3);
   for (int row = 0; row < 2; ++row) {
-    const uint8_t* p = image.pixels.get() + row * 12;
+    const uint8_t* p = image.pixels.Data() + row * 12;
     EXPECT_EQ(std::vector<uint8_t>(p, p + 12),
               (std::vector<uint8_t>{3, 2, 1, 3, 2, 1, 3, 2, 1, 0, 0, 0}));
   }
   // White on the Omnipalette is index 128, not the transparent 255.
   Image indexed;
   Make8(indexed, 3, 1, 0);
-  std::memset(indexed.pixels.get(), 0xAB, indexed.nPixelBytes);
+  std::memset(indexed.pixels.Data(), 0xAB, indexed.pixels.Bytes());
   indexed.Fill(255, 255, 255);
-  EXPECT_EQ(std::vector<uint8_t>(indexed.pixels.get(), indexed.pixels.get() + 4),
+  EXPECT_EQ(std::vector<uint8_t>(indexed.pixels.Data(), indexed.pixels.Data() + 4),
             (std::vector<uint8_t>{128, 128, 128, 0}));
 }
 
@@ -204,7 +204,7 @@ TEST(BlitTest, OpaqueExtentMeasuresTheMiddleRowAndColumn) {
       for (int row = 0; row < 3; ++row) {
         for (int x = 0; x < 10; ++x) {
           if (c.rows[row * 11 + x] == '#')
-            std::memset(image.pixels.get() + row * rowBytes + x * (bits / 8), 0, bits / 8);
+            std::memset(image.pixels.Data() + row * rowBytes + x * (bits / 8), 0, bits / 8);
         }
       }
       Rect extent;

@@ -1,3 +1,5 @@
+#include "engine/imaging/bmp_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>

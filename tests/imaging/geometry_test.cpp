@@ -20,7 +20,7 @@ constexpr Px kWhite{255, 255, 255};
 
 // Pixel at column x of stored row `row` (rows bottom first).
 Px Stored(const Image& image, int x, int row) {
-  const uint8_t* p = image.pixels.get() + size_t(row) * image.RowBytes() + size_t(x) * 3;
+  const uint8_t* p = image.pixels.Data() + size_t(row) * image.RowBytes() + size_t(x) * 3;
   return {p[0], p[1], p[2]};
 }
 
@@ -29,7 +29,7 @@ void MakeTagged(Image& image, int32_t width, int32_t height) {
   image.Create(24, width, height);
   for (int row = 0; row < height; ++row)
     for (int x = 0; x < width; ++x) {
-      uint8_t* p = image.pixels.get() + size_t(row) * image.RowBytes() + size_t(x) * 3;
+      uint8_t* p = image.pixels.Data() + size_t(row) * image.RowBytes() + size_t(x) * 3;
       const Px tag = Tag(x, row);
       p[0] = tag.blue;
       p[1] = tag.green;
@@ -68,7 +68,7 @@ void ExpectFieldsKept(const Image& image, const Image* other) {
 bool SamePicture(const Image& a, const Image& b) {
   return a.Width() == b.Width() && a.Height() == b.Height() && a.BitCount() == b.BitCount() &&
          a.ImageBytes() == b.ImageBytes() &&
-         std::memcmp(a.pixels.get(), b.pixels.get(), size_t(a.ImageBytes())) == 0;
+         std::memcmp(a.pixels.Data(), b.pixels.Data(), size_t(a.ImageBytes())) == 0;
 }
 
 TEST(GeometryTest, DiagonalIsAnEvenSideNoLargerThanTheDiagonal) {
@@ -130,42 +130,41 @@ TEST(ScaleTest, LargePicturesSampleAsSmallOnes) {
   }
 }
 
-TEST(ScaleTest, RowsArePaddedWithZerosAndHeadersFollowTheNewSize) {
+TEST(ScaleTest, RowsArePaddedWithZerosAndTheFormatFollowsTheNewSize) {
   Image image;
   MakeTagged(image, 5, 2);
-  std::memset(image.pixels.get(), 0xAB, image.nPixelBytes);
+  std::memset(image.pixels.Data(), 0xAB, image.pixels.Bytes());
   EXPECT_TRUE(image.Scale(7, 3));
   ASSERT_EQ(image.RowBytes(), 24);
-  ASSERT_GE(image.nPixelBytes, size_t(72));
+  ASSERT_GE(image.pixels.Bytes(), size_t(72));
   for (int row = 0; row < 3; ++row) {
-    const uint8_t* line = image.pixels.get() + row * 24;
+    const uint8_t* line = image.pixels.Data() + row * 24;
     for (int i = 0; i < 21; ++i) EXPECT_EQ(line[i], 0xAB);
     for (int i = 21; i < 24; ++i) EXPECT_EQ(line[i], 0) << "row " << row;
   }
-  EXPECT_EQ(image.info->header.sizeImage, 72u);
-  EXPECT_EQ(image.fileHeader->size, 72u + 54u);
-  EXPECT_EQ(image.fileHeader->offBits, 54u);
+  EXPECT_EQ(image.Width(), 7);
+  EXPECT_EQ(image.Height(), 3);
+  EXPECT_EQ(image.ImageBytes(), 72);
 
   Image eight;
   eight.Create(8, 3, 1);
-  eight.colours[4 * 9] = 42;
-  eight.pixels[0] = 1;
-  eight.pixels[1] = 2;
-  eight.pixels[2] = 3;
+  eight.pixels.Colours()[4 * 9] = 42;
+  eight.pixels.Data()[0] = 1;
+  eight.pixels.Data()[1] = 2;
+  eight.pixels.Data()[2] = 3;
   EXPECT_TRUE(eight.Scale(6, 1));
   ASSERT_EQ(eight.RowBytes(), 8);
   const uint8_t expected[8] = {1, 1, 2, 2, 3, 3, 0, 0};
-  EXPECT_EQ(std::memcmp(eight.pixels.get(), expected, 8), 0);
-  EXPECT_EQ(eight.colours[4 * 9], 42);  // colour table kept
-  EXPECT_EQ(eight.fileHeader->size, 8u + 1024u + 54u);
-  EXPECT_EQ(eight.fileHeader->offBits, 1078u);
+  EXPECT_EQ(std::memcmp(eight.pixels.Data(), expected, 8), 0);
+  EXPECT_EQ(eight.pixels.Colours()[4 * 9], 42);  // colour table kept
+  EXPECT_EQ(eight.pixels.ColourCount(), 256);
 }
 
 TEST(ScaleTest, KeepsFieldsAndDropsRotationsUnlessTheSizeIsTheSame) {
   Image other;
   Image image;
   MakeTagged(image, 4, 4);
-  image.MakeRotations();
+  ASSERT_TRUE(image.MakeRotations());
   MarkFields(image, &other);
   image.rotateInWidth = 1;
 
@@ -183,13 +182,13 @@ TEST(ScaleTest, OtherBitCountsAreRefusedAndLeftAlone) {
     SCOPED_TRACE(bits);
     Image image;
     image.Create(bits, 3, 3);
-    image.pixels[0] = 0x5A;
-    const size_t bytes = image.nPixelBytes;
+    image.pixels.Data()[0] = 0x5A;
+    const size_t bytes = image.pixels.Bytes();
     EXPECT_FALSE(image.Scale(6, 6));
     EXPECT_EQ(image.Width(), 3);
     EXPECT_EQ(image.Height(), 3);
-    EXPECT_EQ(image.nPixelBytes, bytes);
-    EXPECT_EQ(image.pixels[0], 0x5A);
+    EXPECT_EQ(image.pixels.Bytes(), bytes);
+    EXPECT_EQ(image.pixels.Data()[0], 0x5A);
   }
 }
 
@@ -201,8 +200,8 @@ TEST(ScaleTest, DegenerateSizesLeaveAConsistentPicture) {
   EXPECT_EQ(image.ImageBytes(), 0);
   EXPECT_TRUE(image.Scale(4, 2));  // from nothing: all zero
   ASSERT_EQ(image.Width(), 4);
-  ASSERT_EQ(image.nPixelBytes, size_t(image.ImageBytes()));
-  for (size_t i = 0; i < image.nPixelBytes; ++i) EXPECT_EQ(image.pixels[i], 0);
+  ASSERT_EQ(image.pixels.Bytes(), size_t(image.ImageBytes()));
+  for (size_t i = 0; i < image.pixels.Bytes(); ++i) EXPECT_EQ(image.pixels.Data()[i], 0);
   EXPECT_TRUE(image.Scale(-3, -1));
   EXPECT_EQ(image.Width(), 0);
   EXPECT_EQ(image.Height(), 0);
@@ -288,15 +287,15 @@ TEST(RotateTest, AnglesReduceToOneTurn) {
 TEST(RotateTest, EightBitPictureEndsOnTheOmnipaletteWithBackground255) {
   Image image;
   image.Create(8, 4, 2);
-  std::memset(image.pixels.get(), 7, image.nPixelBytes);
-  image.colours[0] = 99;  // a table that is not the Omnipalette
+  std::memset(image.pixels.Data(), 7, image.pixels.Bytes());
+  image.pixels.Colours()[0] = 99;  // a table that is not the Omnipalette
   image.Rotate(0);
   ASSERT_EQ(image.Width(), 4);  // Diagonal(4, 2)
   ASSERT_EQ(image.Height(), 4);
-  EXPECT_EQ(std::memcmp(image.colours, OmnipaletteTable(), kOmnipaletteBytes), 0);
+  EXPECT_EQ(std::memcmp(image.pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes), 0);
   for (int row = 0; row < 4; ++row)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(image.pixels[size_t(row) * 4 + x], row == 1 || row == 2 ? 7 : 255)
+      EXPECT_EQ(image.pixels.Data()[size_t(row) * 4 + x], row == 1 || row == 2 ? 7 : 255)
           << x << "," << row;
 }
 
@@ -325,7 +324,7 @@ TEST(RotateTest, TinyAndEmptyPicturesDoNotBreak) {
   empty.Rotate(90);
   empty.MirrorHorizontal();
   empty.FlipVertical();
-  empty.MakeRotations();
+  EXPECT_TRUE(empty.MakeRotations());
   EXPECT_TRUE(empty.Empty());
 }
 
@@ -335,7 +334,7 @@ TEST(RotateTest, MakeRotationsFillsSixteenSlotsOf22Degrees) {
     Image image;
     MakeTagged(image, 20, 20);
     image.rotateInWidth = inWidth;
-    image.MakeRotations();
+    ASSERT_TRUE(image.MakeRotations());
     const int32_t side = inWidth ? 20 : 28;
     for (const auto& slot : image.rotations) {
       ASSERT_NE(slot, nullptr);
@@ -363,7 +362,7 @@ TEST(MirrorFlipTest, MirrorSwapsLeftForRight) {
     Image image;
     image.Create(c.bits, c.width, 2);
     const int bpp = c.bits / 8;
-    for (size_t i = 0; i < image.nPixelBytes; ++i) image.pixels[i] = uint8_t(i + 1);
+    for (size_t i = 0; i < image.pixels.Bytes(); ++i) image.pixels.Data()[i] = uint8_t(i + 1);
     Image before;
     image.CopyTo(&before, true);
     Image other;
@@ -372,12 +371,13 @@ TEST(MirrorFlipTest, MirrorSwapsLeftForRight) {
     const size_t row = size_t(image.RowBytes());
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < c.width; ++x)
-        EXPECT_EQ(std::memcmp(image.pixels.get() + y * row + x * bpp,
-                              before.pixels.get() + y * row + (c.width - 1 - x) * bpp, size_t(bpp)),
-                  0)
+        EXPECT_EQ(
+            std::memcmp(image.pixels.Data() + y * row + x * bpp,
+                        before.pixels.Data() + y * row + (c.width - 1 - x) * bpp, size_t(bpp)),
+            0)
             << x << "," << y;
       for (size_t pad = size_t(c.width * bpp); pad < row; ++pad)
-        EXPECT_EQ(image.pixels[y * row + pad], before.pixels[y * row + pad]);
+        EXPECT_EQ(image.pixels.Data()[y * row + pad], before.pixels.Data()[y * row + pad]);
     }
     ExpectFieldsKept(image, &other);
   }
@@ -418,7 +418,7 @@ TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
     const int32_t bytes = c.bits / 8;
     for (int32_t row = 0; row < c.height; ++row)
       for (int32_t x = 0; x < c.width; ++x) {
-        uint8_t* p = frame.pixels.get() + size_t(row) * frame.RowBytes() + size_t(x) * bytes;
+        uint8_t* p = frame.pixels.Data() + size_t(row) * frame.RowBytes() + size_t(x) * bytes;
         const bool clear = next() % 3 == 0;
         for (int32_t k = 0; k < bytes; ++k) p[k] = clear ? 255 : uint8_t(next() % 255);
       }
@@ -458,8 +458,8 @@ TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
             Image::ScaledTurnInto(*reused, frame, c.toWidth, c.toHeight, mirror, flip, degrees));
         EXPECT_TRUE(SamePicture(*reused, steps));
         ExpectFieldsKept(*reused, &other);
-        EXPECT_EQ(reused->info->header.sizeImage, steps.info->header.sizeImage);
-        EXPECT_EQ(reused->fileHeader->size, steps.fileHeader->size);
+        EXPECT_EQ(reused->ImageBytes(), steps.ImageBytes());
+        EXPECT_EQ(reused->pixels.Bytes(), steps.pixels.Bytes());
         ASSERT_TRUE(reused->opaqueRuns);
         EXPECT_EQ(reused->opaqueRuns->rowStart, steps.FindOpaqueRuns()->rowStart);
       }

@@ -14,28 +14,16 @@ void MakeIndexed(Image& image, int bits, int width, int height,
                  const std::vector<std::array<uint8_t, 3>>& table,
                  const std::vector<uint8_t>& rows) {
   image.Release();
-  image.fileHeader = std::make_unique<BitmapFileHeader>();
-  image.fileHeader->type = kBmpType;
-  image.info = std::make_unique<BitmapInfo>();
-  BitmapInfoHeader& h = image.info->header;
-  h.size = 40;
-  h.width = width;
-  h.height = height;
-  h.planes = 1;
-  h.bitCount = uint16_t(bits);
-  h.clrUsed = uint32_t(table.size());
-  for (const auto& entry : table) {
-    image.info->colourTable.insert(image.info->colourTable.end(),
-                                   {entry[0], entry[1], entry[2], 0});
-  }
-  image.PointColours();
-  image.pixels = NewPixels(rows.size());
-  std::memcpy(image.pixels.get(), rows.data(), rows.size());
-  image.nPixelBytes = rows.size();
+  image.pixels.SetFormat(bits, width, height);
+  std::vector<uint8_t> entries;
+  for (const auto& entry : table) entries.insert(entries.end(), {entry[0], entry[1], entry[2], 0});
+  image.pixels.SetColourTable(std::move(entries));
+  ASSERT_TRUE(image.pixels.Allocate(rows.size(), true));
+  std::memcpy(image.pixels.Data(), rows.data(), rows.size());
 }
 
 std::vector<uint8_t> StoredRow(const Image& image, int row) {
-  const uint8_t* start = image.pixels.get() + size_t(row) * image.RowBytes();
+  const uint8_t* start = image.pixels.Data() + size_t(row) * image.RowBytes();
   return std::vector<uint8_t>(start, start + image.RowBytes());
 }
 
@@ -57,22 +45,22 @@ TEST(ImageStorageTest, RowBytesArePaddedToWords) {
       {1, 32, 4}, {1, 33, 8}, {4, 8, 4},   {4, 9, 8},   {24, 1000, 3000},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Image::RowBytesFor(c.bits, c.width), c.rowBytes)
+    EXPECT_EQ(PixelBuffer::RowBytesFor(c.bits, c.width), c.rowBytes)
         << c.bits << " bits, width " << c.width;
   }
   // A row that would not fit in 32 bits is refused, not wrapped.
-  EXPECT_EQ(Image::RowBytesFor(24, 0x7FFFFFFF), 0);
-  EXPECT_EQ(Image::RowBytesFor(24, -5), 0);
+  EXPECT_EQ(PixelBuffer::RowBytesFor(24, 0x7FFFFFFF), 0);
+  EXPECT_EQ(PixelBuffer::RowBytesFor(24, -5), 0);
 }
 
-TEST(ImageStorageTest, CreateFillsHeadersAndClearsPixels) {
+TEST(ImageStorageTest, CreateSetsTheFormatAndClearsPixels) {
   struct Case {
     int bits;
-    int rowBytes, imageBytes, fileSize, offBits;
-    size_t blockTableBytes;
+    int rowBytes, imageBytes;
+    size_t tableBytes;
   } cases[] = {
-      {8, 12, 120, 1198, 1078, 1028},
-      {24, 32, 320, 374, 54, 4},
+      {8, 12, 120, 1024},
+      {24, 32, 320, 0},
   };
   for (const Case& c : cases) {
     Image image;
@@ -81,29 +69,23 @@ TEST(ImageStorageTest, CreateFillsHeadersAndClearsPixels) {
     SCOPED_TRACE(c.bits);
     EXPECT_EQ(image.RowBytes(), c.rowBytes);
     EXPECT_EQ(image.ImageBytes(), c.imageBytes);
-    EXPECT_EQ(image.nPixelBytes, size_t(c.imageBytes));
-    EXPECT_EQ(image.fileHeader->type, kBmpType);
-    EXPECT_EQ(image.fileHeader->size, uint32_t(c.fileSize));
-    EXPECT_EQ(image.fileHeader->offBits, uint32_t(c.offBits));
-    const BitmapInfoHeader& h = image.info->header;
-    EXPECT_EQ(h.size, 40u);
-    EXPECT_EQ(h.planes, 1);
-    EXPECT_EQ(h.bitCount, c.bits);
-    EXPECT_EQ(h.sizeImage, uint32_t(c.imageBytes));
-    EXPECT_EQ(h.clrUsed, 0u);  // 256 entries are implied for 8 bits
-    EXPECT_EQ(image.info->colourTable.size(), c.blockTableBytes);
-    EXPECT_EQ(image.colours != nullptr, c.bits == 8);
+    EXPECT_EQ(image.pixels.Bytes(), size_t(c.imageBytes));
+    EXPECT_EQ(image.pixels.Pitch(), c.rowBytes);
+    EXPECT_EQ(image.BitCount(), c.bits);
+    EXPECT_EQ(image.pixels.ColourTable().size(), c.tableBytes);
+    EXPECT_EQ(image.pixels.ColourCount(), c.bits == 8 ? 256 : 0);
+    EXPECT_EQ(image.pixels.Colours() != nullptr, c.bits == 8);
     EXPECT_EQ(image.first, &image);
     EXPECT_EQ(image.keyRed, 0);
-    for (int i = 0; i < c.imageBytes; ++i) ASSERT_EQ(image.pixels[i], 0) << i;
+    for (int i = 0; i < c.imageBytes; ++i) ASSERT_EQ(image.pixels.Data()[i], 0) << i;
   }
 }
 
 TEST(ImageStorageTest, CopyToKeepsLinksAndSharesOrCopiesPixels) {
   Image source;
   source.Create(8, 3, 2);
-  source.colours[4 * 7 + 2] = 200;
-  source.pixels[0] = 7;
+  source.pixels.Colours()[4 * 7 + 2] = 200;
+  source.pixels.Data()[0] = 7;
   source.name = "frog";
   Image other;
   source.first = &other;
@@ -118,7 +100,7 @@ TEST(ImageStorageTest, CopyToKeepsLinksAndSharesOrCopiesPixels) {
   for (bool copyPixels : {true, false}) {
     SCOPED_TRACE(copyPixels);
     Image copy;
-    EXPECT_EQ(source.CopyTo(&copy, copyPixels), 1);
+    EXPECT_TRUE(source.CopyTo(&copy, copyPixels));
     EXPECT_EQ(copy.first, &other);  // the source's first, not the copy
     EXPECT_EQ(copy.next, &other);
     EXPECT_EQ(copy.frameIndex, 2);
@@ -126,15 +108,63 @@ TEST(ImageStorageTest, CopyToKeepsLinksAndSharesOrCopiesPixels) {
     EXPECT_EQ(copy.rotateInWidth, 1);
     EXPECT_EQ(copy.frameExtra, 77);
     EXPECT_EQ(*copy.name, "frog");
-    EXPECT_EQ(copy.info->colourTable.size(), 1024u);
-    EXPECT_EQ(copy.colours, copy.info->colourTable.data());
-    EXPECT_EQ(copy.colours[4 * 7 + 2], 200);
-    EXPECT_EQ(copy.fileHeader->offBits, source.fileHeader->offBits);
+    EXPECT_EQ(copy.pixels.ColourTable().size(), 1024u);
+    EXPECT_EQ(copy.pixels.Colours(), copy.pixels.ColourTable().data());
+    EXPECT_EQ(copy.pixels.Colours()[4 * 7 + 2], 200);
+    EXPECT_EQ(copy.RowBytes(), source.RowBytes());
     EXPECT_EQ(copy.rotations[0], nullptr);
-    EXPECT_EQ(copy.pixels[0], 7);
-    EXPECT_EQ(copy.pixels.get() == source.pixels.get(), !copyPixels);
-    EXPECT_EQ(copy.nPixelBytes, source.nPixelBytes);
+    EXPECT_EQ(copy.pixels.Data()[0], 7);
+    EXPECT_EQ(copy.pixels.Data() == source.pixels.Data(), !copyPixels);
+    EXPECT_EQ(copy.pixels.Bytes(), source.pixels.Bytes());
   }
+}
+
+// The layout the presenters and the fast loops rely on: stored row 0 is the
+// bottom row, rows a pitch apart, top-down (x, y) inside them.
+TEST(PixelBufferTest, RowsAreStoredBottomFirstAndSharedStorageKeepsItsOwnFormat) {
+  Image image;
+  ASSERT_TRUE(image.Create(24, 3, 2));
+  PixelBuffer& buffer = image.pixels;
+  EXPECT_EQ(buffer.Pitch(), 12);
+  EXPECT_EQ(buffer.Row(0), buffer.Data());
+  EXPECT_EQ(buffer.Row(1), buffer.Data() + 12);
+  EXPECT_EQ(buffer.PixelAt(2, 1), buffer.Row(0) + 6);  // bottom row
+  EXPECT_EQ(buffer.PixelAt(0, 0), buffer.Row(1));      // top row
+  EXPECT_TRUE(buffer.OwnsStorage());
+
+  PixelBuffer other;
+  other.SetFormat(8, 12, 1);
+  other.ShareStorage(buffer);
+  EXPECT_EQ(other.Data(), buffer.Data());
+  EXPECT_EQ(other.Bytes(), buffer.Bytes());
+  EXPECT_EQ(other.Depth(), 8);  // the format stays its own
+  EXPECT_EQ(other.Width(), 12);
+  EXPECT_FALSE(buffer.OwnsStorage());
+  other.DropStorage();
+  EXPECT_TRUE(buffer.OwnsStorage());
+  EXPECT_FALSE(other.HasStorage());
+  EXPECT_FALSE(other.Empty());
+
+  // Storage reused for a smaller picture counts only that picture's bytes.
+  buffer.Limit(12);
+  EXPECT_EQ(buffer.Bytes(), 12u);
+  buffer.Limit(40);
+  EXPECT_EQ(buffer.Bytes(), 12u);
+}
+
+// The table of a picture above 8 bits is never looked in.
+TEST(PixelBufferTest, ColoursOnlyAtEightBitsAndFewer) {
+  PixelBuffer buffer;
+  buffer.SetColourTable(std::vector<uint8_t>(1024, 1));
+  buffer.SetFormat(8, 1, 1);
+  EXPECT_EQ(buffer.ColourCount(), 256);
+  EXPECT_NE(buffer.Colours(), nullptr);
+  buffer.SetFormat(24, 1, 1);
+  EXPECT_EQ(buffer.ColourCount(), 0);
+  EXPECT_EQ(buffer.Colours(), nullptr);
+  buffer.SetFormat(4, 1, 1);
+  buffer.SetColourTable(std::vector<uint8_t>(7, 1));  // a table read short
+  EXPECT_EQ(buffer.ColourCount(), 1);
 }
 
 TEST(ImageConvertTest, OneBitRowsBecomeColourAndPadding) {
@@ -145,7 +175,7 @@ TEST(ImageConvertTest, OneBitRowsBecomeColourAndPadding) {
   EXPECT_TRUE(image.ConvertTo24Bit());
   ASSERT_EQ(image.BitCount(), 24);
   ASSERT_EQ(image.RowBytes(), 32);
-  EXPECT_EQ(image.nPixelBytes, 64u);
+  EXPECT_EQ(image.pixels.Bytes(), 64u);
   const char* expected[] = {"1011000001", "0100000010"};
   for (int row = 0; row < 2; ++row) {
     std::vector<uint8_t> bytes = StoredRow(image, row);
@@ -156,12 +186,10 @@ TEST(ImageConvertTest, OneBitRowsBecomeColourAndPadding) {
     EXPECT_EQ(bytes[30], 0);
     EXPECT_EQ(bytes[31], 0);
   }
-  EXPECT_EQ(image.info->header.clrUsed, 0u);
-  EXPECT_EQ(image.info->header.sizeImage, 64u);
-  EXPECT_EQ(image.info->colourTable.size(), 4u);
-  EXPECT_EQ(image.colours, nullptr);
-  EXPECT_EQ(image.fileHeader->size, 64u + 54u);
-  EXPECT_EQ(image.fileHeader->offBits, 54u);
+  EXPECT_EQ(image.ImageBytes(), 64);
+  EXPECT_EQ(image.pixels.ColourTable().size(), 0u);
+  EXPECT_EQ(image.pixels.ColourCount(), 0);
+  EXPECT_EQ(image.pixels.Colours(), nullptr);
 }
 
 TEST(ImageConvertTest, FourAndEightBitPixelsIndexTheTable) {
@@ -197,8 +225,8 @@ TEST(ImageConvertTest, UnsupportedBitCountIsRefusedAndLeftAlone) {
   MakeIndexed(image, 32, 1, 1, {}, {1, 2, 3, 4});
   EXPECT_FALSE(image.ConvertTo24Bit());
   EXPECT_EQ(image.BitCount(), 32);
-  EXPECT_EQ(image.nPixelBytes, 4u);
-  EXPECT_EQ(image.pixels[2], 3);
+  EXPECT_EQ(image.pixels.Bytes(), 4u);
+  EXPECT_EQ(image.pixels.Data()[2], 3);
 }
 
 TEST(ImageConvertTest, TwentyFourAndSixteenBitsNeedNothing) {
@@ -208,7 +236,7 @@ TEST(ImageConvertTest, TwentyFourAndSixteenBitsNeedNothing) {
     MakeIndexed(image, bits, 1, 1, {}, {1, 2, 3, 4});
     EXPECT_TRUE(image.ConvertTo24Bit());
     EXPECT_EQ(image.BitCount(), bits);
-    EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 4),
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.Data(), image.pixels.Data() + 4),
               (std::vector<uint8_t>{1, 2, 3, 4}));
   }
 }
@@ -226,7 +254,7 @@ TEST(ImageSequenceTest, AppendLinksCopiesAndClearEmptiesTheList) {
   frame.next = &frame;  // must not leak into the copies
   Image* frames[3];
   for (int i = 0; i < 3; ++i) {
-    frame.pixels[0] = uint8_t(i + 1);
+    frame.pixels.Data()[0] = uint8_t(i + 1);
     std::unique_ptr<Image> copy = frame.Copy();
     EXPECT_EQ(copy->next, nullptr);
     frames[i] = list.Append(std::move(copy));
@@ -236,9 +264,9 @@ TEST(ImageSequenceTest, AppendLinksCopiesAndClearEmptiesTheList) {
   EXPECT_EQ(frames[0]->next, frames[1]);
   EXPECT_EQ(frames[1]->next, frames[2]);
   EXPECT_EQ(frames[2]->next, nullptr);
-  EXPECT_EQ(frames[0]->pixels[0], 1);
-  EXPECT_EQ(frames[2]->pixels[0], 3);
-  EXPECT_NE(frames[2]->pixels.get(), frame.pixels.get());
+  EXPECT_EQ(frames[0]->pixels.Data()[0], 1);
+  EXPECT_EQ(frames[2]->pixels.Data()[0], 3);
+  EXPECT_NE(frames[2]->pixels.Data(), frame.pixels.Data());
   list.Clear();  // the sanitizer build checks all three go
   EXPECT_TRUE(list.Empty());
   EXPECT_EQ(list.Head(), nullptr);
@@ -258,7 +286,7 @@ TEST(ImageSequenceTest, SpliceMovesEveryFrameBehindTheLastInOrder) {
   auto make = [](uint8_t marker) {
     auto frame = std::make_unique<Image>();
     frame->Create(24, 1, 1);
-    frame->pixels[0] = marker;
+    frame->pixels.Data()[0] = marker;
     return frame;
   };
   FrameList list, other, none;
@@ -282,7 +310,7 @@ TEST(ImageSequenceTest, SpliceMovesEveryFrameBehindTheLastInOrder) {
   EXPECT_EQ(empty.Splice(list), a);
   EXPECT_EQ(empty.Head(), a);
   EXPECT_TRUE(list.Empty());
-  EXPECT_EQ(c->pixels[0], 3);
+  EXPECT_EQ(c->pixels.Data()[0], 3);
   Image* d = empty.Append(make(4));
   EXPECT_EQ(c->next, d);
 }
@@ -291,8 +319,8 @@ TEST(ImageStorageTest, CopyIsAFullCopyOfNoSequence) {
   Image other;
   Image source;
   source.Create(8, 3, 2);
-  source.colours[4 * 7 + 1] = 99;
-  source.pixels[1] = 7;
+  source.pixels.Colours()[4 * 7 + 1] = 99;
+  source.pixels.Data()[1] = 7;
   source.name = "frog";
   source.next = &other;
   source.frameIndex = 4;
@@ -303,9 +331,9 @@ TEST(ImageStorageTest, CopyIsAFullCopyOfNoSequence) {
   EXPECT_EQ(copy->next, nullptr);
   EXPECT_EQ(copy->frameIndex, 4);
   EXPECT_EQ(*copy->name, "frog");
-  EXPECT_EQ(copy->colours[4 * 7 + 1], 99);
-  EXPECT_EQ(copy->pixels[1], 7);
-  EXPECT_NE(copy->pixels.get(), source.pixels.get());
+  EXPECT_EQ(copy->pixels.Colours()[4 * 7 + 1], 99);
+  EXPECT_EQ(copy->pixels.Data()[1], 7);
+  EXPECT_NE(copy->pixels.Data(), source.pixels.Data());
   EXPECT_EQ(copy->rotations[2], nullptr);
   EXPECT_EQ(source.next, &other);  // the source keeps its link
 }
@@ -322,21 +350,12 @@ TEST(ImageStorageTest, ReleaseFreesRotationsAndKeepsLinks) {
   image.rotations[5]->rotations[1]->Create(24, 1, 1);
   image.Release();
   EXPECT_TRUE(image.Empty());
-  EXPECT_EQ(image.pixels, nullptr);
-  EXPECT_EQ(image.nPixelBytes, 0u);
-  EXPECT_EQ(image.fileHeader, nullptr);
+  EXPECT_FALSE(image.pixels.HasStorage());
+  EXPECT_EQ(image.pixels.Bytes(), 0u);
+  EXPECT_TRUE(image.pixels.ColourTable().empty());
   EXPECT_EQ(image.rotations[5], nullptr);
   EXPECT_EQ(image.next, &other);
   EXPECT_EQ(image.keyGreen, 3);
-}
-
-TEST(ImageStorageTest, UpdateFileHeaderFollowsThePixels) {
-  Image image;
-  image.Create(8, 10, 10);
-  image.info->header.height = 3;  // as a resizing operation would leave it
-  image.UpdateFileHeader();
-  EXPECT_EQ(image.fileHeader->size, 36u + 1024u + 54u);
-  EXPECT_EQ(image.fileHeader->offBits, 1078u);
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ void MakeFlat(Image& image, int32_t width, int32_t height, Bgr colour) {
 // An 8-bit picture whose colour table is the Omnipalette.
 void MakeOnOmnipalette(Image& image, int32_t width, int32_t height) {
   image.Create(8, width, height);
-  std::memcpy(image.colours, OmnipaletteTable(), kOmnipaletteBytes);
+  std::memcpy(image.pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
 }
 
 // Sets entry i of an 8-bit picture's table (blue, green, red order inside).
 void SetEntry(Image& image, int i, Bgr colour) {
-  image.colours[i * 4 + 0] = colour.blue;
-  image.colours[i * 4 + 1] = colour.green;
-  image.colours[i * 4 + 2] = colour.red;
+  image.pixels.Colours()[i * 4 + 0] = colour.blue;
+  image.pixels.Colours()[i * 4 + 1] = colour.green;
+  image.pixels.Colours()[i * 4 + 2] = colour.red;
 }
 
 TEST(OmnipaletteTest, TableHoldsTheFixedColoursInBlueGreenRedOrder) {
@@ -181,7 +181,8 @@ TEST(ColourMatcherTest, DitherDiffusesTheErrorFloydSteinbergStyle) {
       {254, 255, 254, 254}, {254, 255, 254, 255}, {254, 255, 254, 254}, {254, 254, 255, 254}};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(dest.pixels[size_t(y) * 4 + x], expected[y][x]) << "x " << x << " stored row " << y;
+      EXPECT_EQ(dest.pixels.Data()[size_t(y) * 4 + x], expected[y][x])
+          << "x " << x << " stored row " << y;
   EXPECT_TRUE(matcher.cache.empty());
 }
 
@@ -202,10 +203,10 @@ TEST(RemapTest, FlatOmnipaletteColourRemapsWithoutNoise) {
     ASSERT_EQ(image.Height(), 3);
     ASSERT_EQ(image.RowBytes(), 8);
     for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 7; ++x) EXPECT_EQ(image.pixels[y * 8 + x], index);
-      EXPECT_EQ(image.pixels[y * 8 + 7], 0);  // padding stays zero
+      for (int x = 0; x < 7; ++x) EXPECT_EQ(image.pixels.Data()[y * 8 + x], index);
+      EXPECT_EQ(image.pixels.Data()[y * 8 + 7], 0);  // padding stays zero
     }
-    EXPECT_EQ(std::memcmp(image.colours, table, kOmnipaletteBytes), 0);
+    EXPECT_EQ(std::memcmp(image.pixels.Colours(), table, kOmnipaletteBytes), 0);
     // A fresh picture: no name, keys and flags cleared, first is itself.
     EXPECT_FALSE(image.name.has_value());
     EXPECT_EQ(image.first, &image);
@@ -220,13 +221,13 @@ TEST(RemapTest, EightBitPicturesAreLeftAlone) {
     Image image;
     image.Create(8, 3, 2);
     SetEntry(image, 5, {1, 2, 3});
-    for (int i = 0; i < 8; ++i) image.pixels[i] = uint8_t(i * 30);
-    const std::vector<uint8_t> pixels(image.pixels.get(), image.pixels.get() + 8);
-    const std::vector<uint8_t> table(image.colours, image.colours + 1024);
+    for (int i = 0; i < 8; ++i) image.pixels.Data()[i] = uint8_t(i * 30);
+    const std::vector<uint8_t> pixels(image.pixels.Data(), image.pixels.Data() + 8);
+    const std::vector<uint8_t> table(image.pixels.Colours(), image.pixels.Colours() + 1024);
     image.name = "kept";
     keyed ? image.RemapToOmnipaletteKeyed() : image.RemapToOmnipalette();
-    EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 8), pixels);
-    EXPECT_EQ(std::vector<uint8_t>(image.colours, image.colours + 1024), table);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.Data(), image.pixels.Data() + 8), pixels);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.Colours(), image.pixels.Colours() + 1024), table);
     EXPECT_EQ(image.name, "kept");
   }
 }
@@ -265,9 +266,9 @@ TEST(RemapTest, KeyedRemapMakesWhiteAndKeyColoursTransparent) {
   keyed.RemapToOmnipaletteKeyed();
   ASSERT_EQ(keyed.BitCount(), 8);
   ASSERT_EQ(plain.BitCount(), 8);
-  EXPECT_EQ(keyed.colours[255 * 4 + 0], 255);  // entry 255 is white again
-  EXPECT_EQ(keyed.colours[255 * 4 + 1], 255);
-  EXPECT_EQ(keyed.colours[255 * 4 + 2], 255);
+  EXPECT_EQ(keyed.pixels.Colours()[255 * 4 + 0], 255);  // entry 255 is white again
+  EXPECT_EQ(keyed.pixels.Colours()[255 * 4 + 1], 255);
+  EXPECT_EQ(keyed.pixels.Colours()[255 * 4 + 2], 255);
 
   for (size_t x = 0; x < row.size(); ++x) {
     SCOPED_TRACE(x);
@@ -275,11 +276,11 @@ TEST(RemapTest, KeyedRemapMakesWhiteAndKeyColoursTransparent) {
         cases[x].pixel.blue == 255 && cases[x].pixel.green == 255 && cases[x].pixel.red == 255;
     // Only pure white is 255 without a key: near-white does not dither
     // onto the transparent index.
-    EXPECT_EQ(plain.pixels[x] == 255, white);
+    EXPECT_EQ(plain.pixels.Data()[x] == 255, white);
     if (cases[x].transparent)
-      EXPECT_EQ(keyed.pixels[x], 255);
+      EXPECT_EQ(keyed.pixels.Data()[x], 255);
     else
-      EXPECT_EQ(keyed.pixels[x], plain.pixels[x]);
+      EXPECT_EQ(keyed.pixels.Data()[x], plain.pixels.Data()[x]);
   }
 }
 

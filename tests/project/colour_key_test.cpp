@@ -16,7 +16,7 @@ struct Picture {
   explicit Picture(const std::array<Pixel, 6>& pixels) {
     image.Create(24, 3, 2);
     for (int32_t row = 0; row < 2; ++row) {
-      uint8_t* p = image.pixels.get() + size_t(row) * size_t(image.RowBytes());
+      uint8_t* p = image.pixels.Data() + size_t(row) * size_t(image.RowBytes());
       for (int32_t x = 0; x < 3; ++x) {
         const Pixel& px = pixels[size_t(row * 3 + x)];
         std::copy(px.begin(), px.end(), p + x * 3);
@@ -25,13 +25,13 @@ struct Picture {
     }
   }
   Pixel At(int i) const {
-    const uint8_t* p = image.pixels.get() + size_t(i / 3) * 12 + size_t(i % 3) * 3;
+    const uint8_t* p = image.pixels.Data() + size_t(i / 3) * 12 + size_t(i % 3) * 3;
     return {p[0], p[1], p[2]};
   }
   bool PaddingIntact() const {
     for (int row = 0; row < 2; ++row) {
       for (int b = 9; b < 12; ++b) {
-        if (image.pixels[size_t(row * 12 + b)] != 255) return false;
+        if (image.pixels.Data()[size_t(row * 12 + b)] != 255) return false;
       }
     }
     return true;
@@ -117,9 +117,9 @@ TEST(ApplyColourKeyTest, LeavesEightBitAndEmptyPicturesAlone) {
   EXPECT_TRUE(empty.Empty());
   Image indexed;
   indexed.Create(8, 4, 1);
-  std::fill(indexed.pixels.get(), indexed.pixels.get() + indexed.ImageBytes(), uint8_t(254));
+  std::fill(indexed.pixels.Data(), indexed.pixels.Data() + indexed.ImageBytes(), uint8_t(254));
   ApplyColourKey(indexed, 1);
-  EXPECT_EQ(indexed.pixels[0], 254);
+  EXPECT_EQ(indexed.pixels.Data()[0], 254);
 }
 
 }  // namespace

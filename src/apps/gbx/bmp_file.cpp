@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/byte_stream.h"
+#include "engine/imaging/bmp_reader.h"
 #include "engine/imaging/image.h"
 
 namespace {

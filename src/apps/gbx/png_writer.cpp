@@ -11,20 +11,22 @@
 RgbPicture ToRgb(const Image& image) {
   RgbPicture out;
   const int32_t bits = image.BitCount();
-  if (image.Empty() || !image.pixels || (bits != 24 && bits != 8)) return out;
+  if (image.Empty() || !image.pixels.HasStorage() || (bits != 24 && bits != 8)) return out;
   // Every index 0..255 must find its colour-table entry.
-  if (bits == 8 && (!image.colours || image.info->colourTable.size() < 1024)) return out;
+  if (bits == 8 && (!image.pixels.Colours() || image.pixels.ColourTable().size() < 1024))
+    return out;
   const int32_t w = image.Width(), h = image.Height();
   if (w <= 0 || h <= 0) return out;
-  if (size_t(image.RowBytes()) * size_t(h) > image.nPixelBytes) return out;
+  if (size_t(image.RowBytes()) * size_t(h) > image.pixels.Bytes()) return out;
   out.width = w;
   out.height = h;
   out.rgb.resize(size_t(w) * h * 3);
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = image.pixels.get() + size_t(h - 1 - y) * image.RowBytes();
+    const uint8_t* row = image.pixels.Data() + size_t(h - 1 - y) * image.RowBytes();
     uint8_t* dst = out.rgb.data() + size_t(y) * w * 3;
     for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* bgr = bits == 24 ? row + size_t(x) * 3 : image.colours + size_t(row[x]) * 4;
+      const uint8_t* bgr =
+          bits == 24 ? row + size_t(x) * 3 : image.pixels.Colours() + size_t(row[x]) * 4;
       dst[x * 3 + 0] = bgr[2];
       dst[x * 3 + 1] = bgr[1];
       dst[x * 3 + 2] = bgr[0];

@@ -23,11 +23,11 @@ constexpr int kPlaceTries = 5000;
 // the picture's storage does not hold read as black.
 int64_t Brightness(const Image& picture, int32_t x, int32_t y) {
   const int32_t bits = picture.BitCount();
-  if (!picture.pixels || (bits != 8 && bits != 24)) return 0;
+  if (!picture.pixels.HasStorage() || (bits != 8 && bits != 24)) return 0;
   const size_t offset =
       size_t(picture.Height() - 1 - y) * size_t(picture.RowBytes()) + size_t(x) * size_t(bits / 8);
-  if (offset + size_t(bits / 8) > picture.nPixelBytes) return 0;
-  const uint8_t* p = picture.pixels.get() + offset;
+  if (offset + size_t(bits / 8) > picture.pixels.Bytes()) return 0;
+  const uint8_t* p = picture.pixels.Data() + offset;
   int64_t red = 0, green = 0, blue = 0;
   if (bits == 24) {
     blue = p[0];
@@ -35,8 +35,8 @@ int64_t Brightness(const Image& picture, int32_t x, int32_t y) {
     red = p[2];
   } else {
     const int32_t index = p[0];
-    if (!picture.colours || index >= picture.ColourCount()) return 0;
-    const uint8_t* entry = picture.colours + size_t(index) * 4;  // blue, green, red, 0
+    if (!picture.pixels.Colours() || index >= picture.pixels.ColourCount()) return 0;
+    const uint8_t* entry = picture.pixels.Colours() + size_t(index) * 4;  // blue, green, red, 0
     blue = entry[0];
     green = entry[1];
     red = entry[2];

@@ -10,8 +10,25 @@ struct Rect {
 
   int32_t Width() const { return right - left; }
   int32_t Height() const { return bottom - top; }
+  // No pixel inside: a side of zero or less (as an intersection of
+  // rectangles that do not meet leaves it).
+  constexpr bool IsEmpty() const { return right <= left || bottom <= top; }
+  // The part inside both; IsEmpty when they do not meet, with its sides as
+  // the two rectangles give them (callers that need Rect{} ask for it).
+  constexpr Rect Intersected(const Rect& other) const {
+    return Rect{left > other.left ? left : other.left, top > other.top ? top : other.top,
+                right < other.right ? right : other.right,
+                bottom < other.bottom ? bottom : other.bottom};
+  }
+  constexpr Rect Translated(int32_t dx, int32_t dy) const {
+    return Rect{left + dx, top + dy, right + dx, bottom + dy};
+  }
   bool operator==(const Rect&) const = default;
 };
+
+constexpr Rect Intersect(const Rect& a, const Rect& b) { return a.Intersected(b); }
+// The rectangle of a width x height picture at the origin.
+constexpr Rect SizeRect(int32_t width, int32_t height) { return Rect{0, 0, width, height}; }
 
 // The world the actors move in; the screen always shows the whole of it.
 inline constexpr Rect rcWorld{0, 0, 8000, 6000};

@@ -236,10 +236,10 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
   const SurfaceResult lent = device->LendPixels(dest, dc);
   if (lent != SurfaceResult::Ok) return lent;
   Image& source = const_cast<Image&>(picture);
-  const int32_t left = std::max(0, -x);
-  const int32_t top = std::max(0, -y);
-  const int32_t right = std::min(picture.Width(), dc.width - x);
-  const int32_t bottom = std::min(picture.Height(), dc.height - y);
+  // The picture's own pixels that land on the surface.
+  const Rect part = SizeRect(picture.Width(), picture.Height())
+                        .Intersected(SizeRect(dc.width, dc.height).Translated(-x, -y));
+  const int32_t left = part.left, top = part.top, right = part.right, bottom = part.bottom;
   const int32_t bytes = dc.format.bitCount / 8;
   auto target = [&](int32_t column, int32_t row) {
     return dc.bits + size_t(y + row) * size_t(dc.pitch) + size_t(x + column) * size_t(bytes);
@@ -248,9 +248,9 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
   if (picture.BitCount() == 8) {
     const Packer pack(dc.format);
     uint32_t table[256] = {};
-    if (picture.colours) {
+    if (picture.pixels.Colours()) {
       for (int i = 0; i < 256; ++i) {
-        const uint8_t* e = picture.colours + 4 * i;
+        const uint8_t* e = picture.pixels.Colours() + 4 * i;
         table[i] = pack(e[2], e[1], e[0]);
       }
     }

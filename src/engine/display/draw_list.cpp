@@ -65,14 +65,14 @@ std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32
   int32_t turn = angle % 360;
   if (turn < 0) turn += 360;
   const PictureKey key{
-      &frame,      frame.pixels.get(), PictureKey::Kind::Turned, width, height, turn,
-      mirror != 0, flip != 0};
+      &frame,   frame.pixels.Data(), PictureKey::Kind::Turned, width, height, turn, mirror != 0,
+      flip != 0};
   if (!remake)
     if (std::shared_ptr<Image> kept = turnedPictures.Find(key)) return kept;
   // Made in the storage of a picture the cache let go where it can.
   const int64_t side = frame.rotateInWidth ? width : Image::Diagonal(width, height);
-  const int64_t bytes =
-      Image::PictureBytes(frame.BitCount(), std::max<int64_t>(side, 0), std::max<int64_t>(side, 0));
+  const int64_t bytes = PixelBuffer::PictureBytes(frame.BitCount(), std::max<int64_t>(side, 0),
+                                                  std::max<int64_t>(side, 0));
   std::shared_ptr<Image> shown = turnedPictures.TakeSpare(size_t(std::max<int64_t>(bytes, 0)));
   if (!shown || !Image::ScaledTurnInto(*shown, frame, width, height, mirror != 0, flip != 0, angle))
     shown = Image::ScaledTurnedCopy(frame, width, height, mirror != 0, flip != 0, angle);
@@ -89,7 +89,7 @@ std::shared_ptr<Image> Display::SlotPicture(Image& frame, int32_t k, int32_t wid
     services.ExitWithCode(ExitCode::RefreshNoRotation);
     return nullptr;
   }
-  const PictureKey key{slot, slot->pixels.get(), PictureKey::Kind::Slot, width, height, k};
+  const PictureKey key{slot, slot->pixels.Data(), PictureKey::Kind::Slot, width, height, k};
   if (!remake)
     if (std::shared_ptr<Image> kept = pictures.Find(key)) return kept;
   std::shared_ptr<Image> shown = CopyOf(*slot);
@@ -291,9 +291,8 @@ Rect Display::OpaquePart(const DrawItem& item, const Rect& r, int32_t offX, int3
       runs->rowStart.size() != size_t(runs->height) + 1)
     return r;
   const Rect& box = runs->box;
-  const Rect part{std::max(r.left, offX + box.left), std::max(r.top, offY + box.top),
-                  std::min(r.right, offX + box.right), std::min(r.bottom, offY + box.bottom)};
-  return part.Width() > 0 && part.Height() > 0 ? part : Rect{};
+  const Rect part = r.Intersected(box.Translated(offX, offY));
+  return part.IsEmpty() ? Rect{} : part;
 }
 
 int32_t Display::BlitItems(ItemPass pass) {
@@ -322,9 +321,8 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
     const Point centre = MappedCentre(item);
     const Rect d{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w, centre.y - h / 2 + h};
     // The item clip stops one pixel short of the right and bottom edges.
-    Rect c{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, nDisplayWidth - 1),
-           std::min(d.bottom, nDisplayHeight - 1)};
-    if (c.right <= c.left || c.bottom <= c.top) c = Rect{};
+    Rect c = d.Intersected(SizeRect(nDisplayWidth - 1, nDisplayHeight - 1));
+    if (c.IsEmpty()) c = Rect{};
     Rect r{offX, offY, offX + w, offY + h};
     if (c.Width() < w) {
       if (c.left == 0)
@@ -407,9 +405,8 @@ int32_t Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
     return 1;
   }
   for (const Rect& entry : updateRects->apFlush) {
-    const Rect r{std::max(entry.left, 0), std::max(entry.top, 0),
-                 std::min(entry.right, nDisplayWidth), std::min(entry.bottom, nDisplayHeight)};
-    if (r.Width() <= 0 || r.Height() <= 0) continue;
+    const Rect r = entry.Intersected(SizeRect(nDisplayWidth, nDisplayHeight));
+    if (r.IsEmpty()) continue;
     SurfaceResult result;
     if (pass == DrawListPass::RestoreBackdrop) {
       services.DebugLog("Blt from Backdrop to Backbuffer\n");

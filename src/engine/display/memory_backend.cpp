@@ -15,7 +15,7 @@ namespace {
 uint32_t PictureColour(Image& picture, int32_t x, int32_t y) {
   const uint8_t* p = picture.PixelAt(x, y);
   if (picture.BitCount() == 24) return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
-  const uint8_t* entry = picture.colours ? picture.colours + 4 * p[0] : nullptr;
+  const uint8_t* entry = picture.pixels.Colours() ? picture.pixels.Colours() + 4 * p[0] : nullptr;
   if (!entry) return 0;
   return uint32_t(entry[2]) | uint32_t(entry[1]) << 8 | uint32_t(entry[0]) << 16;
 }
@@ -36,8 +36,8 @@ std::unique_ptr<MemorySurface> Display::MemoryCreateSurface(int32_t width, int32
   } else {
     surface->pImage->Create(bits, std::max(width, 1), std::max(height, 1));
   }
-  if (bits == 8 && surface->pImage->colours)
-    std::memcpy(surface->pImage->colours, OmnipaletteTable(), kOmnipaletteBytes);
+  if (bits == 8 && surface->pImage->pixels.Colours())
+    std::memcpy(surface->pImage->pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
   return surface;
 }
 
@@ -116,11 +116,10 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
   dest.runs.reset();
   // A picture of the surface's own size and depth put in whole lends it its
   // pixels instead of a copy; pictures put into surfaces are never changed.
-  if (x == 0 && y == 0 && picture.pixels && picture.Width() == target->Width() &&
+  if (x == 0 && y == 0 && picture.pixels.HasStorage() && picture.Width() == target->Width() &&
       picture.Height() == target->Height() && picture.BitCount() == target->BitCount() &&
-      picture.nPixelBytes >= size_t(target->ImageBytes())) {
-    target->pixels = picture.pixels;
-    target->nPixelBytes = picture.nPixelBytes;
+      picture.pixels.Bytes() >= size_t(target->ImageBytes())) {
+    target->pixels.ShareStorage(picture.pixels);
     dest.bSharedPixels = true;
     dest.bDeferred = false;
     if (picture.opaqueRuns) {
@@ -131,11 +130,11 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
   }
   // A smaller one of its depth put in whole is deferred; the one deferred
   // before is copied in first unless the new one covers it.
-  if (x >= 0 && y >= 0 && picture.pixels && picture.Width() > 0 && picture.Height() > 0 &&
-      int64_t(x) + picture.Width() <= target->Width() &&
+  if (x >= 0 && y >= 0 && picture.pixels.HasStorage() && picture.Width() > 0 &&
+      picture.Height() > 0 && int64_t(x) + picture.Width() <= target->Width() &&
       int64_t(y) + picture.Height() <= target->Height() &&
       picture.BitCount() == target->BitCount() &&
-      picture.nPixelBytes >= size_t(picture.ImageBytes())) {
+      picture.pixels.Bytes() >= size_t(picture.ImageBytes())) {
     if (dest.bDeferred) {
       const Image& before = *dest.pDeferred;
       const Point at = dest.deferredAt;
@@ -149,8 +148,7 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
       dest.pDeferred = std::make_unique<Image>();
       picture.CopyTo(dest.pDeferred.get(), false);
     }
-    dest.pDeferred->pixels = picture.pixels;
-    dest.pDeferred->nPixelBytes = picture.nPixelBytes;
+    dest.pDeferred->pixels.ShareStorage(picture.pixels);
     dest.deferredAt = Point{x, y};
     dest.bDeferred = true;
     if (picture.opaqueRuns) {
@@ -200,8 +198,7 @@ void Display::MemoryOwnPixels(MemorySurface& surface) {
   if (!surface.bSharedPixels || !surface.pImage) return;
   Image own;
   surface.pImage->CopyTo(&own, true);
-  surface.pImage->pixels = own.pixels;
-  surface.pImage->nPixelBytes = own.nPixelBytes;
+  surface.pImage->pixels.ShareStorage(own.pixels);
   surface.bSharedPixels = false;
 }
 
@@ -215,8 +212,8 @@ void Display::MemorySettle(MemorySurface& surface) {
   for (int32_t row = 0; row < seen.Height(); ++row)
     std::memcpy(target.PixelAt(surface.deferredAt.x, surface.deferredAt.y + row),
                 seen.PixelAt(0, row), bytes);
-  // The pixels go back to their picture; the headers are kept for the next.
-  seen.pixels.reset();
+  // The pixels go back to their picture; the format is kept for the next.
+  seen.pixels.DropStorage();
 }
 
 // The key's bytes go into the key fields in field order; the keyed blit

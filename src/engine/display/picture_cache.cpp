@@ -27,7 +27,7 @@ std::shared_ptr<Image> PictureCache::Find(const PictureKey& key) {
 void PictureCache::Keep(const PictureKey& key, std::shared_ptr<Image> picture) {
   if (!picture) return;
   if (const auto found = index_.find(key); found != index_.end()) Drop(found->second);
-  const size_t bytes = picture->nPixelBytes + sizeof(Image);
+  const size_t bytes = picture->pixels.Bytes() + sizeof(Image);
   if (bytes > budget_) return;
   while (bytes_ + bytes > budget_ && !order_.empty()) Drop(std::prev(order_.end()));
   if (!spareEntries_.empty()) {
@@ -61,8 +61,8 @@ std::shared_ptr<Image> PictureCache::TakeSpare(size_t bytes) {
   if (sparePictures_.empty()) return nullptr;
   size_t chosen = 0;
   for (size_t i = 0; i < sparePictures_.size(); ++i) {
-    const size_t have = sparePictures_[i]->nPixelBytes;
-    const size_t best = sparePictures_[chosen]->nPixelBytes;
+    const size_t have = sparePictures_[i]->pixels.Bytes();
+    const size_t best = sparePictures_[chosen]->pixels.Bytes();
     if (have >= bytes && (best < bytes || have < best)) chosen = i;
   }
   std::shared_ptr<Image> spare = std::move(sparePictures_[chosen]);

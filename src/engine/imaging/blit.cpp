@@ -14,8 +14,8 @@ constexpr uint8_t kTransparentIndex = 255;
 // Whether the picture holds every byte its headers promise, at 8 or 24 bits.
 bool Drawable(const Image& image) {
   const int32_t bits = image.BitCount();
-  return image.pixels && (bits == 8 || bits == 24) && image.Width() > 0 && image.Height() > 0 &&
-         size_t(image.ImageBytes()) <= image.nPixelBytes;
+  return image.pixels.HasStorage() && (bits == 8 || bits == 24) && image.Width() > 0 &&
+         image.Height() > 0 && size_t(image.ImageBytes()) <= image.pixels.Bytes();
 }
 
 // Whether the pixel at `p` is the transparent one: index 255, or white.
@@ -39,10 +39,11 @@ BlitWindow WindowOf(const Image& dest, const Image* source, const Rect& rect, Po
   BlitWindow w;
   if (!source || !Drawable(dest) || !Drawable(*source) || source->BitCount() != dest.BitCount())
     return w;
-  w.left = std::max(rect.left, 0);
-  w.top = std::max(rect.top, 0);
-  const int64_t columns = int64_t(std::min(rect.right, dest.Width())) - w.left;
-  const int64_t rows = int64_t(std::min(rect.bottom, dest.Height())) - w.top;
+  const Rect clip = rect.Intersected(SizeRect(dest.Width(), dest.Height()));
+  w.left = clip.left;
+  w.top = clip.top;
+  const int64_t columns = int64_t(clip.right) - w.left;
+  const int64_t rows = int64_t(clip.bottom) - w.top;
   if (columns <= 0 || rows <= 0) return w;
   w.sx = origin.x;
   w.sy = origin.y;
@@ -76,7 +77,7 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode co
   // Capture compares the whole source with how it was before.
   std::vector<uint8_t> before;
   if (code == BlitCode::Capture) {
-    before.assign(source->pixels.get(), source->pixels.get() + source->ImageBytes());
+    before.assign(source->pixels.Data(), source->pixels.Data() + source->ImageBytes());
   }
   const int64_t firstRow = c0 < c1 ? r0 : r1;
 
@@ -125,7 +126,7 @@ void Image::Blt(Image* source, const Rect& rect, Point sourceOrigin, BlitCode co
     // becomes transparent.
     const size_t rowBytes = size_t(source->RowBytes());
     for (int32_t row = 0; row < source->Height(); ++row) {
-      uint8_t* p = source->pixels.get() + size_t(row) * rowBytes;
+      uint8_t* p = source->pixels.Row(row);
       const uint8_t* was = before.data() + size_t(row) * rowBytes;
       for (int32_t x = 0; x < source->Width(); ++x, p += bpp, was += bpp) {
         if (std::memcmp(p, was, size_t(bpp)) == 0) MakeTransparent(p, bpp);
@@ -170,13 +171,12 @@ std::shared_ptr<const OpaqueRuns> Image::FindOpaqueRuns() const {
   auto found = std::make_shared<OpaqueRuns>();
   const int32_t width = Width(), height = Height();
   const int bpp = BitCount() / 8;
-  const size_t rowBytes = size_t(RowBytes());
   found->width = width;
   found->height = height;
   found->rowStart.reserve(size_t(height) + 1);
   for (int32_t row = 0; row < height; ++row) {
     found->rowStart.push_back(uint32_t(found->runs.size()));
-    const uint8_t* p = pixels.get() + size_t(row) * rowBytes;
+    const uint8_t* p = pixels.Row(row);
     int32_t x = 0;
     while (x < width) {
       while (x < width && Transparent(p + size_t(x) * size_t(bpp), bpp)) ++x;
@@ -220,7 +220,7 @@ void Image::Fill(int red, int green, int blue) {
   }
   const size_t rowBytes = size_t(RowBytes());
   // The first row pixel by pixel, every other row a copy of it.
-  uint8_t* first = pixels.get();
+  uint8_t* first = pixels.Data();
   uint8_t* p = first;
   for (int32_t x = 0; x < Width(); ++x, p += bpp) std::memcpy(p, pixel, size_t(bpp));
   std::memset(p, 0, rowBytes - size_t(Width()) * size_t(bpp));
@@ -238,10 +238,8 @@ void Image::OpaqueExtent(Rect& extent) const {
   extent = Rect{0, 0, width - 1, height - 1};
   if (!Drawable(*this)) return;
   const int bpp = BitCount() / 8;
-  const size_t rowBytes = size_t(RowBytes());
   auto clear = [&](int32_t column, int32_t storedRow) {
-    return Transparent(pixels.get() + size_t(storedRow) * rowBytes + size_t(column) * size_t(bpp),
-                       bpp);
+    return Transparent(pixels.Row(storedRow) + size_t(column) * size_t(bpp), bpp);
   };
 
   const int32_t middleRow = height / 2;

@@ -1,5 +1,9 @@
 // BMP reader: one uncompressed Windows bitmap (1, 4, 8 or 24 bits) read from
-// the stream's position into a frame sequence, as a 24-bit frame.
+// the stream's position into a frame sequence, as a 24-bit frame. The file's
+// headers are read and checked here; the picture keeps only its pixels and
+// colour table.
+#include "engine/imaging/bmp_reader.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -93,15 +97,15 @@ BmpVerdict ExamineBmp(ByteStream& stream, BmpLayout& layout) {
   // before anything is allocated for it.
   layout.topDown = header.height < 0;
   layout.rows = layout.topDown ? -int64_t(header.height) : int64_t(header.height);
-  layout.rowBytes = Image::RowBytesFor(bits, header.width);
+  layout.rowBytes = PixelBuffer::RowBytesFor(bits, header.width);
   layout.imageBytes = layout.rowBytes * layout.rows;
-  const int64_t convertedRow = Image::RowBytesFor(24, header.width);
+  const int64_t convertedRow = PixelBuffer::RowBytesFor(24, header.width);
   if (header.width <= 0 || layout.rows == 0 || layout.rows > INT32_MAX || layout.rowBytes == 0 ||
       convertedRow == 0 || layout.imageBytes > INT32_MAX ||
       convertedRow * layout.rows > INT32_MAX || layout.imageBytes > stream.Size() - start)
     return BmpVerdict::TooShort;
   // Every picture becomes 24-bit at once: that copy must lie within bounds.
-  if (!Image::WithinBounds(24, header.width, layout.rows)) return BmpVerdict::TooLarge;
+  if (!PixelBuffer::WithinBounds(24, header.width, layout.rows)) return BmpVerdict::TooLarge;
   layout.colourCount = header.clrUsed;
   if (layout.colourCount == 0) layout.colourCount = bits < 16 ? uint64_t(1) << bits : 0;
   return BmpVerdict::Accepted;
@@ -165,7 +169,8 @@ bool Image::ReadBmp(ByteStream& stream, const char* name, Services& services,
   }
   // The picture as read and its 24-bit frame, before either is made.
   if (verdict == BmpVerdict::Accepted && budget &&
-      !budget->Take(layout.imageBytes + PictureBytes(24, layout.info.width, layout.rows))) {
+      !budget->Take(layout.imageBytes +
+                    PixelBuffer::PictureBytes(24, layout.info.width, layout.rows))) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "Picture does not fit in the memory allowed for loading a show (%lld MB): "
@@ -182,40 +187,35 @@ bool Image::ReadBmp(ByteStream& stream, const char* name, Services& services,
       services.ErrorBox(1, BmpVerdictMessage(verdict), name);
     return false;
   }
-  fileHeader = std::make_unique<BitmapFileHeader>(layout.file);
-  BitmapInfoHeader header = layout.info;
-  header.height = int32_t(layout.rows);
+  const int32_t bits = layout.info.bitCount;
+  pixels.SetFormat(bits, layout.info.width, int32_t(layout.rows));
 
   // The colour table follows the header; a short one is read as far as the
-  // stream goes.
+  // stream goes. Above 8 bits nothing is looked up in it.
   const size_t tableBytes =
       size_t(std::min<uint64_t>(layout.colourCount * 4, uint64_t(stream.Remaining())));
-  info = std::make_unique<BitmapInfo>();
-  info->header = header;
-  info->colourTable.assign(tableBytes, 0);
-  info->colourTable.resize(stream.Read(info->colourTable.data(), tableBytes));
-  PointColours();
+  std::vector<uint8_t> table(tableBytes, 0);
+  table.resize(stream.Read(table.data(), tableBytes));
+  if (bits <= 8) pixels.SetColourTable(std::move(table));
 
-  stream.Seek(start + int64_t(fileHeader->offBits));
-  nPixelBytes = size_t(layout.imageBytes);
+  stream.Seek(start + int64_t(layout.file.offBits));
   // Zero-filled: a short file leaves the rest black.
-  pixels = NewPixels(nPixelBytes);
-  if (!pixels) {
-    nPixelBytes = 0;
+  if (!pixels.Allocate(size_t(layout.imageBytes), true)) {
     services.ErrorBox(1, PictureTooLargeMessage(layout.info.width, layout.rows).c_str(), name);
     return false;
   }
+  const size_t held = pixels.Bytes();
   // The image-size field says how much to read (0: the rows themselves);
   // bytes beyond the buffer are read past.
   const size_t wanted = size_t(layout.PixelBytesToRead());
-  size_t got = stream.Read(pixels.get(), std::min(wanted, nPixelBytes));
-  if (wanted > nPixelBytes) {
-    const int64_t beyond = std::min<int64_t>(int64_t(wanted - nPixelBytes), stream.Remaining());
+  size_t got = stream.Read(pixels.Data(), std::min(wanted, held));
+  if (wanted > held) {
+    const int64_t beyond = std::min<int64_t>(int64_t(wanted - held), stream.Remaining());
     stream.Skip(beyond);
     got += size_t(beyond);
   }
   if (got < wanted) services.InfoBox(1, kIncomplete, name);
-  if (layout.topDown) ReverseRows(pixels.get(), size_t(layout.rowBytes), size_t(layout.rows));
+  if (layout.topDown) ReverseRows(pixels.Data(), size_t(layout.rowBytes), size_t(layout.rows));
 
   this->name = name ? std::optional<std::string>(name) : std::nullopt;
   return true;

@@ -48,7 +48,7 @@ bool Workable(const Image& image) {
   if (image.Empty() || PixelBytes(image) == 0) return false;
   if (image.Width() < 0 || image.Height() < 0) return false;
   return image.ImageBytes() == 0 ||
-         (image.pixels && image.nPixelBytes >= size_t(image.ImageBytes()));
+         (image.pixels.HasStorage() && image.pixels.Bytes() >= size_t(image.ImageBytes()));
 }
 
 // The largest integer whose square is at most n.
@@ -59,44 +59,6 @@ int64_t IntegerSqrt(int64_t n) {
   while ((r + 1) * (r + 1) <= n) ++r;
   return r;
 }
-
-// What a picture rebuilt in place carries across: its name, its place in the
-// sequence, its key and its flags.
-struct KeptFields {
-  std::optional<std::string> name;
-  Image* next;
-  Image* first;
-  int32_t frameIndex, frameCount;
-  int32_t keyBlue, keyGreen, keyRed, keyTolerance;
-  int32_t rotateInWidth, frameExtra;
-
-  explicit KeptFields(Image& image)
-      : name(std::move(image.name)),
-        next(image.next),
-        first(image.first),
-        frameIndex(image.frameIndex),
-        frameCount(image.frameCount),
-        keyBlue(image.keyBlue),
-        keyGreen(image.keyGreen),
-        keyRed(image.keyRed),
-        keyTolerance(image.keyTolerance),
-        rotateInWidth(image.rotateInWidth),
-        frameExtra(image.frameExtra) {}
-
-  void PutBack(Image& image) {
-    image.name = std::move(name);
-    image.next = next;
-    image.first = first;
-    image.frameIndex = frameIndex;
-    image.frameCount = frameCount;
-    image.keyBlue = keyBlue;
-    image.keyGreen = keyGreen;
-    image.keyRed = keyRed;
-    image.keyTolerance = keyTolerance;
-    image.rotateInWidth = rotateInWidth;
-    image.frameExtra = frameExtra;
-  }
-};
 
 // Floor and ceiling of n / d for d != 0.
 int64_t FloorDiv(int64_t n, int64_t d) {
@@ -254,19 +216,10 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
   std::shared_ptr<const OpaqueRuns> earlier = std::move(picture.opaqueRuns);
   if (!picture.Recreate(bitCount, side, side)) return false;
   Image* out = &picture;
-  out->name = fields.name;
-  out->next = fields.next;
-  out->first = fields.first;
-  out->frameIndex = fields.frameIndex;
-  out->frameCount = fields.frameCount;
-  out->keyBlue = fields.keyBlue;
-  out->keyGreen = fields.keyGreen;
-  out->keyRed = fields.keyRed;
-  out->keyTolerance = fields.keyTolerance;
-  out->rotateInWidth = fields.rotateInWidth;
-  out->frameExtra = fields.frameExtra;
-  std::memset(out->pixels.get(), 255, out->nPixelBytes);
-  if (bitCount == 8) std::memcpy(out->colours, OmnipaletteTable(), kOmnipaletteBytes);
+  out->CopySpriteFields(fields);
+  out->reserved = 0;  // as Rotate leaves it
+  std::memset(out->pixels.Data(), 255, out->pixels.Bytes());
+  if (bitCount == 8) std::memcpy(out->pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
 
   const TrigTables& trig = Trig();
   const int64_t sine = trig.sine[angle];
@@ -317,7 +270,7 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
   }
   for (int32_t y = 0; y < side; ++y) {
     runs->rowStart.push_back(uint32_t(runs->runs.size()));
-    uint8_t* line = out->pixels.get() + size_t(y) * outRow;
+    uint8_t* line = out->pixels.Data() + size_t(y) * outRow;
     const int64_t dy = y - half;
     const int64_t a0 = -half * cosine - dy * sine + 32768;
     const int64_t b0 = -half * sine + dy * cosine + 32768;
@@ -375,7 +328,7 @@ bool Image::Scale(int32_t width, int32_t height) {
   height = std::max(height, 0);
   if (Width() == width && Height() == height) return true;
   if (BitCount() != 8 && BitCount() != 24) return false;
-  if (!WithinBounds(BitCount(), width, height)) return false;
+  if (!PixelBuffer::WithinBounds(BitCount(), width, height)) return false;
   if (!Workable(*this)) return true;
 
   const int32_t bytesPerPixel = PixelBytes(*this);
@@ -384,7 +337,7 @@ bool Image::Scale(int32_t width, int32_t height) {
   const int64_t sourceData = int64_t(oldWidth) * bytesPerPixel;  // S
   const int64_t outputData = int64_t(width) * bytesPerPixel;     // D
   const size_t sourceRowBytes = size_t(RowBytes());
-  const size_t outputRow = size_t(RowBytesFor(BitCount(), width));
+  const size_t outputRow = size_t(PixelBuffer::RowBytesFor(BitCount(), width));
   const size_t outputBytes = outputRow * size_t(height);
   std::shared_ptr<uint8_t[]> output = NewPixels(outputBytes);  // padding stays 0
   if (!output) return false;
@@ -406,7 +359,7 @@ bool Image::Scale(int32_t width, int32_t height) {
     // copy of the one before it (in the block the row belongs to).
     std::vector<int64_t> rowSource;
     NearestMap(oldHeight, height, rowSource);
-    const uint8_t* source = pixels.get();
+    const uint8_t* source = pixels.Data();
     uint8_t* const out0 = output.get();
     auto rowsOf = [&](size_t first, size_t last) {
       for (size_t j = first; j < last; ++j) {
@@ -442,12 +395,9 @@ bool Image::Scale(int32_t width, int32_t height) {
 
   for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
   opaqueRuns.reset();
-  pixels = std::move(output);
-  nPixelBytes = outputBytes;
-  info->header.width = width;
-  info->header.height = height;
-  info->header.sizeImage = uint32_t(outputBytes);
-  UpdateFileHeader();
+  // The colour table stays.
+  pixels.Adopt(std::move(output), outputBytes);
+  pixels.SetFormat(BitCount(), width, height);
   return true;
 }
 
@@ -465,7 +415,7 @@ bool Image::Rotate(int32_t degrees) {
   const int32_t bitCount = BitCount();
   const int32_t bytesPerPixel = PixelBytes(*this);
   // A side past the bounds is refused before anything is made.
-  if (!WithinBounds(bitCount, RotationSide(), RotationSide())) return false;
+  if (!PixelBuffer::WithinBounds(bitCount, RotationSide(), RotationSide())) return false;
   const int32_t side = int32_t(RotationSide());
 
   // The picture, unchanged, in the middle of the canvas; what falls outside
@@ -473,7 +423,7 @@ bool Image::Rotate(int32_t degrees) {
   auto canvas = std::make_unique<Image>();
   if (!canvas->Create(bitCount, side, side)) return false;
   const size_t canvasRow = size_t(canvas->RowBytes());
-  std::memset(canvas->pixels.get(), 255, canvas->nPixelBytes);
+  std::memset(canvas->pixels.Data(), 255, canvas->pixels.Bytes());
   {
     const int32_t rowOffset = (side - Height()) / 2;
     const int32_t columnOffset = (side - Width()) / 2;
@@ -485,9 +435,9 @@ bool Image::Rotate(int32_t degrees) {
       for (int32_t y = 0; y < Height(); ++y) {
         const int32_t canvasY = y + rowOffset;
         if (canvasY < 0 || canvasY >= side) continue;
-        std::memcpy(canvas->pixels.get() + size_t(canvasY) * canvasRow +
+        std::memcpy(canvas->pixels.Data() + size_t(canvasY) * canvasRow +
                         size_t(firstColumn + columnOffset) * bytesPerPixel,
-                    pixels.get() + size_t(y) * sourceRow + size_t(firstColumn) * bytesPerPixel,
+                    pixels.Data() + size_t(y) * sourceRow + size_t(firstColumn) * bytesPerPixel,
                     runBytes);
       }
     }
@@ -497,7 +447,7 @@ bool Image::Rotate(int32_t degrees) {
   // could be made.
   Image turned;
   if (!turned.Create(bitCount, side, side)) return false;
-  std::memset(turned.pixels.get(), 255, turned.nPixelBytes);
+  std::memset(turned.pixels.Data(), 255, turned.pixels.Bytes());
 
   const TrigTables& trig = Trig();
   const int64_t s = trig.sine[angle];
@@ -505,7 +455,7 @@ bool Image::Rotate(int32_t degrees) {
   const int64_t half = side / 2;
   const size_t row = size_t(turned.RowBytes());
   for (int32_t y = 0; y < side; ++y) {
-    uint8_t* out = turned.pixels.get() + size_t(y) * row;
+    uint8_t* out = turned.pixels.Data() + size_t(y) * row;
     const int64_t dy = y - half;
     for (int32_t x = 0; x < side; ++x, out += bytesPerPixel) {
       const int64_t dx = x - half;
@@ -513,22 +463,19 @@ bool Image::Rotate(int32_t degrees) {
       const int64_t canvasY = ((dx * s + dy * c + 32768) >> 16) + half;
       if (column < 0 || column >= side || canvasY < 0 || canvasY >= side) continue;
       std::memcpy(
-          out, canvas->pixels.get() + size_t(canvasY) * canvasRow + size_t(column) * bytesPerPixel,
+          out, canvas->pixels.Data() + size_t(canvasY) * canvasRow + size_t(column) * bytesPerPixel,
           size_t(bytesPerPixel));
     }
   }
 
-  KeptFields kept(*this);
-  Release();
-  fileHeader = std::move(turned.fileHeader);
-  info = std::move(turned.info);
+  // The sprite fields stay (but the hot spot); what belonged to the old
+  // pixels goes.
   pixels = std::move(turned.pixels);
-  nPixelBytes = turned.nPixelBytes;
-  PointColours();
+  opaqueRuns.reset();
+  for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
   reserved = 0;
-  kept.PutBack(*this);
   if (bitCount == 8) {
-    std::memcpy(colours, OmnipaletteTable(), kOmnipaletteBytes);
+    std::memcpy(pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
   }
   return true;
 }
@@ -555,14 +502,14 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
     shown->Rotate(degrees);
     return shown;
   };
-  if (width <= 0 || height <= 0 || side <= 0 || !WithinBounds(bitCount, side, side))
+  if (width <= 0 || height <= 0 || side <= 0 || !PixelBuffer::WithinBounds(bitCount, side, side))
     return stepByStep();
   // Kept per thread: a turn in the frame loop allocates only its picture.
   thread_local std::vector<ptrdiff_t> rowAt, columnAt;
   PixelOffsets(width, height, size_t(source.RowBytes()), PixelBytes(source), mirror, flip, nullptr,
                nullptr, rowAt, columnAt);
   auto out = std::make_unique<Image>();
-  if (TurnMapped(*out, source, source.pixels.get(), rowAt, columnAt, width, height, bitCount, side,
+  if (TurnMapped(*out, source, source.pixels.Data(), rowAt, columnAt, width, height, bitCount, side,
                  degrees))
     return out;
   return stepByStep();
@@ -575,16 +522,17 @@ bool Image::ScaledTurnInto(Image& out, const Image& source, int32_t width, int32
   if (&out == &source) return false;
   const int32_t bitCount = source.BitCount();
   const bool scalable = Workable(source) && source.Width() > 0 && source.Height() > 0 &&
-                        width > 0 && height > 0 && WithinBounds(bitCount, width, height);
+                        width > 0 && height > 0 &&
+                        PixelBuffer::WithinBounds(bitCount, width, height);
   const int32_t side = scalable ? (source.rotateInWidth ? width : Diagonal(width, height)) : 0;
-  if (side <= 0 || !WithinBounds(bitCount, side, side)) return false;
+  if (side <= 0 || !PixelBuffer::WithinBounds(bitCount, side, side)) return false;
   thread_local std::vector<int64_t> rowSource, columnSource;
   thread_local std::vector<ptrdiff_t> rowAt, columnAt;
   NearestMap(source.Height(), height, rowSource);
   NearestMap(source.Width(), width, columnSource);
   PixelOffsets(width, height, size_t(source.RowBytes()), PixelBytes(source), mirror, flip,
                &rowSource, &columnSource, rowAt, columnAt);
-  return TurnMapped(out, source, source.pixels.get(), rowAt, columnAt, width, height, bitCount,
+  return TurnMapped(out, source, source.pixels.Data(), rowAt, columnAt, width, height, bitCount,
                     side, degrees);
 }
 
@@ -620,9 +568,8 @@ void Image::MirrorHorizontal() {
   opaqueRuns.reset();
   const int32_t bytesPerPixel = PixelBytes(*this);
   const int32_t width = Width();
-  const size_t row = size_t(RowBytes());
   for (int32_t y = 0; y < Height(); ++y) {
-    uint8_t* line = pixels.get() + size_t(y) * row;
+    uint8_t* line = pixels.Row(y);
     for (int32_t x = 0; x < width / 2; ++x) {
       std::swap_ranges(line + size_t(x) * bytesPerPixel, line + size_t(x + 1) * bytesPerPixel,
                        line + size_t(width - 1 - x) * bytesPerPixel);
@@ -637,8 +584,8 @@ void Image::FlipVertical() {
   const int32_t height = Height();
   const size_t row = size_t(RowBytes());
   for (int32_t y = 0; y < height / 2; ++y) {
-    uint8_t* low = pixels.get() + size_t(y) * row;
-    uint8_t* high = pixels.get() + size_t(height - 1 - y) * row;
+    uint8_t* low = pixels.Row(y);
+    uint8_t* high = pixels.Row(height - 1 - y);
     std::swap_ranges(low, low + row, high);
   }
 }

@@ -107,7 +107,7 @@ constexpr uint8_t kKeyedStandInRed = 86;
 
 // Sets entry 255 of an 8-bit picture's colour table.
 void SetEntry255(Image& image, uint8_t blue, uint8_t green, uint8_t red) {
-  uint8_t* entry = image.colours + 255 * 4;
+  uint8_t* entry = image.pixels.Colours() + 255 * 4;
   entry[0] = blue;
   entry[1] = green;
   entry[2] = red;
@@ -118,13 +118,13 @@ void SetEntry255(Image& image, uint8_t blue, uint8_t green, uint8_t red) {
 std::unique_ptr<Image> MakeRemapTarget(const Image& source) {
   auto target = std::make_unique<Image>();
   target->Create(8, source.Width(), source.Height());
-  std::memcpy(target->colours, OmnipaletteTable(), kOmnipaletteBytes);
+  std::memcpy(target->pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
   return target;
 }
 
 // Whether an image holds a colour table of all 256 entries.
 bool HasFullColourTable(const Image& image) {
-  return image.info && image.colours && image.info->colourTable.size() >= size_t(kOmnipaletteBytes);
+  return image.pixels.Colours() && image.pixels.ColourTable().size() >= size_t(kOmnipaletteBytes);
 }
 
 // Whether `source` (24 bits) and `dest` (8 bits) can be dithered one into the
@@ -135,8 +135,9 @@ bool DitherPairValid(const Image& source, const Image& dest) {
     return false;
   if (source.Width() != dest.Width() || source.Height() != dest.Height()) return false;
   if (source.Width() < 0 || source.Height() < 0) return false;
-  return source.pixels && dest.pixels && source.nPixelBytes >= size_t(source.ImageBytes()) &&
-         dest.nPixelBytes >= size_t(dest.ImageBytes());
+  return source.pixels.HasStorage() && dest.pixels.HasStorage() &&
+         source.pixels.Bytes() >= size_t(source.ImageBytes()) &&
+         dest.pixels.Bytes() >= size_t(dest.ImageBytes());
 }
 
 }  // namespace
@@ -159,11 +160,12 @@ std::unique_ptr<ScreenPalette> CreateOmnipaletteGdiPalette(int32_t surfaceBits) 
 
 // Entry 255 is never chosen; ties go to the lowest index.
 int Image::NearestColour(uint32_t colour) const {
-  if (!info || !colours) return 0;
+  const uint8_t* colours = pixels.Colours();
+  if (!colours) return 0;
   const int red = int(colour & 0xFF);
   const int green = int((colour >> 8) & 0xFF);
   const int blue = int((colour >> 16) & 0xFF);
-  const int entries = int(std::min<size_t>(255, info->colourTable.size() / 4));
+  const int entries = int(std::min<size_t>(255, pixels.ColourTable().size() / 4));
   int best = 195075;
   int result = 0;
   for (int i = 0; i < entries; ++i) {
@@ -194,9 +196,9 @@ void ColourMatcher::Prepare(const Image& dest) {
   std::memset(palette, 0, sizeof palette);
   if (HasFullColourTable(dest)) {
     for (int i = 0; i < 256; ++i) {
-      palette[i][0] = dest.colours[i * 4 + 0];
-      palette[i][1] = dest.colours[i * 4 + 1];
-      palette[i][2] = dest.colours[i * 4 + 2];
+      palette[i][0] = dest.pixels.Colours()[i * 4 + 0];
+      palette[i][1] = dest.pixels.Colours()[i * 4 + 1];
+      palette[i][2] = dest.pixels.Colours()[i * 4 + 2];
     }
   }
   for (int i = 0; i < 256; ++i) {
@@ -262,8 +264,8 @@ void ColourMatcher::Dither(const Image& source, Image& dest) {
   int16_t before[3] = {0, 0, 0};
 
   for (int32_t y = 0; y < height && width > 0; ++y) {
-    const uint8_t* in = source.pixels.get() + size_t(y) * sourceRow;
-    uint8_t* out = dest.pixels.get() + size_t(y) * destRow;
+    const uint8_t* in = source.pixels.Data() + size_t(y) * sourceRow;
+    uint8_t* out = dest.pixels.Data() + size_t(y) * destRow;
     // Last row's next becomes current; every slot of next is rewritten.
     std::swap(current, next);
     int carry[3] = {0, 0, 0};
@@ -304,9 +306,12 @@ void Image::RemapToOmnipalette() {
   std::unique_ptr<Image> target = MakeRemapTarget(*this);
   ColourMatcher matcher;
   matcher.Dither(*this, *target);
-  Release();
-  target->CopyTo(this, true);
-  first = this;
+  // The dithered pixels and their table take the place of these; what
+  // belonged to the old pixels goes with them.
+  pixels = std::move(target->pixels);
+  opaqueRuns.reset();
+  for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
+  ClearSpriteFields(this);
 }
 
 // White pixels, and with a tolerance of at least 1 the key-coloured ones,
@@ -331,8 +336,8 @@ void Image::RemapToOmnipaletteKeyed() {
     const size_t destRow = size_t(target->RowBytes());
     const int32_t width = Width(), height = Height();
     for (int32_t y = 0; y < height; ++y) {
-      const uint8_t* in = pixels.get() + size_t(y) * sourceRow;
-      uint8_t* out = target->pixels.get() + size_t(y) * destRow;
+      const uint8_t* in = pixels.Data() + size_t(y) * sourceRow;
+      uint8_t* out = target->pixels.Data() + size_t(y) * destRow;
       for (int32_t x = 0; x < width; ++x, in += 3) {
         const int blue = in[0], green = in[1], red = in[2];
         const bool white = blue == 255 && green == 255 && red == 255;
@@ -343,22 +348,11 @@ void Image::RemapToOmnipaletteKeyed() {
     }
   }
 
-  Image* savedNext = next;
-  Image* savedFirst = first;
-  const int32_t savedFrameIndex = frameIndex, savedFrameCount = frameCount;
-  const int32_t savedKeyBlue = keyBlue, savedKeyGreen = keyGreen, savedKeyRed = keyRed,
-                savedKeyTolerance = keyTolerance;
-  const int32_t savedRotateInWidth = rotateInWidth, savedFrameExtra = frameExtra;
-  Release();
-  target->CopyTo(this, true);
-  next = savedNext;
-  first = savedFirst;
-  frameIndex = savedFrameIndex;
-  frameCount = savedFrameCount;
-  keyBlue = savedKeyBlue;
-  keyGreen = savedKeyGreen;
-  keyRed = savedKeyRed;
-  keyTolerance = savedKeyTolerance;
-  rotateInWidth = savedRotateInWidth;
-  frameExtra = savedFrameExtra;
+  // The sprite fields stay, but the name and the hot spot; what belonged to
+  // the old pixels goes with them.
+  pixels = std::move(target->pixels);
+  opaqueRuns.reset();
+  for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
+  name.reset();
+  reserved = 0;
 }

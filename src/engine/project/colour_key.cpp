@@ -21,20 +21,20 @@ KeyRange RangeAround(int32_t key, int32_t tolerance) {
 }  // namespace
 
 void ApplyColourKey(Image& image, int mode) {
-  if (image.Empty() || image.BitCount() != 24 || !image.pixels) return;
+  if (image.Empty() || image.BitCount() != 24 || !image.pixels.HasStorage()) return;
   if (mode != 0 && mode != 1) return;
   const int32_t width = image.Width();
   const int32_t height = image.Height();
   const int32_t rowBytes = image.RowBytes();
   if (width <= 0 || height <= 0) return;
-  if (size_t(rowBytes) * size_t(height) > image.nPixelBytes) return;
+  if (size_t(rowBytes) * size_t(height) > image.pixels.Bytes()) return;
 
   const KeyRange blue = RangeAround(image.keyBlue, image.keyTolerance);
   const KeyRange green = RangeAround(image.keyGreen, image.keyTolerance);
   const KeyRange red = RangeAround(image.keyRed, image.keyTolerance);
 
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* p = image.pixels.get() + size_t(y) * size_t(rowBytes);
+    uint8_t* p = image.pixels.Data() + size_t(y) * size_t(rowBytes);
     for (int32_t x = 0; x < width; ++x, p += 3) {
       if (mode == 0) {
         if (blue.Holds(p[0]) && green.Holds(p[1]) && red.Holds(p[2])) {

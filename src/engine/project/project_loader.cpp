@@ -156,7 +156,7 @@ const char* FrameName(const Image& frame) {
 // message naming the frame and its size.
 bool RotationsFit(ProjectLoad& load, const Image& frame) {
   const int64_t side = frame.RotationSide();
-  if (!Image::WithinBounds(frame.BitCount(), side, side)) {
+  if (!PixelBuffer::WithinBounds(frame.BitCount(), side, side)) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "Picture is too large to turn: %d x %d pixels need a canvas of %lld x %lld "
@@ -167,7 +167,7 @@ bool RotationsFit(ProjectLoad& load, const Image& frame) {
     load.services.ErrorBox(1, text, FrameName(frame));
     return false;
   }
-  return TakeFromBudget(load, 16 * Image::PictureBytes(frame.BitCount(), side, side),
+  return TakeFromBudget(load, 16 * PixelBuffer::PictureBytes(frame.BitCount(), side, side),
                         FrameName(frame));
 }
 

@@ -45,7 +45,7 @@ std::unique_ptr<Image> CopyDesktop(Viewer& v, bool wanted) {
     v.services.ErrorBox(1, "False rect passed: exiting");
     v.services.ExitWithCode(ExitCode::ZeroHeight, ExitNote::Shown);
   }
-  if (width <= 0 || height <= 0 || image->Empty() || !image->pixels) return nullptr;
+  if (width <= 0 || height <= 0 || image->Empty() || !image->pixels.HasStorage()) return nullptr;
 
   // The host hands rows top-down; the picture keeps them bottom row first.
   const int32_t rowBytes = image->RowBytes();
@@ -58,9 +58,9 @@ std::unique_ptr<Image> CopyDesktop(Viewer& v, bool wanted) {
   image->Scale(width, height);
   if (v.screen.nDisplayBits == 8) {
     image->RemapToOmnipaletteKeyed();
-    if (image->colours && image->info &&
-        image->info->colourTable.size() >= size_t(kOmnipaletteBytes)) {
-      std::memcpy(image->colours, OmnipaletteTable(), kOmnipaletteBytes);
+    if (image->pixels.Colours() &&
+        image->pixels.ColourTable().size() >= size_t(kOmnipaletteBytes)) {
+      std::memcpy(image->pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
     }
   } else {
     ApplyColourKey(*image, 1);

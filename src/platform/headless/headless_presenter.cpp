@@ -10,11 +10,11 @@ HeadlessPresenter::HeadlessPresenter(int32_t width, int32_t height) {
 // Copies only the rows and columns that lie inside both the picture and the
 // screen, a row at a time.
 void HeadlessPresenter::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (picture.Empty() || !picture.pixels) return;
+  if (picture.Empty() || !picture.pixels.HasStorage()) return;
   const int32_t bits = picture.BitCount();
   const bool eightBit = bits == 8;
   if (bits != 8 && bits != 24) return;
-  const uint8_t* table = paletteRealised ? palette.data() : picture.colours;
+  const uint8_t* table = paletteRealised ? palette.data() : picture.pixels.Colours();
   if (eightBit && !table) return;
   const int64_t dx = int64_t(x) - source.left, dy = int64_t(y) - source.top;
   const int64_t c0 = std::max<int64_t>({source.left, 0, -dx});
@@ -26,8 +26,8 @@ void HeadlessPresenter::Present(const Image& picture, const Rect& source, int32_
   const size_t toRow = size_t(screen.RowBytes());
   const size_t columns = size_t(c1 - c0);
   for (int64_t row = r0; row < r1; ++row) {
-    const uint8_t* from = picture.pixels.get() + size_t(picture.Height() - 1 - row) * fromRow;
-    uint8_t* to = screen.pixels.get() + size_t(screen.Height() - 1 - (row + dy)) * toRow +
+    const uint8_t* from = picture.pixels.Data() + size_t(picture.Height() - 1 - row) * fromRow;
+    uint8_t* to = screen.pixels.Data() + size_t(screen.Height() - 1 - (row + dy)) * toRow +
                   size_t(c0 + dx) * 3;
     if (!eightBit) {
       std::memcpy(to, from + size_t(c0) * 3, columns * 3);

@@ -27,22 +27,24 @@ namespace {
 // True when the picture's pixels and colour table hold what its header says,
 // so that every pixel and every index can be read.
 bool Drawable(const Image& picture) {
-  if (picture.Empty() || !picture.pixels || picture.Width() <= 0 || picture.Height() <= 0) {
+  if (picture.Empty() || !picture.pixels.HasStorage() || picture.Width() <= 0 ||
+      picture.Height() <= 0) {
     return false;
   }
   const int32_t bits = picture.BitCount();
   if (bits != 24 && bits != 8) return false;
-  if (size_t(picture.RowBytes()) * size_t(picture.Height()) > picture.nPixelBytes) return false;
-  return bits == 24 || (picture.colours && picture.info->colourTable.size() >= 1024);
+  if (size_t(picture.RowBytes()) * size_t(picture.Height()) > picture.pixels.Bytes()) return false;
+  return bits == 24 || (picture.pixels.Colours() && picture.pixels.ColourTable().size() >= 1024);
 }
 
 // Blue, green, red of top-down pixel (x, y) of a drawable picture.
 void SamplePixel(const Image& picture, int32_t x, int32_t y, uint8_t out[3]) {
-  const uint8_t* row = picture.pixels.get() + size_t(picture.Height() - 1 - y) * picture.RowBytes();
+  const uint8_t* row =
+      picture.pixels.Data() + size_t(picture.Height() - 1 - y) * picture.RowBytes();
   if (picture.BitCount() == 24) {
     std::memcpy(out, row + size_t(x) * 3, 3);
   } else {
-    std::memcpy(out, picture.colours + size_t(row[x]) * 4, 3);
+    std::memcpy(out, picture.pixels.Colours() + size_t(row[x]) * 4, 3);
   }
 }
 
@@ -51,9 +53,10 @@ void SamplePixel(const Image& picture, int32_t x, int32_t y, uint8_t out[3]) {
 void HeadlessWindow::DrawPicture(const Image& picture, int32_t x, int32_t y) {
   ++nPictureDraws;
   if (preview.Empty() || !Drawable(picture)) return;
-  const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int32_t x1 = std::min(x + picture.Width(), width);
-  const int32_t y1 = std::min(y + picture.Height(), height);
+  const Rect on = SizeRect(picture.Width(), picture.Height())
+                      .Translated(x, y)
+                      .Intersected(SizeRect(width, height));
+  const int32_t x0 = on.left, y0 = on.top, x1 = on.right, y1 = on.bottom;
   for (int32_t py = y0; py < y1; ++py) {
     for (int32_t px = x0; px < x1; ++px) {
       SamplePixel(picture, px - x, py - y, preview.PixelAt(px, py));
@@ -68,8 +71,8 @@ void HeadlessWindow::DrawSaverBitmap(const Rect& rect) {
   // quadrants with a dark frame, stretched over the rectangle as the real one
   // would be.
   constexpr int32_t kW = 152, kH = 112;
-  const int32_t x0 = std::max(rect.left, 0), y0 = std::max(rect.top, 0);
-  const int32_t x1 = std::min(rect.right, width), y1 = std::min(rect.bottom, height);
+  const Rect on = rect.Intersected(SizeRect(width, height));
+  const int32_t x0 = on.left, y0 = on.top, x1 = on.right, y1 = on.bottom;
   const Image* bitmap = saverBitmap && Drawable(*saverBitmap) ? saverBitmap : nullptr;
   if (bitmap) {
     // Nearest-pixel stretch, as a plain stretched copy does.

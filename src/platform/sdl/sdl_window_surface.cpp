@@ -163,7 +163,7 @@ void XrgbRow(const uint8_t* p, uint8_t* to, int32_t count, uint32_t alpha) {
 }  // namespace
 
 void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (!surface_ || frozen_ || picture.Empty() || !picture.pixels) return;
+  if (!surface_ || frozen_ || picture.Empty() || !picture.pixels.HasStorage()) return;
   const int32_t bits = picture.BitCount();
   if (bits != 24 && bits != 8) return;
   // 8-bit pictures through the realised palette, else their own table.
@@ -171,10 +171,10 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   if (bits == 8) {
     if (paletteRealised_) {
       std::memcpy(table, palette_, sizeof table);
-    } else if (picture.colours && picture.ColourCount() > 0) {
-      const int32_t count = std::min<int32_t>(picture.ColourCount(), 256);
+    } else if (picture.pixels.Colours() && picture.pixels.ColourCount() > 0) {
+      const int32_t count = std::min<int32_t>(picture.pixels.ColourCount(), 256);
       for (int32_t i = 0; i < 256; ++i) {
-        const uint8_t* entry = picture.colours + size_t(i < count ? i : 0) * 4;
+        const uint8_t* entry = picture.pixels.Colours() + size_t(i < count ? i : 0) * 4;
         table[i] = MapColour(entry[2], entry[1], entry[0]);
       }
     } else {
@@ -183,11 +183,10 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   }
   // The columns and rows that lie inside both the picture and the screen.
   const int32_t dx = x - source.left, dy = y - source.top;
-  const int32_t c0 = std::max({source.left, 0, -dx});
-  const int32_t c1 = std::min({source.right, picture.Width(), width_ - dx});
-  const int32_t r0 = std::max({source.top, 0, -dy});
-  const int32_t r1 = std::min({source.bottom, picture.Height(), height_ - dy});
-  if (c0 >= c1 || r0 >= r1) return;
+  const Rect inside = source.Intersected(SizeRect(picture.Width(), picture.Height()))
+                          .Intersected(SizeRect(width_, height_).Translated(-dx, -dy));
+  if (inside.IsEmpty()) return;
+  const int32_t c0 = inside.left, c1 = inside.right, r0 = inside.top, r1 = inside.bottom;
 
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
   const int bytes = surface_->format->BytesPerPixel;
@@ -202,7 +201,7 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   const size_t pixelBytes = size_t(bits / 8);
   for (int32_t row = r0; row < r1; ++row) {
     const uint8_t* from =
-        picture.pixels.get() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
+        picture.pixels.Data() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
     uint8_t* to = static_cast<uint8_t*>(surface_->pixels) +
                   size_t(row + dy) * size_t(surface_->pitch) + size_t(c0 + dx) * size_t(bytes);
     // Rows of a sprite's rectangle are short and far apart, which the

@@ -49,9 +49,9 @@ void FillDibInfo(const Image& picture, const uint8_t* table, DibInfo& info) {
   info.header.biClrUsed = 256;
   if (table) {
     std::memcpy(info.colours, table, sizeof info.colours);
-  } else if (picture.colours) {
-    const int32_t count = std::clamp(picture.ColourCount(), 0, 256);
-    std::memcpy(info.colours, picture.colours, size_t(count) * 4);
+  } else if (picture.pixels.Colours()) {
+    const int32_t count = std::clamp(picture.pixels.ColourCount(), 0, 256);
+    std::memcpy(info.colours, picture.pixels.Colours(), size_t(count) * 4);
   }
 }
 
@@ -254,7 +254,7 @@ void Win32SaverWindow::CopyToShadow(const Image& picture, const Rect& source, in
   GdiFlush();  // the DIB section's bits are written directly
   Image& from = const_cast<Image&>(picture);
   const bool eightBit = picture.BitCount() == 8;
-  const uint8_t* table = palette_ ? paletteEntries_ : picture.colours;
+  const uint8_t* table = palette_ ? paletteEntries_ : picture.pixels.Colours();
   const int32_t dx = originX_ + x - source.left, dy = originY_ + y - source.top;
   const int32_t c0 = std::max(source.left, -dx), c1 = std::min(source.right, shadowWidth_ - dx);
   const int32_t r0 = std::max(source.top, -dy), r1 = std::min(source.bottom, shadowHeight_ - dy);
@@ -280,7 +280,7 @@ void Win32SaverWindow::UsePalette(HDC dc) {
 }
 
 void Win32SaverWindow::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (frozen_ || !hwnd_ || picture.Empty() || !picture.pixels) return;
+  if (frozen_ || !hwnd_ || picture.Empty() || !picture.pixels.HasStorage()) return;
   const int32_t bits = picture.BitCount();
   if (bits != 8 && bits != 24) return;
   // The columns and rows that lie inside the picture; the window clips the
@@ -297,7 +297,7 @@ void Win32SaverWindow::Present(const Image& picture, const Rect& source, int32_t
   UsePalette(dc);
   // Bottom-up rows: the source's lowest row is counted from the bottom.
   SetDIBitsToDevice(dc, originX_ + toX, originY_ + toY, DWORD(c1 - c0), DWORD(r1 - r0), c0,
-                    picture.Height() - r1, 0, UINT(picture.Height()), picture.pixels.get(),
+                    picture.Height() - r1, 0, UINT(picture.Height()), picture.pixels.Data(),
                     reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
   GiveDc(dc);
   if (!preview_) CopyToShadow(picture, inside, toX, toY);
