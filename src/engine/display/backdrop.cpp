@@ -27,22 +27,25 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
   if (!Backdrop().Exists() && CreateSurface(w, h, false, backdrop) != SurfaceResult::Ok) return 0;
 
   const bool palettised = nBits == 8;
+  SurfaceResult drawn = SurfaceResult::Ok;
   if (pBackdropImage) {
     // Later calls only redraw the first backdrop: this wipes every stamp.
-    DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
+    drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   } else if (picture) {
     picture->Scale(w, h);
     if (palettised) picture->RemapToOmnipalette();
     // The kept picture shares the caller's pixels: neither is drawn on.
     pBackdropImage = std::make_unique<Image>();
     picture->CopyTo(pBackdropImage.get(), false);
-    DrawToDC(Backdrop(), *picture, 0, 0);
+    drawn = DrawToDC(Backdrop(), *picture, 0, 0);
   } else {
     const uint32_t c = (palettised && colour == kWhite) ? kNearWhite : colour;
     pBackdropImage = SolidPicture(w, h, c);
     if (palettised) pBackdropImage->RemapToOmnipalette();
-    DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
+    drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   }
+  // A lost surface is found and restored by the copies below.
+  if (drawn == SurfaceResult::Failed) return 0;
 
   const Rect whole{0, 0, w, h};
   // Backdrop to back buffer, back buffer to screen, backdrop to screen; the
