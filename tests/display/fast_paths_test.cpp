@@ -69,11 +69,12 @@ std::vector<Scene> Scenes() {
                                             {ItemBlit::KeyedXor, Fit::Smaller}};
   for (const auto& [edge, place] : edges) {
     for (const auto& [blit, fit] : kinds) {
-      const char* kind = blit == ItemBlit::Opaque ? " plain" : blit == ItemBlit::Keyed ? " keyed"
-                                                                                       : " xor";
-      scenes.push_back(Scene{std::string("clipped ") + edge + kind +
-                                 (fit == Fit::Smaller ? " smaller" : " filling"),
-                             blit, place, fit});
+      const char* kind = blit == ItemBlit::Opaque  ? " plain"
+                         : blit == ItemBlit::Keyed ? " keyed"
+                                                   : " xor";
+      scenes.push_back(Scene{
+          std::string("clipped ") + edge + kind + (fit == Fit::Smaller ? " smaller" : " filling"),
+          blit, place, fit});
     }
   }
   return scenes;

@@ -44,8 +44,6 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
     if (palettised) pBackdropImage->RemapToOmnipalette();
     drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   }
-  // A lost surface is found and restored by the copies below.
-  if (drawn == SurfaceResult::Failed) return 0;
 
   const Rect whole{0, 0, w, h};
   // Backdrop to back buffer, back buffer to screen, backdrop to screen; the
@@ -60,7 +58,9 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
     }
     if (result != SurfaceResult::Ok) return 0;
   }
-  return 1;
+  // A refused picture still leaves the copies made (a lost surface is found
+  // and restored by them), and answers 0.
+  return drawn == SurfaceResult::Failed ? 0 : 1;
 }
 
 int32_t Display::AddXorBuffer(Image* picture, uint32_t colour) {

@@ -220,7 +220,8 @@ class Display : public PixelScreen {
   // --- Backdrop and XOR buffer (backdrop.cpp) ---
   // Builds the backdrop (the first call keeps its picture or colour; later
   // calls redraw that, wiping every stamp) and shows it at once. 1, or 0 when
-  // the backdrop surface could not be made or a copy failed.
+  // the backdrop surface could not be made, its picture was refused or a copy
+  // failed.
   int32_t SetBackdrop(Image* picture, uint32_t colour);
   // Replaces the XOR buffer by `picture` or by a solid `colour`. 1.
   int32_t AddXorBuffer(Image* picture, uint32_t colour);
