@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole test run: set up, check the sources (format, layer order,
 # clang-tidy), cross-build the Windows saver, build with warnings as errors
-# and run every suite twice, in a normal build (with the Windows saver under
-# Wine) and under AddressSanitizer + UndefinedBehaviorSanitizer, then the
+# and run every suite in a normal build (with the Windows saver under Wine),
+# the render and display suites through the general blit path alone, every
+# suite again under AddressSanitizer + UndefinedBehaviorSanitizer, then the
 # fuzz smoke.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_WERROR=ON \
 cmake --build build -j "$jobs"
 scripts/tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The general path alone (no keyed runs, no deferred or shared pictures) must
+# draw the same renders and pass the display suite: only what those two need.
+cmake -S . -B build-general -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_WERROR=ON \
+  -DGBX_GENERAL_BLIT=ON -DGBX_DESKTOP=OFF
+cmake --build build-general -j "$jobs" --target test_render test_display
+ctest --test-dir build-general --output-on-failure -j "$jobs" -R '^(render|display)$'
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

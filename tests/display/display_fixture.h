@@ -94,6 +94,7 @@ class DisplayFixture : public ::testing::Test {
         Platform{host, nullptr, presenter.get(), withDevice ? device.get() : nullptr});
     platform->backEnd = choice;
     display = std::make_unique<Display>(*platform, services, process);
+    display->bGeneralBlit = generalBlit;
     ASSERT_EQ(display->DXInit(nullptr, width, height, bits), 1);
     mapping.Set(rcWorld, Rect{0, 0, display->Width(), display->Height()});
   }
@@ -195,6 +196,8 @@ class DisplayFixture : public ::testing::Test {
   std::unique_ptr<HeadlessDevice> device;
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Display> display;
+  // The next Start's displays draw every blit through the general path.
+  bool generalBlit = false;
   UpdateRectList rects;
   CoordMapping mapping;
 };

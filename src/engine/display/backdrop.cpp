@@ -27,21 +27,22 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
   if (!Backdrop().Exists() && CreateSurface(w, h, false, backdrop) != SurfaceResult::Ok) return 0;
 
   const bool palettised = nBits == 8;
+  SurfaceResult drawn = SurfaceResult::Ok;
   if (pBackdropImage) {
     // Later calls only redraw the first backdrop: this wipes every stamp.
-    DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
+    drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   } else if (picture) {
     picture->Scale(w, h);
     if (palettised) picture->RemapToOmnipalette();
     // The kept picture shares the caller's pixels: neither is drawn on.
     pBackdropImage = std::make_unique<Image>();
     picture->CopyTo(pBackdropImage.get(), false);
-    DrawToDC(Backdrop(), *picture, 0, 0);
+    drawn = DrawToDC(Backdrop(), *picture, 0, 0);
   } else {
     const uint32_t c = (palettised && colour == kWhite) ? kNearWhite : colour;
     pBackdropImage = SolidPicture(w, h, c);
     if (palettised) pBackdropImage->RemapToOmnipalette();
-    DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
+    drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   }
 
   const Rect whole{0, 0, w, h};
@@ -57,7 +58,9 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
     }
     if (result != SurfaceResult::Ok) return 0;
   }
-  return 1;
+  // A refused picture still leaves the copies made (a lost surface is found
+  // and restored by them), and answers 0.
+  return drawn == SurfaceResult::Failed ? 0 : 1;
 }
 
 int32_t Display::AddXorBuffer(Image* picture, uint32_t colour) {

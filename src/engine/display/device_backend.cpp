@@ -262,7 +262,7 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
     }
   } else {
     const SpanWriter write(dc.format);
-    const OpaqueRuns* runs = picture.opaqueRuns.get();
+    const OpaqueRuns* runs = FastBlits() ? picture.opaqueRuns.get() : nullptr;
     if (runs && (runs->width != picture.Width() || runs->height != picture.Height() ||
                  runs->rowStart.size() != size_t(runs->height) + 1))
       runs = nullptr;

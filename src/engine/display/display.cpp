@@ -135,7 +135,7 @@ SurfaceResult Display::CreateSurface(int32_t width, int32_t height, bool isPrima
     return SurfaceResult::Ok;
   }
   slot.memory = MemoryCreateSurface(width, height, isPrimary);
-  return SurfaceResult::Ok;
+  return slot.memory ? SurfaceResult::Ok : SurfaceResult::Failed;
 }
 
 bool Display::GetSurfaceSize(const SurfaceRef& surface, int32_t& width, int32_t& height) {
@@ -175,8 +175,7 @@ SurfaceResult Display::DrawToDC(const SurfaceRef& dest, const Image& picture, in
   if (picture.Empty()) return SurfaceResult::Ok;
   if (bUseDevice) return DeviceDrawToDC(dest.device, picture, x, y);
   if (!dest.memory) return SurfaceResult::Failed;
-  MemoryDrawToDC(*dest.memory, picture, x, y);
-  return SurfaceResult::Ok;
+  return MemoryDrawToDC(*dest.memory, picture, x, y);
 }
 
 void Display::SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour) {

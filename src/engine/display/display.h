@@ -55,6 +55,40 @@ enum class DrawListPass : int32_t {
   Present = 2,          // back buffer to screen
 };
 
+// Whether this build draws every blit through the general path only: no
+// keyed runs, no deferred pictures, no shared pixels (the GBX_GENERAL_BLIT
+// option). The one place the option is read; Display::bGeneralBlit asks the
+// same of one display at run time.
+#ifdef GBX_GENERAL_BLIT
+inline constexpr bool kGeneralBlitOnly = true;
+#else
+inline constexpr bool kGeneralBlitOnly = false;
+#endif
+
+// What a memory surface's pixels are. A surface changes state only through
+// the memory back-end's transitions (memory_backend.cpp), which also choose
+// its keyed blit.
+enum class SurfaceState : uint8_t {
+  // Pixels of its own.
+  OwnPixels,
+  // The pixels of the picture last put in whole, until something is drawn
+  // into the surface; pictures put into surfaces are never changed.
+  Shared,
+  // Its own pixels, and a smaller picture put in whole (an item's picture in
+  // its square) seen where it lies through `pDeferred`, which shares that
+  // picture's pixels: copied in only when the surface is read outside it or
+  // drawn into otherwise.
+  Deferred,
+  // Shared pixels, and such a picture beside them.
+  SharedDeferred,
+};
+
+// How a keyed blit reads a memory surface, chosen when its state changes.
+enum class KeyedBlit : uint8_t {
+  Pixels,  // every pixel tested (Image::Blt with BlitCode::Keyed)
+  Runs,    // the opaque runs of the picture last put in whole (BltKeyedRuns)
+};
+
 // A surface of the memory back-end: its pixels, or a 1 x 1 placeholder for the
 // screen, which is reached through the presenter.
 struct MemorySurface {
@@ -62,21 +96,23 @@ struct MemorySurface {
   int32_t bScreen = 0;
   // The screen realises the Omnipalette before every copy (8-bit displays).
   int32_t bPalette = 0;
-  // The opaque runs of the picture last put into the surface whole, at
-  // runsAt; dropped when anything else is drawn into it.
+  SurfaceState state = SurfaceState::OwnPixels;
+  // Runs while `runs` holds the opaque runs of the picture last put in
+  // whole, at runsAt; both dropped when anything else is drawn into it.
+  KeyedBlit keyedBlit = KeyedBlit::Pixels;
   std::shared_ptr<const OpaqueRuns> runs;
   Point runsAt;
-  // The pixels are those of the picture last put in whole, shared until
-  // something is drawn into the surface.
-  bool bSharedPixels = false;
-  // A picture put in whole that is smaller than the surface (an item's
-  // picture inside its square) is seen through `pDeferred`, which shares its
-  // pixels, at deferredAt: it is copied in only when the surface is read
-  // outside it or drawn into otherwise. The picture is kept for its headers
-  // while bDeferred is false.
+  // The deferred picture, at deferredAt, in the Deferred states; kept for
+  // its headers (without pixels) in the others.
   std::unique_ptr<Image> pDeferred;
   Point deferredAt;
-  bool bDeferred = false;
+
+  bool HasDeferred() const {
+    return state == SurfaceState::Deferred || state == SurfaceState::SharedDeferred;
+  }
+  bool SharesPixels() const {
+    return state == SurfaceState::Shared || state == SurfaceState::SharedDeferred;
+  }
 };
 
 // A surface of whichever back-end is active; not owning.
@@ -170,9 +206,10 @@ class Display : public PixelScreen {
   int32_t UpdateDrawList(UpdateRectList* updateRects);
   int32_t UpdateDrawList(UpdateRectList& updateRects) { return UpdateDrawList(&updateRects); }
   // Draws every item into the back buffer in list order (and, with
-  // DrawAndStamp, onto the backdrop). 1.
+  // DrawAndStamp, onto the backdrop). 1, or 0 when an item was not drawn.
   int32_t BlitItems(ItemPass pass);
-  // Draws one item (and its stamps). 1 drawn or nothing to draw, 0 failed.
+  // Draws one item (and its stamps). 1 drawn or nothing to draw, 0 when any
+  // of its blits failed (traced) or a surface was lost.
   int32_t BlitItem(int32_t handle, ItemPass pass);
   // One of the two copies over the flush list. 1, or 0 when a copy failed.
   int32_t DrawList(UpdateRectList* updateRects, DrawListPass pass);
@@ -183,7 +220,8 @@ class Display : public PixelScreen {
   // --- Backdrop and XOR buffer (backdrop.cpp) ---
   // Builds the backdrop (the first call keeps its picture or colour; later
   // calls redraw that, wiping every stamp) and shows it at once. 1, or 0 when
-  // the backdrop surface could not be made or a copy failed.
+  // the backdrop surface could not be made, its picture was refused or a copy
+  // failed.
   int32_t SetBackdrop(Image* picture, uint32_t colour);
   // Replaces the XOR buffer by `picture` or by a solid `colour`. 1.
   int32_t AddXorBuffer(Image* picture, uint32_t colour);
@@ -211,6 +249,10 @@ class Display : public PixelScreen {
   // Copies a memory surface's deferred picture into its own pixels, for
   // whatever reads them directly.
   static void MemorySettle(MemorySurface& surface);
+  // Whether surfaces take the fast paths: keyed runs, deferred and shared
+  // pictures on the memory back-end; on the device, keyed blits of the
+  // opaque box and pictures put in run by run.
+  bool FastBlits() const { return !kGeneralBlitOnly && !bGeneralBlit; }
 
   // --- Fields ---
   Platform& platform;
@@ -235,6 +277,9 @@ class Display : public PixelScreen {
   // replaced): the next present copies the whole back buffer, not only the
   // update rectangles.
   int32_t bRepaintScreen = 0;
+  // Every blit through the general path (as a GBX_GENERAL_BLIT build has
+  // it), for surfaces made or drawn into from now on; the tests compare both.
+  bool bGeneralBlit = kGeneralBlitOnly;
   SaverWindow* hWnd = nullptr;
   DeviceSurfaces* device = nullptr;  // the opened device (device back-end)
   SurfaceSlot primary;
@@ -272,14 +317,26 @@ class Display : public PixelScreen {
 
   // --- The memory back-end (memory_backend.cpp) ---
   void MemorySetDisplayMode(int32_t bits);
+  // Null for a size beyond the picture bounds.
   std::unique_ptr<MemorySurface> MemoryCreateSurface(int32_t width, int32_t height, bool primary);
   void MemorySetPalette(MemorySurface& screen);
+  // Failed, after a trace of the reason, when the surfaces cannot be drawn
+  // (no pixels, or depths that differ).
   SurfaceResult MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y, MemorySurface& source,
                               const Rect& rect, bool keyed);
-  void MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x, int32_t y);
+  // Failed, after a trace, when the surface or the picture has no pixels.
+  SurfaceResult MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x, int32_t y);
   void MemorySetColorKey(MemorySurface& surface, uint32_t colour);
-  // Gives a surface that shares a picture's pixels its own copy of them.
+  SurfaceResult MemoryRefuse(const char* why) const;
+  // The state transitions. A surface shares `picture`'s pixels, or keeps it
+  // deferred at `at`; takes its opaque runs as its keyed blit; gets its own
+  // copy of shared pixels; or becomes plain own pixels before being drawn
+  // into otherwise.
+  static void MemoryShare(MemorySurface& surface, const Image& picture);
+  static void MemoryDefer(MemorySurface& surface, const Image& picture, Point at);
+  static void MemoryTakeRuns(MemorySurface& surface, const Image& picture, Point at);
   static void MemoryOwnPixels(MemorySurface& surface);
+  static void MemoryMakeWritable(MemorySurface& surface);
 
   // --- The device back-end (device_backend.cpp) ---
   SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture, int32_t x,

@@ -296,8 +296,10 @@ Rect Display::OpaquePart(const DrawItem& item, const Rect& r, int32_t offX, int3
 }
 
 int32_t Display::BlitItems(ItemPass pass) {
-  for (size_t i = 0; i < apItems.size(); ++i) BlitItem(apItems[i]->nId, pass);
-  return 1;
+  int32_t drawn = 1;
+  for (size_t i = 0; i < apItems.size(); ++i)
+    if (!BlitItem(apItems[i]->nId, pass)) drawn = 0;
+  return drawn;
 }
 
 int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
@@ -338,12 +340,19 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
     }
     if (c.Width() == 0 || c.Height() == 0) return 1;
 
+    // The last blit's answer says whether to draw again or restore; a
+    // failure of any of them is kept, so that a later one cannot hide it.
     SurfaceResult last = SurfaceResult::Ok;
+    bool failed = false;
+    auto note = [&](SurfaceResult result) {
+      last = result;
+      if (result == SurfaceResult::Failed) failed = true;
+    };
     const bool keyed = IsKeyed(item.nBlitCode);
     // Keyed blits copy the same pixels from the part of r that holds opaque
     // ones (on the device, which reads every pixel of what it is given).
     Rect kr = r;
-    if (bUseDevice) kr = OpaquePart(item, r, offX, offY);
+    if (bUseDevice && FastBlits()) kr = OpaquePart(item, r, offX, offY);
     const int32_t kx = c.left + kr.left - r.left;
     const int32_t ky = c.top + kr.top - r.top;
     const bool anyOpaque = kr.Width() > 0 && kr.Height() > 0;
@@ -351,9 +360,9 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
       return anyOpaque ? BltFast(dest, kx, ky, item.Surface(), kr, true) : SurfaceResult::Ok;
     };
     if (!keyed) {
-      last = BltFast(Back(), c.left, c.top, item.Surface(), r, false);
+      note(BltFast(Back(), c.left, c.top, item.Surface(), r, false));
     } else if (item.bVisible) {
-      last = keyedBlt(Back());
+      note(keyedBlt(Back()));
     }
 
     if (StampsXor(item.nBlitCode)) {
@@ -368,19 +377,23 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
         pXorBuffer->Blt(t.get(), c, Point{r.left - offX, r.top - offY}, BlitCode::Capture);
       DrawToDC(item.Surface(), *t, offX, offY);
       t.reset();
-      if (item.bVisible) last = keyedBlt(Backdrop());
+      if (item.bVisible) note(keyedBlt(Backdrop()));
       DrawToDC(item.Surface(), *item.pShown, offX, offY);
     }
     if (pass == ItemPass::DrawAndStamp)
-      last = keyed ? keyedBlt(Backdrop())
-                   : BltFast(Backdrop(), c.left, c.top, item.Surface(), r, false);
+      note(keyed ? keyedBlt(Backdrop())
+                 : BltFast(Backdrop(), c.left, c.top, item.Surface(), r, false));
 
     if (last == SurfaceResult::StillDrawing) continue;
     if (last == SurfaceResult::SurfaceLost) {
       RestoreLostObjects();
       return 0;
     }
-    return last == SurfaceResult::Ok ? 1 : 0;
+    if (failed || last != SurfaceResult::Ok) {
+      services.DebugLog("An item blit failed");
+      return 0;
+    }
+    return 1;
   }
 }
 

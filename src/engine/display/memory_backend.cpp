@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/process_state.h"
+#include "engine/core/services.h"
 #include "engine/display/display.h"
 #include "engine/imaging/omnipalette.h"
 #include "engine/platform/screen_presenter.h"
@@ -20,6 +21,12 @@ uint32_t PictureColour(Image& picture, int32_t x, int32_t y) {
   return uint32_t(entry[2]) | uint32_t(entry[1]) << 8 | uint32_t(entry[0]) << 16;
 }
 
+// Whether the picture holds every pixel its headers promise.
+bool HoldsPixels(const Image* picture) {
+  return picture && !picture->Empty() && picture->pixels.HasStorage() &&
+         picture->pixels.Bytes() >= size_t(picture->ImageBytes());
+}
+
 }  // namespace
 
 // The display mode is never changed; only the working depth follows it.
@@ -30,11 +37,12 @@ std::unique_ptr<MemorySurface> Display::MemoryCreateSurface(int32_t width, int32
   auto surface = std::make_unique<MemorySurface>();
   surface->pImage = std::make_unique<Image>();
   const int32_t bits = process.nSurfaceBits;
+  // A size beyond the picture bounds makes no surface.
   if (isPrimary) {
-    surface->pImage->Create(bits, 1, 1);
+    if (!surface->pImage->Create(bits, 1, 1)) return nullptr;
     surface->bScreen = 1;
-  } else {
-    surface->pImage->Create(bits, std::max(width, 1), std::max(height, 1));
+  } else if (!surface->pImage->Create(bits, std::max(width, 1), std::max(height, 1))) {
+    return nullptr;
   }
   if (bits == 8 && surface->pImage->pixels.Colours())
     std::memcpy(surface->pImage->pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
@@ -46,11 +54,18 @@ void Display::MemorySetPalette(MemorySurface& screen) {
   if (platform.presenter) platform.presenter->RealisePalette(OmnipaletteTable());
 }
 
+SurfaceResult Display::MemoryRefuse(const char* why) const {
+  services.DebugLog(why);
+  return SurfaceResult::Failed;
+}
+
 SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
                                      MemorySurface& source, const Rect& rect, bool keyed) {
   Image* picture = source.pImage.get();
-  if (!picture || picture->Empty()) return SurfaceResult::Ok;
+  if (!HoldsPixels(picture)) return MemoryRefuse("Memory blit refused: the source has no pixels");
   if (dest.bScreen) {
+    // A display started without a screen to show (a test's) has nothing to
+    // present.
     if (!platform.presenter) return SurfaceResult::Ok;
     if (dest.bPalette) platform.presenter->RealisePalette(OmnipaletteTable());
     // The bottom-up source rows are counted from the screen height, not the
@@ -60,10 +75,11 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
         *picture, Rect{rect.left, rect.top + shift, rect.right, rect.bottom + shift}, x, y);
     return SurfaceResult::Ok;
   }
-  if (!dest.pImage || dest.pImage->BitCount() != picture->BitCount()) return SurfaceResult::Ok;
-  dest.runs.reset();
-  MemorySettle(dest);
-  MemoryOwnPixels(dest);
+  if (!HoldsPixels(dest.pImage.get()))
+    return MemoryRefuse("Memory blit refused: the target has no pixels");
+  if (dest.pImage->BitCount() != picture->BitCount())
+    return MemoryRefuse("Memory blit refused: the surfaces' depths differ");
+  MemoryMakeWritable(dest);
   // The blit reads the source unclipped: keep the source rectangle inside it.
   Rect from = rect;
   int32_t toX = x;
@@ -81,7 +97,7 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
   if (from.Width() <= 0 || from.Height() <= 0) return SurfaceResult::Ok;
   const Rect to{toX, toY, toX + from.Width(), toY + from.Height()};
   Point runsAt = source.runsAt;
-  if (source.bDeferred) {
+  if (source.HasDeferred()) {
     // Read inside the deferred picture: straight from it.
     const Image& seen = *source.pDeferred;
     const Point at = source.deferredAt;
@@ -94,85 +110,64 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
       MemorySettle(source);
     }
   }
-  if (keyed && source.runs) {
-    dest.pImage->BltKeyedRuns(picture, *source.runs, runsAt, to, Point{from.left, from.top});
-  } else {
-    dest.pImage->Blt(picture, to, Point{from.left, from.top},
-                     keyed ? BlitCode::Keyed : BlitCode::Copy);
+  if (!keyed) {
+    dest.pImage->Blt(picture, to, Point{from.left, from.top}, BlitCode::Copy);
+    return SurfaceResult::Ok;
+  }
+  switch (source.keyedBlit) {
+    case KeyedBlit::Runs:
+      dest.pImage->BltKeyedRuns(picture, *source.runs, runsAt, to, Point{from.left, from.top});
+      break;
+    case KeyedBlit::Pixels:
+      dest.pImage->Blt(picture, to, Point{from.left, from.top}, BlitCode::Keyed);
+      break;
   }
   return SurfaceResult::Ok;
 }
 
 // A 1:1 copy of the whole picture, clipped to the surface; pictures of another
 // depth are converted on the way.
-void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x, int32_t y) {
+SurfaceResult Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t x,
+                                      int32_t y) {
+  if (!picture.pixels.HasStorage() || picture.pixels.Bytes() < size_t(picture.ImageBytes()) ||
+      (picture.BitCount() != 8 && picture.BitCount() != 24))
+    return MemoryRefuse("Memory picture refused: it has no pixels of 8 or 24 bits");
   if (dest.bScreen) {
     if (platform.presenter)
       platform.presenter->Present(picture, Rect{0, 0, picture.Width(), picture.Height()}, x, y);
-    return;
+    return SurfaceResult::Ok;
   }
   Image* target = dest.pImage.get();
-  if (!target || target->Empty()) return;
-  dest.runs.reset();
-  // A picture of the surface's own size and depth put in whole lends it its
-  // pixels instead of a copy; pictures put into surfaces are never changed.
-  if (x == 0 && y == 0 && picture.pixels.HasStorage() && picture.Width() == target->Width() &&
-      picture.Height() == target->Height() && picture.BitCount() == target->BitCount() &&
-      picture.pixels.Bytes() >= size_t(target->ImageBytes())) {
-    target->pixels.ShareStorage(picture.pixels);
-    dest.bSharedPixels = true;
-    dest.bDeferred = false;
-    if (picture.opaqueRuns) {
-      dest.runs = picture.opaqueRuns;
-      dest.runsAt = Point{0, 0};
+  if (!HoldsPixels(target)) return MemoryRefuse("Memory picture refused: the target has no pixels");
+  const bool sameDepth = picture.BitCount() == target->BitCount();
+  if (FastBlits() && sameDepth && picture.Width() > 0 && picture.Height() > 0) {
+    // A picture of the surface's own size put in whole lends it its pixels
+    // instead of a copy.
+    if (x == 0 && y == 0 && picture.Width() == target->Width() &&
+        picture.Height() == target->Height()) {
+      MemoryShare(dest, picture);
+      return SurfaceResult::Ok;
     }
-    return;
+    // A smaller one put in whole is deferred.
+    if (x >= 0 && y >= 0 && int64_t(x) + picture.Width() <= target->Width() &&
+        int64_t(y) + picture.Height() <= target->Height()) {
+      MemoryDefer(dest, picture, Point{x, y});
+      return SurfaceResult::Ok;
+    }
   }
-  // A smaller one of its depth put in whole is deferred; the one deferred
-  // before is copied in first unless the new one covers it.
-  if (x >= 0 && y >= 0 && picture.pixels.HasStorage() && picture.Width() > 0 &&
-      picture.Height() > 0 && int64_t(x) + picture.Width() <= target->Width() &&
-      int64_t(y) + picture.Height() <= target->Height() &&
-      picture.BitCount() == target->BitCount() &&
-      picture.pixels.Bytes() >= size_t(picture.ImageBytes())) {
-    if (dest.bDeferred) {
-      const Image& before = *dest.pDeferred;
-      const Point at = dest.deferredAt;
-      if (at.x < x || at.y < y || at.x + before.Width() > x + picture.Width() ||
-          at.y + before.Height() > y + picture.Height())
-        MemorySettle(dest);
-    }
-    Image* seen = dest.pDeferred.get();
-    if (!seen || seen->Width() != picture.Width() || seen->Height() != picture.Height() ||
-        seen->BitCount() != picture.BitCount() || seen->RowBytes() != picture.RowBytes()) {
-      dest.pDeferred = std::make_unique<Image>();
-      picture.CopyTo(dest.pDeferred.get(), false);
-    }
-    dest.pDeferred->pixels.ShareStorage(picture.pixels);
-    dest.deferredAt = Point{x, y};
-    dest.bDeferred = true;
-    if (picture.opaqueRuns) {
-      dest.runs = picture.opaqueRuns;
-      dest.runsAt = Point{x, y};
-    }
-    return;
-  }
-  MemorySettle(dest);
-  MemoryOwnPixels(dest);
+  MemoryMakeWritable(dest);
   Image& source = const_cast<Image&>(picture);
   const int32_t left = std::max(0, -x);
   const int32_t top = std::max(0, -y);
   const int32_t right = std::min(picture.Width(), target->Width() - x);
   const int32_t bottom = std::min(picture.Height(), target->Height() - y);
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top) return SurfaceResult::Ok;
   const int32_t sourceBits = picture.BitCount();
   const int32_t targetBits = target->BitCount();
   // A picture put in whole lends the surface its opaque runs.
-  if (sourceBits == targetBits && picture.opaqueRuns && left == 0 && top == 0 &&
-      right == picture.Width() && bottom == picture.Height()) {
-    dest.runs = picture.opaqueRuns;
-    dest.runsAt = Point{x, y};
-  }
+  if (FastBlits() && sameDepth && left == 0 && top == 0 && right == picture.Width() &&
+      bottom == picture.Height())
+    MemoryTakeRuns(dest, picture, Point{x, y});
   for (int32_t row = top; row < bottom; ++row) {
     if (sourceBits == targetBits) {
       const int32_t bytes = targetBits / 8;
@@ -192,20 +187,69 @@ void Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture, int32_t 
       }
     }
   }
+  return SurfaceResult::Ok;
+}
+
+// --- The state transitions ---
+
+void Display::MemoryShare(MemorySurface& surface, const Image& picture) {
+  Image& target = *surface.pImage;
+  target.pixels.ShareStorage(picture.pixels);
+  // Whatever was deferred lay under the new picture: it is dropped.
+  if (surface.pDeferred) surface.pDeferred->pixels.DropStorage();
+  surface.state = SurfaceState::Shared;
+  surface.keyedBlit = KeyedBlit::Pixels;
+  surface.runs.reset();
+  MemoryTakeRuns(surface, picture, Point{0, 0});
+}
+
+void Display::MemoryDefer(MemorySurface& surface, const Image& picture, Point at) {
+  // The one deferred before is copied in first unless the new one covers it.
+  if (surface.HasDeferred()) {
+    const Image& before = *surface.pDeferred;
+    const Point was = surface.deferredAt;
+    if (was.x < at.x || was.y < at.y || was.x + before.Width() > at.x + picture.Width() ||
+        was.y + before.Height() > at.y + picture.Height())
+      MemorySettle(surface);
+  }
+  Image* seen = surface.pDeferred.get();
+  if (!seen || seen->Width() != picture.Width() || seen->Height() != picture.Height() ||
+      seen->BitCount() != picture.BitCount() || seen->RowBytes() != picture.RowBytes()) {
+    surface.pDeferred = std::make_unique<Image>();
+    picture.CopyTo(surface.pDeferred.get(), false);
+  }
+  surface.pDeferred->pixels.ShareStorage(picture.pixels);
+  surface.deferredAt = at;
+  surface.state = surface.SharesPixels() ? SurfaceState::SharedDeferred : SurfaceState::Deferred;
+  surface.runs.reset();
+  surface.keyedBlit = KeyedBlit::Pixels;
+  MemoryTakeRuns(surface, picture, at);
+}
+
+// Runs that do not describe the picture's own size are not taken.
+void Display::MemoryTakeRuns(MemorySurface& surface, const Image& picture, Point at) {
+  const OpaqueRuns* runs = picture.opaqueRuns.get();
+  if (!runs || runs->width != picture.Width() || runs->height != picture.Height() ||
+      runs->rowStart.size() != size_t(runs->height) + 1)
+    return;
+  surface.runs = picture.opaqueRuns;
+  surface.runsAt = at;
+  surface.keyedBlit = KeyedBlit::Runs;
 }
 
 void Display::MemoryOwnPixels(MemorySurface& surface) {
-  if (!surface.bSharedPixels || !surface.pImage) return;
+  if (!surface.SharesPixels() || !surface.pImage) return;
   Image own;
   surface.pImage->CopyTo(&own, true);
   surface.pImage->pixels.ShareStorage(own.pixels);
-  surface.bSharedPixels = false;
+  surface.state = surface.state == SurfaceState::SharedDeferred ? SurfaceState::Deferred
+                                                                : SurfaceState::OwnPixels;
 }
 
 void Display::MemorySettle(MemorySurface& surface) {
-  if (!surface.bDeferred || !surface.pImage || !surface.pDeferred) return;
-  surface.bDeferred = false;
+  if (!surface.HasDeferred() || !surface.pImage || !surface.pDeferred) return;
   MemoryOwnPixels(surface);
+  surface.state = SurfaceState::OwnPixels;
   Image& target = *surface.pImage;
   Image& seen = *surface.pDeferred;
   const size_t bytes = size_t(seen.Width()) * size_t(seen.BitCount() / 8);
@@ -214,6 +258,13 @@ void Display::MemorySettle(MemorySurface& surface) {
                 seen.PixelAt(0, row), bytes);
   // The pixels go back to their picture; the format is kept for the next.
   seen.pixels.DropStorage();
+}
+
+void Display::MemoryMakeWritable(MemorySurface& surface) {
+  surface.runs.reset();
+  surface.keyedBlit = KeyedBlit::Pixels;
+  MemorySettle(surface);
+  MemoryOwnPixels(surface);
 }
 
 // The key's bytes go into the key fields in field order; the keyed blit

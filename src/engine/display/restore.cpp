@@ -32,7 +32,11 @@ int32_t Display::RestoreLostObjects() {
     services.DebugLog("Failed to restore lpDDSBackdrop surface");
     services.ExitWithCode(ExitCode::RestoreFailed);
   }
-  BltFast(Back(), 0, 0, Backdrop(), Rect{0, 0, nDisplayWidth, nDisplayHeight}, false);
+  // A back buffer left without the backdrop is drawn over by the next
+  // frames' rectangles only: say so.
+  if (BltFast(Back(), 0, 0, Backdrop(), Rect{0, 0, nDisplayWidth, nDisplayHeight}, false) !=
+      SurfaceResult::Ok)
+    services.DebugLog("Failed to copy the backdrop into the back buffer");
 
   for (auto& entry : apItems) {
     DrawItem& item = *entry;
