@@ -113,7 +113,7 @@ class ActorFixture : public ::testing::Test {
   void StartDisplay(int32_t showType, uint32_t backdropColour) {
     viewer.process.nSurfaceBits = 24;
     ASSERT_EQ(viewer.display.DXInit(nullptr, 800, 600, 32), 1);
-    viewer.display.SetBackdrop(nullptr, backdropColour);
+    ASSERT_TRUE(viewer.display.SetBackdrop(nullptr, backdropColour));
     viewer.show.nShowType = showType;
     viewer.frames.bShowRunning = 1;
     viewer.frames.bFirstFrame = 1;

@@ -153,12 +153,13 @@ class DisplayFixture : public ::testing::Test {
                               kTransparentColour, 0, 0);
   }
 
-  // One frame as the frame cycle composes it.
+  // One frame as the frame cycle composes it: a step that fails does not
+  // stop the frame (the tests look at what reached the screen).
   void Frame(ItemPass pass = ItemPass::Draw) {
-    display->DrawList(rects, DrawListPass::RestoreBackdrop);
+    (void)display->DrawList(rects, DrawListPass::RestoreBackdrop);
     display->UpdateDrawList(rects);
-    display->BlitItems(pass);
-    display->DrawList(rects, DrawListPass::Present);
+    (void)display->BlitItems(pass);
+    (void)display->DrawList(rects, DrawListPass::Present);
   }
 
   // The sprite centred on (px, py): every pixel inside the item clip shows

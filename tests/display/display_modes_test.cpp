@@ -110,7 +110,7 @@ TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {
 
   Start(640, 480, 8, false);
   ASSERT_EQ(display->SetBackdrop(nullptr, 0xFFFFFF), 1);
-  ASSERT_EQ(display->AddXorBuffer(nullptr, 0xFFFFFF), 1);
+  display->AddXorBuffer(nullptr, 0xFFFFFF);
   std::unique_ptr<Image> nearWhite = remapped(0xFDFDFD);
   ASSERT_FALSE(same(*nearWhite, *remapped(0xFFFFFF)));  // the two can be told apart
   EXPECT_TRUE(same(*display->pBackdropImage, *nearWhite));
@@ -121,11 +121,11 @@ TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {
     display.reset();
     Start(640, 480, bits, bits != 32);
     ASSERT_EQ(display->SetBackdrop(nullptr, 0xFFFFFF), 1);
-    ASSERT_EQ(display->AddXorBuffer(nullptr, 0xFFFFFF), 1);
+    display->AddXorBuffer(nullptr, 0xFFFFFF);
     EXPECT_EQ(ColourOf(*display->pBackdropImage, 10, 10), kWhite);
     EXPECT_EQ(ColourOf(*display->pXorBuffer, 10, 10), Rgb(0xFD, 0xFD, 0xFD));
     // Other colours are kept as given.
-    ASSERT_EQ(display->AddXorBuffer(nullptr, kCyan), 1);
+    display->AddXorBuffer(nullptr, kCyan);
     EXPECT_EQ(ColourOf(*display->pXorBuffer, 10, 10), kCyan);
   }
 }

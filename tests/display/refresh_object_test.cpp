@@ -54,7 +54,7 @@ TEST_F(RefreshObject, StoredAngleByCase) {
 TEST_F(RefreshObject, TurnRebuildsFromTheScaledPictureMirroredAndRedraws) {
   std::unique_ptr<Image> sprite = MakeSprite();
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   // A quarter turn with the mirror: the columns of the sprite become rows.
   ASSERT_EQ(display->RefreshObject(id, kSide, kSide, 90, 0, 0, 1, 0), 1);
   Image reference;

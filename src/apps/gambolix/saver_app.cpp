@@ -204,7 +204,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
     }
     if (passes == options.loseSurfacesAt && device) device->Reset();
   };
-  RunScreenSaver(session);
+  // The session tells how the show ended (ShowEndLine, ProcessStatus).
+  (void)RunScreenSaver(session);
   const std::string end = ShowEndLine(session);
   if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());
 

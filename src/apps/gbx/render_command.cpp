@@ -285,7 +285,8 @@ int RunRender(const RenderOptions& o) {
     if (frame == total || writeFailed) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
 
-  RunScreenSaver(session);
+  // The session tells how the show ended (ProcessStatus below).
+  (void)RunScreenSaver(session);
 
   if (!o.sheet.empty() && !sheetFrames.empty()) {
     const RgbPicture sheet = ContactSheet(sheetFrames, columns);

@@ -29,7 +29,7 @@ Point FieldCentre(const Rect& rc) {
 void SendRound(ActorInstance& actor) {
   actor.ArmStartDelay();
   actor.ArmLife();
-  actor.pShow->pendingSounds.bExitSoundPending = 1;
+  actor.pShow->pendingSounds.bExitSoundPending = true;
   actor.SetVisible(0);
   actor.Reposition();
 }
@@ -90,7 +90,7 @@ void WhirlpoolMotion::Reposition() {
   if (nAimHeading > 360) nAimHeading -= 360;
   if (nAimHeading < 0) nAimHeading += 360;
   mo.dHeading = nAimHeading;
-  bOrbitReversed = 0;
+  bOrbitReversed = false;
   dRotation = mo.dHeading;
   ArmStartDelay();
   FaceEntryDirection();

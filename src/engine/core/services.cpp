@@ -8,8 +8,8 @@
 
 namespace {
 
-int ShowBox(Host& host, int condition, BoxKind kind, const char* title, const char* message,
-            const char* detail) {
+bool ShowBox(Host& host, bool condition, BoxKind kind, const char* title, const char* message,
+             const char* detail) {
   if (!condition) return condition;
   std::string text = message ? message : "";
   if (detail) {
@@ -24,11 +24,11 @@ int ShowBox(Host& host, int condition, BoxKind kind, const char* title, const ch
 
 }  // namespace
 
-int Services::ErrorBox(int condition, const char* message, const char* detail) const {
+bool Services::ErrorBox(bool condition, const char* message, const char* detail) const {
   return ShowBox(host_, condition, BoxKind::Error, "Error", message, detail);
 }
 
-int Services::InfoBox(int condition, const char* message, const char* detail) const {
+bool Services::InfoBox(bool condition, const char* message, const char* detail) const {
   return ShowBox(host_, condition, BoxKind::Information, "Information", message, detail);
 }
 

@@ -19,30 +19,37 @@ std::unique_ptr<Image> SolidPicture(int32_t width, int32_t height, uint32_t colo
 
 }  // namespace
 
-int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
+bool Display::SetBackdrop(Image* picture, uint32_t colour) {
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
   // Nothing to build before the display has a size.
-  if (w <= 0 || h <= 0) return 0;
-  if (!Backdrop().Exists() && CreateSurface(w, h, false, backdrop) != SurfaceResult::Ok) return 0;
+  if (w <= 0 || h <= 0) return false;
+  if (!Backdrop().Exists() && CreateSurface(w, h, false, backdrop) != SurfaceResult::Ok)
+    return false;
 
   const bool palettised = nBits == 8;
+  SurfaceResult drawn = SurfaceResult::Ok;
   if (pBackdropImage) {
     // Later calls only redraw the first backdrop: this wipes every stamp.
-    DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
+    drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   } else if (picture) {
     picture->Scale(w, h);
     if (palettised) picture->RemapToOmnipalette();
     // The kept picture shares the caller's pixels: neither is drawn on.
     pBackdropImage = std::make_unique<Image>();
     picture->CopyTo(pBackdropImage.get(), false);
-    DrawToDC(Backdrop(), *picture, 0, 0);
+    drawn = DrawToDC(Backdrop(), *picture, 0, 0);
   } else {
     const uint32_t c = (palettised && colour == kWhite) ? kNearWhite : colour;
     pBackdropImage = SolidPicture(w, h, c);
     if (palettised) pBackdropImage->RemapToOmnipalette();
-    DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
+    drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   }
+  if (drawn == SurfaceResult::SurfaceLost) {
+    (void)RestoreLostObjects();  // the backdrop was not shown either way
+    return false;
+  }
+  if (drawn != SurfaceResult::Ok) return false;
 
   const Rect whole{0, 0, w, h};
   // Backdrop to back buffer, back buffer to screen, backdrop to screen; the
@@ -52,19 +59,19 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
   for (int i = 0; i < 3; ++i) {
     const SurfaceResult result = BltFastWait(to[i], 0, 0, from[i], whole, false);
     if (result == SurfaceResult::SurfaceLost) {
-      RestoreLostObjects();
-      return 0;
+      (void)RestoreLostObjects();  // the backdrop was not shown either way
+      return false;
     }
-    if (result != SurfaceResult::Ok) return 0;
+    if (result != SurfaceResult::Ok) return false;
   }
-  return 1;
+  return true;
 }
 
-int32_t Display::AddXorBuffer(Image* picture, uint32_t colour) {
+void Display::AddXorBuffer(Image* picture, uint32_t colour) {
   services.DebugLog("AddXorBuffer");
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
-  if (w <= 0 || h <= 0) return 1;
+  if (w <= 0 || h <= 0) return;
   if (!picture) {
     pXorBuffer = SolidPicture(w, h, colour == kWhite ? kNearWhite : colour);
   } else {
@@ -74,5 +81,4 @@ int32_t Display::AddXorBuffer(Image* picture, uint32_t colour) {
     picture->CopyTo(pXorBuffer.get(), true);
   }
   if (nBits == 8) pXorBuffer->RemapToOmnipalette();
-  return 1;
 }

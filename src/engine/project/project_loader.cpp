@@ -82,14 +82,15 @@ bool ReadFlagsAndSounds(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   ProjectFlags flags;
   if (!ReadProjectFlags(reader, flags)) return false;
-  content.bFilesEmbedded = flags.bFilesEmbedded;
-  content.bXorMode = flags.bXorMode;
-  content.bLoopBackgroundTrack = flags.bLoopBackgroundTrack;
+  // The file's words hold any value; the show reads them as flags.
+  content.bFilesEmbedded = flags.bFilesEmbedded != 0;
+  content.bXorMode = flags.bXorMode != 0;
+  content.bLoopBackgroundTrack = flags.bLoopBackgroundTrack != 0;
   char(*names[kSoundSlots])[kPathBytes] = {&content.szBackgroundTrack, &content.szEffect1,
                                            &content.szEffect2, &content.szEffect3};
   for (int slot = 0; slot < kSoundSlots; ++slot) Keep(flags.soundNames[size_t(slot)], *names[slot]);
   if (!flags.soundsPresent) return true;
-  const bool embedded = content.bFilesEmbedded != 0;
+  const bool embedded = content.bFilesEmbedded;
   for (int slot = 0; slot < kSoundSlots; ++slot) {
     SoundSlotRecord record;
     if (!ReadSoundSlot(reader, embedded, record)) return false;
@@ -113,7 +114,7 @@ bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   PictureSlotRecord slot;
   const bool read =
-      ReadPictureSlot(reader, PictureSlotKind::Backdrop, content.bFilesEmbedded != 0, slot);
+      ReadPictureSlot(reader, PictureSlotKind::Backdrop, content.bFilesEmbedded, slot);
   Keep(slot.name, content.szBackdropPicture);
   if (!read) return false;
   if (!slot.follows) return true;
@@ -129,7 +130,7 @@ bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
 bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   PictureSlotRecord slot;
-  if (!ReadPictureSlot(reader, PictureSlotKind::Preview, content.bFilesEmbedded != 0, slot))
+  if (!ReadPictureSlot(reader, PictureSlotKind::Preview, content.bFilesEmbedded, slot))
     return false;
   load.services.DebugLog(slot.name.c_str());
   if (slot.follows) content.pPreviewPicture = ReadPicture(load, reader.Stream());
@@ -252,7 +253,7 @@ bool ReadProjectStream(ProjectLoad& load, ByteStream& stream) {
 
 bool LoadProject(ProjectLoad& load) {
   ProjectContent& content = load.project;
-  content.bFromPackage = 0;
+  content.bFromPackage = false;
   if (std::unique_ptr<FileStream> file = FileStream::Open(content.szProjectPath)) {
     char signature[2] = {};
     if (file->Read(signature, 2) == 2 && signature[0] == 'P' && signature[1] == 'K') {

@@ -65,11 +65,12 @@ bool MusicPlayer::StartPlay(bool fromAlways) {
 }
 
 void MusicPlayer::OnNotify() {
+  // A play that fails to start has closed the device: nothing is left to do.
   if (nLoops == -1) {
-    StartPlay(true);
+    (void)StartPlay(true);
   } else if (nLoops > 0) {
     --nLoops;
-    StartPlay(true);
+    (void)StartPlay(true);
   } else {
     Close();
   }
