@@ -16,6 +16,7 @@
 #include "engine/imaging/image.h"
 #include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
+#include "status_assert.h"
 
 using namespace desktop;
 namespace fs = std::filesystem;
@@ -81,10 +82,9 @@ class DesktopTest : public ::testing::Test {
     argv.insert(argv.end(), extra.begin(), extra.end());
     EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
     RgbPicture picture;
-    std::string error;
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05d.png", preview ? 0 : frame);
-    EXPECT_TRUE(ReadPng(out + name, picture, error)) << error;
+    EXPECT_TRUE(Succeeded(ReadPng(out + name, picture)));
     return picture;
   }
 
@@ -164,8 +164,7 @@ class DesktopTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   static void WritePicture(const std::string& path, const RgbPicture& picture) {
-    std::string error;
-    ASSERT_TRUE(WritePng(path, picture, error)) << error;
+    ASSERT_TRUE(Succeeded(WritePng(path, picture)));
   }
 
   TempDir dir;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "desktop/desktop_harness.h"
+#include "status_assert.h"
 
 using namespace desktop;
 namespace fs = std::filesystem;
@@ -185,10 +186,9 @@ class WineTest : public ::testing::Test {
     if (preview) argv.push_back("--preview");
     EXPECT_EQ(RunProgram(argv, {}, dir.File("render.log")), 0) << ReadFile(dir.File("render.log"));
     RgbPicture picture;
-    std::string error;
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05d.png", preview ? 0 : frame);
-    EXPECT_TRUE(ReadPng(out + name, picture, error)) << error;
+    EXPECT_TRUE(Succeeded(ReadPng(out + name, picture)));
     return picture;
   }
 
@@ -199,8 +199,7 @@ class WineTest : public ::testing::Test {
               0)
         << ReadFile(dir.File("import.log"));
     RgbPicture picture;
-    std::string error;
-    EXPECT_TRUE(ReadPng(shot, picture, error)) << error;
+    EXPECT_TRUE(Succeeded(ReadPng(shot, picture)));
     return picture;
   }
 
