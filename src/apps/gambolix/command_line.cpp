@@ -13,7 +13,7 @@ constexpr int64_t kMaxDelayMicros = 10000000;
 
 // A window id in decimal or with 0x in hexadecimal; false for anything else
 // (and for 0, which names no window).
-bool ParseWindowId(const std::string& text, unsigned long& id) {
+[[nodiscard]] bool ParseWindowId(const std::string& text, unsigned long& id) {
   if (text.empty() || text[0] == '-') return false;
   errno = 0;
   char* end = nullptr;
@@ -23,7 +23,7 @@ bool ParseWindowId(const std::string& text, unsigned long& id) {
   return true;
 }
 
-bool ParseCount(const std::string& text, int64_t low, int64_t high, int64_t& out) {
+[[nodiscard]] bool ParseCount(const std::string& text, int64_t low, int64_t high, int64_t& out) {
   if (text.empty()) return false;
   errno = 0;
   char* end = nullptr;
@@ -34,13 +34,14 @@ bool ParseCount(const std::string& text, int64_t low, int64_t high, int64_t& out
 }
 
 // An option spelled with one or two dashes (XScreenSaver's hacks take one).
-bool IsOption(const std::string& arg, const char* name) {
+[[nodiscard]] bool IsOption(const std::string& arg, const char* name) {
   return arg == std::string("-") + name || arg == std::string("--") + name;
 }
 
 // The Windows framework's /x or -x forms, any letter case, with an optional
 // ":value" (as in /c:1234 or /p:1234).
-bool IsFrameworkLetter(const std::string& arg, char letter, std::string* attached = nullptr) {
+[[nodiscard]] bool IsFrameworkLetter(const std::string& arg, char letter,
+                                     std::string* attached = nullptr) {
   if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return false;
   if ((arg[1] | 0x20) != letter) return false;
   if (arg.size() == 2) return true;

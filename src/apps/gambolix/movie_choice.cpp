@@ -22,7 +22,7 @@ Status Resolve(const std::string& path, uint32_t seed, std::string& movie) {
   return Status::Success();
 }
 
-bool IsFile(const std::string& path) {
+[[nodiscard]] bool IsFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }

@@ -262,7 +262,7 @@ void NameActorDirectories(Inspection& out) {
 }
 
 // The whole of a regular file within the size limit.
-bool ReadPlainFile(const fs::path& path, std::vector<uint8_t>& bytes) {
+[[nodiscard]] bool ReadPlainFile(const fs::path& path, std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
   const auto size = fs::file_size(path, ec);

@@ -167,7 +167,7 @@ std::string FilePath(const Json& value, const std::string& path, const std::stri
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // "#RRGGBB" as the three components.
-bool ParseHexColour(const Json& value, int32_t& red, int32_t& green, int32_t& blue) {
+[[nodiscard]] bool ParseHexColour(const Json& value, int32_t& red, int32_t& green, int32_t& blue) {
   if (!value.is_string()) return false;
   const std::string s = value.get<std::string>();
   if (s.size() != 7 || s[0] != '#') return false;

@@ -51,8 +51,8 @@ void PngWarning(png_structp, png_const_charp) {}
 // need destroying, and nothing the compiler keeps in registers is lost.
 // `row` has room for one row of red, green, blue and opacity (the caller's,
 // so that it outlives a longjmp).
-bool WriteRows(png_structp png, png_infop info, FILE* file, const RgbPicture& picture,
-               uint8_t* row) {
+[[nodiscard]] bool WriteRows(png_structp png, png_infop info, FILE* file, const RgbPicture& picture,
+                             uint8_t* row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   const bool alpha = !picture.alpha.empty();

@@ -20,7 +20,7 @@ namespace {
 constexpr time_t kMemberTime = 946684800;  // 2000-01-01
 
 // The whole of a regular file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+[[nodiscard]] bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);

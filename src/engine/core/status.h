@@ -21,7 +21,7 @@ class [[nodiscard]] Status {
     return failed_ ? Failure(prefix + message_) : *this;
   }
 
-  bool Ok() const { return !failed_; }
+  [[nodiscard]] bool Ok() const { return !failed_; }
   // Why it failed; empty on success.
   const std::string& Message() const { return message_; }
 

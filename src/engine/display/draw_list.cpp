@@ -35,8 +35,8 @@ std::unique_ptr<Image> CopyOf(const Image& source) {
 // started), whatever its sign, since a box's diagonal squares its sides. Such
 // a sprite could never be seen whole, and damaged show parameters would
 // otherwise ask for pictures of many gigabytes.
-bool DrawableSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,
-                  int32_t displayWidth, int32_t displayHeight) {
+[[nodiscard]] bool DrawableSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,
+                                int32_t displayWidth, int32_t displayHeight) {
   const int64_t limit = 2 * int64_t(std::max({displayWidth, displayHeight, 1024}));
   for (int64_t side : {int64_t(width), int64_t(height), int64_t(boxWidth), int64_t(boxHeight)})
     if (side > limit || -side > limit) return false;

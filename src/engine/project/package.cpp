@@ -38,7 +38,7 @@ std::vector<std::string> NameComponents(const std::string& name) {
 }
 
 // A name that stays inside the target directory: relative, no ".." component.
-bool NameStaysInside(const std::string& name) {
+[[nodiscard]] bool NameStaysInside(const std::string& name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
   for (const std::string& part : NameComponents(name)) {
     if (part == "..") return false;
@@ -62,8 +62,8 @@ struct Made {
 // a real directory (not a symbolic link to one). `wholeName` also makes the
 // last component a directory. Inside the show's private folder every folder
 // there was made by this show.
-bool MakeParents(FileSystem& files, const std::string& directory, const std::string& name,
-                 bool wholeName, Made& made) {
+[[nodiscard]] bool MakeParents(FileSystem& files, const std::string& directory,
+                               const std::string& name, bool wholeName, Made& made) {
   std::string path = directory;
   size_t start = 0;
   for (;;) {
@@ -88,8 +88,8 @@ bool MakeParents(FileSystem& files, const std::string& directory, const std::str
 // Writes one member to the new file `path`, never over anything already
 // there nor through a symbolic link, and never more than `size` bytes.
 // False (and no partial file left) when it cannot be read or written.
-bool ExtractMember(zip_t* archive, const ZipMember& member, const std::string& path,
-                   FileSystem& files) {
+[[nodiscard]] bool ExtractMember(zip_t* archive, const ZipMember& member, const std::string& path,
+                                 FileSystem& files) {
   zip_file_t* input = zip_fopen_index(archive, member.index, 0);
   if (!input) return false;
   std::unique_ptr<OutputFile> out = files.OpenForWriting(path, CreateMode::New);
@@ -211,7 +211,8 @@ std::string PackageDirectory(const std::string& path) {
 namespace {
 
 // The refusal of a package beyond the bounds, before anything is written.
-bool RefuseLargePackage(Services& services, const ZipDirectory& list, const char* path) {
+[[nodiscard]] bool RefuseLargePackage(Services& services, const ZipDirectory& list,
+                                      const char* path) {
   char text[256];
   std::snprintf(
       text, sizeof text,

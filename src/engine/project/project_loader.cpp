@@ -49,7 +49,7 @@ std::unique_ptr<Image> ReadPicture(ProjectLoad& load, ByteStream& project) {
 }
 
 // Takes `bytes` from the load's budget; false after a message naming `what`.
-bool TakeFromBudget(ProjectLoad& load, int64_t bytes, const char* what) {
+[[nodiscard]] bool TakeFromBudget(ProjectLoad& load, int64_t bytes, const char* what) {
   if (load.budget.Take(bytes)) return true;
   char text[160];
   std::snprintf(text, sizeof text,
@@ -78,7 +78,7 @@ void ReadNamedSound(ProjectLoad& load, const char* name, std::unique_ptr<uint8_t
 // Fields 4 to 15: the flags, the four file names and the sound slots: the
 // stored bytes, or (not embedded) the content of the named file. False on
 // damaged data.
-bool ReadFlagsAndSounds(ProjectLoad& load, FormatReader& reader) {
+[[nodiscard]] bool ReadFlagsAndSounds(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   ProjectFlags flags;
   if (!ReadProjectFlags(reader, flags)) return false;
@@ -110,7 +110,7 @@ bool ReadFlagsAndSounds(ProjectLoad& load, FormatReader& reader) {
 }
 
 // Fields 16 to 20. The stored backdrop is always 1024 x 768 at 24 bits.
-bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
+[[nodiscard]] bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   PictureSlotRecord slot;
   const bool read =
@@ -127,7 +127,7 @@ bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
 }
 
 // Fields 21 to 24; the preview picture is kept as it was read.
-bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
+[[nodiscard]] bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   PictureSlotRecord slot;
   if (!ReadPictureSlot(reader, PictureSlotKind::Preview, content.bFilesEmbedded, slot))
@@ -138,7 +138,7 @@ bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
 }
 
 // Fields 25 to 46, taken only when all 22 are there.
-bool ReadParameters(ProjectLoad& load, FormatReader& reader) {
+[[nodiscard]] bool ReadParameters(ProjectLoad& load, FormatReader& reader) {
   ShowParameterWords words{};
   if (!ReadShowParameters(reader, words)) return false;
   FromFileOrder(words, load.show, load.process.bRotateActors);
@@ -155,7 +155,7 @@ const char* FrameName(const Image& frame) {
 // Whether the 16 rotated copies of `frame` may be made: each canvas within
 // the picture bounds and all of them within the load's budget. False after a
 // message naming the frame and its size.
-bool RotationsFit(ProjectLoad& load, const Image& frame) {
+[[nodiscard]] bool RotationsFit(ProjectLoad& load, const Image& frame) {
   const int64_t side = frame.RotationSide();
   if (!Image::WithinBounds(frame.BitCount(), side, side)) {
     char text[200];
@@ -176,7 +176,7 @@ bool RotationsFit(ProjectLoad& load, const Image& frame) {
 // on a palettised display, rotated copies on request. False when the user
 // touched the mouse or keyboard meanwhile (the exit with code 0 is requested),
 // or when the rotated copies would pass the bounds (after a message).
-bool PrepareFrames(ProjectLoad& load) {
+[[nodiscard]] bool PrepareFrames(ProjectLoad& load) {
   std::vector<Image*> frames;
   for (Image* frame = load.project.ActorCatalogue(); frame; frame = frame->next) {
     if (load.inputSinceSnapshot && load.inputSinceSnapshot()) return false;

@@ -23,7 +23,7 @@ int32_t MouseDistance(const CursorPos& from, int64_t x, int64_t y) {
 }
 
 // Whether the saver runs in the preview window.
-bool InPreview(const SaverSession& session) {
+[[nodiscard]] bool InPreview(const SaverSession& session) {
   return session.pTheViewer && session.pTheViewer->process.bPreviewMode;
 }
 

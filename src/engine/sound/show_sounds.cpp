@@ -94,7 +94,7 @@ bool ShowSounds::WriteSoundFile(ProjectContent& project, SoundFile file, int ent
 
 namespace {
 
-bool TrackIsWave(const ProjectContent& project) {
+[[nodiscard]] bool TrackIsWave(const ProjectContent& project) {
   char name[kPathBytes];
   std::memcpy(name, project.szBackgroundTrack, sizeof name);
   name[sizeof name - 1] = '\0';

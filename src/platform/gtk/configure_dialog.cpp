@@ -108,7 +108,7 @@ std::string Where(GtkWidget* control, GtkWidget* window) {
 }
 
 // True while the "Sound Effects" box is checked.
-bool SoundBoxChecked(const Dialog& d) {
+[[nodiscard]] bool SoundBoxChecked(const Dialog& d) {
   return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.soundBox));
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 // True when the picture's pixels and colour table hold what its header says,
 // so that every pixel and every index can be read.
-bool Drawable(const Image& picture) {
+[[nodiscard]] bool Drawable(const Image& picture) {
   if (picture.Empty() || !picture.pixels || picture.Width() <= 0 || picture.Height() <= 0) {
     return false;
   }

@@ -21,7 +21,7 @@ char FrameworkLetter(const std::string& arg, std::string& attached, bool& hasAtt
 }
 
 // A window handle in decimal (as the system passes it) or 0x-hexadecimal.
-bool ParseHandle(const std::string& text, uint64_t& handle) {
+[[nodiscard]] bool ParseHandle(const std::string& text, uint64_t& handle) {
   if (text.empty() || text[0] == '-' || text[0] == '+') return false;
   errno = 0;
   char* end = nullptr;
@@ -31,7 +31,7 @@ bool ParseHandle(const std::string& text, uint64_t& handle) {
   return true;
 }
 
-bool ParseCount(const std::string& text, int64_t& count) {
+[[nodiscard]] bool ParseCount(const std::string& text, int64_t& count) {
   if (text.empty() || text[0] == '-' || text[0] == '+') return false;
   errno = 0;
   char* end = nullptr;
