@@ -249,7 +249,7 @@ bool ActorInstance::StepPrologue() {
   const ActorState r = AdvanceState();
   if (r == ActorState::Waiting) return false;
   if (r != ActorState::Paused) AdvanceFrame();
-  SetVisible(1);
+  SetVisible(true);
   return true;
 }
 
@@ -351,7 +351,7 @@ bool ActorInstance::IsOffField() const {
          mo.dY + b <= rc.top;
 }
 
-void ActorInstance::SetVisible(int32_t visible) {
+void ActorInstance::SetVisible(bool visible) {
   pShow->display.SetObjectVisible(nDrawItem, visible);
 }
 

@@ -125,7 +125,7 @@ class ActorInstance {
   // that turns (and flips) the sprite unless pre-rotated copies are used.
   void FaceEntryDirection();
   // Hides the instance's draw item (0 = hide, 1 = show).
-  void SetVisible(int32_t visible);
+  void SetVisible(bool visible);
   // Wipes the stamps: the backdrop is rebuilt from its picture.
   void RebuildBackdrop();
   // The picture the draw item shows now, or null while there is no item.

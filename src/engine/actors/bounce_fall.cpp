@@ -112,7 +112,7 @@ void BounceMotion::Step() {
     ArmStartDelay();
     ArmLife();
     Reposition();
-    SetVisible(0);
+    SetVisible(false);
     pShow->pendingSounds.bExitSoundPending = true;
     return;
   }
@@ -126,7 +126,7 @@ void BounceMotion::Step() {
       return a->nDrawItem < b->nDrawItem;
     });
     for (ActorInstance* actor : cast) {
-      actor->SetVisible(0);
+      actor->SetVisible(false);
       actor->ArmStartDelay();
       actor->ArmLife();
       actor->Reposition();
@@ -221,7 +221,7 @@ void FallMotion::Step() {
     dGravity = 1.0;
     bEntered = false;
     Reposition();
-    SetVisible(0);
+    SetVisible(false);
     pShow->pendingSounds.bExitSoundPending = true;
     return;
   }
@@ -239,7 +239,7 @@ void FallMotion::Step() {
       fall->dGravity = 1.0;
     }
     actor->Reposition();
-    actor->SetVisible(0);
+    actor->SetVisible(false);
   }
   RebuildBackdrop();
   pShow->pendingSounds.bExitSoundPending = true;

@@ -91,7 +91,7 @@ void FlockMotion::Step() {
     if (bEntered) --pShow->motion.nEnteredCount;
     bEntered = false;
     BackAlongHeading(mo);
-    SetVisible(0);
+    SetVisible(false);
     pShow->pendingSounds.bExitSoundPending = true;
     return;
   }
@@ -99,7 +99,7 @@ void FlockMotion::Step() {
     for (int32_t i = 0; i < v.cast.nActors; ++i) {
       auto* flock = dynamic_cast<FlockMotion*>(v.cast[i]);
       if (!flock || !flock->pMotion) continue;
-      flock->SetVisible(0);
+      flock->SetVisible(false);
       flock->ArmStartDelay();
       flock->ArmLife();
       flock->Launch();
@@ -196,7 +196,7 @@ void WanderMotion::Step() {
     ArmStartDelay();
     ArmLife();
     Launch();
-    SetVisible(0);
+    SetVisible(false);
     pShow->pendingSounds.bExitSoundPending = true;
     return;
   }
@@ -204,7 +204,7 @@ void WanderMotion::Step() {
     for (int32_t i = 0; i < v.cast.nActors; ++i) {
       auto* wander = dynamic_cast<WanderMotion*>(v.cast[i]);
       if (!wander || !wander->pMotion) continue;
-      wander->SetVisible(0);
+      wander->SetVisible(false);
       wander->ArmStartDelay();
       wander->ArmLife();
       wander->Launch();

@@ -30,7 +30,7 @@ void SendRound(ActorInstance& actor) {
   actor.ArmStartDelay();
   actor.ArmLife();
   actor.pShow->pendingSounds.bExitSoundPending = true;
-  actor.SetVisible(0);
+  actor.SetVisible(false);
   actor.Reposition();
 }
 
@@ -39,7 +39,7 @@ void RestartCast(ShowContext& v) {
   for (int32_t i = 0; i < v.cast.nActors; ++i) {
     ActorInstance* actor = v.cast[i];
     if (!actor || !actor->pMotion) continue;
-    actor->SetVisible(0);
+    actor->SetVisible(false);
     actor->ArmStartDelay();
     actor->ArmLife();
     actor->Reposition();

@@ -60,7 +60,7 @@ bool MusicPlayer::StartPlay(bool fromAlways) {
     CloseAfterFailure();
     return false;
   }
-  bPlaying = 1;
+  bPlaying = true;
   return true;
 }
 
@@ -83,13 +83,13 @@ void MusicPlayer::Stop() {
     CloseAfterFailure();
     return;
   }
-  bPlaying = 0;
+  bPlaying = false;
 }
 
 void MusicPlayer::Close() {
   Audio* audio = platform_.audio;
   if (audio && nDeviceId != 0) audio->CloseSequence(nDeviceId, true);
-  bPlaying = 0;
+  bPlaying = false;
   nDeviceId = 0;
 }
 
@@ -97,7 +97,7 @@ void MusicPlayer::CloseAfterFailure() {
   Audio* audio = platform_.audio;
   if (audio && nDeviceId != 0) audio->CloseSequence(nDeviceId, false);
   // A closed device is never spoken to again.
-  bPlaying = 0;
+  bPlaying = false;
   nDeviceId = 0;
 }
 

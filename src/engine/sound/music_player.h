@@ -46,7 +46,7 @@ class MusicPlayer {
 
   // --- Members in the design's order ---
   uint32_t nDeviceId = 0;             // the open sequencer device; 0 = none
-  uint8_t bPlaying = 0;               // a play started and not stopped or closed
+  bool bPlaying = false;              // a play started and not stopped or closed
   int32_t nMidiDevices = 0;           // 0 also when the mapper's query failed
   int32_t nLoops = 0;                 // plays still due after the current one; -1 = endless
   uint32_t nFrom = 0;                 // start of each play in ms; 0 = the beginning
