@@ -8,8 +8,11 @@
 #include "engine/core/rect.h"
 
 // Every answer of the device is to be looked at: the types are nodiscard.
-enum class [[nodiscard]] SurfaceResult{Ok, StillDrawing, SurfaceLost, Failed};
-enum class [[nodiscard]] DeviceOpenResult{Ok, AlreadyInUse, Failed};
+// (clang-format reads an attribute here as the start of a braced list.)
+// clang-format off
+enum class [[nodiscard]] SurfaceResult { Ok, StillDrawing, SurfaceLost, Failed };
+enum class [[nodiscard]] DeviceOpenResult { Ok, AlreadyInUse, Failed };
+// clang-format on
 
 // A surface of the device; 0 is no surface.
 using DeviceSurfaceHandle = uint32_t;

@@ -53,11 +53,13 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path);
 // already or that holds more than its recorded size. A member that fails
 // leaves nothing of itself. The answer names the last kind of member left
 // out, if any.
-enum class [[nodiscard]] ExtractResult{
-    Ok,             // every member extracted
-    MemberRefused,  // a link, a name that leaves the folder, or a name taken
-    MemberFailed,   // a folder or file that could not be made or written
+// clang-format off
+enum class [[nodiscard]] ExtractResult {
+  Ok,             // every member extracted
+  MemberRefused,  // a link, a name that leaves the folder, or a name taken
+  MemberFailed,   // a folder or file that could not be made or written
 };
+// clang-format on
 ExtractResult ExtractAll(const ZipDirectory& list, const std::string& directory, FileSystem& files,
                          UnpackedPackage& unpacked);
 
