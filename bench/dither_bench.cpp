@@ -14,7 +14,7 @@ namespace {
 // A photograph-like 24-bit picture: smooth gradients with a little grain, so
 // that the colour cache sees many cells, plus a band of the key colour.
 void MakePicture(Image& image, int32_t width, int32_t height) {
-  image.Create(24, width, height);
+  if (!image.Create(24, width, height)) return;
   uint32_t grain = 12345;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
@@ -46,7 +46,10 @@ void BM_RemapToOmnipaletteKeyed(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Image picture;
-    original.CopyTo(&picture, true);
+    if (!original.CopyTo(&picture, true)) {
+      state.SkipWithError("no memory for the copy");
+      break;
+    }
     state.ResumeTiming();
     picture.RemapToOmnipaletteKeyed();
     benchmark::DoNotOptimize(picture.pixels.Data());
@@ -61,7 +64,10 @@ void BM_Dither(benchmark::State& state) {
   const int32_t height = int32_t(state.range(1));
   Image source, dest;
   MakePicture(source, width, height);
-  dest.Create(8, width, height);
+  if (!dest.Create(8, width, height)) {
+    state.SkipWithError("no memory for the picture");
+    return;
+  }
   std::memcpy(dest.pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
   for (auto _ : state) {
     ColourMatcher matcher;

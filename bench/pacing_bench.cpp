@@ -17,11 +17,11 @@ namespace {
 
 void Pacing(benchmark::State& state, std::vector<std::string> args) {
   SaverOptions options;
-  std::string error;
-  if (!ParseSaverCommandLine(args, nullptr, options, error)) {
-    state.SkipWithError(error.c_str());
+  if (const Status parsed = ParseSaverCommandLine(args, nullptr, options); !parsed.Ok()) {
+    state.SkipWithError(parsed.Message().c_str());
     return;
   }
+  std::string error;
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     state.SkipWithError(SDL_GetError());

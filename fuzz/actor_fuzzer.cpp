@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost fuzz;
   MemoryStream stream(data, size);
   ActorRecord record;
-  record.ReadActor(stream, fuzz.services, "fuzz.act");
+  (void)record.ReadActor(stream, fuzz.services, "fuzz.act");  // refused or read: both are fine
   return 0;
 }

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      24,
                      [] { return false; },
                      PictureBudget{int64_t(64) << 20}};
-    LoadProject(load);
+    (void)LoadProject(load);  // refused or loaded, both are answers to random bytes
     RemoveUnpacked(project.unpacked, files);
   }
   // Nothing may have been written beside the package.

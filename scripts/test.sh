@@ -13,6 +13,7 @@ scripts/setup.sh
 
 scripts/check-format.sh
 scripts/check-layers.sh
+scripts/check-nodiscard.sh
 
 # The Windows saver, 32- and 64-bit, and what its tests run under Wine:
 # gbx.exe once, for the 64-bit build.

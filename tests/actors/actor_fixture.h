@@ -64,7 +64,7 @@ class ActorFixture : public ::testing::Test {
     const int32_t count = frames < 1 ? 1 : frames;
     for (int32_t i = 0; i < count; ++i) {
       auto frame = std::make_unique<Image>();
-      frame->Create(24, width, height);
+      EXPECT_TRUE(frame->Create(24, width, height));
       frame->frameIndex = i;
       frame->frameCount = frames;
       Image* image = viewer.project.catalogue.Append(std::move(frame));
@@ -113,7 +113,7 @@ class ActorFixture : public ::testing::Test {
   void StartDisplay(int32_t showType, uint32_t backdropColour) {
     viewer.process.nSurfaceBits = 24;
     ASSERT_EQ(viewer.display.DXInit(nullptr, 800, 600, 32), 1);
-    viewer.display.SetBackdrop(nullptr, backdropColour);
+    ASSERT_TRUE(viewer.display.SetBackdrop(nullptr, backdropColour));
     viewer.show.nShowType = showType;
     viewer.frames.bShowRunning = 1;
     viewer.frames.bFirstFrame = 1;

@@ -416,7 +416,7 @@ TEST_F(MotionsTest, StampsLandOnBrightPlaces) {
     AddActor(1);
     auto owned = std::make_unique<Image>();
     Image* picture = owned.get();
-    picture->Create(bits, 800, 600);
+    EXPECT_TRUE(picture->Create(bits, 800, 600));
     if (bits == 8) {
       picture->pixels.Colours()[4 * 1 + 0] = 255;  // entry 1 is white
       picture->pixels.Colours()[4 * 1 + 1] = 255;

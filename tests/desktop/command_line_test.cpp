@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "status_assert.h"
+
 namespace {
 
 struct Case {
@@ -57,8 +59,7 @@ TEST(SaverCommandLine, ModesAndTheirWindows) {
     for (const std::string& a : c.args) joined += a + " ";
     SCOPED_TRACE(joined + (c.xscreensaverWindow ? c.xscreensaverWindow : ""));
     SaverOptions options;
-    std::string error;
-    ASSERT_TRUE(ParseSaverCommandLine(c.args, c.xscreensaverWindow, options, error)) << error;
+    ASSERT_TRUE(Succeeded(ParseSaverCommandLine(c.args, c.xscreensaverWindow, options)));
     EXPECT_EQ(options.mode, c.mode);
     EXPECT_EQ(options.windowId, c.windowId);
     EXPECT_EQ(options.project, c.project);
@@ -83,8 +84,7 @@ TEST(SaverCommandLine, ModeArgumentAsTheSaverReadsIt) {
   };
   for (const ModeCase& c : cases) {
     SaverOptions options;
-    std::string error;
-    ASSERT_TRUE(ParseSaverCommandLine(c.args, nullptr, options, error)) << error;
+    ASSERT_TRUE(Succeeded(ParseSaverCommandLine(c.args, nullptr, options)));
     EXPECT_EQ(options.mode, c.mode) << c.args[0];
     EXPECT_EQ(options.modeArgument, c.modeArgument) << c.args[0];
   }
@@ -92,25 +92,24 @@ TEST(SaverCommandLine, ModeArgumentAsTheSaverReadsIt) {
 
 TEST(SaverCommandLine, OptionValues) {
   SaverOptions options;
-  std::string error;
-  ASSERT_TRUE(ParseSaverCommandLine({"--window", "320X200", "--delay", "0", "--no-sound"}, nullptr,
-                                    options, error));
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"--window", "320X200", "--delay", "0", "--no-sound"},
+                                              nullptr, options)));
   EXPECT_EQ(options.width, 320);
   EXPECT_EQ(options.height, 200);
   EXPECT_EQ(options.delayMicros, 0);
   EXPECT_EQ(options.sound, 0);
   EXPECT_FALSE(options.showFps);
-  ASSERT_TRUE(ParseSaverCommandLine({"/s"}, nullptr, options, error));
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"/s"}, nullptr, options)));
   EXPECT_EQ(options.delayMicros, 16667);
   EXPECT_EQ(options.sound, -1);
   EXPECT_EQ(options.backEnd, BackEndChoice::ByDepth);
   EXPECT_EQ(options.loseSurfacesAt, 0);
-  ASSERT_TRUE(ParseSaverCommandLine({"/s", "--backend", "device", "--lose-surfaces-at", "6"},
-                                    nullptr, options, error));
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine(
+      {"/s", "--backend", "device", "--lose-surfaces-at", "6"}, nullptr, options)));
   EXPECT_EQ(options.backEnd, BackEndChoice::Device);
   EXPECT_EQ(options.loseSurfacesAt, 6);
   ASSERT_TRUE(
-      ParseSaverCommandLine({"-backend", "memory", "--bits", "8"}, nullptr, options, error));
+      Succeeded(ParseSaverCommandLine({"-backend", "memory", "--bits", "8"}, nullptr, options)));
   EXPECT_EQ(options.backEnd, BackEndChoice::Memory);
 }
 
@@ -139,8 +138,7 @@ TEST(SaverCommandLine, PacingFrameRateAndSoundAsTheHostPassesThem) {
   for (const PaceCase& c : cases) {
     SCOPED_TRACE(c.args[0] + " ... " + c.args.back());
     SaverOptions options;
-    std::string error;
-    ASSERT_TRUE(ParseSaverCommandLine(c.args, nullptr, options, error)) << error;
+    ASSERT_TRUE(Succeeded(ParseSaverCommandLine(c.args, nullptr, options)));
     EXPECT_EQ(options.delayMicros, c.delayMicros);
     EXPECT_EQ(options.showFps, c.showFps);
     EXPECT_EQ(options.sound, c.sound);
@@ -179,9 +177,9 @@ TEST(SaverCommandLine, RefusesBadInput) {
   };
   for (const auto& args : bad) {
     SaverOptions options;
-    std::string error;
-    EXPECT_FALSE(ParseSaverCommandLine(args, nullptr, options, error)) << args[0];
-    EXPECT_FALSE(error.empty());
+    const Status parsed = ParseSaverCommandLine(args, nullptr, options);
+    EXPECT_FALSE(parsed.Ok()) << args[0];
+    EXPECT_FALSE(parsed.Message().empty());
   }
 }
 

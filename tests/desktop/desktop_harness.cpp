@@ -307,7 +307,10 @@ Rendered RenderWithGbx(const RenderRequest& request) {
   }
   char name[32];
   std::snprintf(name, sizeof name, "/frame%05d.png", request.preview ? 0 : request.frame);
-  if (!ReadPng(request.out + name, rendered.picture, rendered.failure)) rendered.picture = {};
+  if (const auto read = ReadPng(request.out + name, rendered.picture); !read.Ok()) {
+    rendered.failure = read.Message();
+    rendered.picture = {};
+  }
   return rendered;
 }
 

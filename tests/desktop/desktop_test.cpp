@@ -16,6 +16,7 @@
 #include "engine/imaging/image.h"
 #include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
+#include "status_assert.h"
 
 using namespace desktop;
 namespace fs = std::filesystem;
@@ -159,8 +160,7 @@ class DesktopTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   static void WritePicture(const std::string& path, const RgbPicture& picture) {
-    std::string error;
-    ASSERT_TRUE(WritePng(path, picture, error)) << error;
+    ASSERT_TRUE(Succeeded(WritePng(path, picture)));
   }
 
   TempDir dir;
@@ -511,7 +511,7 @@ TEST_F(DesktopTest, PreviewIsDrawnIntoTheGivenWindow) {
   WriteFile(dir.File("plain.apj"), show_fixture::ProjectBytes(show_fixture::ProjectRecipe{}));
   std::unique_ptr<Image> bitmap = LoadSaverBitmap();
   ASSERT_TRUE(bitmap);
-  bitmap->Scale(200, 150);
+  ASSERT_TRUE(bitmap->Scale(200, 150));
   struct Case {
     std::string movie;
     RgbPicture expected;

@@ -207,8 +207,8 @@ std::string CheckCommand(std::vector<std::string> words, Counts& counts) {
   if (base == "gambolix") {
     ++counts.gambolix;
     SaverOptions options;
-    std::string error;
-    return ParseSaverCommandLine(args, nullptr, options, error) ? "" : error;
+    const auto parsed = ParseSaverCommandLine(args, nullptr, options);
+    return parsed.Ok() ? "" : parsed.Message();
   }
   if (std::regex_match(program, std::regex("(scripts|bench|fuzz)/[a-z0-9_-]+\\.sh"))) {
     ++counts.scripts;

@@ -10,6 +10,7 @@
 
 #include "apps/gambolix/movie_choice.h"
 #include "shell/show_fixture.h"
+#include "status_assert.h"
 
 namespace fs = std::filesystem;
 using show_fixture::TempDir;
@@ -96,23 +97,25 @@ TEST(MovieLibraryTest, StartLooksForItsMovieInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named + " | " + c.saver + " | " + c.stored);
     MovieSources sources{c.named, c.saver, c.stored, libraries, 5};
-    std::string movie, error;
-    EXPECT_EQ(ChooseMovie(sources, movie, error), c.ok) << error;
+    std::string movie;
+    const Status chosen = ChooseMovie(sources, movie);
+    EXPECT_EQ(chosen.Ok(), c.ok) << chosen.Message();
     if (c.ok) {
       EXPECT_EQ(movie, c.movie);
     } else {
-      EXPECT_EQ(error.rfind(c.movie, 0), 0u) << error;
+      EXPECT_EQ(chosen.Message().rfind(c.movie, 0), 0u) << chosen.Message();
     }
   }
   // The user's library comes before the installed one once it holds a movie.
   dir.Write("user/mine.apj", Project());
-  std::string movie, error;
-  ASSERT_TRUE(ChooseMovie(MovieSources{"", "", "", libraries, 5}, movie, error));
+  std::string movie;
+  ASSERT_TRUE(Succeeded(ChooseMovie(MovieSources{"", "", "", libraries, 5}, movie)));
   EXPECT_EQ(movie, dir.File("user/mine.apj"));
   fs::remove_all(dir.File("installed"));
   fs::remove(dir.File("user/mine.apj"));
-  EXPECT_FALSE(ChooseMovie(MovieSources{"", "", "", libraries, 5}, movie, error));
-  EXPECT_NE(error.find("no movie to play"), std::string::npos) << error;
+  const Status none = ChooseMovie(MovieSources{"", "", "", libraries, 5}, movie);
+  EXPECT_FALSE(none.Ok());
+  EXPECT_NE(none.Message().find("no movie to play"), std::string::npos) << none.Message();
 }
 
 }  // namespace

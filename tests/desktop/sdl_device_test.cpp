@@ -97,7 +97,7 @@ std::vector<Screen> Play(const std::string& movie, int32_t bits, DeviceSurfaces&
     frames.push_back(onPass(w.nIdlePasses));
     if (int32_t(frames.size()) == kFrames) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
-  RunScreenSaver(session);
+  (void)RunScreenSaver(session);  // the test looks at the back-end used
   EXPECT_FALSE(session.services.Failed()) << ShowEndLine(session);
   return frames;
 }
@@ -264,7 +264,7 @@ TEST(SdlDevice, KeyedBlitsFollowTheirPicture) {
     LentPixels pixels;
     EXPECT_EQ(device.LendPixels(s, pixels), SurfaceResult::Ok);
     const uint32_t v = ReadDevicePixel(pixels, x, y);
-    device.ReturnPixels(s);
+    EXPECT_EQ(device.ReturnPixels(s), SurfaceResult::Ok);
     return v;
   };
   ASSERT_EQ(device.SetColorKey(sprite, 0xFFFFFF), SurfaceResult::Ok);

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "apps/gambolix/command_line.h"
+#include "status_assert.h"
 
 namespace {
 
@@ -157,8 +158,7 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
   };
   for (const Line& line : lines) {
     SaverOptions options;
-    std::string error;
-    ASSERT_TRUE(ParseSaverCommandLine(line.args, "0x400001", options, error)) << error;
+    ASSERT_TRUE(Succeeded(ParseSaverCommandLine(line.args, "0x400001", options)));
     EXPECT_EQ(options.mode, SaverMode::Foreign);
     EXPECT_EQ(options.project, line.movie);
     EXPECT_EQ(options.delayMicros, line.delay);

@@ -20,7 +20,7 @@ TEST_P(Composition, KeyedItemIsDrawnAtItsMappedPlace) {
   const int32_t id = AddSprite(sprite.get(), ItemBlit::Keyed, &mapping);
   ASSERT_GT(id, 0);
   // The middle of the world is the middle of the 640 x 480 screen.
-  display->PlaceObject(id, 4000, 3000);
+  EXPECT_TRUE(display->PlaceObject(id, 4000, 3000));
   Frame();
   ExpectSpriteAt(320, 240);
   EXPECT_EQ(ScreenPixel(320 - 4, 240), kBlack);
@@ -49,7 +49,7 @@ TEST_P(Composition, ItemsPartlyOffScreenAreClipped) {
   for (const EdgeCase& edge : cases) {
     SCOPED_TRACE(edge.name);
     const int32_t id = AddSprite(sprite.get());
-    display->PlaceObject(id, edge.px, edge.py);
+    EXPECT_TRUE(display->PlaceObject(id, edge.px, edge.py));
     Frame();
     ExpectSpriteAt(edge.px, edge.py);
     // Take the item out of the next cases' way: it is never removed, only
@@ -65,7 +65,7 @@ TEST_P(Composition, ItemsWhollyOffScreenAreNeitherDrawnNorStamped) {
   const Point places[] = {{-4, 100}, {644, 100}, {100, -4}, {100, 484}, {-50, -50}};
   for (const Point& place : places) {
     const int32_t id = AddSprite(sprite.get());
-    display->PlaceObject(id, place.x, place.y);
+    EXPECT_TRUE(display->PlaceObject(id, place.x, place.y));
     EXPECT_EQ(display->BlitItem(id, ItemPass::DrawAndStamp), 1);
   }
   Frame(ItemPass::DrawAndStamp);
@@ -78,7 +78,7 @@ TEST_P(Composition, ItemsWhollyOffScreenAreNeitherDrawnNorStamped) {
 
 TEST_P(Composition, HiddenItemKeepsItsSquareAndItsPictureStamp) {
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   display->SetObjectVisible(id, 0);
   Frame(ItemPass::Draw);
   ExpectSquareIs(100, 100, kBlack);
@@ -94,10 +94,10 @@ TEST_P(Composition, HiddenItemKeepsItsSquareAndItsPictureStamp) {
 
 TEST_P(Composition, OldPlaceIsErasedInTheNextFrame) {
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   Frame();
   ExpectSpriteAt(100, 100);
-  display->PlaceObject(id, 200, 150);
+  EXPECT_TRUE(display->PlaceObject(id, 200, 150));
   Frame();
   ExpectSquareIs(100, 100, kBlack);
   ExpectSpriteAt(200, 150);
@@ -109,13 +109,13 @@ TEST_P(Composition, XorStampLeavesTheXorBufferInTheSilhouette) {
   std::unique_ptr<Image> hidden = Solid(W(), H(), kDarkRed);
   for (int32_t y = 0; y < H(); ++y)
     for (int32_t x = W() / 2; x < W(); ++x) SetColour(*hidden, x, y, kDarkBlue);
-  ASSERT_EQ(display->AddXorBuffer(hidden.get(), 0), 1);
+  display->AddXorBuffer(hidden.get(), 0);
 
   const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
-  display->PlaceObject(id, 320, 100);  // columns 317..322
+  EXPECT_TRUE(display->PlaceObject(id, 320, 100));  // columns 317..322
   Frame();
   ExpectSpriteAt(320, 100);
-  display->PlaceObject(id, 100, 300);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 300));
   Frame();
   Frame();
   for (int32_t j = 0; j < kSide; ++j) {
@@ -131,12 +131,12 @@ TEST_P(Composition, XorStampLeavesTheXorBufferInTheSilhouette) {
 }
 
 TEST_P(Composition, XorStampOfAnItemPartlyOffTheTopLeft) {
-  ASSERT_EQ(display->AddXorBuffer(nullptr, kDarkRed), 1);
+  display->AddXorBuffer(nullptr, kDarkRed);
   const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
   // Two columns and one row lie off the screen.
-  display->PlaceObject(id, 1, 2);
+  EXPECT_TRUE(display->PlaceObject(id, 1, 2));
   Frame();
-  display->PlaceObject(id, 100, 300);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 300));
   Frame();
   Frame();
   for (int32_t j = 1; j < kSide; ++j)
@@ -146,9 +146,9 @@ TEST_P(Composition, XorStampOfAnItemPartlyOffTheTopLeft) {
 }
 
 TEST_P(Composition, HiddenXorItemLeavesNoStamp) {
-  ASSERT_EQ(display->AddXorBuffer(nullptr, kDarkRed), 1);
+  display->AddXorBuffer(nullptr, kDarkRed);
   const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   display->SetObjectVisible(id, 0);
   Frame();
   Frame();
@@ -157,16 +157,16 @@ TEST_P(Composition, HiddenXorItemLeavesNoStamp) {
 
 TEST_P(Composition, XorStampWithoutXorBufferRequestsExit) {
   const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   EXPECT_EQ(display->BlitItem(id, ItemPass::Draw), 0);
   EXPECT_EQ(RequestedExit(), ExitCode::BlitFailed);
 }
 
 TEST_P(Composition, StampingPassLeavesCopiesThatASecondSetBackdropWipes) {
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   Frame(ItemPass::DrawAndStamp);
-  display->PlaceObject(id, 300, 200);
+  EXPECT_TRUE(display->PlaceObject(id, 300, 200));
   Frame(ItemPass::DrawAndStamp);
   Frame(ItemPass::Draw);
   ExpectSpriteAt(100, 100);
@@ -209,9 +209,9 @@ TEST_P(Composition, PicturesLargerThanTheirBoxAreStillDrawn) {
   const int32_t small = display->AddObject(sprite.get(), nullptr, kSide, kSide, 3, 3, 0, 0,
                                            ItemBlit::Keyed, kTransparentColour, 0, 0);
   ASSERT_GT(small, 0);
-  display->PlaceObject(small, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(small, 100, 100));
   const int32_t grown = AddSprite(sprite.get());
-  display->PlaceObject(grown, 300, 200);
+  EXPECT_TRUE(display->PlaceObject(grown, 300, 200));
   // Twice the size: every sprite pixel becomes a 2 x 2 block.
   ASSERT_EQ(display->RefreshObject(grown, 2 * kSide, 2 * kSide, 0, 0, 0, 0, 0), 1);
   Frame();
@@ -237,7 +237,7 @@ TEST_P(Composition, ASmallerPictureLiesOverTheRimOfTheOneBefore) {
   ASSERT_NE(id, 0);
   const DrawItem& item = *display->FindItem(id);
   ASSERT_EQ(item.nSurfaceWidth, 16);
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   Frame();
   ASSERT_EQ(display->RefreshObject(id, kSide, kSide, 0, 0, 0, 0, 0), 1);
   Frame();
@@ -270,9 +270,9 @@ TEST_P(Composition, SpritesFarLargerThanTheDisplayAreRefused) {
 
   services.ClearExitRequest();
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   Image* before = display->GetObjectImage(id);
-  EXPECT_EQ(display->RefreshObject(id, huge, kSide, 0, 0, 0, 0, 0), 1);
+  EXPECT_FALSE(display->RefreshObject(id, huge, kSide, 0, 0, 0, 0, 0));
   EXPECT_EQ(RequestedExit(), ExitCode::RefreshTooLarge);
   EXPECT_EQ(display->GetObjectImage(id), before);
   EXPECT_EQ(display->FindItem(id)->nWidth, kSide);
@@ -293,7 +293,7 @@ TEST_P(Composition, FullHdDisplayComposesAWholeFrame) {
   Remap(*picture);
   ASSERT_EQ(display->SetBackdrop(picture.get(), 0), 1);
   const int32_t id = AddSprite(sprite.get(), ItemBlit::Keyed, &mapping);
-  display->PlaceObject(id, 4000, 3000);
+  EXPECT_TRUE(display->PlaceObject(id, 4000, 3000));
   rects.AppendFlush(Rect{0, 0, 1920, 1080});
   Frame();
   ExpectSpriteAt(960, 540, kGreen);  // its transparent pixel lies left of the middle

@@ -22,7 +22,7 @@ class DeviceFaults : public DisplayFixture {
 
 TEST_F(DeviceFaults, BusyBlitsAreRepeated) {
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   // Each pass is refused a few times before its copies go through.
   rects.AppendFlush(Rect{0, 0, 640, 480});
   device->stillDrawingBlts = 3;
@@ -48,8 +48,8 @@ TEST_F(DeviceFaults, BusyBlitsAreRepeated) {
 TEST_F(DeviceFaults, LostSurfacesAreRestoredAndRedrawnWithoutStamps) {
   const int32_t first = AddSprite(sprite.get());
   const int32_t second = AddSprite(sprite.get());
-  display->PlaceObject(first, 100, 100);
-  display->PlaceObject(second, 200, 200);
+  EXPECT_TRUE(display->PlaceObject(first, 100, 100));
+  EXPECT_TRUE(display->PlaceObject(second, 200, 200));
   Frame(ItemPass::DrawAndStamp);
   ASSERT_EQ(SurfacePixel(display->Backdrop(), 97, 97), kRed);  // a stamp
 
@@ -79,7 +79,7 @@ TEST_F(DeviceFaults, LostSurfacesAreRestoredAndRedrawnWithoutStamps) {
 // copies the whole back buffer, so one frame later the picture is whole.
 TEST_F(DeviceFaults, RestoredScreenIsRepaintedWholeByTheNextPresent) {
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   Frame();
   ExpectSpriteAt(100, 100);
 
@@ -95,7 +95,7 @@ TEST_F(DeviceFaults, RestoredScreenIsRepaintedWholeByTheNextPresent) {
 
 TEST_F(DeviceFaults, LostSurfaceEndsTheItemBlitAndSetBackdrop) {
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   device->Lose(display->back.device);
   EXPECT_EQ(display->BlitItem(id, ItemPass::Draw), 0);
   EXPECT_EQ(device->nRestores, 4);  // screen, backdrop, back buffer, item
@@ -107,7 +107,7 @@ TEST_F(DeviceFaults, LostSurfaceEndsTheItemBlitAndSetBackdrop) {
 struct RestoreFailure {
   const char* name;
   std::function<void(Display&, HeadlessDevice&)> breakIt;
-  int32_t result;
+  bool othersRedrawn;                // the items not broken are whole again
   const char* trace;                 // null: none expected
   std::optional<ExitCode> exitCode;  // nullopt: none
   const char* boxText;               // null: no box
@@ -116,27 +116,28 @@ struct RestoreFailure {
 TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
   const RestoreFailure cases[] = {
       {"screen", [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.primary.device); },
-       1, "Failed to restore primary surface", ExitCode::RestoreFailed, nullptr},
+       false, "Failed to restore primary surface", ExitCode::RestoreFailed, nullptr},
       {"backdrop",
-       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.backdrop.device); }, 1,
+       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.backdrop.device); }, false,
        "Failed to restore lpDDSBackdrop surface", ExitCode::RestoreFailed, nullptr},
       {"back buffer",
-       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.back.device); }, 1,
+       [](Display& d, HeadlessDevice& dev) { dev.failRestore.insert(d.back.device); }, false,
        "Failed to restore lpDDSBackdrop surface", ExitCode::RestoreFailed, nullptr},
-      {"backdrop picture gone", [](Display& d, HeadlessDevice&) { d.pBackdropImage.reset(); }, 1,
-       "Cannot restore backdrop, since it's been deleted!", ExitCode::RestoreFailed, nullptr},
-      {"item picture gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->pShown.reset(); }, 1,
+      {"backdrop picture gone", [](Display& d, HeadlessDevice&) { d.pBackdropImage.reset(); },
+       false, "Cannot restore backdrop, since it's been deleted!", ExitCode::RestoreFailed,
+       nullptr},
+      {"item picture gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->pShown.reset(); }, true,
        "Lost a sprite resource", ExitCode::RestoreNoPicture, nullptr},
       {"item surface gone", [](Display& d, HeadlessDevice&) { d.apItems[0]->surface.device = 0; },
-       1, "Lost a sprite surface", ExitCode::RestoreNoSurface, nullptr},
+       true, "Lost a sprite surface", ExitCode::RestoreNoSurface, nullptr},
       {"item surface not restorable",
        [](Display& d, HeadlessDevice& dev) {
          dev.failRestore.insert(d.apItems[0]->surface.device);
        },
-       1, nullptr, std::nullopt, "Unable to restore out-scoped resource frog\n\n"},
+       true, nullptr, std::nullopt, "Unable to restore out-scoped resource frog\n\n"},
       {"item refuses its device context",
        [](Display& d, HeadlessDevice& dev) { dev.refuseLend.insert(d.apItems[0]->surface.device); },
-       0, nullptr, std::nullopt, "Failed in DD to GetDC for Restore\n"},
+       false, nullptr, std::nullopt, "Failed in DD to GetDC for Restore\n"},
   };
   for (const RestoreFailure& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +152,7 @@ TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
     traces.clear();
     services.ClearExitRequest();
 
-    EXPECT_EQ(display->RestoreLostObjects(), c.result);
+    EXPECT_FALSE(display->RestoreLostObjects());
     if (c.trace) {
       EXPECT_TRUE(Traced(c.trace));
     }
@@ -164,7 +165,7 @@ TEST_F(DeviceFaults, EachRestoreFailureIsReported) {
       EXPECT_TRUE(host.boxes.empty());
     }
     // An item that is only skipped leaves the others redrawn.
-    if (c.result == 1 && c.exitCode != ExitCode::RestoreFailed) {
+    if (c.othersRedrawn) {
       const DrawItem& item = *display->FindItem(healthy);
       const int32_t off = (item.nSurfaceWidth - kSide) / 2;
       EXPECT_EQ(SurfacePixel(item.Surface(), off, off), kRed);
@@ -187,7 +188,7 @@ TEST_F(DeviceFaults, ColourKeysAreTheSurfacesOwnValues) {
     LentPixels pixels;
     ASSERT_EQ(device->LendPixels(surface, pixels), SurfaceResult::Ok);
     WriteDevicePixel(pixels, 0, 0, PackColour(pixels.format, kBlue));
-    device->ReturnPixels(surface);
+    ASSERT_EQ(device->ReturnPixels(surface), SurfaceResult::Ok);
     const uint32_t blue = device->RawPixel(surface, 0, 0);
 
     EXPECT_EQ(display->DDColorMatch(surface, kWhite), c.white);
@@ -198,6 +199,35 @@ TEST_F(DeviceFaults, ColourKeysAreTheSurfacesOwnValues) {
     device->refuseLend.insert(surface);
     EXPECT_EQ(display->DDColorMatch(surface, kWhite), kNoColour);
   }
+}
+
+TEST_F(DeviceFaults, WholeRestoreAnswersTrue) {
+  EXPECT_TRUE(display->PlaceObject(AddSprite(sprite.get()), 100, 100));
+  device->LoseAll();
+  EXPECT_TRUE(display->RestoreLostObjects());
+  EXPECT_FALSE(services.ExitPending());
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+// A refresh answers whether the item shows what was asked: a picture that
+// outgrew its surface when no larger one can be made, or a surface that
+// refuses the picture, is a failed refresh.
+TEST_F(DeviceFaults, RefreshThatCannotReachTheSurfaceFails) {
+  const int32_t id = AddSprite(sprite.get());
+  device->failCreates.insert(device->nCreates + 1);
+  EXPECT_FALSE(display->RefreshObject(id, 4 * kSide, 4 * kSide, 0, 0, false, false, false));
+  EXPECT_EQ(RequestedExit(), ExitCode::RefreshTooLarge);
+
+  services.ClearExitRequest();
+  device->refuseLend.insert(display->FindItem(id)->surface.device);
+  EXPECT_FALSE(display->RefreshObject(id, kSide, kSide, 0, 0, true, false, false));
+  device->refuseLend.clear();
+  EXPECT_TRUE(display->RefreshObject(id, kSide, kSide, 0, 0, true, false, false));
+  EXPECT_FALSE(services.ExitPending());
+
+  // The index by handle forgets the items with the list.
+  display->DXUninit();
+  EXPECT_EQ(display->FindItem(id), nullptr);
 }
 
 TEST_F(DeviceFaults, FailedSurfaceCreationDropsTheItemButUsesItsHandle) {

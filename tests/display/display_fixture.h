@@ -108,7 +108,7 @@ class DisplayFixture : public ::testing::Test {
   }
   uint32_t SurfacePixel(const SurfaceRef& surface, int32_t x, int32_t y) const {
     if (display->bUseDevice) return device->Pixel(surface.device, x, y);
-    Display::MemorySettle(*surface.memory);
+    EXPECT_TRUE(Display::MemorySettle(*surface.memory));
     return ColourOf(*surface.memory->pImage, x, y);
   }
   // Counts the screen pixels that are not `colour` inside [0, w) x [0, h).
@@ -123,7 +123,7 @@ class DisplayFixture : public ::testing::Test {
   // A picture in the display's working depth, remapped as the loader does.
   std::unique_ptr<Image> Solid(int32_t width, int32_t height, uint32_t colour) {
     auto picture = std::make_unique<Image>();
-    picture->Create(24, width, height);
+    EXPECT_TRUE(picture->Create(24, width, height));
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) SetColour(*picture, x, y, colour);
     return picture;
@@ -140,7 +140,7 @@ class DisplayFixture : public ::testing::Test {
   }
   std::unique_ptr<Image> MakeSprite() {
     auto sprite = std::make_unique<Image>();
-    sprite->Create(24, kSide, kSide);
+    EXPECT_TRUE(sprite->Create(24, kSide, kSide));
     for (int32_t y = 0; y < kSide; ++y)
       for (int32_t x = 0; x < kSide; ++x) SetColour(*sprite, x, y, SpriteColour(x, y));
     Remap(*sprite);
@@ -154,12 +154,13 @@ class DisplayFixture : public ::testing::Test {
                               kTransparentColour, 0, 0);
   }
 
-  // One frame as the frame cycle composes it.
+  // One frame as the frame cycle composes it: a step that fails does not
+  // stop the frame (the tests look at what reached the screen).
   void Frame(ItemPass pass = ItemPass::Draw) {
-    display->DrawList(rects, DrawListPass::RestoreBackdrop);
+    (void)display->DrawList(rects, DrawListPass::RestoreBackdrop);
     display->UpdateDrawList(rects);
-    display->BlitItems(pass);
-    display->DrawList(rects, DrawListPass::Present);
+    (void)display->BlitItems(pass);
+    (void)display->DrawList(rects, DrawListPass::Present);
   }
 
   // The sprite centred on (px, py): every pixel inside the item clip shows

@@ -98,7 +98,7 @@ TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {
   // The reference pictures: a fill remapped the way an 8-bit backdrop is.
   auto remapped = [](uint32_t colour) {
     auto picture = std::make_unique<Image>();
-    picture->Create(24, 640, 480);
+    EXPECT_TRUE(picture->Create(24, 640, 480));
     picture->Fill(int(colour & 0xFF), int((colour >> 8) & 0xFF), int(colour >> 16));
     picture->RemapToOmnipalette();
     return picture;
@@ -110,7 +110,7 @@ TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {
 
   Start(640, 480, 8, false);
   ASSERT_EQ(display->SetBackdrop(nullptr, 0xFFFFFF), 1);
-  ASSERT_EQ(display->AddXorBuffer(nullptr, 0xFFFFFF), 1);
+  display->AddXorBuffer(nullptr, 0xFFFFFF);
   std::unique_ptr<Image> nearWhite = remapped(0xFDFDFD);
   ASSERT_FALSE(same(*nearWhite, *remapped(0xFFFFFF)));  // the two can be told apart
   EXPECT_TRUE(same(*display->pBackdropImage, *nearWhite));
@@ -121,11 +121,11 @@ TEST_F(DisplayModes, SolidWhiteBecomesNearWhiteWhereItMustStayVisible) {
     display.reset();
     Start(640, 480, bits, bits != 32);
     ASSERT_EQ(display->SetBackdrop(nullptr, 0xFFFFFF), 1);
-    ASSERT_EQ(display->AddXorBuffer(nullptr, 0xFFFFFF), 1);
+    display->AddXorBuffer(nullptr, 0xFFFFFF);
     EXPECT_EQ(ColourOf(*display->pBackdropImage, 10, 10), kWhite);
     EXPECT_EQ(ColourOf(*display->pXorBuffer, 10, 10), Rgb(0xFD, 0xFD, 0xFD));
     // Other colours are kept as given.
-    ASSERT_EQ(display->AddXorBuffer(nullptr, kCyan), 1);
+    display->AddXorBuffer(nullptr, kCyan);
     EXPECT_EQ(ColourOf(*display->pXorBuffer, 10, 10), kCyan);
   }
 }

@@ -30,7 +30,7 @@ constexpr Point kMiddle{20, 16};
 // A picture whose every pixel differs from its neighbours; never white.
 std::unique_ptr<Image> Gradient(int32_t width, int32_t height, uint32_t seed) {
   auto picture = std::make_unique<Image>();
-  picture->Create(24, width, height);
+  EXPECT_TRUE(picture->Create(24, width, height));
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
       SetColour(*picture, x, y,
@@ -98,10 +98,10 @@ class FastPaths : public EveryBackend {
     Start(kWidth, kHeight, backend.bits, backend.device);
     rects = UpdateRectList{};
     std::unique_ptr<Image> backdrop = Gradient(kWidth, kHeight, 7);
-    EXPECT_EQ(display->SetBackdrop(scene.pictureBackdrop ? backdrop.get() : nullptr, kDarkBlue), 1);
+    EXPECT_TRUE(display->SetBackdrop(scene.pictureBackdrop ? backdrop.get() : nullptr, kDarkBlue));
     if (StampsXor(scene.blit)) {
       std::unique_ptr<Image> hidden = Gradient(kWidth, kHeight, 90);
-      EXPECT_EQ(display->AddXorBuffer(hidden.get(), 0), 1);
+      display->AddXorBuffer(hidden.get(), 0);
     }
     // A sprite turned on a canvas of its own width is smaller than its
     // square; one turned on its diagonal fills it.
@@ -112,8 +112,8 @@ class FastPaths : public EveryBackend {
     const int32_t second = AddSprite(other.get(), ItemBlit::Keyed);
     EXPECT_GT(id, 0);
     EXPECT_GT(second, 0);
-    display->PlaceObject(id, scene.place.x, scene.place.y);
-    display->PlaceObject(second, kMiddle.x + 2, kMiddle.y + 1);
+    EXPECT_TRUE(display->PlaceObject(id, scene.place.x, scene.place.y));
+    EXPECT_TRUE(display->PlaceObject(second, kMiddle.x + 2, kMiddle.y + 1));
     auto step = [&] {
       Frame(scene.pass);
       Note(id, seen);
@@ -121,17 +121,17 @@ class FastPaths : public EveryBackend {
     Note(id, seen);
     step();
     if (scene.resized) {
-      display->RefreshObject(id, 4, 4, 0, 0, 0, 0, 0);
+      EXPECT_TRUE(display->RefreshObject(id, 4, 4, 0, 0, false, false, false));
       step();
-      display->RefreshObject(id, kSide, kSide, 30, 0, 0, 0, 0);
+      EXPECT_TRUE(display->RefreshObject(id, kSide, kSide, 30, 0, false, false, false));
       step();
-      display->RefreshObject(id, kSide, kSide, 0, 0, 0, 0, 0);
+      EXPECT_TRUE(display->RefreshObject(id, kSide, kSide, 0, 0, false, false, false));
     }
-    display->PlaceObject(id, scene.place.x + 1, scene.place.y + 1);
+    EXPECT_TRUE(display->PlaceObject(id, scene.place.x + 1, scene.place.y + 1));
     step();
     // A new backdrop drawn from the kept picture wipes the stamps.
     if (scene.pass == ItemPass::DrawAndStamp) {
-      EXPECT_EQ(display->SetBackdrop(nullptr, 0), 1);
+      EXPECT_TRUE(display->SetBackdrop(nullptr, 0));
       step();
     }
     EXPECT_FALSE(services.ExitPending());
@@ -162,7 +162,7 @@ class FastPaths : public EveryBackend {
   }
   std::vector<uint8_t> SurfaceBytes(const SurfaceRef& surface) {
     if (display->bUseDevice) return DeviceBytes(surface.device);
-    Display::MemorySettle(*surface.memory);
+    EXPECT_TRUE(Display::MemorySettle(*surface.memory));
     return PictureBytes(*surface.memory->pImage);
   }
   static std::vector<uint8_t> PictureBytes(Image& picture) {
@@ -237,24 +237,24 @@ TEST_P(MemoryRefusals, ADepthMismatchFailsTheBlitsAndSaysWhy) {
   // The backdrop and the item are made at the new depth, the back buffer was
   // made at the old one.
   process.nSurfaceBits = GetParam().second;
-  EXPECT_EQ(display->SetBackdrop(nullptr, kBlack), 0);
+  EXPECT_FALSE(display->SetBackdrop(nullptr, kBlack));
   EXPECT_TRUE(Traced("Memory blit refused: the surfaces' depths differ"));
   rects.AppendFlush(Rect{0, 0, W(), H()});
-  EXPECT_EQ(display->DrawList(rects, DrawListPass::RestoreBackdrop), 0);
+  EXPECT_FALSE(display->DrawList(rects, DrawListPass::RestoreBackdrop));
 
   const int32_t id = AddSprite(sprite.get());
   ASSERT_GT(id, 0);
-  display->PlaceObject(id, kMiddle.x, kMiddle.y);
+  EXPECT_TRUE(display->PlaceObject(id, kMiddle.x, kMiddle.y));
   display->UpdateDrawList(rects);
   traces.clear();
-  EXPECT_EQ(display->BlitItem(id, ItemPass::Draw), 0);
+  EXPECT_FALSE(display->BlitItem(id, ItemPass::Draw));
   EXPECT_TRUE(Traced("Memory blit refused: the surfaces' depths differ"));
   EXPECT_TRUE(Traced("An item blit failed"));
   // The stamp onto the backdrop, of the item's depth, goes through after the
   // failed blit into the back buffer, and does not hide it.
-  EXPECT_EQ(display->BlitItem(id, ItemPass::DrawAndStamp), 0);
+  EXPECT_FALSE(display->BlitItem(id, ItemPass::DrawAndStamp));
   EXPECT_EQ(SurfacePixel(display->Backdrop(), kMiddle.x - 3, kMiddle.y - 3), kRed);
-  EXPECT_EQ(display->BlitItems(ItemPass::Draw), 0);
+  EXPECT_FALSE(display->BlitItems(ItemPass::Draw));
   // The frame goes on without a crash and leaves the screen as it was.
   Frame();
   EXPECT_EQ(CountScreenPixelsOtherThan(kBlack, W(), H()), 0);
@@ -267,7 +267,7 @@ TEST_P(MemoryRefusals, APictureWithoutPixelsIsRefused) {
   ASSERT_GT(id, 0);
   traces.clear();
   display->pBackdropImage->pixels.DropStorage();
-  EXPECT_EQ(display->SetBackdrop(nullptr, 0), 0);
+  EXPECT_FALSE(display->SetBackdrop(nullptr, 0));
   EXPECT_TRUE(Traced("Memory picture refused: it has no pixels of 8 or 24 bits"));
 }
 

@@ -54,13 +54,13 @@ TEST_F(RefreshObject, StoredAngleByCase) {
 TEST_F(RefreshObject, TurnRebuildsFromTheScaledPictureMirroredAndRedraws) {
   std::unique_ptr<Image> sprite = MakeSprite();
   const int32_t id = AddSprite(sprite.get());
-  display->PlaceObject(id, 100, 100);
+  EXPECT_TRUE(display->PlaceObject(id, 100, 100));
   // A quarter turn with the mirror: the columns of the sprite become rows.
   ASSERT_EQ(display->RefreshObject(id, kSide, kSide, 90, 0, 0, 1, 0), 1);
   Image reference;
-  sprite->CopyTo(&reference, true);
+  EXPECT_TRUE(sprite->CopyTo(&reference, true));
   reference.MirrorHorizontal();
-  reference.Rotate(90);
+  EXPECT_TRUE(reference.Rotate(90));
   Image& shown = *display->GetObjectImage(id);
   ASSERT_EQ(shown.Width(), reference.Width());
   ASSERT_EQ(shown.ImageBytes(), reference.ImageBytes());

@@ -13,6 +13,7 @@
 #include "apps/gbx/png_writer.h"
 #include "apps/gbx/show_check.h"
 #include "shell/show_fixture.h"
+#include "status_assert.h"
 
 namespace fs = std::filesystem;
 using show_fixture::TempDir;
@@ -67,8 +68,7 @@ std::pair<int64_t, int64_t> OrangeAndBlue(const std::string& dir,
   int64_t orange = 0, blue = 0;
   for (const std::string& name : names) {
     RgbPicture frame;
-    std::string error;
-    EXPECT_TRUE(ReadPng(dir + "/" + name, frame, error)) << error;
+    EXPECT_TRUE(Succeeded(ReadPng(dir + "/" + name, frame)));
     orange = std::max(orange, PixelsNear(frame, 255, 165, 0));
     blue = std::max(blue, PixelsNear(frame, 0, 191, 255));
   }
@@ -151,10 +151,9 @@ TEST(FirstMovieTest, PackWarnsAboutEmptyShowsAndRefusesUnplayableTypes) {
         c.withActors ? R"([{"name": "a", "frames": [{"name": "f", "file": "f.bmp"}]}])" : "[]";
     Json json = Json::parse(R"({"show": )" + c.show + R"(, "actors": )" + actors + "}");
     Manifest manifest;
-    std::string error;
-    ASSERT_TRUE(ParseManifest(json, dir.path, manifest, error)) << error;
+    ASSERT_TRUE(Succeeded(ParseManifest(json, dir.path, manifest)));
     std::vector<std::string> warnings;
-    ASSERT_TRUE(CheckShow(manifest, warnings, error)) << error;
+    ASSERT_TRUE(Succeeded(CheckShow(manifest, warnings)));
     ASSERT_EQ(warnings.size(), c.warnings.size());
     for (size_t i = 0; i < warnings.size(); ++i)
       EXPECT_EQ(warnings[i].rfind(c.warnings[i], 0), 0u) << warnings[i];

@@ -83,8 +83,7 @@ inline bool DecodeSource(const std::string& path, int32_t& width, int32_t& heigh
   const std::vector<uint8_t> bytes = ReadBytes(path);
   if (bytes.size() > 8 && bytes[0] == 0x89 && bytes[1] == 'P') {
     RgbPicture picture;
-    std::string error;
-    if (!ReadPng(path, picture, error)) return false;
+    if (!ReadPng(path, picture).Ok()) return false;
     width = picture.width;
     height = picture.height;
     bgr.resize(picture.rgb.size());

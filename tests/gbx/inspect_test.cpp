@@ -9,6 +9,7 @@
 #include "apps/gbx/png_import.h"
 #include "apps/gbx/project_writer.h"
 #include "gbx_fixture.h"
+#include "status_assert.h"
 
 namespace {
 
@@ -42,12 +43,11 @@ class InspectTest : public ::testing::Test {
 
   std::vector<uint8_t> Pack(const Json& json, bool files = false) {
     Manifest manifest;
-    std::string error;
-    EXPECT_TRUE(ParseManifest(json, dir.string(), manifest, error)) << error;
+    EXPECT_TRUE(Succeeded(ParseManifest(json, dir.string(), manifest)));
     PackOptions options;
     options.files = files;
     const fs::path out = dir / (files ? "files.apj" : "small.apj");
-    EXPECT_TRUE(PackManifest(manifest, out.string(), options, error)) << error;
+    EXPECT_TRUE(Succeeded(PackManifest(manifest, out.string(), options)));
     return ReadBytes(out);
   }
 
@@ -58,13 +58,13 @@ TEST_F(InspectTest, EveryTruncationIsRefused) {
   for (bool files : {false, true}) {
     const std::vector<uint8_t> whole = Pack(SmallManifest(), files);
     Inspection inspection;
-    std::string error;
-    ASSERT_TRUE(InspectBytes(whole, "small", dir.string(), inspection, error)) << error;
+    ASSERT_TRUE(Succeeded(InspectBytes(whole, "small", dir.string(), inspection)));
     EXPECT_TRUE(inspection.notes.empty());
     for (size_t n = 0; n < whole.size(); ++n) {
       const std::vector<uint8_t> cut(whole.begin(), whole.begin() + ptrdiff_t(n));
-      EXPECT_FALSE(InspectBytes(cut, "small", dir.string(), inspection, error)) << "cut at " << n;
-      EXPECT_EQ(error.rfind("small: at byte ", 0), 0u) << error;
+      const Status read = InspectBytes(cut, "small", dir.string(), inspection);
+      EXPECT_FALSE(read.Ok()) << "cut at " << n;
+      EXPECT_EQ(read.Message().rfind("small: at byte ", 0), 0u) << read.Message();
     }
   }
 }
@@ -108,9 +108,9 @@ TEST_F(InspectTest, DamagedFieldsNameTheField) {
     for (int i = 0; i < patch.bytes; ++i)
       bytes[patch.at + size_t(i)] = uint8_t(patch.value >> (8 * i));
     Inspection inspection;
-    std::string error;
-    EXPECT_FALSE(InspectBytes(bytes, "p", "", inspection, error));
-    EXPECT_EQ(error, "p: " + patch.error);
+    const Status read = InspectBytes(bytes, "p", "", inspection);
+    EXPECT_FALSE(read.Ok());
+    EXPECT_EQ(read.Message(), "p: " + patch.error);
   }
 }
 
@@ -139,11 +139,11 @@ TEST_F(InspectTest, PicturesThePlayerCannotReadAreRefused) {
       bytes[bmpAt + patch.at + size_t(i)] = uint8_t(patch.value >> (8 * i));
     if (patch.at == 28) bytes[bmpAt + 30] = 0;  // bit count is 16 bits wide
     Inspection inspection;
-    std::string error;
-    EXPECT_FALSE(InspectBytes(bytes, "p", "", inspection, error));
+    const Status read = InspectBytes(bytes, "p", "", inspection);
+    EXPECT_FALSE(read.Ok());
     const std::string want =
         "p: at byte " + std::to_string(bmpAt) + ": frame picture: " + patch.reason;
-    EXPECT_EQ(error.substr(0, want.size()), want);
+    EXPECT_EQ(read.Message().substr(0, want.size()), want);
   }
 
   // What the player reads is read alike: a table of more than 256 colours is
@@ -154,12 +154,12 @@ TEST_F(InspectTest, PicturesThePlayerCannotReadAreRefused) {
   manyColours[bmpAt + 46] = 1;
   manyColours[bmpAt + 47] = 1;  // 257
   Inspection inspection;
-  std::string error;
-  EXPECT_TRUE(InspectBytes(manyColours, "p", "", inspection, error)) << error;
+  EXPECT_TRUE(Succeeded(InspectBytes(manyColours, "p", "", inspection)));
   std::vector<uint8_t> earlyPixels = whole;
   earlyPixels[bmpAt + 10] = 20;
-  EXPECT_FALSE(InspectBytes(earlyPixels, "p", "", inspection, error));
-  EXPECT_NE(error.find(": frame name: "), std::string::npos) << error;
+  const Status early = InspectBytes(earlyPixels, "p", "", inspection);
+  EXPECT_FALSE(early.Ok());
+  EXPECT_NE(early.Message().find(": frame name: "), std::string::npos) << early.Message();
 }
 
 TEST_F(InspectTest, ActorFileRoundTrip) {
@@ -168,19 +168,18 @@ TEST_F(InspectTest, ActorFileRoundTrip) {
   json["actor"]["rotateInWidth"] = 7;
   json["actor"]["keyColour"] = Json{{"red", 300}, {"green", -2}, {"blue", 5}};
   Manifest manifest;
-  std::string error;
-  ASSERT_TRUE(ParseManifest(json, dir.string(), manifest, error)) << error;
-  ASSERT_TRUE(PackManifest(manifest, (dir / "ant.act").string(), PackOptions{}, error)) << error;
+  ASSERT_TRUE(Succeeded(ParseManifest(json, dir.string(), manifest)));
+  ASSERT_TRUE(Succeeded(PackManifest(manifest, (dir / "ant.act").string(), PackOptions{})));
   Inspection inspection;
-  ASSERT_TRUE(InspectFile((dir / "ant.act").string(), inspection, error)) << error;
+  ASSERT_TRUE(Succeeded(InspectFile((dir / "ant.act").string(), inspection)));
   const Json shown = ManifestToJson(inspection.manifest);
   EXPECT_EQ(shown["actor"]["keyColour"], json["actor"]["keyColour"]);
   EXPECT_EQ(shown["actor"]["version"], -1);
   EXPECT_EQ(shown["actor"]["frames"].size(), 2u);
-  ASSERT_TRUE(ExtractInspection(inspection, (dir / "x").string(), error)) << error;
+  ASSERT_TRUE(Succeeded(ExtractInspection(inspection, (dir / "x").string())));
   Manifest again;
-  ASSERT_TRUE(LoadManifestFile((dir / "x" / "manifest.json").string(), again, error)) << error;
-  ASSERT_TRUE(PackManifest(again, (dir / "again.act").string(), PackOptions{}, error)) << error;
+  ASSERT_TRUE(Succeeded(LoadManifestFile((dir / "x" / "manifest.json").string(), again)));
+  ASSERT_TRUE(Succeeded(PackManifest(again, (dir / "again.act").string(), PackOptions{})));
   EXPECT_TRUE(ReadBytes(dir / "again.act") == ReadBytes(dir / "ant.act"));
 }
 
@@ -191,8 +190,7 @@ TEST_F(InspectTest, NonUtf8NamesRoundTrip) {
       Json{{"name", Json{{"hex", "4669736368e42e776176"}}}};  // "Fisch\xe4.wav"
   const std::vector<uint8_t> whole = Pack(json);
   Inspection inspection;
-  std::string error;
-  ASSERT_TRUE(InspectBytes(whole, "p", "", inspection, error)) << error;
+  ASSERT_TRUE(Succeeded(InspectBytes(whole, "p", "", inspection)));
   EXPECT_EQ(inspection.manifest.sounds[3].name, "Fisch\xe4.wav");
   const Json shown = ManifestToJson(inspection.manifest);
   EXPECT_EQ(shown["sounds"]["effect3"]["name"], json["sounds"]["effect3"]["name"]);
@@ -222,11 +220,13 @@ TEST_F(InspectTest, DamagedPackages) {
     zip_error_fini(&zerror);
   }
   Inspection inspection;
-  std::string error;
-  EXPECT_FALSE(InspectBytes(notZip, "pkg", "", inspection, error));
-  EXPECT_EQ(error.rfind("pkg: not a readable ZIP archive: ", 0), 0u) << error;
-  EXPECT_FALSE(InspectBytes(noProject, "pkg", "", inspection, error));
-  EXPECT_EQ(error, "pkg: the package holds no readable \"GBXxxx.apj\"");
+  const Status notRead = InspectBytes(notZip, "pkg", "", inspection);
+  EXPECT_FALSE(notRead.Ok());
+  EXPECT_EQ(notRead.Message().rfind("pkg: not a readable ZIP archive: ", 0), 0u)
+      << notRead.Message();
+  const Status empty = InspectBytes(noProject, "pkg", "", inspection);
+  EXPECT_FALSE(empty.Ok());
+  EXPECT_EQ(empty.Message(), "pkg: the package holds no readable \"GBXxxx.apj\"");
 }
 
 // A PNG's transparent pixels become the actor's key colour; elsewhere
@@ -253,8 +253,7 @@ TEST(PngImportTest, TransparencyBecomesTheKeyColour) {
   };
   for (const Row& row : rows) {
     std::vector<uint8_t> bmp;
-    std::string error;
-    ASSERT_TRUE(PngToBmp(png, row.key, bmp, error)) << error;
+    ASSERT_TRUE(Succeeded(PngToBmp(png, row.key, bmp)));
     ASSERT_EQ(bmp.size(), 54u + 12u);
     EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 54, bmp.begin() + 63), row.bgr);
   }

@@ -9,6 +9,7 @@
 #include "apps/gbx/manifest.h"
 #include "apps/gbx/project_writer.h"
 #include "gbx_fixture.h"
+#include "status_assert.h"
 
 namespace {
 
@@ -103,12 +104,12 @@ TEST_P(ManifestErrorTest, RefusedWithKeyAndExpectation) {
   const fs::path manifestPath = dir / "manifest.json";
   const fs::path out = dir / "out.apj";
   Manifest manifest;
-  std::string error;
   PackOptions options;
   options.files = bad.files;
-  const bool ok = LoadManifestFile(manifestPath.string(), manifest, error) &&
-                  PackManifest(manifest, out.string(), options, error);
-  EXPECT_FALSE(ok);
+  Status done = LoadManifestFile(manifestPath.string(), manifest);
+  if (done.Ok()) done = PackManifest(manifest, out.string(), options);
+  EXPECT_FALSE(done.Ok());
+  const std::string& error = done.Message();
   const std::string expected = Fill(bad.expected, dir, manifestPath);
   if (bad.prefixOnly)
     EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
@@ -185,8 +186,7 @@ TEST(GbxCommandTest, LayoutFlagsChooseTheFile) {
         gbx + " pack " + (dir / "m.json").string() + " " + row.flags + " -o " + out.string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Inspection inspection;
-    std::string error;
-    ASSERT_TRUE(InspectFile(out.string(), inspection, error)) << error;
+    ASSERT_TRUE(Succeeded(InspectFile(out.string(), inspection)));
     EXPECT_EQ(inspection.manifest.embedded, row.embedded ? 1 : 0);
     EXPECT_EQ(inspection.manifest.package, row.package);
     EXPECT_EQ(inspection.manifest.packageMembers, row.members);

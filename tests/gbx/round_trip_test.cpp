@@ -7,6 +7,7 @@
 #include "apps/gbx/manifest.h"
 #include "apps/gbx/project_writer.h"
 #include "gbx_fixture.h"
+#include "status_assert.h"
 
 namespace {
 
@@ -183,8 +184,7 @@ class RoundTripTest : public ::testing::TestWithParam<Case> {
           // One frame in each actor comes as a PNG (red first, as a PNG holds it).
           RgbPicture png{w, h, bgr, {}};
           for (size_t i = 0; i < png.rgb.size(); i += 3) std::swap(png.rgb[i], png.rgb[i + 2]);
-          std::string error;
-          EXPECT_TRUE(WritePng((dir / (file + ".png")).string(), png, error)) << error;
+          EXPECT_TRUE(Succeeded(WritePng((dir / (file + ".png")).string(), png)));
           frames.push_back(Json{{"name", "frame" + std::to_string(f)}, {"file", file + ".png"}});
         } else {
           WriteBytes(dir / (file + ".bmp"), Make24BitBmp(w, h, bgr));
@@ -212,14 +212,13 @@ TEST_P(RoundTripTest, PackLoadInspectPack) {
   const Case& c = GetParam();
   const Json json = MakeManifest(c);
   Manifest manifest;
-  std::string error;
-  ASSERT_TRUE(ParseManifest(json, dir.string(), manifest, error)) << error;
+  ASSERT_TRUE(Succeeded(ParseManifest(json, dir.string(), manifest)));
 
   PackOptions options;
   options.files = c.mode == Mode::kFiles || c.mode == Mode::kPackage;
   options.package = c.mode == Mode::kPackage || c.mode == Mode::kPackageEmbedded;
   const fs::path out = dir / "out" / "show.apj";
-  ASSERT_TRUE(PackManifest(manifest, out.string(), options, error)) << error;
+  ASSERT_TRUE(Succeeded(PackManifest(manifest, out.string(), options)));
 
   {
     // Named files are opened relative to the current directory.
@@ -238,17 +237,17 @@ TEST_P(RoundTripTest, PackLoadInspectPack) {
   // Inspect, extract, pack again.
   Inspection inspection;
   const std::vector<uint8_t> original = ReadBytes(out);
-  ASSERT_TRUE(InspectFile(out.string(), inspection, error)) << error;
+  ASSERT_TRUE(Succeeded(InspectFile(out.string(), inspection)));
   const fs::path extracted = dir / "extracted";
-  ASSERT_TRUE(ExtractInspection(inspection, extracted.string(), error)) << error;
+  ASSERT_TRUE(Succeeded(ExtractInspection(inspection, extracted.string())));
   Manifest again;
-  ASSERT_TRUE(LoadManifestFile((extracted / "manifest.json").string(), again, error)) << error;
+  ASSERT_TRUE(Succeeded(LoadManifestFile((extracted / "manifest.json").string(), again)));
   const fs::path repacked = dir / "repacked" / "show.apj";
-  ASSERT_TRUE(PackManifest(again, repacked.string(), options, error)) << error;
+  ASSERT_TRUE(Succeeded(PackManifest(again, repacked.string(), options)));
   if (options.package) {
     // Archives differ in their compression details; what they hold must not.
     Inspection second;
-    ASSERT_TRUE(InspectFile(repacked.string(), second, error)) << error;
+    ASSERT_TRUE(Succeeded(InspectFile(repacked.string(), second)));
     EXPECT_EQ(ManifestToJson(second.manifest), ManifestToJson(inspection.manifest));
     return;
   }
@@ -273,9 +272,7 @@ class DemoTest : public ::testing::Test {
 
 TEST_F(DemoTest, LoadsWhatItsManifestSays) {
   Manifest manifest;
-  std::string error;
-  ASSERT_TRUE(LoadManifestFile((demo / "assets" / "manifest.json").string(), manifest, error))
-      << error;
+  ASSERT_TRUE(Succeeded(LoadManifestFile((demo / "assets" / "manifest.json").string(), manifest)));
   // The demo's own promises: three actors of at least four frames, one keyed
   // by a colour other than white, both pictures and all four sounds.
   ASSERT_GE(manifest.actors.size(), 3u);
@@ -365,16 +362,14 @@ TEST_F(DemoTest, SoundsAreWellFormed) {
 
 TEST_F(DemoTest, ExtractedManifestPacksTheSameBytes) {
   Inspection inspection;
-  std::string error;
-  ASSERT_TRUE(InspectFile((demo / "demo.apj").string(), inspection, error)) << error;
+  ASSERT_TRUE(Succeeded(InspectFile((demo / "demo.apj").string(), inspection)));
   EXPECT_TRUE(inspection.notes.empty());
   const fs::path scratch = fs::path(GBX_BINARY_DIR) / "tests" / "gbx-scratch" / "demo-extract";
   fs::remove_all(scratch);
-  ASSERT_TRUE(ExtractInspection(inspection, scratch.string(), error)) << error;
+  ASSERT_TRUE(Succeeded(ExtractInspection(inspection, scratch.string())));
   Manifest manifest;
-  ASSERT_TRUE(LoadManifestFile((scratch / "manifest.json").string(), manifest, error)) << error;
-  ASSERT_TRUE(PackManifest(manifest, (scratch / "again.apj").string(), PackOptions{}, error))
-      << error;
+  ASSERT_TRUE(Succeeded(LoadManifestFile((scratch / "manifest.json").string(), manifest)));
+  ASSERT_TRUE(Succeeded(PackManifest(manifest, (scratch / "again.apj").string(), PackOptions{})));
   EXPECT_TRUE(ReadBytes(scratch / "again.apj") == ReadBytes(demo / "demo.apj"));
 }
 
@@ -392,24 +387,23 @@ TEST(PackFilesTest, PngPicturesAreWrittenAndNamedAsBmp) {
   picture.width = 3;
   picture.height = 2;
   picture.rgb.assign(3 * 2 * 3, 90);
-  std::string error;
-  ASSERT_TRUE(WritePng((dir / "back.png").string(), picture, error)) << error;
+  ASSERT_TRUE(Succeeded(WritePng((dir / "back.png").string(), picture)));
   WriteBytes(dir / "ant.bmp", Make24BitBmp(2, 2, std::vector<uint8_t>(12, 40)));
   const Json json = Json::parse(
       R"({"backdrop": "back.png", "actors": [{"name": "ant", "frames": ["ant.bmp"]}]})");
   Manifest manifest;
-  ASSERT_TRUE(ParseManifest(json, dir.string(), manifest, error)) << error;
+  ASSERT_TRUE(Succeeded(ParseManifest(json, dir.string(), manifest)));
   PackOptions options;
   options.files = true;
   const fs::path out = dir / "out" / "movie.apj";
-  ASSERT_TRUE(PackManifest(manifest, out.string(), options, error)) << error;
+  ASSERT_TRUE(Succeeded(PackManifest(manifest, out.string(), options)));
   EXPECT_FALSE(fs::exists(dir / "out" / "back.png"));
   const std::vector<uint8_t> bmp = ReadBytes(dir / "out" / "back.bmp");
   ASSERT_GE(bmp.size(), 2u);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');
   Inspection inspection;
-  ASSERT_TRUE(InspectFile(out.string(), inspection, error)) << error;
+  ASSERT_TRUE(Succeeded(InspectFile(out.string(), inspection)));
   EXPECT_EQ(inspection.manifest.backdrop.name, "back.bmp");
   ASSERT_TRUE(inspection.manifest.backdrop.summary.has_value());
   EXPECT_EQ(inspection.manifest.backdrop.summary->width, 3);

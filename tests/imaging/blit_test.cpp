@@ -17,14 +17,14 @@ constexpr Bgr kWhite{255, 255, 255};
 
 // A 24-bit picture whose every pixel is `colour`.
 void Make24(Image& image, int width, int height, Bgr colour) {
-  image.Create(24, width, height);
+  EXPECT_TRUE(image.Create(24, width, height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) std::memcpy(image.PixelAt(x, y), &colour, 3);
 }
 
 // An 8-bit picture on the Omnipalette whose every pixel is `index`.
 void Make8(Image& image, int width, int height, uint8_t index) {
-  image.Create(8, width, height);
+  EXPECT_TRUE(image.Create(8, width, height));
   std::memcpy(image.pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) *image.PixelAt(x, y) = index;
@@ -64,7 +64,7 @@ TEST(BlitTest, CopyFillsTheWholeDestinationAtBothDepths) {
 TEST(BlitTest, ClippingKeepsTheSourceOriginAndNeverReadsOutside) {
   // Source columns/rows are numbered by colour: pixel (x, y) = (x, y, 9).
   Image source;
-  source.Create(24, 3, 3);
+  EXPECT_TRUE(source.Create(24, 3, 3));
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x)
       std::memcpy(source.PixelAt(x, y), &(const Bgr&)Bgr{uint8_t(x), uint8_t(y), 9}, 3);
@@ -160,7 +160,7 @@ TEST(BlitTest, ValueOfNoCodeChangesNeitherPicture) {
 
 TEST(BlitTest, FillSetsPixelsAndClearsPadding) {
   Image image;
-  image.Create(24, 3, 2);  // 9 colour bytes and 3 padding bytes per row
+  EXPECT_TRUE(image.Create(24, 3, 2));  // 9 colour bytes and 3 padding bytes per row
   std::memset(image.pixels.Data(), 0xAB, image.pixels.Bytes());
   image.Fill(1, 2, 3);
   for (int row = 0; row < 2; ++row) {

@@ -184,7 +184,7 @@ TEST_F(BmpReaderTest, TwentyFourBitImageIsReadFromItsOwnStart) {
   bytes.insert(bytes.end(), image.begin(), image.end());
   bytes.push_back(0x77);  // the container's next record
   MemoryStream stream(bytes);
-  stream.Seek(5);
+  ASSERT_TRUE(stream.Seek(5));
   std::unique_ptr<Image> frame = Image::LoadBmp(stream, "pic.bmp", services);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(host.boxes.empty());

@@ -26,7 +26,7 @@ Px Stored(const Image& image, int x, int row) {
 
 // A 24-bit picture whose every pixel carries its own position.
 void MakeTagged(Image& image, int32_t width, int32_t height) {
-  image.Create(24, width, height);
+  EXPECT_TRUE(image.Create(24, width, height));
   for (int row = 0; row < height; ++row)
     for (int x = 0; x < width; ++x) {
       uint8_t* p = image.pixels.Data() + size_t(row) * image.RowBytes() + size_t(x) * 3;
@@ -147,7 +147,7 @@ TEST(ScaleTest, RowsArePaddedWithZerosAndTheFormatFollowsTheNewSize) {
   EXPECT_EQ(image.ImageBytes(), 72);
 
   Image eight;
-  eight.Create(8, 3, 1);
+  EXPECT_TRUE(eight.Create(8, 3, 1));
   eight.pixels.Colours()[4 * 9] = 42;
   eight.pixels.Data()[0] = 1;
   eight.pixels.Data()[1] = 2;
@@ -181,7 +181,7 @@ TEST(ScaleTest, OtherBitCountsAreRefusedAndLeftAlone) {
   for (int32_t bits : {1, 4, 16}) {
     SCOPED_TRACE(bits);
     Image image;
-    image.Create(bits, 3, 3);
+    EXPECT_TRUE(image.Create(bits, 3, 3));
     image.pixels.Data()[0] = 0x5A;
     const size_t bytes = image.pixels.Bytes();
     EXPECT_FALSE(image.Scale(6, 6));
@@ -206,7 +206,7 @@ TEST(ScaleTest, DegenerateSizesLeaveAConsistentPicture) {
   EXPECT_EQ(image.Width(), 0);
   EXPECT_EQ(image.Height(), 0);
   Image empty;
-  empty.Scale(3, 3);
+  EXPECT_TRUE(empty.Scale(3, 3));
   EXPECT_TRUE(empty.Empty());
 }
 
@@ -215,7 +215,7 @@ TEST(RotateTest, ZeroCentresThePictureOnAWhiteDiagonalCanvas) {
   Image image;
   MakeTagged(image, 30, 40);
   MarkFields(image, &other);
-  image.Rotate(0);
+  EXPECT_TRUE(image.Rotate(0));
   ASSERT_EQ(image.Width(), 50);
   ASSERT_EQ(image.Height(), 50);
   ASSERT_EQ(image.BitCount(), 24);
@@ -234,8 +234,8 @@ TEST(RotateTest, NinetyTurnsClockwiseOnTheScreen) {
   MakeTagged(image, 3, 3);
   image.rotateInWidth = 1;
   Image before;
-  image.CopyTo(&before, true);
-  image.Rotate(90);
+  EXPECT_TRUE(image.CopyTo(&before, true));
+  EXPECT_TRUE(image.Rotate(90));
   ASSERT_EQ(image.Width(), 3);
   ASSERT_EQ(image.Height(), 3);
   EXPECT_EQ(image.rotateInWidth, 1);
@@ -255,7 +255,7 @@ TEST(RotateTest, HalfTurnOnAnEvenSideShiftsByOnePixel) {
   Image image;
   MakeTagged(image, 4, 4);
   image.rotateInWidth = 1;
-  image.Rotate(180);
+  EXPECT_TRUE(image.Rotate(180));
   for (int row = 0; row < 4; ++row)
     for (int x = 0; x < 4; ++x) {
       const Px want = x == 0 || row == 0 ? kWhite : Tag(4 - x, 4 - row);
@@ -272,24 +272,24 @@ TEST(RotateTest, AnglesReduceToOneTurn) {
     Image a, b;
     MakeTagged(a, 5, 3);
     MakeTagged(b, 5, 3);
-    a.Rotate(c.angle);
-    b.Rotate(c.same);
+    EXPECT_TRUE(a.Rotate(c.angle));
+    EXPECT_TRUE(b.Rotate(c.same));
     EXPECT_TRUE(SamePicture(a, b));
   }
   Image left, right;
   MakeTagged(left, 5, 3);
   MakeTagged(right, 5, 3);
-  left.Rotate(-90);
-  right.Rotate(90);
+  EXPECT_TRUE(left.Rotate(-90));
+  EXPECT_TRUE(right.Rotate(90));
   EXPECT_FALSE(SamePicture(left, right));
 }
 
 TEST(RotateTest, EightBitPictureEndsOnTheOmnipaletteWithBackground255) {
   Image image;
-  image.Create(8, 4, 2);
+  EXPECT_TRUE(image.Create(8, 4, 2));
   std::memset(image.pixels.Data(), 7, image.pixels.Bytes());
   image.pixels.Colours()[0] = 99;  // a table that is not the Omnipalette
-  image.Rotate(0);
+  EXPECT_TRUE(image.Rotate(0));
   ASSERT_EQ(image.Width(), 4);  // Diagonal(4, 2)
   ASSERT_EQ(image.Height(), 4);
   EXPECT_EQ(std::memcmp(image.pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes), 0);
@@ -303,7 +303,7 @@ TEST(RotateTest, RotateInWidthCutsATallPictureToItsMiddle) {
   Image image;
   MakeTagged(image, 10, 20);
   image.rotateInWidth = 1;
-  image.Rotate(0);
+  EXPECT_TRUE(image.Rotate(0));
   ASSERT_EQ(image.Width(), 10);
   ASSERT_EQ(image.Height(), 10);
   for (int row = 0; row < 10; ++row)
@@ -314,14 +314,14 @@ TEST(RotateTest, RotateInWidthCutsATallPictureToItsMiddle) {
 TEST(RotateTest, TinyAndEmptyPicturesDoNotBreak) {
   Image one;
   MakeTagged(one, 1, 1);
-  one.Rotate(30);  // a canvas of side 0
+  EXPECT_TRUE(one.Rotate(30));  // a canvas of side 0
   EXPECT_EQ(one.Width(), 0);
   EXPECT_EQ(one.ImageBytes(), 0);
-  one.Rotate(10);
+  EXPECT_TRUE(one.Rotate(10));
   one.MirrorHorizontal();
   one.FlipVertical();
   Image empty;
-  empty.Rotate(90);
+  EXPECT_TRUE(empty.Rotate(90));
   empty.MirrorHorizontal();
   empty.FlipVertical();
   EXPECT_TRUE(empty.MakeRotations());
@@ -343,11 +343,11 @@ TEST(RotateTest, MakeRotationsFillsSixteenSlotsOf22Degrees) {
       for (const auto& inner : slot->rotations) EXPECT_EQ(inner, nullptr);
     }
     Image centred, turned;
-    image.CopyTo(&centred, true);
-    centred.Rotate(0);
+    EXPECT_TRUE(image.CopyTo(&centred, true));
+    EXPECT_TRUE(centred.Rotate(0));
     EXPECT_TRUE(SamePicture(*image.rotations[0], centred));
-    image.CopyTo(&turned, true);
-    turned.Rotate(15 * 22);
+    EXPECT_TRUE(image.CopyTo(&turned, true));
+    EXPECT_TRUE(turned.Rotate(15 * 22));
     EXPECT_TRUE(SamePicture(*image.rotations[15], turned));
     EXPECT_EQ(image.Width(), 20);  // the frame itself is untouched
   }
@@ -360,11 +360,11 @@ TEST(MirrorFlipTest, MirrorSwapsLeftForRight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bits << " bits, " << c.width);
     Image image;
-    image.Create(c.bits, c.width, 2);
+    EXPECT_TRUE(image.Create(c.bits, c.width, 2));
     const int bpp = c.bits / 8;
     for (size_t i = 0; i < image.pixels.Bytes(); ++i) image.pixels.Data()[i] = uint8_t(i + 1);
     Image before;
-    image.CopyTo(&before, true);
+    EXPECT_TRUE(image.CopyTo(&before, true));
     Image other;
     MarkFields(image, &other);
     image.MirrorHorizontal();
@@ -432,10 +432,10 @@ TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
                                           << " to " << c.toWidth << "x" << c.toHeight << " at "
                                           << degrees << " mirror " << mirror << " flip " << flip);
         Image steps;
-        frame.CopyTo(&steps, true);
-        steps.Scale(c.toWidth, c.toHeight);
+        EXPECT_TRUE(frame.CopyTo(&steps, true));
+        EXPECT_TRUE(steps.Scale(c.toWidth, c.toHeight));
         Image scaled;
-        steps.CopyTo(&scaled, true);
+        EXPECT_TRUE(steps.CopyTo(&scaled, true));
         if (mirror) steps.MirrorHorizontal();
         if (flip) steps.FlipVertical();
         ASSERT_TRUE(steps.Rotate(degrees));
@@ -476,8 +476,8 @@ TEST(TurnedCopyTest, ScaledTurnOfDegenerateSizesFollowsTheSteps) {
        {std::pair{0, 5}, std::pair{-3, 4}, std::pair{5, 0}, std::pair{1, 1}}) {
     SCOPED_TRACE(::testing::Message() << width << "x" << height);
     Image steps;
-    frame.CopyTo(&steps, true);
-    steps.Scale(width, height);
+    EXPECT_TRUE(frame.CopyTo(&steps, true));
+    EXPECT_TRUE(steps.Scale(width, height));
     const auto expected = Image::TurnedCopy(steps, true, false, 30);
     const auto made = Image::ScaledTurnedCopy(frame, width, height, true, false, 30);
     ASSERT_TRUE(made && expected);

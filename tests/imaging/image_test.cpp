@@ -65,7 +65,7 @@ TEST(ImageStorageTest, CreateSetsTheFormatAndClearsPixels) {
   for (const Case& c : cases) {
     Image image;
     image.keyRed = 9;
-    image.Create(c.bits, 10, 10);
+    EXPECT_TRUE(image.Create(c.bits, 10, 10));
     SCOPED_TRACE(c.bits);
     EXPECT_EQ(image.RowBytes(), c.rowBytes);
     EXPECT_EQ(image.ImageBytes(), c.imageBytes);
@@ -83,7 +83,7 @@ TEST(ImageStorageTest, CreateSetsTheFormatAndClearsPixels) {
 
 TEST(ImageStorageTest, CopyToKeepsLinksAndSharesOrCopiesPixels) {
   Image source;
-  source.Create(8, 3, 2);
+  EXPECT_TRUE(source.Create(8, 3, 2));
   source.pixels.Colours()[4 * 7 + 2] = 200;
   source.pixels.Data()[0] = 7;
   source.name = "frog";
@@ -95,7 +95,7 @@ TEST(ImageStorageTest, CopyToKeepsLinksAndSharesOrCopiesPixels) {
   source.rotateInWidth = 1;
   source.frameExtra = 77;
   source.rotations[0] = std::make_unique<Image>();
-  source.rotations[0]->Create(8, 1, 1);
+  EXPECT_TRUE(source.rotations[0]->Create(8, 1, 1));
 
   for (bool copyPixels : {true, false}) {
     SCOPED_TRACE(copyPixels);
@@ -250,7 +250,7 @@ TEST(ImageSequenceTest, AppendLinksCopiesAndClearEmptiesTheList) {
   EXPECT_TRUE(list.Empty());
 
   Image frame;
-  frame.Create(24, 2, 2);
+  EXPECT_TRUE(frame.Create(24, 2, 2));
   frame.next = &frame;  // must not leak into the copies
   Image* frames[3];
   for (int i = 0; i < 3; ++i) {
@@ -275,7 +275,7 @@ TEST(ImageSequenceTest, AppendLinksCopiesAndClearEmptiesTheList) {
 TEST(ImageSequenceTest, AppendCutsTheLinkOfAFrameThatHadOne) {
   Image stray;
   auto frame = std::make_unique<Image>();
-  frame->Create(24, 1, 1);
+  EXPECT_TRUE(frame->Create(24, 1, 1));
   frame->next = &stray;
   FrameList list;
   Image* appended = list.Append(std::move(frame));
@@ -285,7 +285,7 @@ TEST(ImageSequenceTest, AppendCutsTheLinkOfAFrameThatHadOne) {
 TEST(ImageSequenceTest, SpliceMovesEveryFrameBehindTheLastInOrder) {
   auto make = [](uint8_t marker) {
     auto frame = std::make_unique<Image>();
-    frame->Create(24, 1, 1);
+    EXPECT_TRUE(frame->Create(24, 1, 1));
     frame->pixels.Data()[0] = marker;
     return frame;
   };
@@ -318,14 +318,14 @@ TEST(ImageSequenceTest, SpliceMovesEveryFrameBehindTheLastInOrder) {
 TEST(ImageStorageTest, CopyIsAFullCopyOfNoSequence) {
   Image other;
   Image source;
-  source.Create(8, 3, 2);
+  EXPECT_TRUE(source.Create(8, 3, 2));
   source.pixels.Colours()[4 * 7 + 1] = 99;
   source.pixels.Data()[1] = 7;
   source.name = "frog";
   source.next = &other;
   source.frameIndex = 4;
   source.rotations[2] = std::make_unique<Image>();
-  source.rotations[2]->Create(8, 1, 1);
+  EXPECT_TRUE(source.rotations[2]->Create(8, 1, 1));
   std::unique_ptr<Image> copy = source.Copy();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->next, nullptr);
@@ -340,14 +340,14 @@ TEST(ImageStorageTest, CopyIsAFullCopyOfNoSequence) {
 
 TEST(ImageStorageTest, ReleaseFreesRotationsAndKeepsLinks) {
   Image image;
-  image.Create(24, 4, 4);
+  EXPECT_TRUE(image.Create(24, 4, 4));
   Image other;
   image.next = &other;
   image.keyGreen = 3;
   image.rotations[5] = std::make_unique<Image>();
-  image.rotations[5]->Create(24, 2, 2);
+  EXPECT_TRUE(image.rotations[5]->Create(24, 2, 2));
   image.rotations[5]->rotations[1] = std::make_unique<Image>();
-  image.rotations[5]->rotations[1]->Create(24, 1, 1);
+  EXPECT_TRUE(image.rotations[5]->rotations[1]->Create(24, 1, 1));
   image.Release();
   EXPECT_TRUE(image.Empty());
   EXPECT_FALSE(image.pixels.HasStorage());

@@ -15,7 +15,7 @@ struct Bgr {
 
 // A 24-bit picture filled with one colour.
 void MakeFlat(Image& image, int32_t width, int32_t height, Bgr colour) {
-  image.Create(24, width, height);
+  EXPECT_TRUE(image.Create(24, width, height));
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
       uint8_t* p = image.PixelAt(x, y);
@@ -27,7 +27,7 @@ void MakeFlat(Image& image, int32_t width, int32_t height, Bgr colour) {
 
 // An 8-bit picture whose colour table is the Omnipalette.
 void MakeOnOmnipalette(Image& image, int32_t width, int32_t height) {
-  image.Create(8, width, height);
+  EXPECT_TRUE(image.Create(8, width, height));
   std::memcpy(image.pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
 }
 
@@ -170,7 +170,7 @@ TEST(ColourMatcherTest, DitherDiffusesTheErrorFloydSteinbergStyle) {
   // Black at 0..254 (so black matches 254), white at 255; flat grey 100.
   Image source, dest;
   MakeFlat(source, 4, 4, {100, 100, 100});
-  dest.Create(8, 4, 4);
+  EXPECT_TRUE(dest.Create(8, 4, 4));
   SetEntry(dest, 255, {255, 255, 255});
   ColourMatcher matcher;
   matcher.Dither(source, dest);
@@ -219,7 +219,7 @@ TEST(RemapTest, FlatOmnipaletteColourRemapsWithoutNoise) {
 TEST(RemapTest, EightBitPicturesAreLeftAlone) {
   for (bool keyed : {false, true}) {
     Image image;
-    image.Create(8, 3, 2);
+    EXPECT_TRUE(image.Create(8, 3, 2));
     SetEntry(image, 5, {1, 2, 3});
     for (int i = 0; i < 8; ++i) image.pixels.Data()[i] = uint8_t(i * 30);
     const std::vector<uint8_t> pixels(image.pixels.Data(), image.pixels.Data() + 8);
@@ -234,7 +234,7 @@ TEST(RemapTest, EightBitPicturesAreLeftAlone) {
 
 // A 24-bit row of the given pixels.
 void MakeRow(Image& image, const std::vector<Bgr>& row) {
-  image.Create(24, int32_t(row.size()), 1);
+  EXPECT_TRUE(image.Create(24, int32_t(row.size()), 1));
   for (size_t x = 0; x < row.size(); ++x) {
     uint8_t* p = image.PixelAt(int32_t(x), 0);
     p[0] = row[x].blue;

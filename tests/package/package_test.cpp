@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "desktop/desktop_harness.h"
+#include "status_assert.h"
 
 using namespace desktop;
 namespace fs = std::filesystem;
@@ -94,9 +95,8 @@ TEST_F(PackageTest, PackageInstallsIntoAScratchRootAndRunsFromThere) {
       {gbx, "render", demo, "--size", "320x240", "--frames", "10", "--out", frames}, dir, status);
   ASSERT_EQ(status, 0) << render;
   RgbPicture first, last;
-  std::string error;
-  ASSERT_TRUE(ReadPng(frames + "/frame00000.png", first, error)) << error;
-  ASSERT_TRUE(ReadPng(frames + "/frame00009.png", last, error)) << error;
+  ASSERT_TRUE(Succeeded(ReadPng(frames + "/frame00000.png", first)));
+  ASSERT_TRUE(Succeeded(ReadPng(frames + "/frame00009.png", last)));
   EXPECT_EQ(first.width, 320);
   EXPECT_GT(DifferentPixels(first, last), 0) << "the installed demo does not move";
 

@@ -14,7 +14,7 @@ using Pixel = std::array<uint8_t, 3>;  // blue, green, red
 struct Picture {
   Image image;
   explicit Picture(const std::array<Pixel, 6>& pixels) {
-    image.Create(24, 3, 2);
+    EXPECT_TRUE(image.Create(24, 3, 2));
     for (int32_t row = 0; row < 2; ++row) {
       uint8_t* p = image.pixels.Data() + size_t(row) * size_t(image.RowBytes());
       for (int32_t x = 0; x < 3; ++x) {
@@ -116,7 +116,7 @@ TEST(ApplyColourKeyTest, LeavesEightBitAndEmptyPicturesAlone) {
   ApplyColourKey(empty, 0);
   EXPECT_TRUE(empty.Empty());
   Image indexed;
-  indexed.Create(8, 4, 1);
+  EXPECT_TRUE(indexed.Create(8, 4, 1));
   std::fill(indexed.pixels.Data(), indexed.pixels.Data() + indexed.ImageBytes(), uint8_t(254));
   ApplyColourKey(indexed, 1);
   EXPECT_EQ(indexed.pixels.Data()[0], 254);

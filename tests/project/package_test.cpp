@@ -49,7 +49,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
       out[name] = "<dir>";
     } else {
       Bytes bytes;
-      ReadWholeFile(e.path().string(), bytes);
+      EXPECT_TRUE(ReadWholeFile(e.path().string(), bytes)) << name;
       out[name] = std::to_string(st.st_ino) + ":" + std::to_string(st.st_nlink) + ":" +
                   std::string(bytes.begin(), bytes.end());
     }
@@ -364,7 +364,8 @@ TEST_F(PackageTest, AFullDiskRemovesOnlyWhatTheShowWrote) {
   const auto before = Snapshot(home);
   path = InHome("Movie.apj");
   ASSERT_TRUE(fixture::WritePackage(path, HostileMembers(), 1000));
-  MakeViewer(spacePlatform, spaceServices, path).LoadProject();
+  // What the load left behind is looked at, not its answer.
+  (void)MakeViewer(spacePlatform, spaceServices, path).LoadProject();
   const std::string folder = viewer->project.unpacked.folder;
   // Ball.act did not fit: it was not left half written.
   EXPECT_FALSE(fs::exists(folder + "/Ball.act"));
@@ -433,7 +434,7 @@ TEST_F(PackageTest, ARealFullDiskLeavesNothingBehind) {
   const int status = InOwnMounts(
       [&] { return mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0; },
       [&] {
-        MakeViewer(spacePlatform, spaceServices, path).LoadProject();
+        (void)MakeViewer(spacePlatform, spaceServices, path).LoadProject();  // as above
         const std::string folder = viewer->project.unpacked.folder;
         if (folder.empty()) return 2;
         if (fs::exists(folder + "/big.bin")) return 3;  // no half-written member

@@ -100,8 +100,8 @@ std::string Digest(const Case& c, const std::string& workDir) {
     canonical += "\nfile " + name + "\n";
     if (name.ends_with(".png")) {
       RgbPicture picture;
-      std::string error;
-      if (!ReadPng(out + "/" + name, picture, error)) return "unreadable " + name + ": " + error;
+      if (const Status read = ReadPng(out + "/" + name, picture); !read.Ok())
+        return "unreadable " + name + ": " + read.Message();
       canonical += std::to_string(picture.width) + "x" + std::to_string(picture.height) + "\n";
       canonical.append(picture.rgb.begin(), picture.rgb.end());
     } else {

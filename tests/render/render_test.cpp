@@ -14,6 +14,7 @@
 #include "engine/imaging/text_label.h"
 #include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
+#include "status_assert.h"
 
 using namespace show_fixture;
 namespace fs = std::filesystem;
@@ -121,9 +122,8 @@ TEST_F(RenderTest, FrameRateLabelChangesOnlyTheCorner) {
        {"frame00000.png", "frame00013.png", "frame00026.png", "frame00039.png"}) {
     SCOPED_TRACE(name);
     RgbPicture plain, fps;
-    std::string error;
-    ASSERT_TRUE(ReadPng(dir.File(std::string("plain/") + name), plain, error)) << error;
-    ASSERT_TRUE(ReadPng(dir.File(std::string("fps/") + name), fps, error)) << error;
+    ASSERT_TRUE(Succeeded(ReadPng(dir.File(std::string("plain/") + name), plain)));
+    ASSERT_TRUE(Succeeded(ReadPng(dir.File(std::string("fps/") + name), fps)));
     ASSERT_EQ(plain.rgb.size(), fps.rgb.size());
     int64_t inside = 0, outside = 0;
     for (int32_t y = 0; y < 480; ++y) {
@@ -381,8 +381,7 @@ TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
       desktop.rgb.insert(desktop.rgb.end(), {255, uint8_t(top ? 0 : 255), uint8_t(top ? 0 : 255)});
     }
   }
-  std::string error;
-  ASSERT_TRUE(WritePng(dir.File("desk.png"), desktop, error)) << error;
+  ASSERT_TRUE(Succeeded(WritePng(dir.File("desk.png"), desktop)));
   ProjectRecipe project;
   project.actorCount = 0;
   project.backdropMode = 1;
@@ -394,7 +393,7 @@ TEST_F(RenderTest, DesktopPictureBecomesTheBackdropWithoutPureWhite) {
             0)
       << err;
   RgbPicture frame;
-  ASSERT_TRUE(ReadPng(dir.File("d/frame00001.png"), frame, error)) << error;
+  ASSERT_TRUE(Succeeded(ReadPng(dir.File("d/frame00001.png"), frame)));
   ASSERT_EQ(frame.width, 80);
   ASSERT_EQ(frame.height, 60);
   auto at = [&](int32_t x, int32_t y) {
@@ -435,8 +434,7 @@ TEST_F(RenderTest, PreviewWithoutPictureShowsTheSaverBitmap) {
       0)
       << err;
   RgbPicture shown;
-  std::string error;
-  ASSERT_TRUE(ReadPng(dir.File("p/frame00000.png"), shown, error)) << error;
+  ASSERT_TRUE(Succeeded(ReadPng(dir.File("p/frame00000.png"), shown)));
   std::unique_ptr<Image> bitmap = LoadSaverBitmap();
   ASSERT_TRUE(bitmap);
   ASSERT_EQ(shown.width, bitmap->Width());
@@ -461,16 +459,15 @@ TEST(PngWriterTest, WrittenPicturesReadBackExactly) {
   picture.width = 7;  // odd, so rows are not a multiple of 4 bytes
   picture.height = 3;
   for (int i = 0; i < 7 * 3 * 3; ++i) picture.rgb.push_back(uint8_t(i * 37));
-  std::string error;
-  ASSERT_TRUE(WritePng(dir.File("p.png"), picture, error)) << error;
+  ASSERT_TRUE(Succeeded(WritePng(dir.File("p.png"), picture)));
   RgbPicture back;
-  ASSERT_TRUE(ReadPng(dir.File("p.png"), back, error)) << error;
+  ASSERT_TRUE(Succeeded(ReadPng(dir.File("p.png"), back)));
   EXPECT_EQ(back.width, 7);
   EXPECT_EQ(back.height, 3);
   EXPECT_EQ(back.rgb, picture.rgb);
-  EXPECT_FALSE(ReadPng(dir.File("missing.png"), back, error));
+  EXPECT_FALSE(ReadPng(dir.File("missing.png"), back).Ok());
   dir.Write("bad.png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
-  EXPECT_FALSE(ReadPng(dir.File("bad.png"), back, error)) << "a cut file is refused";
+  EXPECT_FALSE(ReadPng(dir.File("bad.png"), back).Ok()) << "a cut file is refused";
 }
 
 TEST(PngWriterTest, ThumbnailsAverageAndTheSheetPlacesThemInRows) {

@@ -15,6 +15,7 @@
 
 #include "apps/gbx/png_writer.h"
 #include "shell/show_fixture.h"
+#include "status_assert.h"
 
 using namespace show_fixture;
 namespace fs = std::filesystem;
@@ -54,8 +55,7 @@ Render RenderShow(const std::string& project, Screen screen, int bits, int frame
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05d.png", frame);
     RgbPicture picture;
-    std::string error;
-    EXPECT_TRUE(ReadPng(out + name, picture, error)) << error;
+    EXPECT_TRUE(Succeeded(ReadPng(out + name, picture)));
     render.frames.emplace_back(frame, std::move(picture));
   }
   return render;

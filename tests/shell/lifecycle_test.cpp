@@ -312,7 +312,7 @@ TEST(PreviewBitmapTest, ProjectWithoutPreviewPictureStretchesTheSaverBitmap) {
   dir.Write("sea.apj", ProjectBytes({}));
   // A 2 x 2 bitmap: one colour per quadrant once stretched.
   Image bitmap;
-  bitmap.Create(24, 2, 2);
+  EXPECT_TRUE(bitmap.Create(24, 2, 2));
   const uint8_t colours[4][3] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
   for (int i = 0; i < 4; ++i) std::memcpy(bitmap.PixelAt(i % 2, i / 2), colours[i], 3);
   SaverRun run({dir.File("sea.scr"), "/p"}, 152, 112);

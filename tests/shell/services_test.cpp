@@ -23,8 +23,8 @@ class ServicesTest : public ::testing::Test {
 };
 
 TEST_F(ServicesTest, ErrorBoxFormatsTextWithAndWithoutDetail) {
-  EXPECT_EQ(services.ErrorBox(1, "Invalid BMP File (too short)", "frog.bmp"), 1);
-  EXPECT_EQ(services.InfoBox(7, "Just this"), 7);
+  EXPECT_TRUE(services.ErrorBox(true, "Invalid BMP File (too short)", "frog.bmp"));
+  EXPECT_TRUE(services.InfoBox(true, "Just this"));
   ASSERT_EQ(host.boxes.size(), 2u);
   EXPECT_EQ(host.boxes[0].kind, BoxKind::Error);
   EXPECT_EQ(host.boxes[0].title, "Error");
@@ -35,8 +35,8 @@ TEST_F(ServicesTest, ErrorBoxFormatsTextWithAndWithoutDetail) {
 }
 
 TEST_F(ServicesTest, FalseConditionShowsNothing) {
-  EXPECT_EQ(services.ErrorBox(0, "never"), 0);
-  EXPECT_EQ(services.InfoBox(0, "never", "x"), 0);
+  EXPECT_FALSE(services.ErrorBox(false, "never"));
+  EXPECT_FALSE(services.InfoBox(false, "never", "x"));
   EXPECT_TRUE(host.boxes.empty());
 }
 

@@ -13,7 +13,7 @@ TEST_F(MusicPlayerTest, CountedRepeatsPlayTheRangeThenClose) {
   audio.requireFiles = false;
   ASSERT_TRUE(m.Open("song.mid"));
   ASSERT_TRUE(m.Play(2, 500, 1500));
-  EXPECT_EQ(m.bPlaying, 1);
+  EXPECT_TRUE(m.bPlaying);
   while (audio.FinishSequence()) PumpNotices();
   const auto plays = audio.CallsOf(AudioCallKind::PlaySequence);
   ASSERT_EQ(plays.size(), 3u);  // the first play and two repeats
@@ -22,7 +22,7 @@ TEST_F(MusicPlayerTest, CountedRepeatsPlayTheRangeThenClose) {
     EXPECT_EQ(p.toMs, std::optional<uint32_t>(1500));
   }
   EXPECT_EQ(m.nDeviceId, 0u);
-  EXPECT_EQ(m.bPlaying, 0);
+  EXPECT_FALSE(m.bPlaying);
   EXPECT_EQ(audio.openDevice, 0u);
   // Other messages are not the player's.
   EXPECT_FALSE(m.NotifyProc(WindowMessage{SaverMessage::Timer}));
@@ -84,7 +84,7 @@ TEST_F(MusicPlayerTest, FailuresCloseTheDeviceWithoutWaiting) {
   closes = audio.CallsOf(AudioCallKind::CloseSequence);
   ASSERT_EQ(closes.size(), 2u);
   EXPECT_FALSE(closes[1].wait);
-  EXPECT_EQ(m.bPlaying, 0);
+  EXPECT_FALSE(m.bPlaying);
 
   ASSERT_TRUE(m.Open("a.mid"));
   ASSERT_TRUE(m.Play(0, 0, kTrackEnd));
@@ -110,7 +110,7 @@ TEST_F(MusicPlayerTest, ReopeningClosesTheOldDeviceAndStopKeepsItOpen) {
   EXPECT_TRUE(closes[0].wait);
   ASSERT_TRUE(m.Play(-1, 0, kTrackEnd));
   m.Stop();
-  EXPECT_EQ(m.bPlaying, 0);
+  EXPECT_FALSE(m.bPlaying);
   EXPECT_EQ(audio.openDevice, m.nDeviceId);  // closed only when the player goes
   EXPECT_FALSE(audio.FinishSequence());      // a stopped play sends no notice
   const uint32_t second = m.nDeviceId;

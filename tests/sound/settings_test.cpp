@@ -88,7 +88,7 @@ TEST_F(SettingsTest, WriteKeepsEveryOtherLine) {
     SCOPED_TRACE(c.before);
     fs::remove_all(root / "gambolix");
     if (!c.before.empty()) Put(c.before);
-    WriteSoundSetting(host, c.on);
+    EXPECT_TRUE(WriteSoundSetting(host, c.on));
     EXPECT_EQ(Get(), c.after);
     EXPECT_EQ(ReadSoundSetting(host), c.on);
     // Only the file itself is left: the temporary copy was renamed over it.
@@ -159,7 +159,7 @@ TEST_F(SettingsTest, FileLivesInTheUsersConfigurationDirectory) {
   // A write makes the missing folders.
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   profile = IniProfile(IniProfile::DefaultPath());
-  WriteSoundSetting(host, false);
+  EXPECT_TRUE(WriteSoundSetting(host, false));
   EXPECT_FALSE(ReadSoundSetting(host));
   file = root / "config" / "gambolix" / "gambolix.ini";
   EXPECT_EQ(Get(), "[EnableSound]\nSoundsOn=N\n");

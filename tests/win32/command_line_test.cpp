@@ -33,8 +33,8 @@ TEST(FrameworkCommandLine, ReadsEveryMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
     FrameworkCommand command;
-    std::string error;
-    ASSERT_TRUE(ParseFrameworkCommandLine(c.args, command, error)) << error;
+    const Status parsed = ParseFrameworkCommandLine(c.args, command);
+    ASSERT_TRUE(parsed.Ok()) << parsed.Message();
     EXPECT_EQ(command.mode, c.mode);
     EXPECT_EQ(command.parent, c.parent);
     EXPECT_EQ(command.modeArgument, c.modeArgument);
@@ -43,10 +43,9 @@ TEST(FrameworkCommandLine, ReadsEveryMode) {
 
 TEST(FrameworkCommandLine, TakesTheTestHooks) {
   FrameworkCommand command;
-  std::string error;
-  ASSERT_TRUE(ParseFrameworkCommandLine(
-      {"/s", "--hold-after-frames", "12", "--lose-surfaces-at-frame", "5"}, command, error))
-      << error;
+  const Status parsed = ParseFrameworkCommandLine(
+      {"/s", "--hold-after-frames", "12", "--lose-surfaces-at-frame", "5"}, command);
+  ASSERT_TRUE(parsed.Ok()) << parsed.Message();
   EXPECT_EQ(command.mode, FrameworkMode::FullScreen);
   EXPECT_EQ(command.holdAfterFrames, 12);
   EXPECT_EQ(command.loseSurfacesAtFrame, 5);
@@ -70,9 +69,9 @@ TEST(FrameworkCommandLine, RefusesWhatItCannotRead) {
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     FrameworkCommand command;
-    std::string error;
-    EXPECT_FALSE(ParseFrameworkCommandLine(args, command, error));
-    EXPECT_FALSE(error.empty());
+    const Status parsed = ParseFrameworkCommandLine(args, command);
+    EXPECT_FALSE(parsed.Ok());
+    EXPECT_FALSE(parsed.Message().empty());
   }
 }
 

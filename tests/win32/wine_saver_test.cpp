@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "desktop/desktop_harness.h"
+#include "status_assert.h"
 
 using namespace desktop;
 namespace fs = std::filesystem;
@@ -184,8 +185,7 @@ class WineTest : public ::testing::Test {
               0)
         << ReadFile(dir.File("import.log"));
     RgbPicture picture;
-    std::string error;
-    EXPECT_TRUE(ReadPng(shot, picture, error)) << error;
+    EXPECT_TRUE(Succeeded(ReadPng(shot, picture)));
     return picture;
   }
 

@@ -13,7 +13,7 @@ constexpr int64_t kMaxDelayMicros = 10000000;
 
 // A window id in decimal or with 0x in hexadecimal; false for anything else
 // (and for 0, which names no window).
-bool ParseWindowId(const std::string& text, unsigned long& id) {
+[[nodiscard]] bool ParseWindowId(const std::string& text, unsigned long& id) {
   if (text.empty() || text[0] == '-') return false;
   errno = 0;
   char* end = nullptr;
@@ -23,7 +23,7 @@ bool ParseWindowId(const std::string& text, unsigned long& id) {
   return true;
 }
 
-bool ParseCount(const std::string& text, int64_t low, int64_t high, int64_t& out) {
+[[nodiscard]] bool ParseCount(const std::string& text, int64_t low, int64_t high, int64_t& out) {
   if (text.empty()) return false;
   errno = 0;
   char* end = nullptr;
@@ -34,13 +34,14 @@ bool ParseCount(const std::string& text, int64_t low, int64_t high, int64_t& out
 }
 
 // An option spelled with one or two dashes (XScreenSaver's hacks take one).
-bool IsOption(const std::string& arg, const char* name) {
+[[nodiscard]] bool IsOption(const std::string& arg, const char* name) {
   return arg == std::string("-") + name || arg == std::string("--") + name;
 }
 
 // The Windows framework's /x or -x forms, any letter case, with an optional
 // ":value" (as in /c:1234 or /p:1234).
-bool IsFrameworkLetter(const std::string& arg, char letter, std::string* attached = nullptr) {
+[[nodiscard]] bool IsFrameworkLetter(const std::string& arg, char letter,
+                                     std::string* attached = nullptr) {
   if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return false;
   if ((arg[1] | 0x20) != letter) return false;
   if (arg.size() == 2) return true;
@@ -51,60 +52,56 @@ bool IsFrameworkLetter(const std::string& arg, char letter, std::string* attache
 
 }  // namespace
 
-bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow,
-                           SaverOptions& options, std::string& error) {
+Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow,
+                             SaverOptions& options) {
   options = SaverOptions{};
   bool explicitMode = false;
   bool root = false;
   auto value = [&](size_t& i, const std::string& name, std::string& out) {
     if (i + 1 >= args.size()) {
-      error = name + " needs a value";
-      return false;
+      return Status::Failure(name + " needs a value");
     }
     out = args[++i];
-    return true;
+    return Status::Success();
   };
   bool optionsEnded = false;
   // The movie is the one argument that is neither an option nor an option's
   // value, wherever it stands (a host may append options behind it).
   auto project = [&](const std::string& arg) {
     if (!options.project.empty()) {
-      error = "two movies named: " + options.project + " and " + arg;
-      return false;
+      return Status::Failure("two movies named: " + options.project + " and " + arg);
     }
     options.project = arg;
-    return true;
+    return Status::Success();
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string text;
     if (optionsEnded) {
-      if (!project(arg)) return false;
+      if (Status s = project(arg); !s.Ok()) return s;
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (IsOption(arg, "help") || arg == "-h") {
       options.mode = SaverMode::Help;
-      return true;
+      return Status::Success();
     } else if (IsOption(arg, "version")) {
       options.mode = SaverMode::Version;
-      return true;
+      return Status::Success();
     } else if (IsOption(arg, "root")) {
       root = true;
     } else if (IsOption(arg, "window-id")) {
-      if (!value(i, "--window-id", text)) return false;
+      if (Status s = value(i, "--window-id", text); !s.Ok()) return s;
       if (!ParseWindowId(text, options.windowId)) {
-        error = "--window-id wants an X window id, such as 0x2a00007: " + text;
-        return false;
+        return Status::Failure("--window-id wants an X window id, such as 0x2a00007: " + text);
       }
       options.mode = SaverMode::Foreign;
       options.modeArgument = "/s";
       explicitMode = true;
     } else if (IsOption(arg, "window")) {
-      if (!value(i, "--window", text)) return false;
+      if (Status s = value(i, "--window", text); !s.Ok()) return s;
       int32_t w = 0, h = 0;
       if (!ParseSize(text, w, h) || w < 1 || h < 1 || w > 16384 || h > 16384) {
-        error = "--window wants WxH, such as 800x600: " + text;
-        return false;
+        return Status::Failure("--window wants WxH, such as 800x600: " + text);
       }
       options.mode = SaverMode::Window;
       options.modeArgument = "/s";
@@ -114,52 +111,47 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
     } else if (IsOption(arg, "fps")) {
       options.showFps = true;
     } else if (IsOption(arg, "delay")) {
-      if (!value(i, "--delay", text)) return false;
+      if (Status s = value(i, "--delay", text); !s.Ok()) return s;
       if (!ParseCount(text, 0, kMaxDelayMicros, options.delayMicros)) {
-        error = "--delay wants microseconds from 0 (no limit) to 10000000: " + text;
-        return false;
+        return Status::Failure("--delay wants microseconds from 0 (no limit) to 10000000: " + text);
       }
     } else if (IsOption(arg, "max-fps")) {
       int64_t fps = 0;
-      if (!value(i, "--max-fps", text)) return false;
+      if (Status s = value(i, "--max-fps", text); !s.Ok()) return s;
       if (!ParseCount(text, 0, 1000, fps)) {
-        error = "--max-fps wants a number from 0 (no limit) to 1000: " + text;
-        return false;
+        return Status::Failure("--max-fps wants a number from 0 (no limit) to 1000: " + text);
       }
       options.delayMicros = fps > 0 ? (1000000 + fps / 2) / fps : 0;
     } else if (IsOption(arg, "movie")) {
-      if (!value(i, "--movie", text) || !project(text)) return false;
+      if (Status s = value(i, "--movie", text); !s.Ok()) return s;
+      if (Status s = project(text); !s.Ok()) return s;
     } else if (IsOption(arg, "verbose")) {
       options.verbose = true;
     } else if (IsOption(arg, "hold-after-frames")) {
-      if (!value(i, "--hold-after-frames", text) ||
+      if (!value(i, "--hold-after-frames", text).Ok() ||
           !ParseCount(text, 1, INT64_MAX, options.holdAfterFrames)) {
-        error = "--hold-after-frames wants a positive number";
-        return false;
+        return Status::Failure("--hold-after-frames wants a positive number");
       }
     } else if (IsOption(arg, "bits")) {
       int64_t bits = 0;
-      if (!value(i, "--bits", text) || !ParseCount(text, 8, 32, bits) ||
+      if (!value(i, "--bits", text).Ok() || !ParseCount(text, 8, 32, bits) ||
           (bits != 8 && bits != 32)) {
-        error = "--bits wants 8 or 32";
-        return false;
+        return Status::Failure("--bits wants 8 or 32");
       }
       options.bits = int32_t(bits);
     } else if (IsOption(arg, "lose-surfaces-at")) {
-      if (!value(i, "--lose-surfaces-at", text) ||
+      if (!value(i, "--lose-surfaces-at", text).Ok() ||
           !ParseCount(text, 1, INT64_MAX, options.loseSurfacesAt)) {
-        error = "--lose-surfaces-at wants a positive frame number";
-        return false;
+        return Status::Failure("--lose-surfaces-at wants a positive frame number");
       }
     } else if (IsOption(arg, "backend")) {
-      if (!value(i, "--backend", text)) return false;
+      if (Status s = value(i, "--backend", text); !s.Ok()) return s;
       if (text == "memory") {
         options.backEnd = BackEndChoice::Memory;
       } else if (text == "device") {
         options.backEnd = BackEndChoice::Device;
       } else {
-        error = "--backend wants memory or device: " + text;
-        return false;
+        return Status::Failure("--backend wants memory or device: " + text);
       }
     } else if (IsOption(arg, "sound")) {
       options.sound = 1;
@@ -175,10 +167,9 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
       options.mode = SaverMode::Configure;
       explicitMode = true;
     } else if (IsFrameworkLetter(arg, 'p', &text) || IsFrameworkLetter(arg, 'l', &text)) {
-      if (text.empty() && !value(i, "/p", text)) return false;
+      if (Status s = text.empty() ? value(i, "/p", text) : Status::Success(); !s.Ok()) return s;
       if (!ParseWindowId(text, options.windowId)) {
-        error = "/p wants the id of the window to draw the preview into: " + text;
-        return false;
+        return Status::Failure("/p wants the id of the window to draw the preview into: " + text);
       }
       // As on Windows, the saver itself takes only a lower-case p for the
       // preview; /P and /l put the show into the given window.
@@ -186,16 +177,14 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
       options.modeArgument = arg;
       explicitMode = true;
     } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
-      error = "unknown option " + arg;
-      return false;
-    } else if (!project(arg)) {
-      return false;
+      return Status::Failure("unknown option " + arg);
+    } else if (Status s = project(arg); !s.Ok()) {
+      return s;
     }
   }
   // The device draws in the display's own pixels, never through a palette.
   if (options.backEnd == BackEndChoice::Device && options.bits == 8) {
-    error = "--backend device draws at the display's own depth, not with --bits 8";
-    return false;
+    return Status::Failure("--backend device draws at the display's own depth, not with --bits 8");
   }
   // XScreenSaver names its window in the environment and passes --root.
   if (!explicitMode || (root && options.mode == SaverMode::Configure)) {
@@ -208,7 +197,7 @@ bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xsc
       options.windowId = 0;
     }
   }
-  return true;
+  return Status::Success();
 }
 
 std::string SaverUsage() {

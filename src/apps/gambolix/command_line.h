@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/status.h"
 #include "engine/platform/platform.h"
 
 enum class SaverMode {
@@ -56,10 +57,10 @@ struct SaverOptions {
 };
 
 // Reads `args` (without the program path). `xscreensaverWindow` is the value
-// of $XSCREENSAVER_WINDOW or null. False, with the reason in `error`, for an
+// of $XSCREENSAVER_WINDOW or null. A failure, with the reason, for an
 // unknown option or a bad value.
-bool ParseSaverCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow,
-                           SaverOptions& options, std::string& error);
+Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow,
+                             SaverOptions& options);
 
 // The text --help prints.
 std::string SaverUsage();

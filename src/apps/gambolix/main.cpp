@@ -28,9 +28,10 @@ std::string OwnPath(const char* argv0) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   SaverOptions options;
-  std::string error;
-  if (!ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"), options, error)) {
-    std::fprintf(stderr, "gambolix: %s\nRun gambolix --help for the options.\n", error.c_str());
+  const Status parsed = ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"), options);
+  if (!parsed.Ok()) {
+    std::fprintf(stderr, "gambolix: %s\nRun gambolix --help for the options.\n",
+                 parsed.Message().c_str());
     return 2;
   }
   if (options.mode == SaverMode::Help) {

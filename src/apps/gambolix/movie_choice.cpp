@@ -11,39 +11,40 @@
 namespace {
 
 // `path` itself, or for a folder one of its movies.
-bool Resolve(const std::string& path, uint32_t seed, std::string& movie, std::string& error) {
+Status Resolve(const std::string& path, uint32_t seed, std::string& movie) {
   if (!IsFolder(path)) {
     movie = path;
-    return true;
+    return Status::Success();
   }
   movie = PickMovie(ListMovies(path), seed);
-  if (movie.empty()) error = "the folder " + path + " holds no movie (a project or a package)";
-  return !movie.empty();
+  if (movie.empty())
+    return Status::Failure("the folder " + path + " holds no movie (a project or a package)");
+  return Status::Success();
 }
 
-bool IsFile(const std::string& path) {
+[[nodiscard]] bool IsFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
-bool ChooseMovie(const MovieSources& sources, std::string& movie, std::string& error) {
+Status ChooseMovie(const MovieSources& sources, std::string& movie) {
   movie.clear();
-  if (!sources.named.empty()) return Resolve(sources.named, sources.seed, movie, error);
+  if (!sources.named.empty()) return Resolve(sources.named, sources.seed, movie);
   std::string ownMovie;
-  if (ProjectPathForSaver(sources.saverPath, ownMovie) && IsFile(ownMovie)) return true;
-  if (!sources.stored.empty()) return Resolve(sources.stored, sources.seed, movie, error);
+  if (ProjectPathForSaver(sources.saverPath, ownMovie) && IsFile(ownMovie))
+    return Status::Success();
+  if (!sources.stored.empty()) return Resolve(sources.stored, sources.seed, movie);
   std::string looked;
   for (const std::string& library : sources.libraries) {
     if (library.empty()) continue;
     movie = PickMovie(ListMovies(library), sources.seed);
-    if (!movie.empty()) return true;
+    if (!movie.empty()) return Status::Success();
     looked += (looked.empty() ? "" : " or ") + library;
   }
-  error = "no movie to play: none was named or chosen, and there is none in " +
-          (looked.empty() ? std::string("any library") : looked);
-  return false;
+  return Status::Failure("no movie to play: none was named or chosen, and there is none in " +
+                         (looked.empty() ? std::string("any library") : looked));
 }
 
 std::string InstalledMovieLibrary() {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/status.h"
+
 struct MovieSources {
   std::string named;      // --movie or the command line's movie; empty: none
   std::string saverPath;  // the saver's own path
@@ -17,10 +19,9 @@ struct MovieSources {
 // movies at random); else, when the saver's own name gives one that exists,
 // nothing (`movie` empty: the saver finds it itself, as Sea.scr finds
 // Sea.apj); else the stored choice (the same way as a named one); else one
-// movie at random of the first library that holds any. False, with the reason
-// in `error`, when a folder to pick from holds no movie or there is none at
-// all.
-bool ChooseMovie(const MovieSources& sources, std::string& movie, std::string& error);
+// movie at random of the first library that holds any. A failure, with the
+// reason, when a folder to pick from holds no movie or there is none at all.
+Status ChooseMovie(const MovieSources& sources, std::string& movie);
 
 // The installed library: share/gambolix/movies under the prefix the running
 // saver is installed in (found from its own path).

@@ -84,9 +84,9 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   sources.stored = ReadMovieSetting(host);
   sources.libraries = {UserMovieLibrary(), InstalledMovieLibrary()};
   sources.seed = uint32_t(std::time(nullptr)) ^ (uint32_t(getpid()) << 16);
-  std::string movie, movieError;
-  if (!ChooseMovie(sources, movie, movieError)) {
-    std::fprintf(stderr, "gambolix: %s\n", movieError.c_str());
+  std::string movie;
+  if (const Status chosen = ChooseMovie(sources, movie); !chosen.Ok()) {
+    std::fprintf(stderr, "gambolix: %s\n", chosen.Message().c_str());
     return 1;
   }
   if (options.verbose && !movie.empty())
@@ -173,7 +173,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   if (!preview && ReadSoundSetting(host) && !audio->Start()) {
     std::fprintf(stderr, "gambolix: no audio device: playing silently\n");
   }
-  window->onOtherEvent = [&audio](const SDL_Event& event) { audio->HandleEvent(event); };
+  // Events that are not the audio layer's need nothing more.
+  window->onOtherEvent = [&audio](const SDL_Event& event) { (void)audio->HandleEvent(event); };
 
   // The device back-end draws on the window's own surface; the preview shows
   // one picture and needs none.
@@ -206,7 +207,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
     }
     if (passes == options.loseSurfacesAt && device) device->Reset();
   };
-  RunScreenSaver(session);
+  // The session tells how the show ended (ShowEndLine, ProcessStatus).
+  (void)RunScreenSaver(session);
   const std::string end = ShowEndLine(session);
   if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());
 

@@ -8,4 +8,4 @@
 // `saverPath` is the saver's own path (the project is found from it unless
 // the options name one). Result: the process's exit status: the show's exit
 // code, or 1 when the window or the display cannot be had.
-int RunSaver(const SaverOptions& options, const std::string& saverPath);
+[[nodiscard]] int RunSaver(const SaverOptions& options, const std::string& saverPath);

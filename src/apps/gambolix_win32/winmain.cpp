@@ -19,8 +19,9 @@ constexpr int kUsageStatus = 2;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::vector<std::string> args(__argv + (__argc > 0 ? 1 : 0), __argv + __argc);
   FrameworkCommand command;
-  std::string error;
-  if (!ParseFrameworkCommandLine(args, command, error)) {
+  const Status parsed = ParseFrameworkCommandLine(args, command);
+  if (!parsed.Ok()) {
+    const std::string& error = parsed.Message();
     std::fprintf(stderr, "gambolix: %s\n", error.c_str());
     const std::string text = error +
                              "\n\nThe saver takes /s (full screen), /p HWND (the preview), "

@@ -22,10 +22,9 @@ uint64_t PixelBytes(int32_t width, int64_t rows, int32_t bitCount) {
   return row * uint64_t(rows);
 }
 
-// Checks the headers with the player's own rules; false with the reason,
+// Checks the headers with the player's own rules; a failure with the reason,
 // said for an author, when the player would refuse the picture.
-bool CheckHeaders(const uint8_t* data, size_t size, BmpLayout& layout, BmpSummary& summary,
-                  std::string& error) {
+Status CheckHeaders(const uint8_t* data, size_t size, BmpLayout& layout, BmpSummary& summary) {
   MemoryStream stream(data, size);
   const BmpVerdict verdict = ExamineBmp(stream, layout);
   summary.width = layout.info.width;
@@ -33,64 +32,58 @@ bool CheckHeaders(const uint8_t* data, size_t size, BmpLayout& layout, BmpSummar
   summary.bitCount = layout.info.bitCount;
   switch (verdict) {
     case BmpVerdict::Accepted:
-      return true;
+      return Status::Success();
     case BmpVerdict::WrongHeader:
-      error = "not a BMP picture (it does not start with \"BM\")";
-      return false;
+      return Status::Failure("not a BMP picture (it does not start with \"BM\")");
     case BmpVerdict::Os2:
-      error = "an OS/2 bitmap; save it as a Windows bitmap";
-      return false;
+      return Status::Failure("an OS/2 bitmap; save it as a Windows bitmap");
     case BmpVerdict::NotWindows:
-      error = "information header of " + std::to_string(U32(data + 14)) +
-              " bytes; only the 40-byte Windows header is read";
-      return false;
+      return Status::Failure("information header of " + std::to_string(U32(data + 14)) +
+                             " bytes; only the 40-byte Windows header is read");
     case BmpVerdict::Compressed:
-      error = "a compressed bitmap; save it uncompressed";
-      return false;
+      return Status::Failure("a compressed bitmap; save it uncompressed");
     case BmpVerdict::WrongBitCount:
-      error = std::to_string(layout.info.bitCount) +
-              " bits per pixel; only 1, 4, 8 and 24 are read (a PNG is converted)";
-      return false;
+      return Status::Failure(std::to_string(layout.info.bitCount) +
+                             " bits per pixel; only 1, 4, 8 and 24 are read (a PNG is converted)");
     case BmpVerdict::TooLarge:
-      error = "size " + std::to_string(layout.info.width) + " x " + std::to_string(layout.rows) +
-              " is beyond what the player takes (" + std::to_string(kMaxPictureSide) +
-              " pixels a side, " + std::to_string(kMaxPictureBytes >> 20) + " MB at 24 bits)";
-      return false;
+      return Status::Failure("size " + std::to_string(layout.info.width) + " x " +
+                             std::to_string(layout.rows) + " is beyond what the player takes (" +
+                             std::to_string(kMaxPictureSide) + " pixels a side, " +
+                             std::to_string(kMaxPictureBytes >> 20) + " MB at 24 bits)");
     case BmpVerdict::TooShort:
       break;
   }
+  std::string why;
   if (size < 54) {
-    error = "too short for a BMP picture (" + std::to_string(size) + " bytes)";
+    why = "too short for a BMP picture (" + std::to_string(size) + " bytes)";
   } else if (layout.info.width <= 0 || layout.rows == 0) {
-    error = "size " + std::to_string(layout.info.width) + " x " +
-            std::to_string(layout.info.height) + " has no pixels";
+    why = "size " + std::to_string(layout.info.width) + " x " + std::to_string(layout.info.height) +
+          " has no pixels";
   } else {
-    error = "the pixels of a " + std::to_string(layout.info.width) + " x " +
-            std::to_string(layout.rows) + " picture at " + std::to_string(layout.info.bitCount) +
-            " bits do not fit in the " + std::to_string(size) + " bytes there";
+    why = "the pixels of a " + std::to_string(layout.info.width) + " x " +
+          std::to_string(layout.rows) + " picture at " + std::to_string(layout.info.bitCount) +
+          " bits do not fit in the " + std::to_string(size) + " bytes there";
   }
-  return false;
+  return Status::Failure(why);
 }
 
 }  // namespace
 
-bool MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent, BmpSummary& summary,
-                      std::string& error) {
+Status MeasureStoredBmp(const uint8_t* data, size_t size, size_t& extent, BmpSummary& summary) {
   BmpLayout layout;
-  if (!CheckHeaders(data, size, layout, summary, error)) return false;
+  if (Status s = CheckHeaders(data, size, layout, summary); !s.Ok()) return s;
   const uint64_t end = uint64_t(layout.Extent());
   if (end > size) {
-    error = "the pixels run past the end (" + std::to_string(end) + " bytes needed, " +
-            std::to_string(size) + " there)";
-    return false;
+    return Status::Failure("the pixels run past the end (" + std::to_string(end) +
+                           " bytes needed, " + std::to_string(size) + " there)");
   }
   extent = size_t(end);
-  return true;
+  return Status::Success();
 }
 
-bool NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary, std::string& error) {
+Status NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary) {
   BmpLayout layout;
-  if (!CheckHeaders(bytes.data(), bytes.size(), layout, summary, error)) return false;
+  if (Status s = CheckHeaders(bytes.data(), bytes.size(), layout, summary); !s.Ok()) return s;
   const uint64_t offBits = layout.file.offBits;
   uint64_t sizeImage = layout.info.sizeImage;
   const uint64_t full = PixelBytes(layout.info.width, layout.rows, layout.info.bitCount);
@@ -99,12 +92,12 @@ bool NormaliseBmp(std::vector<uint8_t>& bytes, BmpSummary& summary, std::string&
     PutU32(bytes.data() + 34, uint32_t(sizeImage));
   }
   if (offBits + sizeImage > bytes.size()) {
-    error = "the pixels run past the end of the file (" + std::to_string(offBits + sizeImage) +
-            " bytes needed, " + std::to_string(bytes.size()) + " there)";
-    return false;
+    return Status::Failure("the pixels run past the end of the file (" +
+                           std::to_string(offBits + sizeImage) + " bytes needed, " +
+                           std::to_string(bytes.size()) + " there)");
   }
   bytes.resize(size_t(offBits + sizeImage));
-  return true;
+  return Status::Success();
 }
 
 std::vector<uint8_t> Make24BitBmp(int32_t width, int32_t height,

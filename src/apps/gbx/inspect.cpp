@@ -60,9 +60,8 @@ class Reader {
     const size_t at = size_t(reader_.Offset());
     size_t extent = 0;
     BmpSummary bmp;
-    std::string reason;
-    if (!MeasureStoredBmp(bytes_.data() + at, bytes_.size() - at, extent, bmp, reason))
-      Fail(std::string(field) + ": " + reason);
+    const Status measured = MeasureStoredBmp(bytes_.data() + at, bytes_.size() - at, extent, bmp);
+    if (!measured.Ok()) Fail(std::string(field) + ": " + measured.Message());
     summary = {bmp.width, bmp.height, bmp.bitCount};
     std::vector<uint8_t> picture;
     Check(reader_.Bytes(field, int64_t(extent), picture));
@@ -198,8 +197,8 @@ void ReadProject(Reader& r, const Resolver& resolve, Inspection& out) {
       // A file beside the project is a whole BMP file, not a stored picture.
       std::optional<std::vector<uint8_t>> data = resolve(slot.name);
       BmpSummary bmp;
-      std::string reason;
-      if (data && NormaliseBmp(*data, bmp, reason)) {
+      // A file that is no usable picture is left out of what is extracted.
+      if (data && NormaliseBmp(*data, bmp).Ok()) {
         slot.summary = PictureSummary{bmp.width, bmp.height, bmp.bitCount};
         slot.file = file;
         out.files.push_back({slot.file, std::move(*data)});
@@ -263,7 +262,7 @@ void NameActorDirectories(Inspection& out) {
 }
 
 // The whole of a regular file within the size limit.
-bool ReadPlainFile(const fs::path& path, std::vector<uint8_t>& bytes) {
+[[nodiscard]] bool ReadPlainFile(const fs::path& path, std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
   const auto size = fs::file_size(path, ec);
@@ -281,7 +280,7 @@ class PackageReader {
   ~PackageReader() {
     if (archive_) zip_discard(archive_);
   }
-  bool Open(const std::vector<uint8_t>& bytes, std::string& error) {
+  Status Open(const std::vector<uint8_t>& bytes) {
     zip_error_t zerror;
     zip_error_init(&zerror);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerror);
@@ -289,10 +288,11 @@ class PackageReader {
       archive_ = zip_open_from_source(source, ZIP_RDONLY, &zerror);
       if (!archive_) zip_source_free(source);
     }
-    if (!archive_)
-      error = std::string("not a readable ZIP archive: ") + zip_error_strerror(&zerror);
+    const Status opened = archive_ ? Status::Success()
+                                   : Status::Failure(std::string("not a readable ZIP archive: ") +
+                                                     zip_error_strerror(&zerror));
     zip_error_fini(&zerror);
-    return archive_ != nullptr;
+    return opened;
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -328,9 +328,9 @@ class PackageReader {
   int64_t total_ = 0;
 };
 
-// Reads a project or actor file from memory; false with the reason.
-bool InspectWith(const std::vector<uint8_t>& bytes, const std::string& label,
-                 const Resolver& resolve, Inspection& out, std::string& error) {
+// Reads a project or actor file from memory; a failure with the reason.
+Status InspectWith(const std::vector<uint8_t>& bytes, const std::string& label,
+                   const Resolver& resolve, Inspection& out) {
   try {
     Reader r(bytes, label);
     if (r.U16("magic") != kGambolixMagic) r.Fail("magic: not 0x1234 (not a Gambolix file)");
@@ -343,39 +343,35 @@ bool InspectWith(const std::vector<uint8_t>& bytes, const std::string& label,
       out.manifest.actor.fileName = out.manifest.actor.name + ".act";
       if (body.Remaining() > 0)
         out.notes.push_back(std::to_string(body.Remaining()) + " bytes after the actor data");
-      return true;
+      return Status::Success();
     }
     if (type != kProjectFileType)
       r.Fail("file type " + std::to_string(type) + " (1 project, 2 actor)");
     ReadProject(body, resolve, out);
     NameActorDirectories(out);
   } catch (const ReadError& e) {
-    error = e.text;
-    return false;
+    return Status::Failure(e.text);
   }
-  return true;
+  return Status::Success();
 }
 
 }  // namespace
 
-bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
-                  const std::string& directory, Inspection& inspection, std::string& error) {
+Status InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
+                    const std::string& directory, Inspection& inspection) {
   inspection = Inspection{};
   if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K') {
     PackageReader package;
-    if (!package.Open(bytes, error)) {
-      error = label + ": " + error;
-      return false;
-    }
+    if (Status s = package.Open(bytes); !s.Ok()) return s.Within(label + ": ");
     std::optional<std::vector<uint8_t>> project = package.Read(kPackagedProjectName);
     if (!project) {
-      error =
-          label + ": the package holds no readable \"" + std::string(kPackagedProjectName) + "\"";
-      return false;
+      return Status::Failure(label + ": the package holds no readable \"" +
+                             std::string(kPackagedProjectName) + "\"");
     }
     Resolver resolve = [&](const std::string& name) { return package.Read(name); };
-    if (!InspectWith(*project, label + ":" + kPackagedProjectName, resolve, inspection, error))
-      return false;
+    if (Status s = InspectWith(*project, label + ":" + kPackagedProjectName, resolve, inspection);
+        !s.Ok())
+      return s;
     inspection.manifest.package = true;
     inspection.manifest.packageMembers = package.Names();
     if (bytes.size() >= 4) {
@@ -383,7 +379,7 @@ bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
       inspection.manifest.unpackedSize = int32_t(uint32_t(tail[0]) | uint32_t(tail[1]) << 8 |
                                                  uint32_t(tail[2]) << 16 | uint32_t(tail[3]) << 24);
     }
-    return true;
+    return Status::Success();
   }
   Resolver resolve = [&](const std::string& name) -> std::optional<std::vector<uint8_t>> {
     if (name.empty() || directory.empty()) return std::nullopt;
@@ -393,22 +389,20 @@ bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
     if (!ReadPlainFile(p, data)) return std::nullopt;
     return data;
   };
-  return InspectWith(bytes, label, resolve, inspection, error);
+  return InspectWith(bytes, label, resolve, inspection);
 }
 
-bool InspectFile(const std::string& path, Inspection& inspection, std::string& error) {
+Status InspectFile(const std::string& path, Inspection& inspection) {
   std::vector<uint8_t> bytes;
   if (!ReadPlainFile(path, bytes)) {
-    error = path + ": cannot read the file";
-    return false;
+    return Status::Failure(path + ": cannot read the file");
   }
   std::string dir = fs::path(path).parent_path().string();
   if (dir.empty()) dir = ".";
-  return InspectBytes(bytes, path, dir, inspection, error);
+  return InspectBytes(bytes, path, dir, inspection);
 }
 
-bool ExtractInspection(const Inspection& inspection, const std::string& directory,
-                       std::string& error) {
+Status ExtractInspection(const Inspection& inspection, const std::string& directory) {
   const fs::path dir(directory);
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -417,11 +411,10 @@ bool ExtractInspection(const Inspection& inspection, const std::string& director
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), std::streamsize(size));
     out.close();
-    if (!out) error = "cannot write \"" + path.string() + "\"";
-    return bool(out);
+    return out ? Status::Success() : Status::Failure("cannot write \"" + path.string() + "\"");
   };
   for (const NamedFile& file : inspection.files)
-    if (!write(dir / file.name, file.bytes.data(), file.bytes.size())) return false;
+    if (Status s = write(dir / file.name, file.bytes.data(), file.bytes.size()); !s.Ok()) return s;
   const std::string text = ManifestToJson(inspection.manifest).dump(2) + "\n";
   return write(dir / "manifest.json", text.data(), text.size());
 }

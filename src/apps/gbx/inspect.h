@@ -8,6 +8,7 @@
 
 #include "apps/gbx/manifest.h"
 #include "apps/gbx/project_writer.h"
+#include "engine/core/status.h"
 
 struct Inspection {
   // File paths inside it are relative to the extraction directory.
@@ -20,16 +21,15 @@ struct Inspection {
 };
 
 // Reads the project, actor or package file at `path`. Files that a project
-// names are looked up beside it (inside a package: among its members). False
-// with the reason for a file that cannot be read or is damaged.
-bool InspectFile(const std::string& path, Inspection& inspection, std::string& error);
+// names are looked up beside it (inside a package: among its members). A
+// failure with the reason for a file that cannot be read or is damaged.
+Status InspectFile(const std::string& path, Inspection& inspection);
 
 // The same for bytes in memory; `directory` is where named files are looked up
 // ("" for none), `label` names the bytes in messages.
-bool InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
-                  const std::string& directory, Inspection& inspection, std::string& error);
+Status InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
+                    const std::string& directory, Inspection& inspection);
 
 // Writes the pictures and sounds, and the manifest as "manifest.json", into
 // `directory` (made when missing).
-bool ExtractInspection(const Inspection& inspection, const std::string& directory,
-                       std::string& error);
+Status ExtractInspection(const Inspection& inspection, const std::string& directory);

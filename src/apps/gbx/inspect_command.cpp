@@ -23,17 +23,18 @@ void AddInspectCommand(CLI::App& app) {
                       "Also write its pictures, sounds and manifest.json into this directory");
   inspect->callback([args]() {
     Inspection inspection;
-    std::string error;
-    if (!InspectFile(args->file, inspection, error)) {
-      std::cerr << "gbx inspect: " << error << "\n";
+    if (const Status read = InspectFile(args->file, inspection); !read.Ok()) {
+      std::cerr << "gbx inspect: " << read.Message() << "\n";
       throw CLI::RuntimeError(1);
     }
     for (const std::string& note : inspection.notes)
       std::cerr << "gbx inspect: note: " << note << "\n";
     std::cout << ManifestToJson(inspection.manifest).dump(2) << "\n";
-    if (!args->extract.empty() && !ExtractInspection(inspection, args->extract, error)) {
-      std::cerr << "gbx inspect: " << error << "\n";
-      throw CLI::RuntimeError(1);
+    if (!args->extract.empty()) {
+      if (const Status written = ExtractInspection(inspection, args->extract); !written.Ok()) {
+        std::cerr << "gbx inspect: " << written.Message() << "\n";
+        throw CLI::RuntimeError(1);
+      }
     }
   });
 }

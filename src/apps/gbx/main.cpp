@@ -32,7 +32,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 
 // The subcommand the first argument names; when it names none, says so with
 // the closest one and returns false.
-bool KnownSubcommand(CLI::App& app, const std::string& word) {
+[[nodiscard]] bool KnownSubcommand(CLI::App& app, const std::string& word) {
   std::string closest;
   size_t best = SIZE_MAX;
   for (const CLI::App* sub : app.get_subcommands({})) {

@@ -167,7 +167,7 @@ std::string FilePath(const Json& value, const std::string& path, const std::stri
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // "#RRGGBB" as the three components.
-bool ParseHexColour(const Json& value, int32_t& red, int32_t& green, int32_t& blue) {
+[[nodiscard]] bool ParseHexColour(const Json& value, int32_t& red, int32_t& green, int32_t& blue) {
   if (!value.is_string()) return false;
   const std::string s = value.get<std::string>();
   if (s.size() != 7 || s[0] != '#') return false;
@@ -508,8 +508,7 @@ Json ManifestToJson(const Manifest& m) {
   return j;
 }
 
-bool ParseManifest(const Json& json, const std::string& baseDir, Manifest& manifest,
-                   std::string& error) {
+Status ParseManifest(const Json& json, const std::string& baseDir, Manifest& manifest) {
   manifest = Manifest{};
   try {
     CheckObject(json, "");
@@ -523,20 +522,17 @@ bool ParseManifest(const Json& json, const std::string& baseDir, Manifest& manif
       ParseProject(json, baseDir, manifest);
     }
   } catch (const ManifestError& e) {
-    error = e.text;
-    return false;
+    return Status::Failure(e.text);
   } catch (const Json::exception& e) {
-    error = std::string("manifest: ") + e.what();
-    return false;
+    return Status::Failure(std::string("manifest: ") + e.what());
   }
-  return true;
+  return Status::Success();
 }
 
-bool LoadManifestFile(const std::string& path, Manifest& manifest, std::string& error) {
+Status LoadManifestFile(const std::string& path, Manifest& manifest) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot open the manifest";
-    return false;
+    return Status::Failure(path + ": cannot open the manifest");
   }
   std::stringstream text;
   text << in.rdbuf();
@@ -544,13 +540,8 @@ bool LoadManifestFile(const std::string& path, Manifest& manifest, std::string& 
   try {
     json = Json::parse(text.str());
   } catch (const Json::exception& e) {
-    error = path + ": not valid JSON: " + e.what();
-    return false;
+    return Status::Failure(path + ": not valid JSON: " + e.what());
   }
   std::string base = fs::path(path).parent_path().string();
-  if (!ParseManifest(json, base, manifest, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+  return ParseManifest(json, base, manifest).Within(path + ": ");
 }

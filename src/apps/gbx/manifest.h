@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/status.h"
 #include "engine/project/project_format.h"  // kShowParameterCount
 
 using Json = nlohmann::ordered_json;
@@ -62,7 +63,7 @@ struct ActorSpec {
 // The 22 show parameters in file order, under their manifest names.
 extern const std::array<const char*, kShowParameterCount> kShowParameterNames;
 // Which of them are flags (written as true/false when 0 or 1).
-bool IsShowFlag(int index);
+[[nodiscard]] bool IsShowFlag(int index);
 // Index of the backdrop colour parameter (written as "#RRGGBB").
 inline constexpr int kBackdropColourIndex = 18;
 
@@ -90,14 +91,13 @@ struct Manifest {
 };
 
 // Whether a project with this bFilesEmbedded value stores its data inside.
-inline bool EmbedsFiles(int32_t flag) { return flag != 0; }
+[[nodiscard]] inline bool EmbedsFiles(int32_t flag) { return flag != 0; }
 
 // Reads a manifest. Relative "file" paths are resolved against `baseDir`.
-// False with `error` naming the key and what was expected.
-bool ParseManifest(const Json& json, const std::string& baseDir, Manifest& manifest,
-                   std::string& error);
+// A failure whose message names the key and what was expected.
+Status ParseManifest(const Json& json, const std::string& baseDir, Manifest& manifest);
 // Reads and parses the manifest file at `path` (base directory: its own).
-bool LoadManifestFile(const std::string& path, Manifest& manifest, std::string& error);
+Status LoadManifestFile(const std::string& path, Manifest& manifest);
 
 // The manifest as JSON, the form ParseManifest reads back to the same values.
 Json ManifestToJson(const Manifest& manifest);

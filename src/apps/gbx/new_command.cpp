@@ -156,14 +156,13 @@ int MakeStarter(const std::string& dir) {
     std::cerr << "gbx new: cannot make " << dir << (ec ? ": " + ec.message() : "") << "\n";
     return 1;
   }
-  std::string error;
   const std::pair<const char*, RgbPicture> pictures[] = {{"ball1.png", Ball(1.0)},
                                                          {"ball2.png", Ball(0.8)},
                                                          {"kite.png", Kite()},
                                                          {"backdrop.png", Backdrop()}};
   for (const auto& [name, picture] : pictures) {
-    if (!WritePng((fs::path(dir) / name).string(), picture, error)) {
-      std::cerr << "gbx new: " << error << "\n";
+    if (const Status written = WritePng((fs::path(dir) / name).string(), picture); !written.Ok()) {
+      std::cerr << "gbx new: " << written.Message() << "\n";
       return 1;
     }
   }

@@ -31,18 +31,16 @@ void AddPackCommand(CLI::App& app) {
                  "(with --files, the actor and sound files are members of their own)");
   pack->callback([args]() {
     Manifest manifest;
-    std::string error;
     std::vector<std::string> warnings;
-    if (LoadManifestFile(args->manifest, manifest, error) &&
-        !CheckShow(manifest, warnings, error)) {
-      error = args->manifest + ": " + error;
-    } else if (error.empty()) {
+    Status done = LoadManifestFile(args->manifest, manifest);
+    if (done.Ok()) done = CheckShow(manifest, warnings).Within(args->manifest + ": ");
+    if (done.Ok()) {
       for (const std::string& warning : warnings)
         std::cerr << "gbx pack: warning: " << args->manifest << ": " << warning << "\n";
-      PackManifest(manifest, args->output, args->options, error);
+      done = PackManifest(manifest, args->output, args->options);
     }
-    if (!error.empty()) {
-      std::cerr << "gbx pack: " << error << "\n";
+    if (!done.Ok()) {
+      std::cerr << "gbx pack: " << done.Message() << "\n";
       throw CLI::RuntimeError(1);
     }
   });

@@ -11,31 +11,32 @@ bool IsPng(const std::vector<uint8_t>& bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
-bool PngToBmp(const std::vector<uint8_t>& png, std::optional<uint32_t> transparentBgr,
-              std::vector<uint8_t>& bmp, std::string& error) {
+Status PngToBmp(const std::vector<uint8_t>& png, std::optional<uint32_t> transparentBgr,
+                std::vector<uint8_t>& bmp) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
-    error = std::string("not a readable PNG: ") + image.message;
+    const std::string why = std::string("not a readable PNG: ") + image.message;
     png_image_free(&image);
-    return false;
+    return Status::Failure(why);
   }
   // The size comes from the header, before any pixel is decoded: bound it so
   // that a damaged header cannot ask for a huge buffer.
   if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384 ||
       uint64_t(image.width) * image.height > (uint64_t(1) << 24)) {
-    error = "PNG size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-            " is outside 1 to 16384 a side and 16 million pixels";
+    const std::string why = "PNG size " + std::to_string(image.width) + " x " +
+                            std::to_string(image.height) +
+                            " is outside 1 to 16384 a side and 16 million pixels";
     png_image_free(&image);
-    return false;
+    return Status::Failure(why);
   }
   image.format = PNG_FORMAT_BGRA;
   std::vector<uint8_t> bgra(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, bgra.data(), 0, nullptr)) {
-    error = std::string("PNG decoding failed: ") + image.message;
+    const std::string why = std::string("PNG decoding failed: ") + image.message;
     png_image_free(&image);
-    return false;
+    return Status::Failure(why);
   }
   const int32_t width = int32_t(image.width);
   const int32_t height = int32_t(image.height);
@@ -57,5 +58,5 @@ bool PngToBmp(const std::vector<uint8_t>& png, std::optional<uint32_t> transpare
     }
   }
   bmp = Make24BitBmp(width, height, bgr);
-  return true;
+  return Status::Success();
 }

@@ -53,8 +53,8 @@ void PngWarning(png_structp, png_const_charp) {}
 // need destroying, and nothing the compiler keeps in registers is lost.
 // `row` has room for one row of red, green, blue and opacity (the caller's,
 // so that it outlives a longjmp).
-bool WriteRows(png_structp png, png_infop info, FILE* file, const RgbPicture& picture,
-               uint8_t* row) {
+[[nodiscard]] bool WriteRows(png_structp png, png_infop info, FILE* file, const RgbPicture& picture,
+                             uint8_t* row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   const bool alpha = !picture.alpha.empty();
@@ -109,69 +109,60 @@ ReadResult ReadRows(png_structp png, png_infop info, FILE* file, std::vector<uin
 
 }  // namespace
 
-bool WritePng(const std::string& path, const RgbPicture& picture, std::string& error) {
+Status WritePng(const std::string& path, const RgbPicture& picture) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.rgb.size() != size_t(picture.width) * picture.height * 3 ||
       (!picture.alpha.empty() && picture.alpha.size() != size_t(picture.width) * picture.height)) {
-    error = "nothing to write";
-    return false;
+    return Status::Failure("nothing to write");
   }
   std::vector<uint8_t> row(picture.alpha.empty() ? 0 : size_t(picture.width) * 4);
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) {
-    error = "cannot create " + path;
-    return false;
+    return Status::Failure("cannot create " + path);
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    error = "out of memory";
-    return false;
+    return Status::Failure("out of memory");
   }
   const bool written = WriteRows(png, info, file.get(), picture, row.data());
   png_destroy_write_struct(&png, &info);
   if (!written || std::fflush(file.get()) != 0) {
-    error = "cannot write " + path;
-    return false;
+    return Status::Failure("cannot write " + path);
   }
-  return true;
+  return Status::Success();
 }
 
-bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error) {
+Status ReadPng(const std::string& path, RgbPicture& picture) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    error = "cannot open " + path;
-    return false;
+    return Status::Failure("cannot open " + path);
   }
   uint8_t signature[8] = {};
   if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    error = path + " is not a PNG file";
-    return false;
+    return Status::Failure(path + " is not a PNG file");
   }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_read_struct(&png, &info, nullptr);
-    error = "out of memory";
-    return false;
+    return Status::Failure("out of memory");
   }
   std::vector<uint8_t> rows;
   uint32_t w = 0, h = 0;
   const ReadResult result = ReadRows(png, info, file.get(), rows, w, h);
   png_destroy_read_struct(&png, &info, nullptr);
   if (result == ReadResult::Damaged) {
-    error = path + " is damaged";
-    return false;
+    return Status::Failure(path + " is damaged");
   }
   if (result == ReadResult::Unsupported) {
-    error = path + ": unsupported PNG layout";
-    return false;
+    return Status::Failure(path + ": unsupported PNG layout");
   }
   picture.width = int32_t(w);
   picture.height = int32_t(h);
   picture.rgb = std::move(rows);
-  return true;
+  return Status::Success();
 }
 
 RgbPicture Thumbnail(const RgbPicture& f, int32_t width) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/status.h"
 #include "engine/imaging/image.h"
 
 // A picture as plain RGB rows, top-down: what a PNG holds.
@@ -20,13 +21,13 @@ struct RgbPicture {
 // empty picture for anything else.
 RgbPicture ToRgb(const Image& image);
 
-// Writes `picture` to `path`. False, with the reason in `error`, when the file
+// Writes `picture` to `path`. A failure, with the reason, when the file
 // cannot be written.
-bool WritePng(const std::string& path, const RgbPicture& picture, std::string& error);
+Status WritePng(const std::string& path, const RgbPicture& picture);
 
 // Reads an RGB or RGBA PNG (any bit depth libpng can expand to 8-bit RGB).
-// False, with the reason in `error`, when the file is no readable PNG.
-bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error);
+// A failure, with the reason, when the file is no readable PNG.
+Status ReadPng(const std::string& path, RgbPicture& picture);
 
 // `frame` box-filtered down to `width` pixels across (height in proportion);
 // a frame no wider than that is kept as it is.

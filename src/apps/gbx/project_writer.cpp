@@ -20,7 +20,7 @@ namespace {
 constexpr time_t kMemberTime = 946684800;  // 2000-01-01
 
 // The whole of a regular file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+[[nodiscard]] bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
@@ -31,79 +31,62 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 // A picture file as stored bytes: a BMP trimmed to what the player reads, or a
 // PNG converted to 24 bits.
-bool LoadPicture(const std::string& path, const std::string& where, std::optional<uint32_t> keyBgr,
-                 std::vector<uint8_t>& bmp, std::string& error) {
+Status LoadPicture(const std::string& path, const std::string& where,
+                   std::optional<uint32_t> keyBgr, std::vector<uint8_t>& bmp) {
   std::vector<uint8_t> bytes;
   if (!ReadFile(path, bytes)) {
-    error = where + ": cannot read the picture \"" + path + "\"";
-    return false;
+    return Status::Failure(where + ": cannot read the picture \"" + path + "\"");
   }
-  std::string reason;
-  if (IsPng(bytes)) {
-    if (!PngToBmp(bytes, keyBgr, bmp, reason)) {
-      error = where + ": \"" + path + "\": " + reason;
-      return false;
-    }
-    return true;
-  }
+  const std::string prefix = where + ": \"" + path + "\": ";
+  if (IsPng(bytes)) return PngToBmp(bytes, keyBgr, bmp).Within(prefix);
   BmpSummary summary;
-  if (!NormaliseBmp(bytes, summary, reason)) {
-    error = where + ": \"" + path + "\": " + reason;
-    return false;
-  }
+  if (Status s = NormaliseBmp(bytes, summary); !s.Ok()) return s.Within(prefix);
   bmp = std::move(bytes);
-  return true;
+  return Status::Success();
 }
 
 // The data of a sound slot's file, at most 2 GB.
-bool LoadSound(const SoundSlot& slot, const std::string& where, std::vector<uint8_t>& data,
-               std::string& error) {
+Status LoadSound(const SoundSlot& slot, const std::string& where, std::vector<uint8_t>& data) {
   if (!ReadFile(slot.file, data)) {
-    error = where + ".file: cannot read the sound \"" + slot.file + "\"";
-    return false;
+    return Status::Failure(where + ".file: cannot read the sound \"" + slot.file + "\"");
   }
   if (data.size() > 0x7FFFFFFF) {
-    error = where + ".file: the sound is larger than 2 GB";
-    return false;
+    return Status::Failure(where + ".file: the sound is larger than 2 GB");
   }
-  return true;
+  return Status::Success();
 }
 
 // Adds a named file, refusing unsafe names and two different files of one name.
-bool AddNamedFile(std::vector<NamedFile>& files, const std::string& name,
-                  std::vector<uint8_t> bytes, const std::string& where, std::string& error) {
+Status AddNamedFile(std::vector<NamedFile>& files, const std::string& name,
+                    std::vector<uint8_t> bytes, const std::string& where) {
   if (!IsSafeRelativeName(name)) {
-    error = where + ": \"" + name +
-            "\" cannot be written beside the project (it must be a relative "
-            "name that stays inside the project's directory)";
-    return false;
+    return Status::Failure(where + ": \"" + name +
+                           "\" cannot be written beside the project (it must be a relative "
+                           "name that stays inside the project's directory)");
   }
   if (name == kPackagedProjectName) {
-    error = where + ": \"" + name + "\" is the name of the packaged project";
-    return false;
+    return Status::Failure(where + ": \"" + name + "\" is the name of the packaged project");
   }
   for (const NamedFile& file : files) {
     if (file.name != name) continue;
-    if (file.bytes == bytes) return true;
-    error = where + ": \"" + name + "\" is already used for a different file";
-    return false;
+    if (file.bytes == bytes) return Status::Success();
+    return Status::Failure(where + ": \"" + name + "\" is already used for a different file");
   }
   files.push_back({name, std::move(bytes)});
-  return true;
+  return Status::Success();
 }
 
-// Writes a file, making its directory; false with the reason.
-bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+// Writes a file, making its directory; a failure with the reason.
+Status WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   out.close();
   if (!out) {
-    error = "cannot write \"" + path.string() + "\"";
-    return false;
+    return Status::Failure("cannot write \"" + path.string() + "\"");
   }
-  return true;
+  return Status::Success();
 }
 
 // The name under which the picture from `file` is written beside a project:
@@ -118,9 +101,8 @@ std::string WrittenPictureName(const std::string& name, const std::string& file)
 }
 
 // Stores the picture slot's fields (and the picture, where the layout has it).
-bool WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& where,
-                  bool isBackdrop, bool embedded, std::vector<NamedFile>& files,
-                  std::string& error) {
+Status WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& where,
+                    bool isBackdrop, bool embedded, std::vector<NamedFile>& files) {
   PictureSlotRecord record;
   // A picture written beside the project is a BMP file, whatever it was
   // made from: a PNG's name takes the ending ".bmp", here and in the project.
@@ -132,31 +114,30 @@ bool WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& w
       w, isBackdrop ? PictureSlotKind::Backdrop : PictureSlotKind::Preview, embedded, record);
   if (wantsPicture) {
     if (slot.file.empty()) {
-      error = where + ": a picture \"file\" is needed (" +
-              (isBackdrop ? "present is true, " : std::string()) +
-              "word1 and word2 are 0 in a project that embeds its files)";
-      return false;
+      return Status::Failure(where + ": a picture \"file\" is needed (" +
+                             (isBackdrop ? "present is true, " : std::string()) +
+                             "word1 and word2 are 0 in a project that embeds its files)");
     }
     std::vector<uint8_t> bmp;
-    if (!LoadPicture(slot.file, where + ".file", std::nullopt, bmp, error)) return false;
+    if (Status s = LoadPicture(slot.file, where + ".file", std::nullopt, bmp); !s.Ok()) return s;
     w.Bytes(bmp.data(), bmp.size());
-    return true;
+    return Status::Success();
   }
-  if (slot.file.empty()) return true;
+  if (slot.file.empty()) return Status::Success();
   if (embedded) {
-    error = where + ".file: the picture would not be stored (" +
-            (isBackdrop ? "present, " : std::string()) + "word1 and word2 must be 0 for that)";
-    return false;
+    return Status::Failure(where + ".file: the picture would not be stored (" +
+                           (isBackdrop ? "present, " : std::string()) +
+                           "word1 and word2 must be 0 for that)");
   }
   // A project that names its files names its pictures too: put the picture
   // beside it under its name.
   if (slot.name.empty()) {
-    error = where + ".name: a name is needed to write the picture beside the project";
-    return false;
+    return Status::Failure(where +
+                           ".name: a name is needed to write the picture beside the project");
   }
   std::vector<uint8_t> bmp;
-  if (!LoadPicture(slot.file, where + ".file", std::nullopt, bmp, error)) return false;
-  return AddNamedFile(files, record.name, std::move(bmp), where + ".name", error);
+  if (Status s = LoadPicture(slot.file, where + ".file", std::nullopt, bmp); !s.Ok()) return s;
+  return AddNamedFile(files, record.name, std::move(bmp), where + ".name");
 }
 
 }  // namespace
@@ -174,11 +155,9 @@ bool IsSafeRelativeName(const std::string& name) {
   return name.back() != '/';
 }
 
-bool BuildActorData(const ActorSpec& actor, const std::string& where, std::vector<uint8_t>& out,
-                    std::string& error) {
+Status BuildActorData(const ActorSpec& actor, const std::string& where, std::vector<uint8_t>& out) {
   if (!actor.hasFrames) {
-    error = where + ": expected \"frames\" (an actor stored here needs its frames)";
-    return false;
+    return Status::Failure(where + ": expected \"frames\" (an actor stored here needs its frames)");
   }
   out.clear();
   FormatWriter w(out);
@@ -200,17 +179,18 @@ bool BuildActorData(const ActorSpec& actor, const std::string& where, std::vecto
   for (size_t i = 0; i < actor.frames.size(); ++i) {
     const FrameSpec& frame = actor.frames[i];
     std::vector<uint8_t> bmp;
-    if (!LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file", keyBgr, bmp,
-                     error))
-      return false;
+    if (Status s =
+            LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file", keyBgr, bmp);
+        !s.Ok())
+      return s;
     WriteFrameName(w, frame.name);
     w.Bytes(bmp.data(), bmp.size());
   }
-  return true;
+  return Status::Success();
 }
 
-bool BuildProject(const Manifest& m, std::vector<uint8_t>& project, std::vector<NamedFile>& files,
-                  std::string& error) {
+Status BuildProject(const Manifest& m, std::vector<uint8_t>& project,
+                    std::vector<NamedFile>& files) {
   project.clear();
   files.clear();
   const bool embedded = EmbedsFiles(m.embedded);
@@ -227,32 +207,32 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project, std::vector<
     const SoundSlot& slot = m.sounds[i];
     const std::string where = std::string("sounds.") + kSlotNames[i];
     if (!slot.file.empty() && (m.soundsPresent == 0 || slot.emptyWord != 0)) {
-      error = where + ".file: the sound would not be stored (" +
-              (m.soundsPresent == 0 ? "sounds.present is false" : "emptyWord is not 0") + ")";
-      return false;
+      return Status::Failure(
+          where + ".file: the sound would not be stored (" +
+          (m.soundsPresent == 0 ? "sounds.present is false" : "emptyWord is not 0") + ")");
     }
     if (m.soundsPresent == 0) continue;
     SoundSlotRecord record;
     record.emptyWord = slot.emptyWord;
     if (record.Stored(embedded)) {
       if (slot.file.empty()) {
-        error = where +
-                ": a sound \"file\" is needed (emptyWord is 0 in a "
-                "project that embeds its files)";
-        return false;
+        return Status::Failure(where +
+                               ": a sound \"file\" is needed (emptyWord is 0 in a "
+                               "project that embeds its files)");
       }
-      if (!LoadSound(slot, where, record.data, error)) return false;
+      if (Status s = LoadSound(slot, where, record.data); !s.Ok()) return s;
     }
     WriteSoundSlot(w, embedded, record);
     if (slot.emptyWord != 0 || embedded) continue;
     if (!slot.file.empty()) {
       std::vector<uint8_t> data;
-      if (!LoadSound(slot, where, data, error)) return false;
-      if (!AddNamedFile(files, slot.name, std::move(data), where + ".name", error)) return false;
+      if (Status s = LoadSound(slot, where, data); !s.Ok()) return s;
+      if (Status s = AddNamedFile(files, slot.name, std::move(data), where + ".name"); !s.Ok())
+        return s;
     }
   }
-  if (!WritePicture(w, m.backdrop, "backdrop", true, embedded, files, error)) return false;
-  if (!WritePicture(w, m.preview, "preview", false, embedded, files, error)) return false;
+  if (Status s = WritePicture(w, m.backdrop, "backdrop", true, embedded, files); !s.Ok()) return s;
+  if (Status s = WritePicture(w, m.preview, "preview", false, embedded, files); !s.Ok()) return s;
   WriteShowParameters(w, m.show);
   WriteActorCount(w, int32_t(m.actors.size()));
   for (size_t i = 0; i < m.actors.size(); ++i) {
@@ -260,31 +240,33 @@ bool BuildProject(const Manifest& m, std::vector<uint8_t>& project, std::vector<
     const std::string where = "actors[" + std::to_string(i) + "]";
     std::vector<uint8_t> data;
     if (embedded) {
-      if (!BuildActorData(actor, where, data, error)) return false;
+      if (Status s = BuildActorData(actor, where, data); !s.Ok()) return s;
       w.Bytes(data.data(), data.size());
       continue;
     }
     WriteActorFileName(w, actor.fileName);
     // An entry without frames names an actor file made elsewhere.
     if (!actor.hasFrames) continue;
-    if (!BuildActorData(actor, where, data, error)) return false;
-    if (!AddNamedFile(files, actor.fileName, std::move(data), where + ".fileName", error))
-      return false;
+    if (Status s = BuildActorData(actor, where, data); !s.Ok()) return s;
+    if (Status s = AddNamedFile(files, actor.fileName, std::move(data), where + ".fileName");
+        !s.Ok())
+      return s;
   }
-  return true;
+  return Status::Success();
 }
 
-bool BuildPackage(const std::vector<uint8_t>& project, const std::vector<NamedFile>& files,
-                  std::vector<uint8_t>& package, std::string& error) {
+Status BuildPackage(const std::vector<uint8_t>& project, const std::vector<NamedFile>& files,
+                    std::vector<uint8_t>& package) {
   zip_error_t zerror;
   zip_error_init(&zerror);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &zerror);
   zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &zerror) : nullptr;
   if (!archive) {
-    error = std::string("cannot create the archive: ") + zip_error_strerror(&zerror);
+    const std::string why =
+        std::string("cannot create the archive: ") + zip_error_strerror(&zerror);
     if (buffer) zip_source_free(buffer);
     zip_error_fini(&zerror);
-    return false;
+    return Status::Failure(why);
   }
   zip_error_fini(&zerror);
   zip_source_keep(buffer);  // read the finished archive back after closing
@@ -306,21 +288,21 @@ bool BuildPackage(const std::vector<uint8_t>& project, const std::vector<NamedFi
   bool ok = add(kPackagedProjectName, project);
   for (const NamedFile& file : files) ok = ok && add(file.name, file.bytes);
   if (!ok) {
-    error = std::string("cannot add to the archive: ") + zip_strerror(archive);
+    const std::string why = std::string("cannot add to the archive: ") + zip_strerror(archive);
     zip_discard(archive);
     zip_source_free(buffer);
-    return false;
+    return Status::Failure(why);
   }
   if (zip_close(archive) != 0) {
-    error = std::string("cannot finish the archive: ") + zip_strerror(archive);
+    const std::string why = std::string("cannot finish the archive: ") + zip_strerror(archive);
     zip_discard(archive);
     zip_source_free(buffer);
-    return false;
+    return Status::Failure(why);
   }
   if (unpacked > 0x7FFFFFFF) {
-    error = "the package would unpack to more than 2 GB";
+    const std::string why = "the package would unpack to more than 2 GB";
     zip_source_free(buffer);
-    return false;
+    return Status::Failure(why);
   }
   package.clear();
   zip_stat_t stat;
@@ -332,36 +314,35 @@ bool BuildPackage(const std::vector<uint8_t>& project, const std::vector<NamedFi
   }
   zip_source_free(buffer);
   if (!read) {
-    error = "cannot read the finished archive back";
-    return false;
+    return Status::Failure("cannot read the finished archive back");
   }
   FormatWriter(package).I32(int32_t(unpacked));
-  return true;
+  return Status::Success();
 }
 
-bool PackManifest(const Manifest& manifest, const std::string& outPath, const PackOptions& options,
-                  std::string& error) {
+Status PackManifest(const Manifest& manifest, const std::string& outPath,
+                    const PackOptions& options) {
   std::vector<uint8_t> bytes;
   if (manifest.isActorFile) {
     if (options.files || options.package || manifest.package) {
-      error = "an actor manifest makes an actor file; --files and --package do not apply";
-      return false;
+      return Status::Failure(
+          "an actor manifest makes an actor file; --files and --package do not apply");
     }
-    if (!BuildActorData(manifest.actor, "actor", bytes, error)) return false;
-    return WriteBytes(outPath, bytes, error);
+    if (Status s = BuildActorData(manifest.actor, "actor", bytes); !s.Ok()) return s;
+    return WriteBytes(outPath, bytes);
   }
   Manifest m = manifest;
   const bool package = options.package || m.package;
   if (options.files) m.embedded = 0;
   std::vector<NamedFile> files;
-  if (!BuildProject(m, bytes, files, error)) return false;
+  if (Status s = BuildProject(m, bytes, files); !s.Ok()) return s;
   if (package) {
     std::vector<uint8_t> archive;
-    if (!BuildPackage(bytes, files, archive, error)) return false;
-    return WriteBytes(outPath, archive, error);
+    if (Status s = BuildPackage(bytes, files, archive); !s.Ok()) return s;
+    return WriteBytes(outPath, archive);
   }
   const fs::path dir = fs::path(outPath).parent_path();
   for (const NamedFile& file : files)
-    if (!WriteBytes(dir / file.name, file.bytes, error)) return false;
-  return WriteBytes(outPath, bytes, error);
+    if (Status s = WriteBytes(dir / file.name, file.bytes); !s.Ok()) return s;
+  return WriteBytes(outPath, bytes);
 }

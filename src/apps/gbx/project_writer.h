@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apps/gbx/manifest.h"
+#include "engine/core/status.h"
 #include "engine/project/package.h"  // kPackagedProjectName
 
 // A file that a project names and that is written beside it (or put into the
@@ -15,21 +16,20 @@ struct NamedFile {
 };
 
 // The bytes of one actor's data (an actor file, or an actor embedded in a
-// project). False with the reason when a frame cannot be read; `where` names
+// project). A failure with the reason when a frame cannot be read; `where` names
 // the actor in messages ("actors[2]").
-bool BuildActorData(const ActorSpec& actor, const std::string& where, std::vector<uint8_t>& out,
-                    std::string& error);
+Status BuildActorData(const ActorSpec& actor, const std::string& where, std::vector<uint8_t>& out);
 
 // The bytes of a project as the manifest describes it, and, for a project that
-// names its files, the files it names that the manifest supplies. False with
+// names its files, the files it names that the manifest supplies. A failure with
 // the manifest key at fault and the reason.
-bool BuildProject(const Manifest& manifest, std::vector<uint8_t>& project,
-                  std::vector<NamedFile>& files, std::string& error);
+Status BuildProject(const Manifest& manifest, std::vector<uint8_t>& project,
+                    std::vector<NamedFile>& files);
 
 // A package: a ZIP archive of "GBXxxx.apj" and the named files, followed by
 // the 32-bit little-endian count of the bytes they need unpacked.
-bool BuildPackage(const std::vector<uint8_t>& project, const std::vector<NamedFile>& files,
-                  std::vector<uint8_t>& package, std::string& error);
+Status BuildPackage(const std::vector<uint8_t>& project, const std::vector<NamedFile>& files,
+                    std::vector<uint8_t>& package);
 
 struct PackOptions {
   bool files = false;    // the project names its files
@@ -40,9 +40,9 @@ struct PackOptions {
 // manifest; otherwise a project, embedded unless the manifest or `--files`
 // says otherwise, with the files it names written beside it, or a package of
 // that project and those files.
-bool PackManifest(const Manifest& manifest, const std::string& outPath, const PackOptions& options,
-                  std::string& error);
+Status PackManifest(const Manifest& manifest, const std::string& outPath,
+                    const PackOptions& options);
 
 // Whether `name` may be written as a file under a directory: relative, no
 // ".." component, no backslash or empty component.
-bool IsSafeRelativeName(const std::string& name);
+[[nodiscard]] bool IsSafeRelativeName(const std::string& name);

@@ -47,22 +47,19 @@ constexpr int kFailedStatus = 1;
 constexpr int32_t kMaxCount = INT32_MAX;
 
 // The desktop picture as top-down blue-green-red pixels for the host.
-bool LoadDesktop(const std::string& path, HeadlessHost& host, std::string& error) {
+Status LoadDesktop(const std::string& path, HeadlessHost& host) {
   RgbPicture picture;
-  std::string pngError;
-  if (!ReadPng(path, picture, pngError)) {
+  if (!ReadPng(path, picture).Ok()) {
     // Not a PNG: try it as a BMP, the format of every picture of a movie.
     std::unique_ptr<FileStream> stream = FileStream::Open(path);
     if (!stream) {
-      error = "cannot open " + path;
-      return false;
+      return Status::Failure("cannot open " + path);
     }
     Services services(host);
     if (std::unique_ptr<Image> frame = Image::LoadBmp(*stream, path.c_str(), services))
       picture = ToRgb(*frame);
     if (picture.width <= 0) {
-      error = path + " is neither a PNG nor a readable BMP picture";
-      return false;
+      return Status::Failure(path + " is neither a PNG nor a readable BMP picture");
     }
   }
   host.desktopWidth = picture.width;
@@ -73,7 +70,7 @@ bool LoadDesktop(const std::string& path, HeadlessHost& host, std::string& error
     host.desktopPixels[i + 1] = picture.rgb[i + 1];
     host.desktopPixels[i + 2] = picture.rgb[i + 0];
   }
-  return true;
+  return Status::Success();
 }
 
 // One trace line: the frame number and the state of every instance.
@@ -194,9 +191,8 @@ int RunRender(const RenderOptions& o) {
   host.reportPrefix = "gbx render: ";
   host.timeSeconds = 0;  // a random show type is the same on every render
   if (!o.desktop.empty()) {
-    std::string error;
-    if (!LoadDesktop(o.desktop, host, error)) {
-      std::cerr << "gbx render: " << error << "\n";
+    if (const Status loaded = LoadDesktop(o.desktop, host); !loaded.Ok()) {
+      std::cerr << "gbx render: " << loaded.Message() << "\n";
       return kFailedStatus;
     }
   }
@@ -270,9 +266,10 @@ int RunRender(const RenderOptions& o) {
       if (!o.outDir.empty() && picture.width > 0) {
         char name[32];
         std::snprintf(name, sizeof name, "frame%05d.png", frame);
-        std::string error;
-        if (!WritePng((std::filesystem::path(o.outDir) / name).string(), picture, error)) {
-          std::cerr << "gbx render: " << error << "\n";
+        if (const Status written =
+                WritePng((std::filesystem::path(o.outDir) / name).string(), picture);
+            !written.Ok()) {
+          std::cerr << "gbx render: " << written.Message() << "\n";
           writeFailed = true;
         }
       }
@@ -285,13 +282,13 @@ int RunRender(const RenderOptions& o) {
     if (frame == total || writeFailed) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
 
-  RunScreenSaver(session);
+  // The session tells how the show ended (ProcessStatus below).
+  (void)RunScreenSaver(session);
 
   if (!o.sheet.empty() && !sheetFrames.empty()) {
     const RgbPicture sheet = ContactSheet(sheetFrames, columns);
-    std::string error;
-    if (!WritePng(o.sheet, sheet, error)) {
-      std::cerr << "gbx render: " << error << "\n";
+    if (const Status written = WritePng(o.sheet, sheet); !written.Ok()) {
+      std::cerr << "gbx render: " << written.Message() << "\n";
       writeFailed = true;
     }
   }

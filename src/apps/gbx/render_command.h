@@ -37,7 +37,7 @@ struct RenderOptions {
 // Plays the show and writes what was asked for. Result: the process's exit
 // status: the show's exit code, or 2 when an output cannot be written or the
 // options are unusable (the reason goes to standard error).
-int RunRender(const RenderOptions& options);
+[[nodiscard]] int RunRender(const RenderOptions& options);
 
 // Registers the `render` subcommand.
 void AddRenderCommand(CLI::App& app);

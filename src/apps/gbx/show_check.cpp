@@ -17,14 +17,14 @@ int32_t Value(const Manifest& m, const char* name) {
 
 }  // namespace
 
-bool CheckShow(const Manifest& manifest, std::vector<std::string>& warnings, std::string& error) {
+Status CheckShow(const Manifest& manifest, std::vector<std::string>& warnings) {
   warnings.clear();
-  if (manifest.isActorFile) return true;
+  if (manifest.isActorFile) return Status::Success();
   const int32_t showType = Value(manifest, "showType");
   if (showType < 0 || showType > 7) {
-    error = "show.showType is " + std::to_string(showType) +
-            ": it must be 0 to 7 (the saver ends at once on any other, with exit code 99)";
-    return false;
+    return Status::Failure(
+        "show.showType is " + std::to_string(showType) +
+        ": it must be 0 to 7 (the saver ends at once on any other, with exit code 99)");
   }
   const std::string type = std::to_string(showType) + " (" + kShowTypeNames[size_t(showType)] + ")";
   const size_t actors = manifest.actors.size();
@@ -35,7 +35,7 @@ bool CheckShow(const Manifest& manifest, std::vector<std::string>& warnings, std
   } else if (count > 0 && actors == 0) {
     warnings.push_back("the movie has no actors: only the backdrop shows");
   }
-  if (count == 0 || actors == 0) return true;
+  if (count == 0 || actors == 0) return Status::Success();
   if (Value(manifest, "sizePercent") == 0)
     warnings.push_back(
         "show.sizePercent is 0: every actor is drawn 4 pixels wide (100 is its "
@@ -50,5 +50,5 @@ bool CheckShow(const Manifest& manifest, std::vector<std::string>& warnings, std
   if (moving && Value(manifest, "resetInterval") == 0)
     warnings.push_back("show.resetInterval is 0 with show type " + type +
                        ": the show starts again every frame (100 never resets it)");
-  return true;
+  return Status::Success();
 }

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/status.h"
+
 struct Manifest;
 
 // Warnings, one line each naming the key, for a project manifest; none for an
-// actor file. False, with the reason in `error`, when the movie must not be
+// actor file. A failure, with the reason, when the movie must not be
 // written.
-bool CheckShow(const Manifest& manifest, std::vector<std::string>& warnings, std::string& error);
+Status CheckShow(const Manifest& manifest, std::vector<std::string>& warnings);

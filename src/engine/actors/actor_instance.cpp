@@ -78,7 +78,7 @@ void ActorInstance::BaseStart(ShowContext& context) {
   ArmLife();
   ArmResetHold();
   dDirX = dDirY = 1.0;
-  bMirror = bFlip = 0;
+  bMirror = bFlip = false;
   nDrawItem = 0;
 }
 
@@ -258,7 +258,7 @@ ActorState ActorInstance::AdvanceState() {
       if (nCountdown > 0) {
         --nCountdown;
       } else {
-        pShow->pendingSounds.bAppearSoundPending = 1;
+        pShow->pendingSounds.bAppearSoundPending = true;
         nState = ActorState::Active;
       }
       return ActorState::Waiting;
@@ -277,7 +277,7 @@ bool ActorInstance::StepPrologue() {
   const ActorState r = AdvanceState();
   if (r == ActorState::Waiting) return false;
   if (r != ActorState::Paused) AdvanceFrame();
-  SetVisible(1);
+  SetVisible(true);
   return true;
 }
 
@@ -333,7 +333,7 @@ void ActorInstance::MoveAlongHeading(bool bTurnToTravel, double dDivisor) {
   }
 }
 
-void ActorInstance::NudgeAlongHeading(bool bTurnToTravel, int32_t* pFlip) {
+void ActorInstance::NudgeAlongHeading(bool bTurnToTravel, bool* pFlip) {
   const ShowContext& v = *pShow;
   Motion& mo = *pMotion;
   const double t = mo.dHeading * kDegreesToRadians;
@@ -348,7 +348,7 @@ void ActorInstance::NudgeAlongHeading(bool bTurnToTravel, int32_t* pFlip) {
   mo.dX += wx;
   mo.dY += wy;
   if (bTurnToTravel) dRotation = TruncToInt(std::atan2(wy, wx) * kRadiansToDegrees);
-  if (pFlip) *pFlip = wx < 0 ? 1 : 0;
+  if (pFlip) *pFlip = wx < 0;
   if (dRotation < 0) dRotation += 360;
   if (dRotation > 360) dRotation -= 360;
 }
@@ -379,11 +379,14 @@ bool ActorInstance::IsOffField() const {
          mo.dY + b <= rc.top;
 }
 
-void ActorInstance::SetVisible(int32_t visible) {
+void ActorInstance::SetVisible(bool visible) {
   pShow->display.SetObjectVisible(nDrawItem, visible);
 }
 
-void ActorInstance::RebuildBackdrop() { pShow->display.SetBackdrop(nullptr, 0); }
+void ActorInstance::RebuildBackdrop() {
+  // A backdrop that failed to redraw keeps its stamps until the next rebuild.
+  (void)pShow->display.SetBackdrop(nullptr, 0);
+}
 
 const Image* ActorInstance::ShownImage() const { return pShow->display.GetObjectImage(nDrawItem); }
 

@@ -115,18 +115,18 @@ class ActorInstance {
   void MoveAlongHeading(bool bTurnToTravel, double dDivisor);
   // A tiny move used by entry routines so that the sprite faces its way;
   // *pFlip (when given) receives 1 when the move went leftwards.
-  void NudgeAlongHeading(bool bTurnToTravel, int32_t* pFlip);
+  void NudgeAlongHeading(bool bTurnToTravel, bool* pFlip);
   // One frame of life less, down to 0, while nLifetime is below 100.
   void CountDownLife();
   // One step of the cast's hold less, down to 0, while nResetInterval is
   // below 100.
   void CountDownResetHold();
   // True when the sprite lies wholly outside the playfield.
-  bool IsOffField() const;
+  [[nodiscard]] bool IsOffField() const;
 
   // The step prologue of show types 0 to 5: state machine, animation frame,
   // showing the item. False when the step ends here.
-  bool StepPrologue();
+  [[nodiscard]] bool StepPrologue();
   // nDirection plus a random part of +-nDirectionVariation, wrapped to
   // 0..360: the choice of ChooseHeading (and of the stamps' rotation).
   int32_t DirectionWithVariation();
@@ -134,7 +134,7 @@ class ActorInstance {
   // that turns (and flips) the sprite unless pre-rotated copies are used.
   void FaceEntryDirection();
   // Hides the instance's draw item (0 = hide, 1 = show).
-  void SetVisible(int32_t visible);
+  void SetVisible(bool visible);
   // Wipes the stamps: the backdrop is rebuilt from its picture.
   void RebuildBackdrop();
   // The picture the draw item shows now, or null while there is no item.
@@ -152,8 +152,8 @@ class ActorInstance {
   int32_t nHeight = 0;
   double dRotation = 0.0;
   int32_t nCountdown = 0;
-  int32_t bMirror = 0;
-  int32_t bFlip = 0;
+  bool bMirror = false;
+  bool bFlip = false;
   int32_t nMinSpeed = 100;
   int32_t nMaxSpeed = 0;
   double dDirX = 1.0;

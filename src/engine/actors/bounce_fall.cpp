@@ -53,7 +53,7 @@ void BounceMotion::Reposition() {
   mo.dX -= std::cos(t) * dDirX * 8000;
   mo.dY -= std::sin(t) * dDirY * 8000;
   dRotation = pShow->show.bFaceTravel ? mo.dHeading : 0.0;
-  bEntered = 0;
+  bEntered = false;
 }
 
 void BounceMotion::Step() {
@@ -74,7 +74,7 @@ void BounceMotion::Step() {
   const int32_t h = v.mapping.rcFrom.Height();
   if (!bEntered && hx < mo.dX && TruncToInt(mo.dX) < w - hx && hy < TruncToInt(mo.dY) &&
       TruncToInt(mo.dY) < h - hy)
-    bEntered = 1;
+    bEntered = true;
 
   if (bEntered) {
     // A wall reverses the component across it; with the reverse chance the
@@ -82,12 +82,12 @@ void BounceMotion::Step() {
     auto sideHit = [&]() {
       dDirX = -dDirX;
       if (RandMod(100) < v.show.nReverseChance) dDirY = -dDirY;
-      pShow->pendingSounds.bBounceSoundPending = 1;
+      pShow->pendingSounds.bBounceSoundPending = true;
     };
     auto endHit = [&]() {
       dDirY = -dDirY;
       if (RandMod(100) < v.show.nReverseChance) dDirX = -dDirX;
-      pShow->pendingSounds.bBounceSoundPending = 1;
+      pShow->pendingSounds.bBounceSoundPending = true;
     };
     if (mo.dX < hx) {
       mo.dX = hx;
@@ -112,8 +112,8 @@ void BounceMotion::Step() {
     ArmStartDelay();
     ArmLife();
     Reposition();
-    SetVisible(0);
-    pShow->pendingSounds.bExitSoundPending = 1;
+    SetVisible(false);
+    pShow->pendingSounds.bExitSoundPending = true;
     return;
   }
   if (pShow->motion.nResetHold == 0) {
@@ -126,7 +126,7 @@ void BounceMotion::Step() {
       return a->nDrawItem < b->nDrawItem;
     });
     for (ActorInstance* actor : cast) {
-      actor->SetVisible(0);
+      actor->SetVisible(false);
       actor->ArmStartDelay();
       actor->ArmLife();
       actor->Reposition();
@@ -160,7 +160,7 @@ void FallMotion::Reposition() {
   dVelX = v.show.nTurnRate * (1 + 2 * m * std::cos(t));
   dVelY = std::sin(t) * mo.dSpeed * 0.1;
   dGravity = 1.0;
-  bEntered = 0;
+  bEntered = false;
   dSpinVel = v.show.nSpinRate;
   dRotation = 0;
 }
@@ -190,19 +190,20 @@ void FallMotion::Step() {
   const int32_t h = v.mapping.rcFrom.Height();
   if (!bEntered && TruncToInt(mo.dX) > hx && TruncToInt(mo.dX) < w - hx && TruncToInt(mo.dY) > hy &&
       TruncToInt(mo.dY) < h - hy)
-    bEntered = 1;
+    bEntered = true;
 
   // The side walls act before the sprite has entered too; only an entered
   // sprite makes them sound.
   if (TruncToInt(mo.dX) < hx || TruncToInt(mo.dX) > w - hx) {
-    if (bEntered) pShow->pendingSounds.bBounceSoundPending = 1;
+    if (bEntered) pShow->pendingSounds.bBounceSoundPending = true;
     dVelX *= -0.7;
     dSpinVel *= -0.7;
     if (TruncToInt(mo.dX) < hx) mo.dX = hx;
     if (TruncToInt(mo.dX) > w - hx) mo.dX = w - hx;
   }
   if ((bEntered && mo.dY < hy) || TruncToInt(mo.dY) > h - hy) {
-    if (dVelY - 0.7 * dVelY > 1000) pShow->pendingSounds.bBounceSoundPending = 1;  // a hard landing
+    if (dVelY - 0.7 * dVelY > 1000)
+      pShow->pendingSounds.bBounceSoundPending = true;  // a hard landing
     dVelY *= -0.7;
     if (TruncToInt(mo.dY) < hy) mo.dY = hy;
     if (TruncToInt(mo.dY) > h - hy) mo.dY = h - hy;
@@ -218,10 +219,10 @@ void FallMotion::Step() {
     ArmStartDelay();
     ArmLife();
     dGravity = 1.0;
-    bEntered = 0;
+    bEntered = false;
     Reposition();
-    SetVisible(0);
-    pShow->pendingSounds.bExitSoundPending = 1;
+    SetVisible(false);
+    pShow->pendingSounds.bExitSoundPending = true;
     return;
   }
   if (pShow->motion.nResetHold != 0) {
@@ -234,13 +235,13 @@ void FallMotion::Step() {
     actor->ArmStartDelay();
     actor->ArmLife();
     if (auto* fall = dynamic_cast<FallMotion*>(actor)) {
-      fall->bEntered = 0;
+      fall->bEntered = false;
       fall->dGravity = 1.0;
     }
     actor->Reposition();
-    actor->SetVisible(0);
+    actor->SetVisible(false);
   }
   RebuildBackdrop();
-  pShow->pendingSounds.bExitSoundPending = 1;
+  pShow->pendingSounds.bExitSoundPending = true;
   ArmResetHold();
 }

@@ -20,7 +20,7 @@ struct Cast {
 
   ActorInstance* operator[](int32_t i) const { return apActors[size_t(i)].get(); }
   // Adds an instance behind the others; false when the cast is full.
-  bool Add(std::unique_ptr<ActorInstance> instance) {
+  [[nodiscard]] bool Add(std::unique_ptr<ActorInstance> instance) {
     if (nActors >= kMaxActors) return false;
     apActors[size_t(nActors++)] = std::move(instance);
     return true;

@@ -37,7 +37,7 @@ void FlockMotion::Launch() {
   ChooseHeading();
   BackAlongHeading(*pMotion);
   dRotation = pMotion->dHeading;
-  bEntered = 0;
+  bEntered = false;
   FaceEntryDirection();
 }
 
@@ -73,7 +73,7 @@ void FlockMotion::Step() {
   const int64_t x = TruncToInt(mo.dX);
   const int64_t y = TruncToInt(mo.dY);
   if (!bEntered && -a < x && x < rc.right + a && -b < y && y < rc.bottom + b) {
-    bEntered = 1;
+    bEntered = true;
     ++pShow->motion.nEnteredCount;
   }
   if (bEntered) {
@@ -89,17 +89,17 @@ void FlockMotion::Step() {
     ArmStartDelay();
     ArmLife();
     if (bEntered) --pShow->motion.nEnteredCount;
-    bEntered = 0;
+    bEntered = false;
     BackAlongHeading(mo);
-    SetVisible(0);
-    pShow->pendingSounds.bExitSoundPending = 1;
+    SetVisible(false);
+    pShow->pendingSounds.bExitSoundPending = true;
     return;
   }
   if (pShow->motion.nResetHold == 0) {
     for (int32_t i = 0; i < v.cast.nActors; ++i) {
       auto* flock = dynamic_cast<FlockMotion*>(v.cast[i]);
       if (!flock || !flock->pMotion) continue;
-      flock->SetVisible(0);
+      flock->SetVisible(false);
       flock->ArmStartDelay();
       flock->ArmLife();
       flock->Launch();
@@ -136,7 +136,7 @@ void WanderMotion::Launch() {
     nWobble = 0;
   }
   if (!pShow->motion.bFollowReady) {
-    pShow->motion.bFollowReady = 1;
+    pShow->motion.bFollowReady = true;
     std::fill(std::begin(pShow->motion.anFollow), std::end(pShow->motion.anFollow), -1);
     pShow->motion.nFollowLinks = 0;
   }
@@ -177,22 +177,22 @@ void WanderMotion::Step() {
     ArmStartDelay();
     ArmLife();
     Launch();
-    SetVisible(0);
-    pShow->pendingSounds.bExitSoundPending = 1;
+    SetVisible(false);
+    pShow->pendingSounds.bExitSoundPending = true;
     return;
   }
   if (pShow->motion.nResetHold == 0) {
     for (int32_t i = 0; i < v.cast.nActors; ++i) {
       auto* wander = dynamic_cast<WanderMotion*>(v.cast[i]);
       if (!wander || !wander->pMotion) continue;
-      wander->SetVisible(0);
+      wander->SetVisible(false);
       wander->ArmStartDelay();
       wander->ArmLife();
       wander->Launch();
     }
     RebuildBackdrop();
     ArmResetHold();
-    pShow->motion.bFollowReady = 0;  // the next launch clears the chain
+    pShow->motion.bFollowReady = false;  // the next launch clears the chain
   }
 }
 

@@ -12,12 +12,12 @@ inline constexpr int kFollowSlots = 255;
 struct MotionState {
   // Steps before the whole cast may restart.
   int32_t nResetHold = 0;
-  // Flock: instances whose bEntered is 1.
+  // Flock: instances whose bEntered is set.
   int32_t nEnteredCount = 0;
   // Wander: the follow chain, whether it was cleared for the current cast,
   // and its links.
   int32_t anFollow[kFollowSlots] = {};
-  int32_t bFollowReady = 0;
+  bool bFollowReady = false;
   int32_t nFollowLinks = 0;
   // Stamp: steps before the backdrop is wiped (negative: never), and the
   // angle all stamps share when a spin rate is set (-1.0 = not yet chosen).

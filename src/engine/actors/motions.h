@@ -17,7 +17,7 @@ class BounceMotion : public ActorInstance {
   void Step() override;
   void Reposition() override;
 
-  int32_t bEntered = 0;  // once wholly inside the bounce limits
+  bool bEntered = false;  // once wholly inside the bounce limits
 };
 
 // Show type 1: drops in from above and bounces off floor and walls under
@@ -32,7 +32,7 @@ class FallMotion : public ActorInstance {
   double dVelX = 0.0;
   double dVelY = 0.0;  // positive downwards
   double dSpinVel = 0.0;
-  int32_t bEntered = 0;
+  bool bEntered = false;
 };
 
 // Show type 2: comes in from beyond a side and spirals into the centre.
@@ -43,7 +43,7 @@ class WhirlpoolMotion : public ActorInstance {
   void Reposition() override;
 
   int32_t nAimHeading = 0;
-  int32_t bOrbitReversed = 0;
+  bool bOrbitReversed = false;
 };
 
 // Show type 3: the whole flock flies one way, wraps round, wheels and veers.
@@ -54,7 +54,7 @@ class FlockMotion : public ActorInstance {
   // Backs the sprite 6000 world units off along a fresh heading.
   void Launch();
 
-  int32_t bEntered = 0;  // overlaps the playfield since its launch
+  bool bEntered = false;  // overlaps the playfield since its launch
 };
 
 // Show type 4: arcs towards random points, turns back when off the field,

@@ -29,8 +29,8 @@ Point FieldCentre(const Rect& rc) {
 void SendRound(ActorInstance& actor) {
   actor.ArmStartDelay();
   actor.ArmLife();
-  actor.pShow->pendingSounds.bExitSoundPending = 1;
-  actor.SetVisible(0);
+  actor.pShow->pendingSounds.bExitSoundPending = true;
+  actor.SetVisible(false);
   actor.Reposition();
 }
 
@@ -39,7 +39,7 @@ void RestartCast(ShowContext& v) {
   for (int32_t i = 0; i < v.cast.nActors; ++i) {
     ActorInstance* actor = v.cast[i];
     if (!actor || !actor->pMotion) continue;
-    actor->SetVisible(0);
+    actor->SetVisible(false);
     actor->ArmStartDelay();
     actor->ArmLife();
     actor->Reposition();
@@ -69,7 +69,7 @@ void WhirlpoolMotion::Reposition() {
   if (nAimHeading > 360) nAimHeading -= 360;
   if (nAimHeading < 0) nAimHeading += 360;
   mo.dHeading = nAimHeading;
-  bOrbitReversed = 0;
+  bOrbitReversed = false;
   dRotation = mo.dHeading;
   ArmStartDelay();
   FaceEntryDirection();

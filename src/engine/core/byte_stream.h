@@ -15,7 +15,8 @@ class ByteStream {
   // Reads up to n bytes; returns how many arrived (fewer at the end).
   virtual size_t Read(void* dest, size_t n) = 0;
   // Moves to an absolute position. As with a file, a position beyond the end is
-  // allowed (reads there give nothing); a negative one fails.
+  // allowed (reads there give nothing); a negative one fails. Not nodiscard:
+  // a seek to a position known not to be negative cannot fail.
   virtual bool Seek(int64_t position) = 0;
   virtual int64_t Tell() const = 0;
   virtual int64_t Size() const = 0;
@@ -29,10 +30,10 @@ class ByteStream {
 
   // Little-endian integers; false (and `value` untouched) when the stream ends
   // first.
-  bool ReadU16(uint16_t& value);
-  bool ReadI16(int16_t& value);
-  bool ReadU32(uint32_t& value);
-  bool ReadI32(int32_t& value);
+  [[nodiscard]] bool ReadU16(uint16_t& value);
+  [[nodiscard]] bool ReadI16(int16_t& value);
+  [[nodiscard]] bool ReadU32(uint32_t& value);
+  [[nodiscard]] bool ReadI32(int32_t& value);
 };
 
 class MemoryStream : public ByteStream {
@@ -76,4 +77,4 @@ class FileStream : public ByteStream {
 };
 
 // Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);

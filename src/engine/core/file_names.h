@@ -7,4 +7,4 @@
 const char* FileExtension(const char* path);
 
 // Whether two texts are equal ignoring the case of ASCII letters.
-bool EqualsIgnoringCase(const char* a, const char* b);
+[[nodiscard]] bool EqualsIgnoringCase(const char* a, const char* b);

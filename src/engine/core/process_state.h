@@ -12,9 +12,9 @@ struct ProcessState {
   // pixel, else 24.
   int32_t nSurfaceBits = 24;
   // The saver runs in the preview window.
-  int32_t bPreviewMode = 0;
+  bool bPreviewMode = false;
   // Every actor frame has its 16 pre-rotated copies (from the project file).
-  int32_t bRotateActors = 0;
+  bool bRotateActors = false;
   RandomGenerator random;
   // Handles of draw items come from this counter and are never reused; 0
   // means no item.

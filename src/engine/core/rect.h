@@ -12,7 +12,7 @@ struct Rect {
   int32_t Height() const { return bottom - top; }
   // No pixel inside: a side of zero or less (as an intersection of
   // rectangles that do not meet leaves it).
-  constexpr bool IsEmpty() const { return right <= left || bottom <= top; }
+  [[nodiscard]] constexpr bool IsEmpty() const { return right <= left || bottom <= top; }
   // The part inside both; IsEmpty when they do not meet, with its sides as
   // the two rectangles give them (callers that need Rect{} ask for it).
   constexpr Rect Intersected(const Rect& other) const {

@@ -6,8 +6,8 @@
 
 namespace {
 
-int ShowBox(MessageSink& messages, int condition, BoxKind kind, const char* title,
-            const char* message, const char* detail) {
+bool ShowBox(MessageSink& messages, bool condition, BoxKind kind, const char* title,
+             const char* message, const char* detail) {
   if (!condition) return condition;
   std::string text = message ? message : "";
   if (detail) {
@@ -22,11 +22,11 @@ int ShowBox(MessageSink& messages, int condition, BoxKind kind, const char* titl
 
 }  // namespace
 
-int Services::ErrorBox(int condition, const char* message, const char* detail) const {
+bool Services::ErrorBox(bool condition, const char* message, const char* detail) const {
   return ShowBox(messages_, condition, BoxKind::Error, "Error", message, detail);
 }
 
-int Services::InfoBox(int condition, const char* message, const char* detail) const {
+bool Services::InfoBox(bool condition, const char* message, const char* detail) const {
   return ShowBox(messages_, condition, BoxKind::Information, "Information", message, detail);
 }
 

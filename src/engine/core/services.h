@@ -25,10 +25,11 @@ class Services {
 
   // When `condition` holds, shows a modal box titled "Error" (stop icon) whose
   // text is "message (detail)\n", or "message\n" without a detail. Returns the
-  // condition.
-  int ErrorBox(int condition, const char* message, const char* detail = nullptr) const;
+  // condition, for `if (ErrorBox(fault, ...))`; a call made only to show the
+  // box has no use for it, so it is not nodiscard.
+  bool ErrorBox(bool condition, const char* message, const char* detail = nullptr) const;
   // The same, titled "Information" with the information icon.
-  int InfoBox(int condition, const char* message, const char* detail = nullptr) const;
+  bool InfoBox(bool condition, const char* message, const char* detail = nullptr) const;
 
   // Requests the end of the program with `code` (a later request replaces
   // the code). The caller goes on with its current step; the timing loop
@@ -36,7 +37,7 @@ class Services {
   // error; unless a box has said why, the host reports the code and its
   // meaning in one line (once per code).
   void ExitWithCode(ExitCode code, ExitNote note = ExitNote::Report);
-  bool ExitPending() const { return exitPending_; }
+  [[nodiscard]] bool ExitPending() const { return exitPending_; }
   // The code of the last request; Normal while none is pending.
   ExitCode PendingExitCode() const { return exitCode_; }
   // Forgets any request (and that the show failed).
@@ -48,7 +49,7 @@ class Services {
   void MarkFailed() { failed_ = true; }
   // Whether the show ends (or ended) on an error: it was marked so, or a
   // code other than Normal was asked for (a later Normal does not undo it).
-  bool Failed() const { return failed_; }
+  [[nodiscard]] bool Failed() const { return failed_; }
 
   // The trace: off in normal use; GBX_DEBUG=1 in the environment sends it to
   // standard error, and every line also reaches `traceSink` when one is set
@@ -65,4 +66,4 @@ class Services {
 };
 
 // Whether GBX_DEBUG asks for the trace on standard error.
-bool DebugLogEnabled();
+[[nodiscard]] bool DebugLogEnabled();

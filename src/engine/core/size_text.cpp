@@ -3,7 +3,7 @@
 namespace {
 
 // Up to six decimal digits and nothing else.
-bool ParseDimension(const std::string& digits, int32_t& value) {
+[[nodiscard]] bool ParseDimension(const std::string& digits, int32_t& value) {
   if (digits.empty() || digits.size() > 6) return false;
   value = 0;
   for (const char c : digits) {

@@ -5,4 +5,4 @@
 
 // Reads "WxH" (or "WXH"): two whole numbers of at most six digits joined by
 // an x, nothing before, between or after. False for anything else.
-bool ParseSize(const std::string& text, int32_t& width, int32_t& height);
+[[nodiscard]] bool ParseSize(const std::string& text, int32_t& width, int32_t& height);

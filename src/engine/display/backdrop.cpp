@@ -12,19 +12,21 @@ constexpr uint32_t kNearWhite = 0xFDFDFD;
 
 std::unique_ptr<Image> SolidPicture(int32_t width, int32_t height, uint32_t colour) {
   auto picture = std::make_unique<Image>();
-  picture->Create(24, width, height);
+  // A size beyond the bounds leaves the picture empty, which draws nothing.
+  if (!picture->Create(24, width, height)) return picture;
   picture->Fill(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
   return picture;
 }
 
 }  // namespace
 
-int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
+bool Display::SetBackdrop(Image* picture, uint32_t colour) {
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
   // Nothing to build before the display has a size.
-  if (w <= 0 || h <= 0) return 0;
-  if (!Backdrop().Exists() && CreateSurface(w, h, false, backdrop) != SurfaceResult::Ok) return 0;
+  if (w <= 0 || h <= 0) return false;
+  if (!Backdrop().Exists() && CreateSurface(w, h, false, backdrop) != SurfaceResult::Ok)
+    return false;
 
   const bool palettised = nBits == 8;
   SurfaceResult drawn = SurfaceResult::Ok;
@@ -32,17 +34,23 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
     // Later calls only redraw the first backdrop: this wipes every stamp.
     drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   } else if (picture) {
-    picture->Scale(w, h);
+    // A picture that cannot be scaled is shown at its own size.
+    if (!picture->Scale(w, h))
+      services.DebugLog("The backdrop keeps its size: it cannot be scaled");
     if (palettised) picture->RemapToOmnipalette();
     // The kept picture shares the caller's pixels: neither is drawn on.
     pBackdropImage = std::make_unique<Image>();
-    picture->CopyTo(pBackdropImage.get(), false);
+    (void)picture->CopyTo(pBackdropImage.get(), false);  // shares, so it cannot fail
     drawn = DrawToDC(Backdrop(), *picture, 0, 0);
   } else {
     const uint32_t c = (palettised && colour == kWhite) ? kNearWhite : colour;
     pBackdropImage = SolidPicture(w, h, c);
     if (palettised) pBackdropImage->RemapToOmnipalette();
     drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
+  }
+  if (drawn == SurfaceResult::SurfaceLost) {
+    (void)RestoreLostObjects();  // the backdrop was not shown either way
+    return false;
   }
 
   const Rect whole{0, 0, w, h};
@@ -53,29 +61,30 @@ int32_t Display::SetBackdrop(Image* picture, uint32_t colour) {
   for (int i = 0; i < 3; ++i) {
     const SurfaceResult result = BltFastWait(to[i], 0, 0, from[i], whole, false);
     if (result == SurfaceResult::SurfaceLost) {
-      RestoreLostObjects();
-      return 0;
+      (void)RestoreLostObjects();  // the backdrop was not shown either way
+      return false;
     }
-    if (result != SurfaceResult::Ok) return 0;
+    if (result != SurfaceResult::Ok) return false;
   }
   // A refused picture still leaves the copies made (a lost surface is found
-  // and restored by them), and answers 0.
-  return drawn == SurfaceResult::Failed ? 0 : 1;
+  // and restored by them), and answers false.
+  return drawn == SurfaceResult::Ok;
 }
 
-int32_t Display::AddXorBuffer(Image* picture, uint32_t colour) {
+void Display::AddXorBuffer(Image* picture, uint32_t colour) {
   services.DebugLog("AddXorBuffer");
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
-  if (w <= 0 || h <= 0) return 1;
+  if (w <= 0 || h <= 0) return;
   if (!picture) {
     pXorBuffer = SolidPicture(w, h, colour == kWhite ? kNearWhite : colour);
   } else {
-    picture->Scale(w, h);
-    picture->ConvertTo24Bit();
+    // A picture that cannot be scaled or made 24-bit is kept as it is: the
+    // XOR blits take only a buffer of the back buffer's depth.
+    if (!picture->Scale(w, h) || !picture->ConvertTo24Bit())
+      services.DebugLog("The XOR buffer's picture cannot be scaled or converted");
     pXorBuffer = std::make_unique<Image>();
-    picture->CopyTo(pXorBuffer.get(), true);
+    if (!picture->CopyTo(pXorBuffer.get(), true)) pXorBuffer = SolidPicture(w, h, kNearWhite);
   }
   if (nBits == 8) pXorBuffer->RemapToOmnipalette();
-  return 1;
 }

@@ -190,6 +190,8 @@ uint32_t Display::DDColorMatch(DeviceSurfaceHandle surface, uint32_t colour) {
   LentPixels dc;
   uint32_t remembered = 0;
   bool written = false;
+  // Pixels the device will not take back leave nothing to undo here: their
+  // ReturnPixels answers are not needed.
   // Let the surface encode the colour itself: write it through a device
   // context, then read the memory back.
   if (colour != kNoColour && device->LendPixels(surface, dc) == SurfaceResult::Ok) {
@@ -198,7 +200,7 @@ uint32_t Display::DDColorMatch(DeviceSurfaceHandle surface, uint32_t colour) {
       WriteDevicePixel(dc, 0, 0, PackColour(dc.format, colour));
       written = true;
     }
-    device->ReturnPixels(surface);
+    (void)device->ReturnPixels(surface);
   }
   LentPixels memory;
   SurfaceResult locked;
@@ -210,19 +212,19 @@ uint32_t Display::DDColorMatch(DeviceSurfaceHandle surface, uint32_t colour) {
     const size_t available = size_t(std::max(memory.pitch, 0)) * size_t(std::max(memory.height, 0));
     if (memory.bits) std::memcpy(&word, memory.bits, std::min<size_t>(4, available));
     result = word & LowBits(memory.format.bitCount);
-    device->ReturnPixels(surface);
+    (void)device->ReturnPixels(surface);
   }
   if (written && device->LendPixels(surface, dc) == SurfaceResult::Ok) {
     WriteDevicePixel(dc, 0, 0, PackColour(dc.format, remembered));
-    device->ReturnPixels(surface);
+    (void)device->ReturnPixels(surface);
   }
   return result;
 }
 
-void Display::DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour) {
+bool Display::DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour) {
   services.DebugLog("DDSetColorKey");
   const uint32_t value = DDColorMatch(surface, colour);
-  if (device && surface) device->SetColorKey(surface, value);
+  return device && surface && device->SetColorKey(surface, value) == SurfaceResult::Ok;
 }
 
 // Puts the picture 1:1 into the lent pixels, converting each pixel to the
@@ -287,7 +289,9 @@ SurfaceResult Display::DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& pic
       write.White(out + size_t(column) * size_t(bytes), right - column);
     }
   }
-  device->ReturnPixels(dest);
+  // The pixels are written; a device that will not take them back says so
+  // at the next use of the surface.
+  (void)device->ReturnPixels(dest);
   if (left < right && top < bottom)
     device->PixelsChanged(dest, Rect{x + left, y + top, x + right, y + bottom});
   return SurfaceResult::Ok;

@@ -12,22 +12,22 @@ Display::Display(Platform& platform_, Services& services_, ProcessState& process
 
 Display::~Display() { DXUninit(); }
 
-int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int32_t bits) {
+bool Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int32_t bits) {
   services.DebugLog("DXInit");
   hWnd = window;
   nScreenHeight = height;
   // The device serves only 16- and 24-bit displays; palettised and 32-bit
   // ones are composed in memory, unless the front-end asks for a back-end.
-  bUseDevice = platform.device != nullptr ? 1 : 0;
+  bUseDevice = platform.device != nullptr;
   switch (platform.backEnd) {
     case BackEndChoice::ByDepth:
-      if (bits == 8 || bits == 32) bUseDevice = 0;
+      if (bits == 8 || bits == 32) bUseDevice = false;
       break;
     case BackEndChoice::Memory:
-      bUseDevice = 0;
+      bUseDevice = false;
       break;
     case BackEndChoice::Device:
-      if (bits == 8) bUseDevice = 0;
+      if (bits == 8) bUseDevice = false;
       break;
   }
 
@@ -38,17 +38,17 @@ int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int3
       services.ErrorBox(1,
                         "DirectDraw is already running: close down any other applications "
                         "that may be using DirectDraw");
-      return 0;
+      return false;
     }
     if (opened != DeviceOpenResult::Ok) {
       services.ErrorBox(1, "Failed to initialise DirectDraw");
       services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
-      return 0;
+      return false;
     }
     device = platform.device;
     if (device->SetCooperativeLevel(true) != SurfaceResult::Ok) {
       services.ErrorBox(1, "Failed to set DD Cooperative level");
-      return 0;
+      return false;
     }
   } else {
     MemorySetDisplayMode(bits);
@@ -77,14 +77,14 @@ int32_t Display::DXInit(SaverWindow* window, int32_t width, int32_t height, int3
 
   if (CreateSurface(0, 0, true, primary) != SurfaceResult::Ok) {
     services.ErrorBox(1, "Failed to create DD Surface");
-    return 0;
+    return false;
   }
   if (nBits == 8 && primary.memory) MemorySetPalette(*primary.memory);
   if (CreateSurface(nDisplayWidth, nDisplayHeight, false, back) != SurfaceResult::Ok) {
     services.ErrorBox(1, "Failed to create DD BackSurface");
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 void Display::DXUninit() {
@@ -117,6 +117,7 @@ void Display::ReleaseEverything() {
   pBackdropImage.reset();
   for (auto& item : apItems) ReleaseSurface(item->surface);
   apItems.clear();
+  itemsById_.clear();
   nItems = 0;
   pictures.Clear();
   turnedPictures.Clear();
@@ -178,12 +179,11 @@ SurfaceResult Display::DrawToDC(const SurfaceRef& dest, const Image& picture, in
   return MemoryDrawToDC(*dest.memory, picture, x, y);
 }
 
-void Display::SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour) {
-  if (bUseDevice) {
-    DDSetColorKey(surface.device, colour);
-  } else if (surface.memory) {
-    MemorySetColorKey(*surface.memory, colour);
-  }
+bool Display::SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour) {
+  if (bUseDevice) return DDSetColorKey(surface.device, colour);
+  if (!surface.memory) return false;
+  MemorySetColorKey(*surface.memory, colour);
+  return true;
 }
 
 SurfaceResult Display::RestoreSurface(const SurfaceRef& surface) {
@@ -207,8 +207,9 @@ bool Display::LendScreen() {
     SurfaceResult lent = device->LendPixels(primary.device, lentScreen_);
     if (lent == SurfaceResult::SurfaceLost) {
       // A frame that blitted nothing did not notice the loss: the screen is
-      // brought back here, with the rest, and whole again at the next present.
-      RestoreLostObjects();
+      // brought back here, with the rest, and whole again at the next present;
+      // the second lend says whether that worked.
+      (void)RestoreLostObjects();
       lent = device->LendPixels(primary.device, lentScreen_);
     }
     if (lent != SurfaceResult::Ok) return false;
@@ -237,6 +238,7 @@ void Display::SetScreenPixel(int32_t x, int32_t y, uint32_t colour) {
 void Display::ReturnScreen() {
   if (!screenLent_) return;
   screenLent_ = false;
-  if (bUseDevice && device && primary.device) device->ReturnPixels(primary.device);
+  // Nothing is left to do when the device will not take its pixels back.
+  if (bUseDevice && device && primary.device) (void)device->ReturnPixels(primary.device);
   lentScreen_ = LentPixels{};
 }

@@ -14,6 +14,7 @@
 // backdrop.cpp, restore.cpp.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/rect.h"
@@ -40,8 +41,8 @@ enum class ItemBlit : int32_t {
   KeyedXor = 5,  // keyed, and its silhouette stamped on the backdrop through
                  // the XOR buffer
 };
-inline bool IsKeyed(ItemBlit blit) { return (int32_t(blit) & 1) != 0; }
-inline bool StampsXor(ItemBlit blit) { return (int32_t(blit) & 4) != 0; }
+[[nodiscard]] inline bool IsKeyed(ItemBlit blit) { return (int32_t(blit) & 1) != 0; }
+[[nodiscard]] inline bool StampsXor(ItemBlit blit) { return (int32_t(blit) & 4) != 0; }
 
 // What BlitItems does with each item besides drawing it.
 enum class ItemPass : int32_t {
@@ -107,10 +108,10 @@ struct MemorySurface {
   std::unique_ptr<Image> pDeferred;
   Point deferredAt;
 
-  bool HasDeferred() const {
+  [[nodiscard]] bool HasDeferred() const {
     return state == SurfaceState::Deferred || state == SurfaceState::SharedDeferred;
   }
-  bool SharesPixels() const {
+  [[nodiscard]] bool SharesPixels() const {
     return state == SurfaceState::Shared || state == SurfaceState::SharedDeferred;
   }
 };
@@ -119,7 +120,7 @@ struct MemorySurface {
 struct SurfaceRef {
   DeviceSurfaceHandle device = 0;
   MemorySurface* memory = nullptr;
-  bool Exists() const { return device != 0 || memory != nullptr; }
+  [[nodiscard]] bool Exists() const { return device != 0 || memory != nullptr; }
 };
 
 // An owned surface, filled on the active back-end's side only.
@@ -149,7 +150,7 @@ struct DrawItem {
   uint32_t crKey = 0;
   int32_t nSurfaceWidth = 0;
   int32_t nSurfaceHeight = 0;
-  int32_t bVisible = 0;
+  bool bVisible = false;
 
   SurfaceRef Surface() const { return surface.Ref(); }
 };
@@ -165,9 +166,9 @@ class Display : public PixelScreen {
 
   // --- Start and stop (display.cpp) ---
   // Chooses the back-end and makes the screen and back-buffer surfaces for a
-  // screen of width x height at `bits` per pixel. 1 ready; 0 failed, after
-  // its message box or exit request.
-  int32_t DXInit(SaverWindow* hWnd, int32_t width, int32_t height, int32_t bits);
+  // screen of width x height at `bits` per pixel. True ready; false failed,
+  // after its message box or exit request.
+  [[nodiscard]] bool DXInit(SaverWindow* hWnd, int32_t width, int32_t height, int32_t bits);
   // Releases every surface, picture and draw item; on the device back-end
   // nothing is released when the device refuses to be given back.
   void DXUninit();
@@ -177,64 +178,72 @@ class Display : public PixelScreen {
   // (0, 0) and reading the memory back; kNoColour when the surface cannot be
   // read. With kNoColour as colour, pixel (0, 0) is only read.
   uint32_t DDColorMatch(DeviceSurfaceHandle surface, uint32_t colour);
-  // Makes `colour` the surface's source colour key, in its own format.
-  void DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour);
+  // Makes `colour` the surface's source colour key, in its own format. False
+  // when the device refused it.
+  [[nodiscard]] bool DDSetColorKey(DeviceSurfaceHandle surface, uint32_t colour);
 
   // --- Draw list (draw_list.cpp) ---
   // A new item showing `image` at width x height, turned by `angle`, in a
   // square surface big enough for any turn of a boxWidth x boxHeight picture.
   // The new handle, or 0 when nothing was added.
-  int32_t AddObject(Image* image, const CoordMapping* mapping, int32_t width, int32_t height,
-                    int32_t boxWidth, int32_t boxHeight, int32_t angle, int32_t frame,
-                    ItemBlit blitCode, uint32_t colourKey, int32_t mirror, int32_t flip);
-  int32_t AddObject(Image* image, const CoordMapping& mapping, int32_t width, int32_t height,
-                    int32_t boxWidth, int32_t boxHeight, int32_t angle, int32_t frame,
-                    ItemBlit blitCode, uint32_t colourKey, int32_t mirror, int32_t flip) {
+  [[nodiscard]] int32_t AddObject(Image* image, const CoordMapping* mapping, int32_t width,
+                                  int32_t height, int32_t boxWidth, int32_t boxHeight,
+                                  int32_t angle, int32_t frame, ItemBlit blitCode,
+                                  uint32_t colourKey, bool mirror, bool flip);
+  [[nodiscard]] int32_t AddObject(Image* image, const CoordMapping& mapping, int32_t width,
+                                  int32_t height, int32_t boxWidth, int32_t boxHeight,
+                                  int32_t angle, int32_t frame, ItemBlit blitCode,
+                                  uint32_t colourKey, bool mirror, bool flip) {
     return AddObject(image, &mapping, width, height, boxWidth, boxHeight, angle, frame, blitCode,
                      colourKey, mirror, flip);
   }
-  // Moves the item's centre to (x, y) in mapping units. 1 moved, 0 no item.
-  int32_t PlaceObject(int32_t handle, int32_t x, int32_t y);
+  // Moves the item's centre to (x, y) in mapping units. False: no such item.
+  [[nodiscard]] bool PlaceObject(int32_t handle, int32_t x, int32_t y);
   // Re-renders the item when its frame, size or angle changed (or `force`).
-  // 1 also when nothing changed; 0 no such item or no such frame.
-  int32_t RefreshObject(int32_t handle, int32_t width, int32_t height, int32_t angle, int32_t frame,
-                        int32_t force, int32_t mirror, int32_t flip);
-  void SetObjectVisible(int32_t handle, int32_t visible);
+  // True when the item shows what was asked (also when nothing changed);
+  // false when there is no such item or frame, or its picture could not be
+  // made or put into its surface (with an exit request where the show must
+  // end).
+  [[nodiscard]] bool RefreshObject(int32_t handle, int32_t width, int32_t height, int32_t angle,
+                                   int32_t frame, bool force, bool mirror, bool flip);
+  void SetObjectVisible(int32_t handle, bool visible);
   // The picture the item draws; null when there is no such item.
   Image* GetObjectImage(int32_t handle);
-  // Queues every item's square and merges the update rectangles. 1.
-  int32_t UpdateDrawList(UpdateRectList* updateRects);
-  int32_t UpdateDrawList(UpdateRectList& updateRects) { return UpdateDrawList(&updateRects); }
+  // Queues every item's square and merges the update rectangles.
+  void UpdateDrawList(UpdateRectList* updateRects);
+  void UpdateDrawList(UpdateRectList& updateRects) { UpdateDrawList(&updateRects); }
   // Draws every item into the back buffer in list order (and, with
-  // DrawAndStamp, onto the backdrop). 1, or 0 when an item was not drawn.
-  int32_t BlitItems(ItemPass pass);
-  // Draws one item (and its stamps). 1 drawn or nothing to draw, 0 when any
-  // of its blits failed (traced) or a surface was lost.
-  int32_t BlitItem(int32_t handle, ItemPass pass);
-  // One of the two copies over the flush list. 1, or 0 when a copy failed.
-  int32_t DrawList(UpdateRectList* updateRects, DrawListPass pass);
-  int32_t DrawList(UpdateRectList& updateRects, DrawListPass pass) {
+  // DrawAndStamp, onto the backdrop); an item that fails does not stop the
+  // others. False when any failed.
+  [[nodiscard]] bool BlitItems(ItemPass pass);
+  // Draws one item (and its stamps). True drawn or nothing to draw, false
+  // failed.
+  [[nodiscard]] bool BlitItem(int32_t handle, ItemPass pass);
+  // One of the two copies over the flush list. False when a copy failed.
+  [[nodiscard]] bool DrawList(UpdateRectList* updateRects, DrawListPass pass);
+  [[nodiscard]] bool DrawList(UpdateRectList& updateRects, DrawListPass pass) {
     return DrawList(&updateRects, pass);
   }
 
   // --- Backdrop and XOR buffer (backdrop.cpp) ---
   // Builds the backdrop (the first call keeps its picture or colour; later
-  // calls redraw that, wiping every stamp) and shows it at once. 1, or 0 when
+  // calls redraw that, wiping every stamp) and shows it at once. False when
   // the backdrop surface could not be made, its picture was refused or a copy
   // failed.
-  int32_t SetBackdrop(Image* picture, uint32_t colour);
-  // Replaces the XOR buffer by `picture` or by a solid `colour`. 1.
-  int32_t AddXorBuffer(Image* picture, uint32_t colour);
+  [[nodiscard]] bool SetBackdrop(Image* picture, uint32_t colour);
+  // Replaces the XOR buffer by `picture` or by a solid `colour`.
+  void AddXorBuffer(Image* picture, uint32_t colour);
 
   // --- Lost surfaces (restore.cpp) ---
   // Brings every device surface back and redraws it from the pictures kept;
-  // the screen is repainted whole by the next present. 1 done or nothing to
-  // do; 0 when an item surface refused its pixels.
-  int32_t RestoreLostObjects();
+  // the screen is repainted whole by the next present. True done or nothing
+  // to do; false when a surface could not be brought back or redrawn (the
+  // show's end requested, or its box shown).
+  [[nodiscard]] bool RestoreLostObjects();
 
   // --- The visible screen, for single pixels (the starfield) ---
   int32_t ScreenBits() const override { return nBits; }
-  bool LendScreen() override;
+  [[nodiscard]] bool LendScreen() override;
   void RealiseScreenPalette() override;
   void SetScreenPixel(int32_t x, int32_t y, uint32_t colour) override;
   void ReturnScreen() override;
@@ -245,14 +254,16 @@ class Display : public PixelScreen {
   SurfaceRef Primary() const { return primary.Ref(); }
   SurfaceRef Back() const { return back.Ref(); }
   SurfaceRef Backdrop() const { return backdrop.Ref(); }
-  DrawItem* FindItem(int32_t handle);
+  // The item of a handle, through the index by handle; null when none.
+  [[nodiscard]] DrawItem* FindItem(int32_t handle);
   // Copies a memory surface's deferred picture into its own pixels, for
-  // whatever reads them directly.
-  static void MemorySettle(MemorySurface& surface);
+  // whatever reads them directly. False, the surface left as it was, when
+  // there is no memory for pixels of its own.
+  [[nodiscard]] static bool MemorySettle(MemorySurface& surface);
   // Whether surfaces take the fast paths: keyed runs, deferred and shared
   // pictures on the memory back-end; on the device, keyed blits of the
   // opaque box and pictures put in run by run.
-  bool FastBlits() const { return !kGeneralBlitOnly && !bGeneralBlit; }
+  [[nodiscard]] bool FastBlits() const { return !kGeneralBlitOnly && !bGeneralBlit; }
 
   // --- Fields ---
   Platform& platform;
@@ -272,11 +283,11 @@ class Display : public PixelScreen {
   // their source rows relative to it.
   int32_t nScreenHeight = 0;
   // Which back-end is active; per display, so two engines can share a process.
-  int32_t bUseDevice = 0;
+  bool bUseDevice = false;
   // Set by a restore of the screen (or a presenter whose screen was
   // replaced): the next present copies the whole back buffer, not only the
   // update rectangles.
-  int32_t bRepaintScreen = 0;
+  bool bRepaintScreen = false;
   // Every blit through the general path (as a GBX_GENERAL_BLIT build has
   // it), for surfaces made or drawn into from now on; the tests compare both.
   bool bGeneralBlit = kGeneralBlitOnly;
@@ -299,19 +310,21 @@ class Display : public PixelScreen {
  private:
   // --- Surface operations of both back-ends (display.cpp) ---
   // Makes an off-screen surface (or the screen) into `slot`.
-  SurfaceResult CreateSurface(int32_t width, int32_t height, bool primary, SurfaceSlot& slot);
+  [[nodiscard]] SurfaceResult CreateSurface(int32_t width, int32_t height, bool primary,
+                                            SurfaceSlot& slot);
   // False when the surface cannot tell its size.
-  bool GetSurfaceSize(const SurfaceRef& surface, int32_t& width, int32_t& height);
-  SurfaceResult BltFast(const SurfaceRef& dest, int32_t x, int32_t y, const SurfaceRef& source,
-                        const Rect& rect, bool keyed);
+  [[nodiscard]] bool GetSurfaceSize(const SurfaceRef& surface, int32_t& width, int32_t& height);
+  [[nodiscard]] SurfaceResult BltFast(const SurfaceRef& dest, int32_t x, int32_t y,
+                                      const SurfaceRef& source, const Rect& rect, bool keyed);
   // BltFast, repeated while the device is still drawing.
-  SurfaceResult BltFastWait(const SurfaceRef& dest, int32_t x, int32_t y, const SurfaceRef& source,
-                            const Rect& rect, bool keyed);
+  [[nodiscard]] SurfaceResult BltFastWait(const SurfaceRef& dest, int32_t x, int32_t y,
+                                          const SurfaceRef& source, const Rect& rect, bool keyed);
   // Puts `picture` 1:1 into the surface at (x, y) through a lent device
   // context; Failed when the surface refused it.
-  SurfaceResult DrawToDC(const SurfaceRef& dest, const Image& picture, int32_t x, int32_t y);
-  void SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour);
-  SurfaceResult RestoreSurface(const SurfaceRef& surface);
+  [[nodiscard]] SurfaceResult DrawToDC(const SurfaceRef& dest, const Image& picture, int32_t x,
+                                       int32_t y);
+  [[nodiscard]] bool SetSurfaceColorKey(const SurfaceRef& surface, uint32_t colour);
+  [[nodiscard]] SurfaceResult RestoreSurface(const SurfaceRef& surface);
   void ReleaseSurface(SurfaceSlot& slot);
   void ReleaseEverything();
 
@@ -331,25 +344,30 @@ class Display : public PixelScreen {
   // The state transitions. A surface shares `picture`'s pixels, or keeps it
   // deferred at `at`; takes its opaque runs as its keyed blit; gets its own
   // copy of shared pixels; or becomes plain own pixels before being drawn
-  // into otherwise.
+  // into otherwise. The last two answer false, the surface still sharing,
+  // when there is no memory for its own pixels: nothing may draw into it then.
   static void MemoryShare(MemorySurface& surface, const Image& picture);
   static void MemoryDefer(MemorySurface& surface, const Image& picture, Point at);
   static void MemoryTakeRuns(MemorySurface& surface, const Image& picture, Point at);
-  static void MemoryOwnPixels(MemorySurface& surface);
-  static void MemoryMakeWritable(MemorySurface& surface);
+  [[nodiscard]] static bool MemoryOwnPixels(MemorySurface& surface);
+  [[nodiscard]] static bool MemoryMakeWritable(MemorySurface& surface);
 
   // --- The device back-end (device_backend.cpp) ---
-  SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture, int32_t x,
-                               int32_t y);
+  [[nodiscard]] SurfaceResult DeviceDrawToDC(DeviceSurfaceHandle dest, const Image& picture,
+                                             int32_t x, int32_t y);
 
   // --- Draw list helpers (draw_list.cpp) ---
-  std::shared_ptr<Image> TurnedPicture(Image& frame, int32_t width, int32_t height, int32_t mirror,
-                                       int32_t flip, int32_t angle, bool remake);
+  std::shared_ptr<Image> TurnedPicture(Image& frame, int32_t width, int32_t height, bool mirror,
+                                       bool flip, int32_t angle, bool remake);
   std::shared_ptr<Image> SlotPicture(Image& frame, int32_t k, int32_t width, int32_t height,
                                      bool remake);
-  // Puts pShown centred into the item surface; 1, or 1 with exit requests
-  // when the surface does not fit.
-  int32_t RedrawItem(DrawItem& item);
+  // Puts pShown centred into the item surface, made anew when the picture
+  // outgrew it. False when the surface cannot tell its size or is not
+  // square, cannot be grown, or refused the picture: the item then does not
+  // show pShown (the show's end is requested where the surface is at fault).
+  [[nodiscard]] bool RedrawItem(DrawItem& item);
+  // BlitItem for an item already found.
+  [[nodiscard]] bool BlitFoundItem(DrawItem& item, ItemPass pass);
   Point MappedCentre(const DrawItem& item) const;
   // The part of the source rectangle r (in the item surface, pShown at
   // offX, offY) that holds pShown's opaque pixels; r itself when pShown's
@@ -359,4 +377,7 @@ class Display : public PixelScreen {
   // The screen lent for single pixels (LendScreen .. ReturnScreen).
   LentPixels lentScreen_;
   bool screenLent_ = false;
+  // apItems by handle, kept in step with every add to and clear of the list:
+  // items are found on every frame.
+  std::unordered_map<int32_t, DrawItem*> itemsById_;
 };

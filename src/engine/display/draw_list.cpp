@@ -25,7 +25,8 @@ int32_t RefreshSlot(int32_t angle) {
 
 std::unique_ptr<Image> CopyOf(const Image& source) {
   auto copy = std::make_unique<Image>();
-  source.CopyTo(copy.get(), true);
+  // Without memory the copy has no pixels, which every blit refuses.
+  (void)source.CopyTo(copy.get(), true);
   return copy;
 }
 
@@ -35,8 +36,8 @@ std::unique_ptr<Image> CopyOf(const Image& source) {
 // started), whatever its sign, since a box's diagonal squares its sides. Such
 // a sprite could never be seen whole, and damaged show parameters would
 // otherwise ask for pictures of many gigabytes.
-bool DrawableSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,
-                  int32_t displayWidth, int32_t displayHeight) {
+[[nodiscard]] bool DrawableSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight,
+                                int32_t displayWidth, int32_t displayHeight) {
   const int64_t limit = 2 * int64_t(std::max({displayWidth, displayHeight, 1024}));
   for (int64_t side : {int64_t(width), int64_t(height), int64_t(boxWidth), int64_t(boxHeight)})
     if (side > limit || -side > limit) return false;
@@ -46,9 +47,8 @@ bool DrawableSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHe
 }  // namespace
 
 DrawItem* Display::FindItem(int32_t handle) {
-  for (auto& item : apItems)
-    if (item->nId == handle) return item.get();
-  return nullptr;
+  const auto found = itemsById_.find(handle);
+  return found != itemsById_.end() ? found->second : nullptr;
 }
 
 Point Display::MappedCentre(const DrawItem& item) const {
@@ -60,13 +60,11 @@ Point Display::MappedCentre(const DrawItem& item) const {
 // `angle`; made anew with `remake`. The scaled picture the turn starts from
 // is never made on its own: nothing else draws it.
 std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32_t height,
-                                              int32_t mirror, int32_t flip, int32_t angle,
-                                              bool remake) {
+                                              bool mirror, bool flip, int32_t angle, bool remake) {
   int32_t turn = angle % 360;
   if (turn < 0) turn += 360;
   const PictureKey key{
-      &frame,   frame.pixels.Data(), PictureKey::Kind::Turned, width, height, turn, mirror != 0,
-      flip != 0};
+      &frame, frame.pixels.Data(), PictureKey::Kind::Turned, width, height, turn, mirror, flip};
   if (!remake)
     if (std::shared_ptr<Image> kept = turnedPictures.Find(key)) return kept;
   // Made in the storage of a picture the cache let go where it can.
@@ -74,8 +72,8 @@ std::shared_ptr<Image> Display::TurnedPicture(Image& frame, int32_t width, int32
   const int64_t bytes = PixelBuffer::PictureBytes(frame.BitCount(), std::max<int64_t>(side, 0),
                                                   std::max<int64_t>(side, 0));
   std::shared_ptr<Image> shown = turnedPictures.TakeSpare(size_t(std::max<int64_t>(bytes, 0)));
-  if (!shown || !Image::ScaledTurnInto(*shown, frame, width, height, mirror != 0, flip != 0, angle))
-    shown = Image::ScaledTurnedCopy(frame, width, height, mirror != 0, flip != 0, angle);
+  if (!shown || !Image::ScaledTurnInto(*shown, frame, width, height, mirror, flip, angle))
+    shown = Image::ScaledTurnedCopy(frame, width, height, mirror, flip, angle);
   turnedPictures.Keep(key, shown);
   return shown;
 }
@@ -93,7 +91,7 @@ std::shared_ptr<Image> Display::SlotPicture(Image& frame, int32_t k, int32_t wid
   if (!remake)
     if (std::shared_ptr<Image> kept = pictures.Find(key)) return kept;
   std::shared_ptr<Image> shown = CopyOf(*slot);
-  shown->Scale(width, height);
+  if (!shown->Scale(width, height)) services.DebugLog("A pre-rotated copy keeps its size");
   shown->opaqueRuns = shown->FindOpaqueRuns();
   pictures.Keep(key, shown);
   return shown;
@@ -101,7 +99,7 @@ std::shared_ptr<Image> Display::SlotPicture(Image& frame, int32_t k, int32_t wid
 
 int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t width, int32_t height,
                            int32_t boxWidth, int32_t boxHeight, int32_t angle, int32_t frame,
-                           ItemBlit blitCode, uint32_t colourKey, int32_t mirror, int32_t flip) {
+                           ItemBlit blitCode, uint32_t colourKey, bool mirror, bool flip) {
   services.DebugLog("AddObject");
   if (!image) {
     services.ExitWithCode(ExitCode::NoPicture);
@@ -130,8 +128,15 @@ int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t wi
   const int32_t side = std::max({Image::Diagonal(boxWidth, boxHeight), w, h});
   // The caller tries again next frame when the device has no room.
   if (CreateSurface(side, side, false, item->surface) != SurfaceResult::Ok) return 0;
-  DrawToDC(item->Surface(), *item->pShown, (side - w) / 2, (side - h) / 2);
-  if (IsKeyed(blitCode)) SetSurfaceColorKey(item->Surface(), colourKey);
+  if (DrawToDC(item->Surface(), *item->pShown, (side - w) / 2, (side - h) / 2) !=
+      SurfaceResult::Ok) {
+    ReleaseSurface(item->surface);
+    return 0;
+  }
+  if (IsKeyed(blitCode) && !SetSurfaceColorKey(item->Surface(), colourKey)) {
+    ReleaseSurface(item->surface);
+    return 0;
+  }
 
   item->pMapping = mapping;
   item->nWidth = width;
@@ -141,23 +146,24 @@ int32_t Display::AddObject(Image* image, const CoordMapping* mapping, int32_t wi
   item->nBlitCode = blitCode;
   item->crKey = colourKey;
   item->nSurfaceWidth = item->nSurfaceHeight = side;
-  item->bVisible = 1;
+  item->bVisible = true;
   const int32_t id = item->nId;
+  itemsById_.emplace(id, item.get());
   apItems.push_back(std::move(item));
   nItems = int32_t(apItems.size());
   return id;
 }
 
-int32_t Display::PlaceObject(int32_t handle, int32_t x, int32_t y) {
+bool Display::PlaceObject(int32_t handle, int32_t x, int32_t y) {
   services.DebugLog("PlaceObject");
   DrawItem* item = FindItem(handle);
-  if (!item) return 0;
+  if (!item) return false;
   item->x = x;
   item->y = y;
-  return 1;
+  return true;
 }
 
-void Display::SetObjectVisible(int32_t handle, int32_t visible) {
+void Display::SetObjectVisible(int32_t handle, bool visible) {
   if (DrawItem* item = FindItem(handle)) item->bVisible = visible;
 }
 
@@ -166,11 +172,15 @@ Image* Display::GetObjectImage(int32_t handle) {
   return item ? item->pShown.get() : nullptr;
 }
 
-int32_t Display::RedrawItem(DrawItem& item) {
+bool Display::RedrawItem(DrawItem& item) {
   int32_t width = 0;
   int32_t height = 0;
-  GetSurfaceSize(item.Surface(), width, height);
-  if (width != height) services.ExitWithCode(ExitCode::RefreshFailed);
+  // A surface that cannot tell its size is made anew below, as one too small.
+  if (!GetSurfaceSize(item.Surface(), width, height)) width = height = 0;
+  if (width != height) {
+    services.ExitWithCode(ExitCode::RefreshFailed);
+    return false;
+  }
   const int32_t w = Image::Width(item.pShown.get());
   const int32_t h = Image::Height(item.pShown.get());
   if (w > width || h > height) {
@@ -180,21 +190,21 @@ int32_t Display::RedrawItem(DrawItem& item) {
     SurfaceSlot grown;
     if (CreateSurface(side, side, false, grown) != SurfaceResult::Ok) {
       services.ExitWithCode(ExitCode::RefreshTooLarge);
-      return 1;
+      return false;
     }
     ReleaseSurface(item.surface);
     item.surface = std::move(grown);
-    if (IsKeyed(item.nBlitCode)) SetSurfaceColorKey(item.Surface(), item.crKey);
     item.nSurfaceWidth = item.nSurfaceHeight = width = height = side;
+    if (IsKeyed(item.nBlitCode) && !SetSurfaceColorKey(item.Surface(), item.crKey)) return false;
   }
-  if (item.pShown) DrawToDC(item.Surface(), *item.pShown, (width - w) / 2, (height - h) / 2);
-  return 1;
+  return !item.pShown || DrawToDC(item.Surface(), *item.pShown, (width - w) / 2,
+                                  (height - h) / 2) == SurfaceResult::Ok;
 }
 
-int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, int32_t angle,
-                               int32_t frame, int32_t force, int32_t mirror, int32_t flip) {
+bool Display::RefreshObject(int32_t handle, int32_t width, int32_t height, int32_t angle,
+                            int32_t frame, bool force, bool mirror, bool flip) {
   DrawItem* found = FindItem(handle);
-  if (!found) return 0;
+  if (!found) return false;
   DrawItem& item = *found;
   // The picture this refresh replaces goes back to the cache's spares once
   // nothing else holds it (by then the item surface shows the new one).
@@ -203,15 +213,15 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
     std::shared_ptr<Image> picture;
     ~GiveBack() { cache.GiveSpare(std::move(picture)); }
   } giveBack{turnedPictures, item.pShown};
-  const bool prerotated = process.bRotateActors != 0;
+  const bool prerotated = process.bRotateActors;
   if (!DrawableSize(width, height, 0, 0, nDisplayWidth, nDisplayHeight)) {
     services.ExitWithCode(ExitCode::RefreshTooLarge);
-    return 1;
+    return false;
   }
 
   if (frame == item.nFrame && !force) {
     if (width == item.nWidth && height == item.nHeight) {
-      if (angle == item.nAngle) return 1;  // nothing changed
+      if (angle == item.nAngle) return true;  // nothing changed
       if (!prerotated) {
         int32_t a = angle;
         if (a > 360) a -= 360;
@@ -227,18 +237,19 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
       const int32_t previous = int32_t(item.nAngle * (1 / 22.5));
       if (k == previous) {
         item.nAngle = angle;
-        return 1;
+        return true;
       }
       std::shared_ptr<Image> shown = SlotPicture(*item.pSource, k, width, height, false);
-      if (!shown) return 0;
+      if (!shown) return false;
       item.pShown = std::move(shown);
     } else if (!prerotated) {
       item.pShown = TurnedPicture(*item.pSource, width, height, mirror, flip, angle, false);
     } else {
       const int32_t k = RefreshSlot(angle);
-      if (item.pShown && item.pShown->Width() == width && item.pShown->Height() == height) return 1;
+      if (item.pShown && item.pShown->Width() == width && item.pShown->Height() == height)
+        return true;
       std::shared_ptr<Image> shown = SlotPicture(*item.pSource, k, width, height, false);
-      if (!shown) return 0;
+      if (!shown) return false;
       item.pShown = std::move(shown);
     }
   } else {
@@ -247,20 +258,20 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
     for (int32_t step = 0; step < frame; ++step) {
       if (!reached) {
         services.ExitWithCode(ExitCode::RefreshFrameMissing);
-        return 0;
+        return false;
       }
       reached = reached->next;
     }
-    if (!reached) return 0;
+    if (!reached) return false;
     item.pSource = reached;
     // A forced refresh makes its pictures anew.
-    const bool remake = force != 0;
+    const bool remake = force;
     if (!prerotated) {
       item.pShown = TurnedPicture(*reached, width, height, mirror, flip, angle, remake);
     } else {
       item.pShown.reset();
       item.pShown = SlotPicture(*reached, RefreshSlot(angle), width, height, remake);
-      if (!item.pShown) return 0;
+      if (!item.pShown) return false;
     }
     item.nFrame = frame;
   }
@@ -270,9 +281,9 @@ int32_t Display::RefreshObject(int32_t handle, int32_t width, int32_t height, in
   return RedrawItem(item);
 }
 
-int32_t Display::UpdateDrawList(UpdateRectList* updateRects) {
+void Display::UpdateDrawList(UpdateRectList* updateRects) {
   services.DebugLog("UpdateDrawList");
-  if (!updateRects) return 1;
+  if (!updateRects) return;
   for (auto& item : apItems) {
     const Point centre = MappedCentre(*item);
     // The square uses the width for both sides.
@@ -282,7 +293,6 @@ int32_t Display::UpdateDrawList(UpdateRectList* updateRects) {
                                centre.y - half + s);
   }
   updateRects->MergeUpdateRects();
-  return 1;
 }
 
 Rect Display::OpaquePart(const DrawItem& item, const Rect& r, int32_t offX, int32_t offY) const {
@@ -295,24 +305,32 @@ Rect Display::OpaquePart(const DrawItem& item, const Rect& r, int32_t offX, int3
   return part.IsEmpty() ? Rect{} : part;
 }
 
-int32_t Display::BlitItems(ItemPass pass) {
-  int32_t drawn = 1;
-  for (size_t i = 0; i < apItems.size(); ++i)
-    if (!BlitItem(apItems[i]->nId, pass)) drawn = 0;
-  return drawn;
+bool Display::BlitItems(ItemPass pass) {
+  bool all = true;
+  for (size_t i = 0; i < apItems.size(); ++i) {
+    services.DebugLog("_BlitItem");
+    all = BlitFoundItem(*apItems[i], pass) && all;
+  }
+  return all;
 }
 
-int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
+bool Display::BlitItem(int32_t handle, ItemPass pass) {
   services.DebugLog("_BlitItem");
   DrawItem* found = FindItem(handle);
   if (!found) {
     services.ExitWithCode(ExitCode::BlitNoItem);
-    return 0;
+    return false;
   }
-  DrawItem& item = *found;
+  return BlitFoundItem(*found, pass);
+}
+
+bool Display::BlitFoundItem(DrawItem& item, ItemPass pass) {
   int32_t surfaceWidth = 0;
   int32_t surfaceHeight = 0;
-  GetSurfaceSize(item.Surface(), surfaceWidth, surfaceHeight);
+  // A surface that cannot tell its size reads as 0 x 0: the blits below meet
+  // its fault (a lost surface is restored there).
+  if (!GetSurfaceSize(item.Surface(), surfaceWidth, surfaceHeight))
+    surfaceWidth = surfaceHeight = 0;
   if (surfaceWidth != surfaceHeight) services.ExitWithCode(ExitCode::BlitFailed);
   const int32_t w = Image::Width(item.pShown.get());
   const int32_t h = Image::Height(item.pShown.get());
@@ -338,7 +356,7 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
       else
         r.bottom = offY + c.Height();
     }
-    if (c.Width() == 0 || c.Height() == 0) return 1;
+    if (c.Width() == 0 || c.Height() == 0) return true;
 
     // The last blit's answer says whether to draw again or restore; a
     // failure of any of them is kept, so that a later one cannot hide it.
@@ -348,6 +366,8 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
       last = result;
       if (result == SurfaceResult::Failed) failed = true;
     };
+    // The item surface's own redraws (XOR mode), which the blits do not report.
+    SurfaceResult drawFault = SurfaceResult::Ok;
     const bool keyed = IsKeyed(item.nBlitCode);
     // Keyed blits copy the same pixels from the part of r that holds opaque
     // ones (on the device, which reads every pixel of what it is given).
@@ -368,41 +388,46 @@ int32_t Display::BlitItem(int32_t handle, ItemPass pass) {
     if (StampsXor(item.nBlitCode)) {
       if (!pXorBuffer) {
         services.ExitWithCode(ExitCode::BlitFailed);
-        return 0;
+        return false;
       }
       // The silhouette: the item's opaque pixels take the XOR buffer's
       // pixels under them; everything that kept its value turns transparent.
       std::unique_ptr<Image> t = CopyOf(*item.pShown);
       if (t->BitCount() == pXorBuffer->BitCount())
         pXorBuffer->Blt(t.get(), c, Point{r.left - offX, r.top - offY}, BlitCode::Capture);
-      DrawToDC(item.Surface(), *t, offX, offY);
+      drawFault = DrawToDC(item.Surface(), *t, offX, offY);
       t.reset();
-      if (item.bVisible) note(keyedBlt(Backdrop()));
-      DrawToDC(item.Surface(), *item.pShown, offX, offY);
+      // Without its silhouette the item would stamp itself: no stamp then.
+      if (drawFault == SurfaceResult::Ok && item.bVisible) note(keyedBlt(Backdrop()));
+      const SurfaceResult restored = DrawToDC(item.Surface(), *item.pShown, offX, offY);
+      if (drawFault == SurfaceResult::Ok) drawFault = restored;
     }
     if (pass == ItemPass::DrawAndStamp)
       note(keyed ? keyedBlt(Backdrop())
                  : BltFast(Backdrop(), c.left, c.top, item.Surface(), r, false));
+    if (last == SurfaceResult::Ok) last = drawFault;
 
     if (last == SurfaceResult::StillDrawing) continue;
     if (last == SurfaceResult::SurfaceLost) {
-      RestoreLostObjects();
-      return 0;
+      // The item was not drawn this frame whether or not the restore worked;
+      // a failed restore has requested the show's end itself.
+      (void)RestoreLostObjects();
+      return false;
     }
     if (failed || last != SurfaceResult::Ok) {
       services.DebugLog("An item blit failed");
-      return 0;
+      return false;
     }
-    return 1;
+    return true;
   }
 }
 
-int32_t Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
+bool Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
   services.DebugLog("DrawList");
-  if (!updateRects) return 1;
+  if (!updateRects) return true;
   if (pass == DrawListPass::Present && !bUseDevice && platform.presenter &&
       platform.presenter->ScreenReplaced())
-    bRepaintScreen = 1;
+    bRepaintScreen = true;
   if (pass == DrawListPass::Present && bRepaintScreen) {
     // A restored screen holds nothing of the show: it takes the whole back
     // buffer once, so the picture is whole again at the end of this frame.
@@ -410,12 +435,12 @@ int32_t Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
     const SurfaceResult result =
         BltFastWait(Primary(), 0, 0, Back(), Rect{0, 0, nDisplayWidth, nDisplayHeight}, false);
     if (result == SurfaceResult::SurfaceLost) {
-      RestoreLostObjects();
-      return 0;
+      (void)RestoreLostObjects();  // the copy failed either way; see BlitFoundItem
+      return false;
     }
-    if (result != SurfaceResult::Ok) return 0;
-    bRepaintScreen = 0;
-    return 1;
+    if (result != SurfaceResult::Ok) return false;
+    bRepaintScreen = false;
+    return true;
   }
   for (const Rect& entry : updateRects->apFlush) {
     const Rect r = entry.Intersected(SizeRect(nDisplayWidth, nDisplayHeight));
@@ -429,10 +454,10 @@ int32_t Display::DrawList(UpdateRectList* updateRects, DrawListPass pass) {
       result = BltFastWait(Primary(), r.left, r.top, Back(), r, false);
     }
     if (result == SurfaceResult::SurfaceLost) {
-      RestoreLostObjects();
-      return 0;
+      (void)RestoreLostObjects();  // the copy failed either way; see BlitFoundItem
+      return false;
     }
-    if (result != SurfaceResult::Ok) return 0;
+    if (result != SurfaceResult::Ok) return false;
   }
-  return 1;
+  return true;
 }

@@ -79,7 +79,8 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
     return MemoryRefuse("Memory blit refused: the target has no pixels");
   if (dest.pImage->BitCount() != picture->BitCount())
     return MemoryRefuse("Memory blit refused: the surfaces' depths differ");
-  MemoryMakeWritable(dest);
+  if (!MemoryMakeWritable(dest))
+    return MemoryRefuse("Memory blit refused: no memory for the target's own pixels");
   // The blit reads the source unclipped: keep the source rectangle inside it.
   Rect from = rect;
   int32_t toX = x;
@@ -104,10 +105,10 @@ SurfaceResult Display::MemoryBltFast(MemorySurface& dest, int32_t x, int32_t y,
     if (from.left >= at.x && from.top >= at.y && from.right <= at.x + seen.Width() &&
         from.bottom <= at.y + seen.Height()) {
       picture = source.pDeferred.get();
-      from = Rect{from.left - at.x, from.top - at.y, from.right - at.x, from.bottom - at.y};
+      from = from.Translated(-at.x, -at.y);
       runsAt = Point{runsAt.x - at.x, runsAt.y - at.y};
-    } else {
-      MemorySettle(source);
+    } else if (!MemorySettle(source)) {
+      return MemoryRefuse("Memory blit refused: no memory for the source's own pixels");
     }
   }
   if (!keyed) {
@@ -155,7 +156,8 @@ SurfaceResult Display::MemoryDrawToDC(MemorySurface& dest, const Image& picture,
       return SurfaceResult::Ok;
     }
   }
-  MemoryMakeWritable(dest);
+  if (!MemoryMakeWritable(dest))
+    return MemoryRefuse("Memory picture refused: no memory for the target's own pixels");
   Image& source = const_cast<Image&>(picture);
   const int32_t left = std::max(0, -x);
   const int32_t top = std::max(0, -y);
@@ -209,14 +211,17 @@ void Display::MemoryDefer(MemorySurface& surface, const Image& picture, Point at
     const Image& before = *surface.pDeferred;
     const Point was = surface.deferredAt;
     if (was.x < at.x || was.y < at.y || was.x + before.Width() > at.x + picture.Width() ||
-        was.y + before.Height() > at.y + picture.Height())
-      MemorySettle(surface);
+        was.y + before.Height() > at.y + picture.Height()) {
+      // Without memory for its own pixels the surface loses the uncovered
+      // rim of the picture before; it never writes into shared pixels.
+      (void)MemorySettle(surface);
+    }
   }
   Image* seen = surface.pDeferred.get();
   if (!seen || seen->Width() != picture.Width() || seen->Height() != picture.Height() ||
       seen->BitCount() != picture.BitCount() || seen->RowBytes() != picture.RowBytes()) {
     surface.pDeferred = std::make_unique<Image>();
-    picture.CopyTo(surface.pDeferred.get(), false);
+    (void)picture.CopyTo(surface.pDeferred.get(), false);  // shares, so it cannot fail
   }
   surface.pDeferred->pixels.ShareStorage(picture.pixels);
   surface.deferredAt = at;
@@ -237,18 +242,19 @@ void Display::MemoryTakeRuns(MemorySurface& surface, const Image& picture, Point
   surface.keyedBlit = KeyedBlit::Runs;
 }
 
-void Display::MemoryOwnPixels(MemorySurface& surface) {
-  if (!surface.SharesPixels() || !surface.pImage) return;
+bool Display::MemoryOwnPixels(MemorySurface& surface) {
+  if (!surface.SharesPixels() || !surface.pImage) return true;
   Image own;
-  surface.pImage->CopyTo(&own, true);
+  if (!surface.pImage->CopyTo(&own, true)) return false;
   surface.pImage->pixels.ShareStorage(own.pixels);
   surface.state = surface.state == SurfaceState::SharedDeferred ? SurfaceState::Deferred
                                                                 : SurfaceState::OwnPixels;
+  return true;
 }
 
-void Display::MemorySettle(MemorySurface& surface) {
-  if (!surface.HasDeferred() || !surface.pImage || !surface.pDeferred) return;
-  MemoryOwnPixels(surface);
+bool Display::MemorySettle(MemorySurface& surface) {
+  if (!surface.HasDeferred() || !surface.pImage || !surface.pDeferred) return true;
+  if (!MemoryOwnPixels(surface)) return false;
   surface.state = SurfaceState::OwnPixels;
   Image& target = *surface.pImage;
   Image& seen = *surface.pDeferred;
@@ -258,13 +264,13 @@ void Display::MemorySettle(MemorySurface& surface) {
                 seen.PixelAt(0, row), bytes);
   // The pixels go back to their picture; the format is kept for the next.
   seen.pixels.DropStorage();
+  return true;
 }
 
-void Display::MemoryMakeWritable(MemorySurface& surface) {
+bool Display::MemoryMakeWritable(MemorySurface& surface) {
   surface.runs.reset();
   surface.keyedBlit = KeyedBlit::Pixels;
-  MemorySettle(surface);
-  MemoryOwnPixels(surface);
+  return MemorySettle(surface) && MemoryOwnPixels(surface);
 }
 
 // The key's bytes go into the key fields in field order; the keyed blit

@@ -6,37 +6,46 @@
 #include "engine/core/services.h"
 #include "engine/display/display.h"
 
-int32_t Display::RestoreLostObjects() {
+bool Display::RestoreLostObjects() {
   services.DebugLog("Attempting to restore lost objects");
   // Memory surfaces are never taken away.
-  if (!bUseDevice) return 1;
+  if (!bUseDevice) return true;
 
   if (RestoreSurface(Primary()) != SurfaceResult::Ok) {
     services.DebugLog("Failed to restore primary surface");
     services.ExitWithCode(ExitCode::RestoreFailed);
-    return 1;
+    return false;
   }
   // The restored screen is undefined until the next present repaints it.
-  bRepaintScreen = 1;
+  bRepaintScreen = true;
+  // Every fault below is reported and the rest still restored, so that as
+  // much as can be is whole again; the answer says whether all was.
+  bool whole = true;
   if (RestoreSurface(Backdrop()) != SurfaceResult::Ok) {
     services.DebugLog("Failed to restore lpDDSBackdrop surface");
     services.ExitWithCode(ExitCode::RestoreFailed);
+    whole = false;
   }
   if (!pBackdropImage) {
     services.DebugLog("Cannot restore backdrop, since it's been deleted!");
     services.ExitWithCode(ExitCode::RestoreFailed);
-    return 1;
+    return false;
   }
-  DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
+  // A backdrop surface that was not brought back cannot be drawn into; its
+  // fault is reported above.
+  if (DrawToDC(Backdrop(), *pBackdropImage, 0, 0) != SurfaceResult::Ok) whole = false;
   if (RestoreSurface(Back()) != SurfaceResult::Ok) {
     services.DebugLog("Failed to restore lpDDSBackdrop surface");
     services.ExitWithCode(ExitCode::RestoreFailed);
+    whole = false;
   }
   // A back buffer left without the backdrop is drawn over by the next
   // frames' rectangles only: say so.
   if (BltFast(Back(), 0, 0, Backdrop(), Rect{0, 0, nDisplayWidth, nDisplayHeight}, false) !=
-      SurfaceResult::Ok)
+      SurfaceResult::Ok) {
     services.DebugLog("Failed to copy the backdrop into the back buffer");
+    whole = false;
+  }
 
   for (auto& entry : apItems) {
     DrawItem& item = *entry;
@@ -52,6 +61,7 @@ int32_t Display::RestoreLostObjects() {
         services.ExitWithCode(ExitCode::RestoreFailed);
       }
       services.ExitWithCode(hasPicture ? ExitCode::RestoreNoSurface : ExitCode::RestoreNoPicture);
+      whole = false;
       continue;
     }
     if (RestoreSurface(item.Surface()) != SurfaceResult::Ok) {
@@ -59,6 +69,7 @@ int32_t Display::RestoreLostObjects() {
                                   (item.pShown->name ? item.pShown->name->c_str() : "(null)") +
                                   "\n";
       services.ErrorBox(1, message.c_str());
+      whole = false;
       continue;
     }
     const int32_t w = item.pShown->Width();
@@ -66,8 +77,8 @@ int32_t Display::RestoreLostObjects() {
     if (DrawToDC(item.Surface(), *item.pShown, (item.nSurfaceWidth - w) / 2,
                  (item.nSurfaceHeight - h) / 2) != SurfaceResult::Ok) {
       services.ErrorBox(1, "Failed in DD to GetDC for Restore");
-      return 0;
+      return false;
     }
   }
-  return 1;
+  return whole;
 }

@@ -19,7 +19,7 @@ Rect BoundingBox(const Rect& a, const Rect& b) {
 
 // Replaces a and b by their box when the box is smaller than the two; true
 // when they were replaced.
-bool MergePair(Rect& a, Rect& b) {
+[[nodiscard]] bool MergePair(Rect& a, Rect& b) {
   const Rect box = BoundingBox(a, b);
   if (!(Area(box) < Area(a) + Area(b))) return false;
   a = box;
@@ -56,7 +56,7 @@ void MergePassPairwise(std::vector<Rect>& entries) {
   const size_t n = entries.size();
   if (n <= 1) return;
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = 1; j < n; ++j) MergePair(entries[i], entries[j]);
+    for (size_t j = 1; j < n; ++j) (void)MergePair(entries[i], entries[j]);  // or kept apart
 }
 
 namespace {

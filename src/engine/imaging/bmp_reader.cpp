@@ -223,6 +223,7 @@ bool Image::ReadBmp(ByteStream& stream, const char* name, Services& services,
 
 std::unique_ptr<Image> Image::ConvertedCopy(const Image& read) {
   std::unique_ptr<Image> frame = read.Copy();
-  frame->ConvertTo24Bit();
+  // The reader takes only bit counts that convert.
+  (void)frame->ConvertTo24Bit();
   return frame;
 }

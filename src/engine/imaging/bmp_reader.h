@@ -74,4 +74,4 @@ BmpVerdict ExamineBmp(ByteStream& stream, BmpLayout& layout);
 // The reader's message for a refusal, and whether it is a notice (an
 // information box) rather than an error.
 const char* BmpVerdictMessage(BmpVerdict verdict);
-bool BmpVerdictIsNotice(BmpVerdict verdict);
+[[nodiscard]] bool BmpVerdictIsNotice(BmpVerdict verdict);

@@ -76,8 +76,8 @@ bool Image::CopyTo(Image* dest, bool copyPixels) const {
     const size_t bytes = size_t(ImageBytes());
     // Zeroed only where the source has nothing to give.
     const size_t copied = pixels.HasStorage() ? std::min(bytes, pixels.Bytes()) : 0;
-    if (dest->pixels.Allocate(bytes, copied < bytes) && copied)
-      std::memcpy(dest->pixels.Data(), pixels.Data(), copied);
+    if (!dest->pixels.Allocate(bytes, copied < bytes)) return false;
+    if (copied) std::memcpy(dest->pixels.Data(), pixels.Data(), copied);
   } else {
     dest->pixels.ShareStorage(pixels);
   }
@@ -138,7 +138,8 @@ bool Image::ConvertTo24Bit() {
 
 std::unique_ptr<Image> Image::Copy() const {
   auto copy = std::make_unique<Image>();
-  CopyTo(copy.get(), true);
+  // Without memory the copy has no pixels, which every use of it refuses.
+  (void)CopyTo(copy.get(), true);
   copy->next = nullptr;
   return copy;
 }

@@ -31,7 +31,7 @@ struct PictureBudget {
   int64_t limit = 0;
   int64_t used = 0;
   // Takes `bytes`; false (and nothing taken) when that would pass the limit.
-  bool Take(int64_t bytes) {
+  [[nodiscard]] bool Take(int64_t bytes) {
     if (bytes < 0 || bytes > limit - used) return false;
     used += bytes;
     return true;
@@ -66,7 +66,7 @@ class Image : public FrameInfo {
   int32_t BitCount() const { return pixels.Depth(); }
   int32_t RowBytes() const { return pixels.Pitch(); }
   int32_t ImageBytes() const { return pixels.ImageBytes(); }
-  bool Empty() const { return pixels.Empty(); }
+  [[nodiscard]] bool Empty() const { return pixels.Empty(); }
 
   // Byte address of top-down pixel (x, y); no checks.
   uint8_t* PixelAt(int32_t x, int32_t y) { return pixels.PixelAt(x, y); }
@@ -76,7 +76,7 @@ class Image : public FrameInfo {
   void Release();
   // False, and the image left empty, for a size beyond the bounds (or no
   // memory for it).
-  bool Create(int32_t bitCount, int32_t width, int32_t height);
+  [[nodiscard]] bool Create(int32_t bitCount, int32_t width, int32_t height);
   // Create, keeping the colour table, and the storage when this picture
   // alone holds one large enough; the pixels are left undefined, for a caller
   // that writes every one of them.
@@ -85,12 +85,12 @@ class Image : public FrameInfo {
   // table, and the pixels (a new buffer, or this picture's own storage
   // shared when !copyPixels; a shared one must not outlive the source's use
   // of it). The rotations and opaque runs are not copied. False for no dest.
-  bool CopyTo(Image* dest, bool copyPixels) const;
+  [[nodiscard]] bool CopyTo(Image* dest, bool copyPixels) const;
   // A full copy (pixels too) that is no frame of any sequence yet.
   std::unique_ptr<Image> Copy() const;
   // False (and the picture unchanged) for a bit count other than 1, 4, 8, 16
   // or 24, or a 24-bit picture beyond the bounds.
-  bool ConvertTo24Bit();
+  [[nodiscard]] bool ConvertTo24Bit();
 
   // --- BMP reader (bmp_reader.cpp) ---
   // Reads one BMP image at the stream's position and returns a 24-bit copy
@@ -110,9 +110,9 @@ class Image : public FrameInfo {
   // --- Geometry (image_geometry.cpp) ---
   // False (and the picture unchanged) for a depth other than 8 or 24 bits or
   // a target beyond the bounds.
-  bool Scale(int32_t width, int32_t height);
+  [[nodiscard]] bool Scale(int32_t width, int32_t height);
   // False (and the picture unchanged) when the canvas would pass the bounds.
-  bool Rotate(int32_t degrees);
+  [[nodiscard]] bool Rotate(int32_t degrees);
   // The side of the square canvas Rotate turns the picture on.
   int64_t RotationSide() const;
   // A copy of `source` mirrored and flipped as asked and turned by
@@ -174,7 +174,7 @@ class FrameList {
 
   // The first frame, or null for an empty list.
   Image* Head() const { return frames_.empty() ? nullptr : frames_.front().get(); }
-  bool Empty() const { return frames_.empty(); }
+  [[nodiscard]] bool Empty() const { return frames_.empty(); }
   // Links `frame` behind the last frame; returns it.
   Image* Append(std::unique_ptr<Image> frame);
   // Moves every frame of `other` behind the last one, in order; `other` ends

@@ -496,10 +496,11 @@ std::unique_ptr<Image> Image::TurnedCopy(const Image& source, bool mirror, bool 
   // beyond the bounds, which Rotate refuses (the copy stays unturned).
   auto stepByStep = [&] {
     auto shown = std::make_unique<Image>();
-    source.CopyTo(shown.get(), true);
+    // A copy without memory has no pixels; one Rotate refuses stays unturned.
+    (void)source.CopyTo(shown.get(), true);
     if (mirror) shown->MirrorHorizontal();
     if (flip) shown->FlipVertical();
-    shown->Rotate(degrees);
+    (void)shown->Rotate(degrees);
     return shown;
   };
   if (width <= 0 || height <= 0 || side <= 0 || !PixelBuffer::WithinBounds(bitCount, side, side))
@@ -541,9 +542,10 @@ std::unique_ptr<Image> Image::ScaledTurnedCopy(const Image& source, int32_t widt
   auto out = std::make_unique<Image>();
   if (ScaledTurnInto(*out, source, width, height, mirror, flip, degrees)) return out;
   // Whatever Scale and TurnedCopy make of the rest, step by step.
+  // Refused steps leave the picture as they found it, as they do one by one.
   Image scaled;
-  source.CopyTo(&scaled, true);
-  scaled.Scale(width, height);
+  (void)source.CopyTo(&scaled, true);
+  (void)scaled.Scale(width, height);
   return TurnedCopy(scaled, mirror, flip, degrees);
 }
 
@@ -552,8 +554,7 @@ std::unique_ptr<Image> Image::ScaledTurnedCopy(const Image& source, int32_t widt
 bool Image::MakeRotations() {
   for (int k = 0; k < 16; ++k) {
     auto copy = std::make_unique<Image>();
-    CopyTo(copy.get(), true);
-    if (!copy->Rotate(k * 22)) {
+    if (!CopyTo(copy.get(), true) || !copy->Rotate(k * 22)) {
       for (std::unique_ptr<Image>& rotation : rotations) rotation.reset();
       return false;
     }

@@ -114,10 +114,11 @@ void SetEntry255(Image& image, uint8_t blue, uint8_t green, uint8_t red) {
 }
 
 // The 8-bit picture of the same size as `source` on the Omnipalette that the
-// remapping dithers into.
+// remapping dithers into; null without memory for it, and the picture then
+// stays as it is.
 std::unique_ptr<Image> MakeRemapTarget(const Image& source) {
   auto target = std::make_unique<Image>();
-  target->Create(8, source.Width(), source.Height());
+  if (!target->Create(8, source.Width(), source.Height())) return nullptr;
   std::memcpy(target->pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
   return target;
 }
@@ -304,6 +305,7 @@ void ColourMatcher::Dither(const Image& source, Image& dest) {
 void Image::RemapToOmnipalette() {
   if (Empty() || BitCount() != 24) return;
   std::unique_ptr<Image> target = MakeRemapTarget(*this);
+  if (!target) return;
   ColourMatcher matcher;
   matcher.Dither(*this, *target);
   // The dithered pixels and their table take the place of these; what
@@ -319,6 +321,7 @@ void Image::RemapToOmnipalette() {
 void Image::RemapToOmnipaletteKeyed() {
   if (Empty() || BitCount() != 24) return;
   std::unique_ptr<Image> target = MakeRemapTarget(*this);
+  if (!target) return;
   SetEntry255(*target, kKeyedStandInBlue, kKeyedStandInGreen, kKeyedStandInRed);
   ColourMatcher matcher;
   matcher.Dither(*this, *target);

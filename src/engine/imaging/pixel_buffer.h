@@ -42,11 +42,11 @@ class PixelBuffer {
   // negative side.
   static int64_t PictureBytes(int32_t depth, int64_t width, int64_t height);
   // Whether such a picture lies within kMaxPictureSide and kMaxPictureBytes.
-  static bool WithinBounds(int32_t depth, int64_t width, int64_t height);
+  [[nodiscard]] static bool WithinBounds(int32_t depth, int64_t width, int64_t height);
 
   // --- The format ---
   // No format at all (never made, or released).
-  bool Empty() const { return !formatted_; }
+  [[nodiscard]] bool Empty() const { return !formatted_; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int32_t Depth() const { return depth_; }  // bits per pixel
@@ -60,9 +60,9 @@ class PixelBuffer {
   // The bytes the storage holds (kPixelSlack more are readable); at least
   // ImageBytes() for a buffer made here, fewer only for one given short.
   size_t Bytes() const { return bytes_; }
-  bool HasStorage() const { return storage_ != nullptr; }
+  [[nodiscard]] bool HasStorage() const { return storage_ != nullptr; }
   // Whether the storage holds every byte the format promises.
-  bool Complete() const { return storage_ && bytes_ >= size_t(ImageBytes()); }
+  [[nodiscard]] bool Complete() const { return storage_ && bytes_ >= size_t(ImageBytes()); }
   uint8_t* Data() { return storage_.get(); }
   const uint8_t* Data() const { return storage_.get(); }
   // Stored row `row` (0 is the bottom row); no checks.
@@ -86,7 +86,7 @@ class PixelBuffer {
   // buffer's: storage reused for a picture no larger.
   void Limit(size_t bytes) { bytes_ = bytes < bytes_ ? bytes : bytes_; }
   // Whether no other buffer shares the storage.
-  bool OwnsStorage() const { return storage_.use_count() == 1; }
+  [[nodiscard]] bool OwnsStorage() const { return storage_.use_count() == 1; }
   void DropStorage();
   // Format, storage and colour table all gone.
   void Release();

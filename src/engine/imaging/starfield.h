@@ -16,7 +16,7 @@ class PixelScreen {
   // Bits per pixel of the display (8 means a palettised screen).
   virtual int32_t ScreenBits() const = 0;
   // False when the screen refused to be lent.
-  virtual bool LendScreen() = 0;
+  [[nodiscard]] virtual bool LendScreen() = 0;
   // Realises the Omnipalette on a palettised screen.
   virtual void RealiseScreenPalette() = 0;
   // Sets one pixel (red in the low byte, then green, blue); off-screen points
@@ -43,7 +43,7 @@ class StarfieldEffect {
   void Init(int32_t width, int32_t height, int32_t count);
   // Moves every star one step and redraws it on `screen`; false (nothing
   // drawn) when the screen cannot be lent.
-  bool Step(PixelScreen& screen);
+  [[nodiscard]] bool Step(PixelScreen& screen);
 
   std::vector<Star> stars;
   int32_t starCount = 0;

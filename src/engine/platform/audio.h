@@ -27,7 +27,7 @@ class Audio {
   virtual int32_t MidiOutputDevices() = 0;
   // True when the default MIDI output (the mapper) answers its capability
   // query; a MIDI output that does not is treated as absent.
-  virtual bool QueryMidiMapper() = 0;
+  [[nodiscard]] virtual bool QueryMidiMapper() = 0;
 
   // Opens `path` on the sequencer; the new device id, or 0 when it cannot be
   // opened (then nothing is open).
@@ -40,10 +40,10 @@ class Audio {
   // SaverMessage::MusicNotify is posted to it when the play reaches its end;
   // none is posted for a play that is stopped, superseded or closed. False
   // when the play cannot start.
-  virtual bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
-                            std::optional<uint32_t> toMs, SaverWindow* notify) = 0;
+  [[nodiscard]] virtual bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
+                                          std::optional<uint32_t> toMs, SaverWindow* notify) = 0;
   // Stops the play of `device`; false on failure.
-  virtual bool StopSequence(uint32_t device) = 0;
+  [[nodiscard]] virtual bool StopSequence(uint32_t device) = 0;
   // Closes `device`; `wait` asks to return only once it is closed.
   virtual void CloseSequence(uint32_t device, bool wait) = 0;
 };

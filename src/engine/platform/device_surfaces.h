@@ -7,8 +7,12 @@
 
 #include "engine/core/rect.h"
 
-enum class SurfaceResult { Ok, StillDrawing, SurfaceLost, Failed };
-enum class DeviceOpenResult { Ok, AlreadyInUse, Failed };
+// Every answer of the device is to be looked at: the types are nodiscard.
+// (clang-format reads an attribute here as the start of a braced list.)
+// clang-format off
+enum class [[nodiscard]] SurfaceResult { Ok, StillDrawing, SurfaceLost, Failed };
+enum class [[nodiscard]] DeviceOpenResult { Ok, AlreadyInUse, Failed };
+// clang-format on
 
 // A surface of the device; 0 is no surface.
 using DeviceSurfaceHandle = uint32_t;

@@ -22,7 +22,7 @@ class OutputFile {
   // system is full or failed).
   virtual size_t Write(const void* data, size_t size) = 0;
   // False when the file could not be completed.
-  virtual bool Close() = 0;
+  [[nodiscard]] virtual bool Close() = 0;
 };
 
 enum class CreateMode {
@@ -39,11 +39,11 @@ class FileSystem {
   virtual std::string MakePrivateFolder(const std::string& prefix) = 0;
   // A folder at `path`, made when it is missing; true when a real folder (not
   // a symbolic link to one) stands there afterwards.
-  virtual bool MakeFolder(const std::string& path) = 0;
+  [[nodiscard]] virtual bool MakeFolder(const std::string& path) = 0;
   // Opens the file `path` for writing, never through a symbolic link; null
   // when it cannot be created.
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, CreateMode mode) = 0;
   // Removes the file or empty folder `path`; false when it is there but
   // could not be removed (a missing one counts as removed).
-  virtual bool Remove(const std::string& path) = 0;
+  [[nodiscard]] virtual bool Remove(const std::string& path) = 0;
 };

@@ -36,8 +36,8 @@ class Host : public MessageSink {
   // nullopt when it is not stored.
   virtual std::optional<std::string> ReadProfileString(const std::string& section,
                                                        const std::string& key) = 0;
-  virtual bool WriteProfileString(const std::string& section, const std::string& key,
-                                  const std::string& value) = 0;
+  [[nodiscard]] virtual bool WriteProfileString(const std::string& section, const std::string& key,
+                                                const std::string& value) = 0;
 
   // Seconds since the epoch.
   virtual int64_t TimeSeconds() = 0;
@@ -48,5 +48,6 @@ class Host : public MessageSink {
   // The desktop as it was before the saver appeared, as 24-bit pixels in
   // blue-green-red order, rows top-down, `rowBytes` apart. False when no copy
   // can be had.
-  virtual bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) = 0;
+  [[nodiscard]] virtual bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
+                                         int32_t rowBytes) = 0;
 };

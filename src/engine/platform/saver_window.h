@@ -35,7 +35,7 @@ class SaverWindow {
   virtual ~SaverWindow() = default;
   virtual void Post(const WindowMessage& message) = 0;
   // Takes the next waiting message; false at once when none is waiting.
-  virtual bool Peek(WindowMessage& message) = 0;
+  [[nodiscard]] virtual bool Peek(WindowMessage& message) = 0;
 
   // The command line the saver was started with, the program path first.
   virtual const std::vector<std::string>& Arguments() const {

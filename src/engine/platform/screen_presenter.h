@@ -29,5 +29,5 @@ class ScreenPresenter {
 
   // True, once, after the screen lost what was shown on it (a window given a
   // new surface when it was resized): the next present shows everything.
-  virtual bool ScreenReplaced() { return false; }
+  [[nodiscard]] virtual bool ScreenReplaced() { return false; }
 };

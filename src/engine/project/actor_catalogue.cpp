@@ -104,7 +104,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& project) {
   const char* szProjectPath = content.szProjectPath;
   FormatReader reader(project);
   int32_t count = 0;
-  if (!ReadActorCount(reader, content.bFilesEmbedded != 0, count)) {
+  if (!ReadActorCount(reader, content.bFilesEmbedded, count)) {
     services.ErrorBox(1, kDamagedFileMessage, szProjectPath);
     services.ExitWithCode(ExitCode::StartFailed, ExitNote::Shown);
     return;

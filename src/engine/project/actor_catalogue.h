@@ -18,9 +18,9 @@ struct ActorRecord {
   // fields, the name and every frame). True on success; on failure the frames
   // read so far stay in the record. `where` names the file in the message for
   // damaged data.
-  bool ReadActor(ByteStream& stream, Services& services, const char* where = nullptr);
+  [[nodiscard]] bool ReadActor(ByteStream& stream, Services& services, const char* where = nullptr);
   // Opens, reads and closes an actor file. True on success.
-  bool OpenActorFile(const char* fileName, Services& services);
+  [[nodiscard]] bool OpenActorFile(const char* fileName, Services& services);
 
   // When set, every frame read takes its bytes from it first.
   PictureBudget* budget = nullptr;

@@ -16,10 +16,6 @@
 
 namespace {
 
-// Codes of ExtractAll for members left out.
-constexpr int kMemberRefused = -1;
-constexpr int kMemberFailed = -2;
-
 // The file-type bits of a member's Unix attributes, as ZIP stores them.
 constexpr uint32_t kUnixFileTypeMask = 0170000;
 constexpr uint32_t kUnixSymbolicLink = 0120000;
@@ -42,7 +38,7 @@ std::vector<std::string> NameComponents(const std::string& name) {
 }
 
 // A name that stays inside the target directory: relative, no ".." component.
-bool NameStaysInside(const std::string& name) {
+[[nodiscard]] bool NameStaysInside(const std::string& name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
   for (const std::string& part : NameComponents(name)) {
     if (part == "..") return false;
@@ -66,8 +62,8 @@ struct Made {
 // a real directory (not a symbolic link to one). `wholeName` also makes the
 // last component a directory. Inside the show's private folder every folder
 // there was made by this show.
-bool MakeParents(FileSystem& files, const std::string& directory, const std::string& name,
-                 bool wholeName, Made& made) {
+[[nodiscard]] bool MakeParents(FileSystem& files, const std::string& directory,
+                               const std::string& name, bool wholeName, Made& made) {
   std::string path = directory;
   size_t start = 0;
   for (;;) {
@@ -92,8 +88,8 @@ bool MakeParents(FileSystem& files, const std::string& directory, const std::str
 // Writes one member to the new file `path`, never over anything already
 // there nor through a symbolic link, and never more than `size` bytes.
 // False (and no partial file left) when it cannot be read or written.
-bool ExtractMember(zip_t* archive, const ZipMember& member, const std::string& path,
-                   FileSystem& files) {
+[[nodiscard]] bool ExtractMember(zip_t* archive, const ZipMember& member, const std::string& path,
+                                 FileSystem& files) {
   zip_file_t* input = zip_fopen_index(archive, member.index, 0);
   if (!input) return false;
   std::unique_ptr<OutputFile> out = files.OpenForWriting(path, CreateMode::New);
@@ -120,7 +116,8 @@ bool ExtractMember(zip_t* archive, const ZipMember& member, const std::string& p
   if (!out->Close()) ok = false;
   zip_fclose(input);
   // The file was made just now by this show: removing it removes nothing else.
-  if (!ok) files.Remove(path);
+  // One that cannot be removed goes with the private folder.
+  if (!ok) (void)files.Remove(path);
   return ok;
 }
 
@@ -162,25 +159,25 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path) {
   return list;
 }
 
-int ExtractAll(const ZipDirectory& list, const std::string& directory, FileSystem& files,
-               UnpackedPackage& unpacked) {
-  int result = 0;
+ExtractResult ExtractAll(const ZipDirectory& list, const std::string& directory, FileSystem& files,
+                         UnpackedPackage& unpacked) {
+  ExtractResult result = ExtractResult::Ok;
   std::string base = directory;
   if (!base.empty() && base.back() != '/') base += '/';
   Made made{unpacked, {unpacked.written.begin(), unpacked.written.end()}};
   for (const ZipMember& member : list.members) {
     if (member.symbolicLink || !NameStaysInside(member.name)) {
-      result = kMemberRefused;
+      result = ExtractResult::MemberRefused;
       continue;
     }
     if (!MakeParents(files, base, member.name, member.directory, made)) {
-      result = kMemberFailed;
+      result = ExtractResult::MemberFailed;
       continue;
     }
     if (member.directory) continue;
     const std::string target = base + member.name;
     if (made.Holds(target)) {
-      result = kMemberRefused;  // a second member of the same name
+      result = ExtractResult::MemberRefused;  // a second member of the same name
       continue;
     }
     // Noted first, so that what a failure leaves is known to be ours.
@@ -189,7 +186,7 @@ int ExtractAll(const ZipDirectory& list, const std::string& directory, FileSyste
       // Nothing of it is left: the name is free again.
       made.paths.erase(target);
       unpacked.written.pop_back();
-      result = kMemberFailed;
+      result = ExtractResult::MemberFailed;
     }
   }
   return result;
@@ -198,9 +195,11 @@ int ExtractAll(const ZipDirectory& list, const std::string& directory, FileSyste
 void FreeZipDirectory(std::unique_ptr<ZipDirectory>& list) { list.reset(); }
 
 void RemoveUnpacked(UnpackedPackage& unpacked, FileSystem& files) {
-  // Files before the folders that hold them: the reverse of the making.
-  for (auto it = unpacked.written.rbegin(); it != unpacked.written.rend(); ++it) files.Remove(*it);
-  if (!unpacked.folder.empty()) files.Remove(unpacked.folder);
+  // Files before the folders that hold them: the reverse of the making. The
+  // clean-up goes on past what cannot be removed: nothing more can be done.
+  for (auto it = unpacked.written.rbegin(); it != unpacked.written.rend(); ++it)
+    (void)files.Remove(*it);
+  if (!unpacked.folder.empty()) (void)files.Remove(unpacked.folder);
   unpacked = UnpackedPackage{};
 }
 
@@ -212,7 +211,8 @@ std::string PackageDirectory(const std::string& path) {
 namespace {
 
 // The refusal of a package beyond the bounds, before anything is written.
-bool RefuseLargePackage(Services& services, const ZipDirectory& list, const char* path) {
+[[nodiscard]] bool RefuseLargePackage(Services& services, const ZipDirectory& list,
+                                      const char* path) {
   char text[256];
   std::snprintf(
       text, sizeof text,
@@ -229,7 +229,7 @@ bool RefuseLargePackage(Services& services, const ZipDirectory& list, const char
 bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package) {
   ProjectContent& content = load.project;
   Services& services = load.services;
-  content.bFromPackage = 1;
+  content.bFromPackage = true;
   // A file too short to hold the size leaves it 0: the archive cannot be read
   // either, and loading ends on the generic path.
   int32_t unpackedSize = 0;
@@ -301,7 +301,10 @@ bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package
   }
 
   services.DebugLog(("Unpacking into dir " + folder + "\n").c_str());
-  ExtractAll(*list, folder, files, content.unpacked);
+  // A member left out is no reason to stop: the loader says what the show
+  // misses when it looks for it.
+  if (ExtractAll(*list, folder, files, content.unpacked) != ExtractResult::Ok)
+    services.DebugLog("Some members of the package were not unpacked\n");
   FreeZipDirectory(list);
   std::memcpy(content.szProjectPath, project.c_str(), project.size() + 1);
   return true;

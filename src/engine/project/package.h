@@ -51,10 +51,17 @@ std::unique_ptr<ZipDirectory> ReadZipDirectory(const std::string& path);
 // file and folder it made. Absolute names, names with a ".." component and
 // symbolic links are not extracted, nor is a member whose name is taken
 // already or that holds more than its recorded size. A member that fails
-// leaves nothing of itself. 0 when every member was extracted, else a
-// negative code.
-int ExtractAll(const ZipDirectory& list, const std::string& directory, FileSystem& files,
-               UnpackedPackage& unpacked);
+// leaves nothing of itself. The answer names the last kind of member left
+// out, if any.
+// clang-format off
+enum class [[nodiscard]] ExtractResult {
+  Ok,             // every member extracted
+  MemberRefused,  // a link, a name that leaves the folder, or a name taken
+  MemberFailed,   // a folder or file that could not be made or written
+};
+// clang-format on
+ExtractResult ExtractAll(const ZipDirectory& list, const std::string& directory, FileSystem& files,
+                         UnpackedPackage& unpacked);
 
 // Frees the member list and closes its archive.
 void FreeZipDirectory(std::unique_ptr<ZipDirectory>& list);
@@ -76,4 +83,4 @@ std::string PackageDirectory(const std::string& path);
 // 0 requested), a package that cannot be read, holds no "GBXxxx.apj" or is
 // too large (each with its message), no private folder, or a path that does
 // not fit.
-bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package);
+[[nodiscard]] bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package);

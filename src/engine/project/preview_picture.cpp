@@ -57,7 +57,7 @@ std::unique_ptr<Image> LoadPreviewPicture(const std::string& path, Services& ser
     stream = std::move(file);
   }
   ProcessState process;
-  process.bPreviewMode = 1;  // the loader stops behind the preview picture
+  process.bPreviewMode = true;  // the loader stops behind the preview picture
   ShowParameters show;
   ProjectContent project;
   std::snprintf(project.szProjectPath, sizeof project.szProjectPath, "%s", path.c_str());

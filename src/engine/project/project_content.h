@@ -25,17 +25,17 @@ enum SoundBuffer : int {
 struct UnpackedPackage {
   std::string folder;
   std::vector<std::string> written;
-  bool Empty() const { return folder.empty() && written.empty(); }
+  [[nodiscard]] bool Empty() const { return folder.empty() && written.empty(); }
 };
 
 struct ProjectContent {
   char szProjectPath[kPathBytes] = {};
   // The project was unpacked from a package and is deleted after loading.
-  int32_t bFromPackage = 0;
+  bool bFromPackage = false;
 
-  int32_t bFilesEmbedded = 0;
-  int32_t bXorMode = 0;
-  int32_t bLoopBackgroundTrack = 0;
+  bool bFilesEmbedded = false;
+  bool bXorMode = false;
+  bool bLoopBackgroundTrack = false;
   char szBackgroundTrack[kPathBytes] = {};
   char szEffect1[kPathBytes] = {};
   char szEffect2[kPathBytes] = {};
@@ -67,7 +67,7 @@ struct ProjectContent {
 
 inline void ProjectContent::Reset() {
   szProjectPath[0] = '\0';
-  bFromPackage = bFilesEmbedded = bXorMode = bLoopBackgroundTrack = 0;
+  bFromPackage = bFilesEmbedded = bXorMode = bLoopBackgroundTrack = false;
   for (char* name : {szBackgroundTrack, szEffect1, szEffect2, szEffect3, szBackdropPicture})
     name[0] = '\0';
   FreeSounds();

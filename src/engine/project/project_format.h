@@ -55,15 +55,16 @@ class FormatReader {
   int64_t Offset() const;
   int64_t Remaining() const;
 
-  bool U16(const char* field, uint16_t& value);
-  bool I16(const char* field, int16_t& value);
-  bool I32(const char* field, int32_t& value);
+  [[nodiscard]] bool U16(const char* field, uint16_t& value);
+  [[nodiscard]] bool I16(const char* field, int16_t& value);
+  [[nodiscard]] bool I32(const char* field, int32_t& value);
   // A text of at most `maxBytes` bytes that also lies inside the stream.
-  bool Text(const char* field, uint32_t maxBytes, std::string& text);
+  [[nodiscard]] bool Text(const char* field, uint32_t maxBytes, std::string& text);
   // `count` bytes.
-  bool Bytes(const char* field, int64_t count, std::vector<uint8_t>& bytes);
+  [[nodiscard]] bool Bytes(const char* field, int64_t count, std::vector<uint8_t>& bytes);
   // Refuses `field`: the error reads "field: reason" (the first refusal is
-  // kept, at the present offset unless `offset` says otherwise); false.
+  // kept, at the present offset unless `offset` says otherwise); always
+  // false, for `return reader.Fail(...)`.
   bool Fail(const char* field, const std::string& reason, std::optional<int64_t> offset = {});
   // The same with the whole text of the error given.
   bool FailWith(const char* field, const std::string& text, std::optional<int64_t> offset = {});
@@ -73,7 +74,7 @@ class FormatReader {
   std::string Describe(const std::string& label) const;
 
  private:
-  bool Need(const char* field, int64_t count);
+  [[nodiscard]] bool Need(const char* field, int64_t count);
 
   ByteStream& stream_;
   int64_t start_;
@@ -103,7 +104,7 @@ struct FileHeader {
 };
 // Reads the magic number, the version and the file type, in turn; false at
 // the first that is not there (the error names it).
-bool ReadFileHeader(FormatReader& reader, FileHeader& header);
+[[nodiscard]] bool ReadFileHeader(FormatReader& reader, FileHeader& header);
 void WriteFileHeader(FormatWriter& writer, const FileHeader& header);
 
 // What a file is by its first bytes (`count` of them, six are enough),
@@ -123,7 +124,7 @@ struct ProjectFlags {
   int32_t bLoopBackgroundTrack = 0;
   int32_t soundsPresent = 1;  // 0: the four sound slots are absent
 };
-bool ReadProjectFlags(FormatReader& reader, ProjectFlags& flags);
+[[nodiscard]] bool ReadProjectFlags(FormatReader& reader, ProjectFlags& flags);
 void WriteProjectFlags(FormatWriter& writer, const ProjectFlags& flags);
 
 // Fields 12 to 15, one each: an empty word, then (embedded) a byte count and
@@ -131,10 +132,10 @@ void WriteProjectFlags(FormatWriter& writer, const ProjectFlags& flags);
 struct SoundSlotRecord {
   int32_t emptyWord = 1;
   // Whether the bytes follow in the project itself.
-  bool Stored(bool embedded) const { return emptyWord == 0 && embedded; }
+  [[nodiscard]] bool Stored(bool embedded) const { return emptyWord == 0 && embedded; }
   std::vector<uint8_t> data;  // when stored
 };
-bool ReadSoundSlot(FormatReader& reader, bool embedded, SoundSlotRecord& slot);
+[[nodiscard]] bool ReadSoundSlot(FormatReader& reader, bool embedded, SoundSlotRecord& slot);
 void WriteSoundSlot(FormatWriter& writer, bool embedded, const SoundSlotRecord& slot);
 
 // Fields 16 to 19 (the backdrop, with its present flag) and 21 to 23 (the
@@ -149,21 +150,22 @@ struct PictureSlotRecord {
   // Whether the picture follows the words.
   bool follows = false;
 };
-bool ReadPictureSlot(FormatReader& reader, PictureSlotKind kind, bool embedded,
-                     PictureSlotRecord& slot);
+[[nodiscard]] bool ReadPictureSlot(FormatReader& reader, PictureSlotKind kind, bool embedded,
+                                   PictureSlotRecord& slot);
 // Writes the words as `slot` gives them; whether a picture follows is the
 // layout's rule, told by the result.
-bool WritePictureSlot(FormatWriter& writer, PictureSlotKind kind, bool embedded,
-                      const PictureSlotRecord& slot);
+[[nodiscard]] bool WritePictureSlot(FormatWriter& writer, PictureSlotKind kind, bool embedded,
+                                    const PictureSlotRecord& slot);
 
 // Fields 25 to 46, taken only when all 22 are there.
-bool ReadShowParameters(FormatReader& reader, std::array<int32_t, kShowParameterCount>& values);
+[[nodiscard]] bool ReadShowParameters(FormatReader& reader,
+                                      std::array<int32_t, kShowParameterCount>& values);
 void WriteShowParameters(FormatWriter& writer,
                          const std::array<int32_t, kShowParameterCount>& values);
 
 // The actor list's count, refused when the rest of the file cannot hold that
 // many of its least entries.
-bool ReadActorCount(FormatReader& reader, bool embedded, int32_t& count);
+[[nodiscard]] bool ReadActorCount(FormatReader& reader, bool embedded, int32_t& count);
 void WriteActorCount(FormatWriter& writer, int32_t count);
 
 // --- Actor data, and the entries of a project that names its actor files ---
@@ -181,15 +183,15 @@ struct ActorFields {
   int32_t keyTolerance = 0;
   std::string name;
 };
-bool ReadActorFields(FormatReader& reader, ActorFields& fields);
+[[nodiscard]] bool ReadActorFields(FormatReader& reader, ActorFields& fields);
 void WriteActorFields(FormatWriter& writer, const ActorFields& fields);
 
 // An actor file's name in a project that names its files, as stored.
-bool ReadActorFileName(FormatReader& reader, std::string& name);
+[[nodiscard]] bool ReadActorFileName(FormatReader& reader, std::string& name);
 void WriteActorFileName(FormatWriter& writer, const std::string& name);
 
 // The name that opens a named picture record; the picture follows.
-bool ReadFrameName(FormatReader& reader, std::string& name);
+[[nodiscard]] bool ReadFrameName(FormatReader& reader, std::string& name);
 void WriteFrameName(FormatWriter& writer, const std::string& name);
 
 // A named picture record: the frame name, then the picture, read by the BMP

@@ -49,7 +49,7 @@ std::unique_ptr<Image> ReadPicture(ProjectLoad& load, ByteStream& project) {
 }
 
 // Takes `bytes` from the load's budget; false after a message naming `what`.
-bool TakeFromBudget(ProjectLoad& load, int64_t bytes, const char* what) {
+[[nodiscard]] bool TakeFromBudget(ProjectLoad& load, int64_t bytes, const char* what) {
   if (load.budget.Take(bytes)) return true;
   char text[160];
   std::snprintf(text, sizeof text,
@@ -78,18 +78,19 @@ void ReadNamedSound(ProjectLoad& load, const char* name, std::unique_ptr<uint8_t
 // Fields 4 to 15: the flags, the four file names and the sound slots: the
 // stored bytes, or (not embedded) the content of the named file. False on
 // damaged data.
-bool ReadFlagsAndSounds(ProjectLoad& load, FormatReader& reader) {
+[[nodiscard]] bool ReadFlagsAndSounds(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   ProjectFlags flags;
   if (!ReadProjectFlags(reader, flags)) return false;
-  content.bFilesEmbedded = flags.bFilesEmbedded;
-  content.bXorMode = flags.bXorMode;
-  content.bLoopBackgroundTrack = flags.bLoopBackgroundTrack;
+  // The file's words hold any value; the show reads them as flags.
+  content.bFilesEmbedded = flags.bFilesEmbedded != 0;
+  content.bXorMode = flags.bXorMode != 0;
+  content.bLoopBackgroundTrack = flags.bLoopBackgroundTrack != 0;
   char(*names[kSoundSlots])[kPathBytes] = {&content.szBackgroundTrack, &content.szEffect1,
                                            &content.szEffect2, &content.szEffect3};
   for (int slot = 0; slot < kSoundSlots; ++slot) Keep(flags.soundNames[size_t(slot)], *names[slot]);
   if (!flags.soundsPresent) return true;
-  const bool embedded = content.bFilesEmbedded != 0;
+  const bool embedded = content.bFilesEmbedded;
   for (int slot = 0; slot < kSoundSlots; ++slot) {
     SoundSlotRecord record;
     if (!ReadSoundSlot(reader, embedded, record)) return false;
@@ -109,27 +110,28 @@ bool ReadFlagsAndSounds(ProjectLoad& load, FormatReader& reader) {
 }
 
 // Fields 16 to 20. The stored backdrop is always 1024 x 768 at 24 bits.
-bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
+[[nodiscard]] bool ReadBackdrop(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   PictureSlotRecord slot;
   const bool read =
-      ReadPictureSlot(reader, PictureSlotKind::Backdrop, content.bFilesEmbedded != 0, slot);
+      ReadPictureSlot(reader, PictureSlotKind::Backdrop, content.bFilesEmbedded, slot);
   Keep(slot.name, content.szBackdropPicture);
   if (!read) return false;
   if (!slot.follows) return true;
   if (std::unique_ptr<Image> picture = ReadPicture(load, reader.Stream())) {
-    picture->Scale(kStoredBackdropWidth, kStoredBackdropHeight);
-    picture->ConvertTo24Bit();
+    // The reader's pictures are 24-bit, which both steps always take.
+    (void)picture->Scale(kStoredBackdropWidth, kStoredBackdropHeight);
+    (void)picture->ConvertTo24Bit();
     content.pBackdropPicture = std::move(picture);
   }
   return true;
 }
 
 // Fields 21 to 24; the preview picture is kept as it was read.
-bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
+[[nodiscard]] bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
   ProjectContent& content = load.project;
   PictureSlotRecord slot;
-  if (!ReadPictureSlot(reader, PictureSlotKind::Preview, content.bFilesEmbedded != 0, slot))
+  if (!ReadPictureSlot(reader, PictureSlotKind::Preview, content.bFilesEmbedded, slot))
     return false;
   load.services.DebugLog(slot.name.c_str());
   if (slot.follows) content.pPreviewPicture = ReadPicture(load, reader.Stream());
@@ -137,7 +139,7 @@ bool ReadPreview(ProjectLoad& load, FormatReader& reader) {
 }
 
 // Fields 25 to 46, taken only when all 22 are there.
-bool ReadParameters(ProjectLoad& load, FormatReader& reader) {
+[[nodiscard]] bool ReadParameters(ProjectLoad& load, FormatReader& reader) {
   ShowParameterWords words{};
   if (!ReadShowParameters(reader, words)) return false;
   FromFileOrder(words, load.show, load.process.bRotateActors);
@@ -154,7 +156,7 @@ const char* FrameName(const Image& frame) {
 // Whether the 16 rotated copies of `frame` may be made: each canvas within
 // the picture bounds and all of them within the load's budget. False after a
 // message naming the frame and its size.
-bool RotationsFit(ProjectLoad& load, const Image& frame) {
+[[nodiscard]] bool RotationsFit(ProjectLoad& load, const Image& frame) {
   const int64_t side = frame.RotationSide();
   if (!PixelBuffer::WithinBounds(frame.BitCount(), side, side)) {
     char text[200];
@@ -175,11 +177,11 @@ bool RotationsFit(ProjectLoad& load, const Image& frame) {
 // on a palettised display, rotated copies on request. False when the user
 // touched the mouse or keyboard meanwhile (the exit with code 0 is requested),
 // or when the rotated copies would pass the bounds (after a message).
-bool PrepareFrames(ProjectLoad& load) {
+[[nodiscard]] bool PrepareFrames(ProjectLoad& load) {
   std::vector<Image*> frames;
   for (Image* frame = load.project.ActorCatalogue(); frame; frame = frame->next) {
     if (load.inputSinceSnapshot && load.inputSinceSnapshot()) return false;
-    frame->ConvertTo24Bit();
+    (void)frame->ConvertTo24Bit();  // the reader's frames are 24-bit already
     ApplyColourKey(*frame, 0);
     frame->rotateInWidth = 1;
     if (load.nDisplayBits == 8) frame->RemapToOmnipaletteKeyed();
@@ -252,7 +254,7 @@ bool ReadProjectStream(ProjectLoad& load, ByteStream& stream) {
 
 bool LoadProject(ProjectLoad& load) {
   ProjectContent& content = load.project;
-  content.bFromPackage = 0;
+  content.bFromPackage = false;
   if (std::unique_ptr<FileStream> file = FileStream::Open(content.szProjectPath)) {
     char signature[2] = {};
     if (file->Read(signature, 2) == 2 && signature[0] == 'P' && signature[1] == 'K') {

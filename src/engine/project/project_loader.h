@@ -58,13 +58,13 @@ std::string NamedFilePath(const char* projectPath, const std::string& name);
 
 // Reads the project at load.project.szProjectPath, unpacking a package
 // first. True when the show can be set up.
-bool LoadProject(ProjectLoad& load);
+[[nodiscard]] bool LoadProject(ProjectLoad& load);
 
 // Reads a project from `stream`, positioned at its first byte (the magic
 // number): steps from the header checks to the prepared frames. Messages name
 // load.project.szProjectPath. LoadProject opens the file and calls this; the
 // fuzzers call it on memory.
-bool ReadProjectStream(ProjectLoad& load, ByteStream& stream);
+[[nodiscard]] bool ReadProjectStream(ProjectLoad& load, ByteStream& stream);
 
 // Reads the actor list at the stream's position into the catalogue (actor
 // files are opened for a project that names them).
@@ -73,7 +73,7 @@ void LoadActorList(ProjectLoad& load, ByteStream& stream);
 // Reads a format string (32-bit length, bytes) into a 256-byte field and ends
 // it with a zero. False, with `field` left empty, when the length exceeds 255
 // or runs past the end of the stream.
-bool ReadFieldString(ByteStream& stream, char (&field)[256]);
+[[nodiscard]] bool ReadFieldString(ByteStream& stream, char (&field)[256]);
 
 // Colour keying of a 24-bit picture in place. Mode 0: every pixel within the
 // picture's key tolerance of its key colour becomes white (transparent).

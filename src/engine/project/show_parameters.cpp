@@ -24,19 +24,19 @@ static_assert(std::size(kFields) + 1 == std::tuple_size_v<ShowParameterWords>);
 
 }  // namespace
 
-ShowParameterWords ToFileOrder(const ShowParameters& show, int32_t bRotateActors) {
+ShowParameterWords ToFileOrder(const ShowParameters& show, bool bRotateActors) {
   ShowParameterWords words{};
   size_t field = 0;
   for (size_t i = 0; i < words.size(); ++i)
-    words[i] = int(i) == kRotateAt ? bRotateActors : show.*kFields[field++];
+    words[i] = int(i) == kRotateAt ? int32_t(bRotateActors) : show.*kFields[field++];
   return words;
 }
 
-void FromFileOrder(const ShowParameterWords& words, ShowParameters& show, int32_t& bRotateActors) {
+void FromFileOrder(const ShowParameterWords& words, ShowParameters& show, bool& bRotateActors) {
   size_t field = 0;
   for (size_t i = 0; i < words.size(); ++i) {
     if (int(i) == kRotateAt)
-      bRotateActors = words[i];
+      bRotateActors = words[i] != 0;
     else
       show.*kFields[field++] = words[i];
   }

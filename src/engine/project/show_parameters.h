@@ -47,8 +47,10 @@ struct ShowParameters {
   int32_t bDoubleSpeed = 0;
   int32_t bFaceTravel = 0;
 
-  bool Is(ShowType type) const { return nShowType == static_cast<int32_t>(type); }
-  bool Is(BackdropMode mode) const { return nBackdropMode == static_cast<int32_t>(mode); }
+  [[nodiscard]] bool Is(ShowType type) const { return nShowType == static_cast<int32_t>(type); }
+  [[nodiscard]] bool Is(BackdropMode mode) const {
+    return nBackdropMode == static_cast<int32_t>(mode);
+  }
   void Set(BackdropMode mode) { nBackdropMode = static_cast<int32_t>(mode); }
   // All zero, as before a project is read.
   void Reset() { *this = ShowParameters{}; }
@@ -57,5 +59,5 @@ struct ShowParameters {
 // The 22 values as the file orders them (fields 25 to 46), with the rotated
 // copies' flag at its place.
 using ShowParameterWords = std::array<int32_t, 22>;
-ShowParameterWords ToFileOrder(const ShowParameters& show, int32_t bRotateActors);
-void FromFileOrder(const ShowParameterWords& words, ShowParameters& show, int32_t& bRotateActors);
+ShowParameterWords ToFileOrder(const ShowParameters& show, bool bRotateActors);
+void FromFileOrder(const ShowParameterWords& words, ShowParameters& show, bool& bRotateActors);

@@ -13,8 +13,12 @@ void Viewer::RunFrame() {
   // The first frame shows the whole screen.
   if (frames.bFirstFrame) updateRects.AppendFlush(screen.rcScreen);
 
+  // A step of the frame that fails does not stop the frame: the display has
+  // restored lost surfaces or asked for the show's end itself, and what it
+  // could not draw is drawn again next frame. Their answers are not needed.
+
   // Erase last frame's sprites: backdrop over the old update rectangles.
-  display.DrawList(updateRects, DrawListPass::RestoreBackdrop);
+  (void)display.DrawList(updateRects, DrawListPass::RestoreBackdrop);
 
   // Bring every visible item up to date with its instance, then step it. The
   // item shows the instance as it was before this step.
@@ -32,13 +36,16 @@ void Viewer::RunFrame() {
             actor->pFrame, mapping, actor->nWidth, actor->nHeight, TruncToInt(actor->dBaseWidth),
             TruncToInt(actor->dBaseHeight), TruncToInt(actor->dRotation), frameIndex, blit,
             kTransparentColour, actor->bMirror, actor->bFlip);
-        display.PlaceObject(actor->nDrawItem, x, y);
       }
-      display.RefreshObject(actor->nDrawItem, actor->nWidth, actor->nHeight,
-                            TruncToInt(actor->dRotation), frameIndex, frames.bFirstUpdate,
-                            actor->bMirror, actor->bFlip);
-      display.PlaceObject(actor->nDrawItem, x, y);
-      frames.bFirstUpdate = 0;
+      // Without an item (the device had no room) the next frame tries again.
+      if (actor->nDrawItem != 0) {
+        // A failed refresh leaves the item's last picture shown.
+        (void)display.RefreshObject(actor->nDrawItem, actor->nWidth, actor->nHeight,
+                                    TruncToInt(actor->dRotation), frameIndex, frames.bFirstUpdate,
+                                    actor->bMirror, actor->bFlip);
+        (void)display.PlaceObject(actor->nDrawItem, x, y);  // the item exists
+      }
+      frames.bFirstUpdate = false;
     }
     actor->Step();
   }
@@ -49,13 +56,13 @@ void Viewer::RunFrame() {
   display.UpdateDrawList(updateRects);
   // Show type 6 leaves its stamps on the backdrop, unless XOR compositing
   // stamps through the XOR buffer instead.
-  display.BlitItems(show.Is(ShowType::Stamp) && !project.bXorMode ? ItemPass::DrawAndStamp
-                                                                  : ItemPass::Draw);
-  display.DrawList(updateRects, DrawListPass::Present);
+  (void)display.BlitItems(show.Is(ShowType::Stamp) && !project.bXorMode ? ItemPass::DrawAndStamp
+                                                                        : ItemPass::Draw);
+  (void)display.DrawList(updateRects, DrawListPass::Present);
 
   // Stars go straight onto the screen, after the frame.
   if (pBackdropEffect && !pBackdropEffect->Step(display))
     services.ExitWithCode(ExitCode::StarfieldScreen);
 
-  frames.bFirstFrame = 0;
+  frames.bFirstFrame = false;
 }

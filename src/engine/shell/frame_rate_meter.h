@@ -9,7 +9,8 @@
 
 class FrameRateMeter {
  public:
-  // One frame shown at `nowMicros`. True when the rate has been renewed.
+  // One frame shown at `nowMicros`. True when the rate has been renewed (a
+  // front-end that redraws its label on every frame does not ask).
   bool Frame(int64_t nowMicros);
   // Frames a second over the last completed interval; before the first, over
   // the frames counted so far (0 before the second frame).

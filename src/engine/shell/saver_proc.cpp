@@ -23,7 +23,7 @@ int32_t MouseDistance(const CursorPos& from, int64_t x, int64_t y) {
 }
 
 // Whether the saver runs in the preview window.
-bool InPreview(const SaverSession& session) {
+[[nodiscard]] bool InPreview(const SaverSession& session) {
   return session.pTheViewer && session.pTheViewer->process.bPreviewMode;
 }
 
@@ -111,7 +111,7 @@ void NoteMouseMove(SaverSession& session, int64_t x, int64_t y) {
   if (input.nMouseMoves++ == 0) {
     input.ptMouseReference = CursorPos{int32_t(x), int32_t(y)};
   } else if (MouseDistance(input.ptMouseReference, x, y) > kMouseThreshold) {
-    input.bMouseMoved = 1;
+    input.bMouseMoved = true;
   }
 }
 
@@ -146,7 +146,8 @@ int64_t ScreenSaverProc(SaverSession& session, const WindowMessage& message) {
       NoteMouseMove(session, message.wParam, message.lParam);
       break;
     case SaverMessage::MusicNotify:
-      if (session.pTheViewer) session.pTheViewer->music.NotifyProc(message);
+      // The message is a notice: whether it was one is not needed.
+      if (session.pTheViewer) (void)session.pTheViewer->music.NotifyProc(message);
       break;
     default:
       break;

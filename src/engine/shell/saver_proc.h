@@ -51,18 +51,18 @@ int64_t DefScreenSaverProc(SaverSession& session, const WindowMessage& message);
 // recorded code of a pending exit, else 0. Whether the show ended on an
 // error is session.services.Failed() (a code of 0 does not say: a project
 // that cannot be loaded ends with 0 after its message).
-int32_t RunScreenSaver(SaverSession& session);
+[[nodiscard]] int32_t RunScreenSaver(SaverSession& session);
 
 // The process status for the end of a run: 0 when the show ended normally
 // (the user's input, the end of a render), 1 when it ended on an error. The
 // engine's own code needs more than the 8 bits a status keeps: front-ends
 // print it (ShowEndLine).
 inline constexpr int kStatusShowFailed = 1;
-int ProcessStatus(const SaverSession& session);
+[[nodiscard]] int ProcessStatus(const SaverSession& session);
 // "the show ended with exit code N" for a run that failed, else empty.
 std::string ShowEndLine(const SaverSession& session);
 
 // The project path for a saver path: the path with its last three characters
 // replaced by "apj". False when the path has 255 characters or more (the
 // path field holds 256 bytes) or fewer than three.
-bool ProjectPathForSaver(const std::string& saverPath, std::string& projectPath);
+[[nodiscard]] bool ProjectPathForSaver(const std::string& saverPath, std::string& projectPath);

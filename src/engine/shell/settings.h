@@ -8,13 +8,13 @@ class Host;
 
 // True unless the stored value starts with 'N' (upper case only); an absent
 // entry reads as "Y", an empty value as on.
-bool ReadSoundSetting(Host& host);
+[[nodiscard]] bool ReadSoundSetting(Host& host);
 // Stores "Y" or "N"; false when the profile could not be written, so that
 // the dialog can say so.
-bool WriteSoundSetting(Host& host, bool on);
+[[nodiscard]] bool WriteSoundSetting(Host& host, bool on);
 
 // The movie (a file or a folder of movies) chosen in the dialog; empty when
 // none is stored.
 std::string ReadMovieSetting(Host& host);
 // Stores the choice (empty: none). False when it could not be stored.
-bool WriteMovieSetting(Host& host, const std::string& path);
+[[nodiscard]] bool WriteMovieSetting(Host& host, const std::string& path);

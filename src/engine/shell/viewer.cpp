@@ -36,7 +36,7 @@ namespace {
 std::unique_ptr<Image> CopyDesktop(Viewer& v, bool wanted) {
   auto image = std::make_unique<Image>();
   const int32_t width = v.screen.nScreenWidth, height = v.screen.nScreenHeight;
-  if (wanted && width > 0 && height > 0) image->Create(24, width, height);
+  if (wanted && width > 0 && height > 0 && !image->Create(24, width, height)) return nullptr;
   if (width == 0) {
     v.services.ErrorBox(1, "False rect passed: exiting");
     v.services.ExitWithCode(ExitCode::ZeroWidth, ExitNote::Shown);
@@ -55,7 +55,7 @@ std::unique_ptr<Image> CopyDesktop(Viewer& v, bool wanted) {
     std::memcpy(image->PixelAt(0, y), topDown.data() + size_t(y) * rowBytes, size_t(rowBytes));
   }
 
-  image->Scale(width, height);
+  (void)image->Scale(width, height);  // its own size: nothing to refuse
   if (v.screen.nDisplayBits == 8) {
     image->RemapToOmnipaletteKeyed();
     if (image->pixels.Colours() &&
@@ -76,7 +76,7 @@ bool Viewer::Load(const char* projectPath) {
   project.Reset();
   pDesktopImage.reset();
   pBackdropEffect.reset();
-  frames.bFirstUpdate = 1;
+  frames.bFirstUpdate = true;
   if (!projectPath || std::strlen(projectPath) >= sizeof project.szProjectPath) {
     services.ErrorBox(1,
                       "Errors occurred while loading the screensaver file: program will terminate");
@@ -90,7 +90,7 @@ bool Viewer::Load(const char* projectPath) {
   screen.nScreenHeight = info.height;
   screen.nDisplayBits = info.palettised ? 8 : info.bitsPerPixel;
 
-  bSoundEnabled = ReadSoundSetting(platform.host) ? 1 : 0;
+  bSoundEnabled = ReadSoundSetting(platform.host);
 
   process.nSurfaceBits = screen.nDisplayBits <= 8 ? 8 : 24;
   screen.rcScreen = Rect{0, 0, screen.nScreenWidth, screen.nScreenHeight};
@@ -157,21 +157,22 @@ bool Viewer::InputSinceSnapshot() {
   return touched;
 }
 
-bool Viewer::Initialise(SaverWindow* window) {
+void Viewer::Initialise(SaverWindow* window) {
   hWnd = window;
   if (process.bPreviewMode) {
     const Rect area = window ? window->WindowRect() : Rect{};
     const int32_t w = area.Width(), h = area.Height();
-    if (w <= 0 || h <= 0) return true;  // nothing to paint into
+    if (w <= 0 || h <= 0) return;  // nothing to paint into
     if (Image* preview = project.pPreviewPicture.get()) {
-      preview->ConvertTo24Bit();
-      preview->Scale(w, h);
-      if (process.nSurfaceBits < 16) preview->RemapToOmnipaletteKeyed();
-      if (window) window->DrawPicture(*preview, 0, 0);
+      // A picture that cannot be made the window's size is not drawn.
+      if (preview->ConvertTo24Bit() && preview->Scale(w, h)) {
+        if (process.nSurfaceBits < 16) preview->RemapToOmnipaletteKeyed();
+        if (window) window->DrawPicture(*preview, 0, 0);
+      }
     } else if (window) {
       window->DrawSaverBitmap(Rect{0, 0, w, h});
     }
-    return true;
+    return;
   }
 
   char line[96];
@@ -206,22 +207,25 @@ bool Viewer::Initialise(SaverWindow* window) {
   if (!backdropPicture && show.Is(BackdropMode::Picture)) show.Set(BackdropMode::Colour);
 
   const uint32_t colour = uint32_t(show.crBackdropColour);
+  // A backdrop that could not be shown now is copied whole again by the
+  // first frame, which presents the whole screen; the set-up goes on.
+  bool backdropShown = true;
   if (!project.bXorMode) {
     switch (BackdropMode(show.nBackdropMode)) {
       case BackdropMode::Starfield:
-        display.SetBackdrop(nullptr, 0);
+        backdropShown = display.SetBackdrop(nullptr, 0);
         pBackdropEffect = std::make_unique<StarfieldEffect>(process.random);
         pBackdropEffect->Init(modeWidth, modeHeight, 100);
         break;
       case BackdropMode::Desktop:
         if (!pDesktopImage) services.ExitWithCode(ExitCode::NoDesktop);
-        display.SetBackdrop(pDesktopImage.get(), 0);
+        backdropShown = display.SetBackdrop(pDesktopImage.get(), 0);
         break;
       case BackdropMode::Colour:
-        display.SetBackdrop(nullptr, colour);
+        backdropShown = display.SetBackdrop(nullptr, colour);
         break;
       case BackdropMode::Picture:
-        display.SetBackdrop(backdropPicture, 0);
+        backdropShown = display.SetBackdrop(backdropPicture, 0);
         break;
       default:
         break;
@@ -231,29 +235,30 @@ bool Viewer::Initialise(SaverWindow* window) {
     // Under XOR compositing the desktop lies behind, and the colour is what
     // the sprites reveal; the starfield gives way to the colour.
     if (show.Is(BackdropMode::Starfield)) show.Set(BackdropMode::Colour);
-    display.SetBackdrop(pDesktopImage.get(), 0);
+    backdropShown = display.SetBackdrop(pDesktopImage.get(), 0);
     display.AddXorBuffer(nullptr, colour);
   } else if (show.Is(BackdropMode::Picture)) {
-    display.SetBackdrop(pDesktopImage.get(), 0);
+    backdropShown = display.SetBackdrop(pDesktopImage.get(), 0);
     display.AddXorBuffer(backdropPicture, 0);
   }
+  if (!backdropShown) services.DebugLog("The backdrop could not be shown at set-up");
 
   pDesktopImage.reset();
 
   cast.pNextCatalogueEntry = project.ActorCatalogue();
   CreateActors();
 
-  frames.bFirstFrame = 1;
+  frames.bFirstFrame = true;
   Tick();
 
   uTimerId = window ? window->SetTimer(kSaverTimerId, kSaverTimerPeriodMs) : 0;
 
-  sounds.WriteAndStartSounds(project, bSoundEnabled != 0);
-  return true;
+  // A file that could not be written has been shown, and the exit requested.
+  (void)sounds.WriteAndStartSounds(project, bSoundEnabled);
 }
 
 void Viewer::CreateActors() {
-  frames.bShowRunning = 1;
+  frames.bShowRunning = true;
   Image* const cursor = cast.pNextCatalogueEntry;
   cast.Reset();
   cast.pNextCatalogueEntry = cursor;
@@ -274,7 +279,7 @@ void Viewer::CreateActors() {
       return;
     }
     ActorInstance* started = instance.get();
-    cast.Add(std::move(instance));
+    if (!cast.Add(std::move(instance))) return;  // the cast is full
     started->Start(context);
   }
 }
@@ -287,7 +292,7 @@ void Viewer::Tick() {
   RunFrame();
 }
 
-bool Viewer::Deinitialise() {
+void Viewer::Deinitialise() {
   services.DebugLog("In Deinitialise");
   if (project.pBackdropPicture) {
     project.pBackdropPicture->Release();
@@ -296,7 +301,6 @@ bool Viewer::Deinitialise() {
   cast.Reset();
   project.catalogue.Clear();
   sounds.StopAndRemoveSounds();
-  return true;
 }
 
 void Viewer::RemoveUnpackedPackage() {

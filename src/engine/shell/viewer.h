@@ -36,11 +36,13 @@ class Viewer {
   Viewer& operator=(const Viewer&) = delete;
 
   // Lifecycle (viewer.cpp).
-  bool Load(const char* projectPath);
-  bool Initialise(SaverWindow* window);
+  [[nodiscard]] bool Load(const char* projectPath);
+  // Sets the show up. A part that fails has shown its message or requested
+  // the exit (the set-up goes on with the rest); the timing loop ends it.
+  void Initialise(SaverWindow* window);
   void CreateActors();
   void Tick();
-  bool Deinitialise();
+  void Deinitialise();
   void Shutdown();
 
   // Frame cycle (frame_cycle.cpp).
@@ -49,10 +51,10 @@ class Viewer {
   // Input snapshot: a long load is abandoned as soon as the user touches
   // anything.
   void SnapshotInput();
-  bool InputSinceSnapshot();
+  [[nodiscard]] bool InputSinceSnapshot();
 
   // Reads project.szProjectPath through the project loader.
-  bool LoadProject();
+  [[nodiscard]] bool LoadProject();
   // Removes what unpacking a package made for this show, and nothing else.
   void RemoveUnpackedPackage();
 
@@ -80,9 +82,9 @@ class Viewer {
 
   // --- The frame cycle's flags ---
   struct FrameFlags {
-    int32_t bShowRunning = 0;  // the instances exist; frames do nothing before
-    int32_t bFirstFrame = 0;   // the next frame shows the whole screen
-    int32_t bFirstUpdate = 0;  // forces the show's first RefreshObject
+    bool bShowRunning = false;  // the instances exist; frames do nothing before
+    bool bFirstFrame = false;   // the next frame shows the whole screen
+    bool bFirstUpdate = false;  // forces the show's first RefreshObject
   } frames;
 
   // --- The saver window and its timer ---
@@ -100,12 +102,12 @@ class Viewer {
     // the default handling measures a movement that closes the saver.
     int32_t nMouseMoves = 0;
     CursorPos ptMouseReference;
-    int32_t bMouseMoved = 0;
+    bool bMouseMoved = false;
     CursorPos ptCreateCursor;
   } input;
 
   // The user's sound setting.
-  int32_t bSoundEnabled = 0;
+  bool bSoundEnabled = false;
 
   // --- Owned parts ---
   Display display;

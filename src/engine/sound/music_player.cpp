@@ -60,16 +60,17 @@ bool MusicPlayer::StartPlay(bool fromAlways) {
     CloseAfterFailure();
     return false;
   }
-  bPlaying = 1;
+  bPlaying = true;
   return true;
 }
 
 void MusicPlayer::OnNotify() {
+  // A play that fails to start has closed the device: nothing is left to do.
   if (nLoops == -1) {
-    StartPlay(true);
+    (void)StartPlay(true);
   } else if (nLoops > 0) {
     --nLoops;
-    StartPlay(true);
+    (void)StartPlay(true);
   } else {
     Close();
   }
@@ -82,13 +83,13 @@ void MusicPlayer::Stop() {
     CloseAfterFailure();
     return;
   }
-  bPlaying = 0;
+  bPlaying = false;
 }
 
 void MusicPlayer::Close() {
   Audio* audio = platform_.audio;
   if (audio && nDeviceId != 0) audio->CloseSequence(nDeviceId, true);
-  bPlaying = 0;
+  bPlaying = false;
   nDeviceId = 0;
 }
 
@@ -96,7 +97,7 @@ void MusicPlayer::CloseAfterFailure() {
   Audio* audio = platform_.audio;
   if (audio && nDeviceId != 0) audio->CloseSequence(nDeviceId, false);
   // A closed device is never spoken to again.
-  bPlaying = 0;
+  bPlaying = false;
   nDeviceId = 0;
 }
 

@@ -26,11 +26,11 @@ class MusicPlayer {
 
   // Opens `file` on the sequencer (closing a device still open). True when it
   // is open and its length could be read; on false nothing is open.
-  bool Open(const char* file);
+  [[nodiscard]] bool Open(const char* file);
   // Starts a play from `from` ms (0: where the device stands, the beginning
   // after Open) to `to` ms (kTrackEnd: the end), with `loops` plays due after
   // it (-1: without end). On false the device has been closed.
-  bool Play(int32_t loops, uint32_t from, uint32_t to);
+  [[nodiscard]] bool Play(int32_t loops, uint32_t from, uint32_t to);
   // A play has ended: plays again from nFrom (0: the beginning) while loops
   // are due, else closes the device.
   void OnNotify();
@@ -42,11 +42,11 @@ class MusicPlayer {
   // The notification window's procedure: a MusicNotify message reaches
   // OnNotify when this player has a receiver. True when the message was a
   // completion notice (whether or not it was acted on).
-  bool NotifyProc(const WindowMessage& message);
+  [[nodiscard]] bool NotifyProc(const WindowMessage& message);
 
   // --- Members in the design's order ---
   uint32_t nDeviceId = 0;             // the open sequencer device; 0 = none
-  uint8_t bPlaying = 0;               // a play started and not stopped or closed
+  bool bPlaying = false;              // a play started and not stopped or closed
   int32_t nMidiDevices = 0;           // 0 also when the mapper's query failed
   int32_t nLoops = 0;                 // plays still due after the current one; -1 = endless
   uint32_t nFrom = 0;                 // start of each play in ms; 0 = the beginning
@@ -56,7 +56,7 @@ class MusicPlayer {
  private:
   // Starts a play of the stored range; `fromAlways` sends the start even when
   // it is 0, as every repeat must (the device stands at the end by then).
-  bool StartPlay(bool fromAlways);
+  [[nodiscard]] bool StartPlay(bool fromAlways);
   // Closes without waiting, after a failure.
   void CloseAfterFailure();
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct PendingSounds {
-  int32_t bBounceSoundPending = 0;  // effect 1
-  int32_t bAppearSoundPending = 0;  // effect 2
-  int32_t bExitSoundPending = 0;    // effect 3
+  bool bBounceSoundPending = false;  // effect 1
+  bool bAppearSoundPending = false;  // effect 2
+  bool bExitSoundPending = false;    // effect 3
 
   void Reset() { *this = PendingSounds{}; }
 };

@@ -51,12 +51,13 @@ const char* ShowSounds::WrittenPath(SoundFile file) const {
 
 void ShowSounds::RemoveWritten() {
   if (directory_.empty() || !platform_.files) return;
+  // What cannot be removed stays: nothing more can be done about it here.
   for (int f = 0; f < kFileCount; ++f) {
-    if (written_[f]) platform_.files->Remove(paths_[f]);
+    if (written_[f]) (void)platform_.files->Remove(paths_[f]);
     written_[f] = false;
   }
   // Fails, harmlessly, if someone else put a file there: theirs is kept.
-  platform_.files->Remove(directory_);
+  (void)platform_.files->Remove(directory_);
   directory_.clear();
 }
 
@@ -93,7 +94,7 @@ bool ShowSounds::WriteSoundFile(ProjectContent& project, SoundFile file, int ent
 
 namespace {
 
-bool TrackIsWave(const ProjectContent& project) {
+[[nodiscard]] bool TrackIsWave(const ProjectContent& project) {
   char name[kPathBytes];
   std::memcpy(name, project.szBackgroundTrack, sizeof name);
   name[sizeof name - 1] = '\0';
@@ -120,12 +121,12 @@ bool ShowSounds::WriteAndStartSounds(ProjectContent& project, bool soundEnabled)
       // A wave track would be cut off by every effect: it has none.
       for (int k = kEffect1; k <= kEffect3; ++k) project.apSoundData[k].reset();
       if (!WriteSoundFile(project, kTrackWav, kBackgroundTrack)) return false;
-      if (audio) audio->PlayWave(WrittenPath(kTrackWav), project.bLoopBackgroundTrack != 0);
+      if (audio) audio->PlayWave(WrittenPath(kTrackWav), project.bLoopBackgroundTrack);
     } else {
       if (!WriteSoundFile(project, kTrackMid, kBackgroundTrack)) return false;
       // A track that cannot be played is simply silent.
-      music_.Open(WrittenPath(kTrackMid));
-      music_.Play(project.bLoopBackgroundTrack ? -1 : 0, 0, kTrackEnd);
+      if (music_.Open(WrittenPath(kTrackMid)))
+        (void)music_.Play(project.bLoopBackgroundTrack ? -1 : 0, 0, kTrackEnd);
     }
   }
   for (int k = kEffect1; k <= kEffect3; ++k) {
@@ -138,15 +139,15 @@ bool ShowSounds::WriteAndStartSounds(ProjectContent& project, bool soundEnabled)
 
 void ShowSounds::PlaySounds(PendingSounds& pending, const ProjectContent& project) {
   if (pending.bBounceSoundPending) {
-    pending.bBounceSoundPending = 0;
+    pending.bBounceSoundPending = false;
     if (project.apSoundData[kEffect1]) PlayEffect(kEffect1File);
   }
   if (pending.bAppearSoundPending) {
-    pending.bAppearSoundPending = 0;
+    pending.bAppearSoundPending = false;
     if (project.apSoundData[kEffect2]) PlayEffect(kEffect2File);
   }
   if (pending.bExitSoundPending) {
-    pending.bExitSoundPending = 0;
+    pending.bExitSoundPending = false;
     if (project.apSoundData[kEffect3]) PlayEffect(kEffect3File);
   }
 }

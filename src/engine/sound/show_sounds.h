@@ -27,7 +27,7 @@ class ShowSounds {
   // is shown, the end of the program is requested with code 0, what was
   // written is removed and the rest is skipped. True when everything due was
   // written.
-  bool WriteAndStartSounds(ProjectContent& project, bool soundEnabled);
+  [[nodiscard]] bool WriteAndStartSounds(ProjectContent& project, bool soundEnabled);
 
   // Plays the requested effects (bounce, appear, exit, in this order, so the
   // last one requested is heard) and clears every request, including those
@@ -46,8 +46,8 @@ class ShowSounds {
   enum SoundFile { kTrackMid, kTrackWav, kEffect1File, kEffect2File, kEffect3File, kFileCount };
 
   // The folder, made on first use; false when it cannot be made.
-  bool MakeDirectory();
-  bool WriteSoundFile(ProjectContent& project, SoundFile file, int entry);
+  [[nodiscard]] bool MakeDirectory();
+  [[nodiscard]] bool WriteSoundFile(ProjectContent& project, SoundFile file, int entry);
   // The path of `file` once written, else null.
   const char* WrittenPath(SoundFile file) const;
   void PlayEffect(SoundFile file);

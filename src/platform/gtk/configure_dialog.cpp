@@ -108,7 +108,7 @@ std::string Where(GtkWidget* control, GtkWidget* window) {
 }
 
 // True while the "Sound Effects" box is checked.
-bool SoundBoxChecked(const Dialog& d) {
+[[nodiscard]] bool SoundBoxChecked(const Dialog& d) {
   return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.soundBox));
 }
 
@@ -174,7 +174,8 @@ void ShowChosenMovie(Dialog& d) {
       HeadlessHost silent;
       Services services(silent);
       const std::unique_ptr<Image> preview = LoadPreviewPicture(path, services);
-      if (preview) preview->ConvertTo24Bit();
+      // One that cannot be made 24-bit shows no picture (PixbufFromImage).
+      if (preview) (void)preview->ConvertTo24Bit();
       d.moviePicture = PixbufFromImage(preview.get());
     }
   }

@@ -13,4 +13,4 @@ class Host;
 // box's state through `host`; 0 when no display could be opened (after a
 // message box through `host`), with nothing stored. `settingsFile` names the
 // file in the message shown when the setting cannot be stored.
-int RunConfigureDialog(Host& host, const std::string& settingsFile = "");
+[[nodiscard]] int RunConfigureDialog(Host& host, const std::string& settingsFile = "");

@@ -35,20 +35,20 @@ struct AudioCall {
 
 class HeadlessAudio : public Audio {
  public:
-  bool PlayWave(const std::string& path, bool loop) override;
+  [[nodiscard]] bool PlayWave(const std::string& path, bool loop) override;
   void StopWave() override;
   int32_t MidiOutputDevices() override { return midiDevices; }
-  bool QueryMidiMapper() override;
+  [[nodiscard]] bool QueryMidiMapper() override;
   uint32_t OpenSequence(const std::string& path) override;
   std::optional<uint32_t> SequenceLength(uint32_t device) override;
-  bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs, std::optional<uint32_t> toMs,
-                    SaverWindow* notify) override;
-  bool StopSequence(uint32_t device) override;
+  [[nodiscard]] bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
+                                  std::optional<uint32_t> toMs, SaverWindow* notify) override;
+  [[nodiscard]] bool StopSequence(uint32_t device) override;
   void CloseSequence(uint32_t device, bool wait) override;
 
   // Ends the current MIDI play as if it had reached its end: posts the notice
   // when one was asked for. False when no play was running or none was asked.
-  bool FinishSequence();
+  [[nodiscard]] bool FinishSequence();
 
   // Calls of one kind, in order.
   std::vector<AudioCall> CallsOf(AudioCallKind kind) const;

@@ -37,7 +37,9 @@ class HeadlessDevice : public DeviceSurfaces {
   uint32_t ScreenPixel(int32_t x, int32_t y) const { return Pixel(primary, x, y); }
   // The raw device value of pixel (x, y).
   uint32_t RawPixel(DeviceSurfaceHandle surface, int32_t x, int32_t y) const;
-  bool Exists(DeviceSurfaceHandle surface) const { return surfaces_.count(surface) != 0; }
+  [[nodiscard]] bool Exists(DeviceSurfaceHandle surface) const {
+    return surfaces_.count(surface) != 0;
+  }
   // Takes a surface's memory away, as a mode switch by another program does.
   void Lose(DeviceSurfaceHandle surface);
   void LoseAll();

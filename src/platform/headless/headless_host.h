@@ -25,11 +25,12 @@ class HeadlessHost : public Host {
   CursorPos Cursor() override { return cursor; }
   std::optional<std::string> ReadProfileString(const std::string& section,
                                                const std::string& key) override;
-  bool WriteProfileString(const std::string& section, const std::string& key,
-                          const std::string& value) override;
+  [[nodiscard]] bool WriteProfileString(const std::string& section, const std::string& key,
+                                        const std::string& value) override;
   int64_t TimeSeconds() override { return timeSeconds; }
   std::optional<uint64_t> FreeSpace(const std::string& directory) override;
-  bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) override;
+  [[nodiscard]] bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
+                                 int32_t rowBytes) override;
 
   // What the engine sees.
   ScreenInfo screen{1024, 768, 32, false};

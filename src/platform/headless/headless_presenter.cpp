@@ -4,7 +4,8 @@
 #include <cstring>
 
 HeadlessPresenter::HeadlessPresenter(int32_t width, int32_t height) {
-  screen.Create(24, std::max(width, 1), std::max(height, 1));
+  // A size beyond the bounds leaves a 1 x 1 screen, which shows nothing.
+  if (!screen.Create(24, std::max(width, 1), std::max(height, 1))) (void)screen.Create(24, 1, 1);
 }
 
 // Copies only the rows and columns that lie inside both the picture and the

@@ -7,10 +7,7 @@
 HeadlessWindow::HeadlessWindow(std::vector<std::string> windowArguments, int32_t windowWidth,
                                int32_t windowHeight)
     : arguments(std::move(windowArguments)), width(windowWidth), height(windowHeight) {
-  if (width > 0 && height > 0) {
-    preview.Create(24, width, height);
-    preview.Fill(255, 255, 255);
-  }
+  if (width > 0 && height > 0 && preview.Create(24, width, height)) preview.Fill(255, 255, 255);
 }
 
 void HeadlessWindow::Post(const WindowMessage& message) { queue.push_back(message); }
@@ -26,7 +23,7 @@ namespace {
 
 // True when the picture's pixels and colour table hold what its header says,
 // so that every pixel and every index can be read.
-bool Drawable(const Image& picture) {
+[[nodiscard]] bool Drawable(const Image& picture) {
   if (picture.Empty() || !picture.pixels.HasStorage() || picture.Width() <= 0 ||
       picture.Height() <= 0) {
     return false;

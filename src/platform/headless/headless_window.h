@@ -17,7 +17,7 @@ class HeadlessWindow : public SaverWindow {
   HeadlessWindow(std::vector<std::string> arguments, int32_t width, int32_t height);
 
   void Post(const WindowMessage& message) override;
-  bool Peek(WindowMessage& message) override;
+  [[nodiscard]] bool Peek(WindowMessage& message) override;
   const std::vector<std::string>& Arguments() const override { return arguments; }
   Rect WindowRect() const override { return Rect{0, 0, width, height}; }
   void DrawPicture(const Image& picture, int32_t x, int32_t y) override;

@@ -28,7 +28,7 @@ struct Lines {
 // opening a FIFO waits for a writer, and a device may act on being opened. A
 // file swapped for one between the look and the open is refused too, and the
 // open does not wait for it.
-bool LoadLines(const std::string& path, Lines& out) {
+[[nodiscard]] bool LoadLines(const std::string& path, Lines& out) {
   out = Lines{};
   struct stat before;
   if (stat(path.c_str(), &before) != 0) return errno == ENOENT;
@@ -79,7 +79,7 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+[[nodiscard]] bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
@@ -93,7 +93,7 @@ std::optional<std::string> SectionOf(const std::string& line) {
 }
 
 // Splits a "key=value" line; false for comments, blanks and other lines.
-bool SplitEntry(const std::string& line, std::string& key, std::string& value) {
+[[nodiscard]] bool SplitEntry(const std::string& line, std::string& key, std::string& value) {
   const std::string t = Trim(line);
   if (t.empty() || t[0] == ';' || t[0] == '#') return false;
   const size_t eq = t.find('=');
@@ -105,7 +105,8 @@ bool SplitEntry(const std::string& line, std::string& key, std::string& value) {
 
 // Index of the first line of `section`'s body and one past its end; false
 // when the section is missing.
-bool FindSection(const Lines& file, const std::string& section, size_t& begin, size_t& end) {
+[[nodiscard]] bool FindSection(const Lines& file, const std::string& section, size_t& begin,
+                               size_t& end) {
   for (size_t i = 0; i < file.lines.size(); ++i) {
     const auto name = SectionOf(file.lines[i]);
     if (!name || !SameName(*name, section)) continue;
@@ -117,9 +118,11 @@ bool FindSection(const Lines& file, const std::string& section, size_t& begin, s
   return false;
 }
 
-bool FitsOnOneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+[[nodiscard]] bool FitsOnOneLine(const std::string& s) {
+  return s.find_first_of("\r\n") == std::string::npos;
+}
 
-bool WriteAll(int fd, const std::string& text) {
+[[nodiscard]] bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -133,7 +136,7 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Makes `dir` and its missing parents, private to the user.
-bool MakeDirectories(const std::string& dir) {
+[[nodiscard]] bool MakeDirectories(const std::string& dir) {
   if (dir.empty()) return true;
   struct stat st;
   if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);

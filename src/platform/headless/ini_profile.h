@@ -25,7 +25,8 @@ class IniProfile {
   // the section or the key as needed. False, with the file untouched, when the
   // file cannot be read or replaced or the names or value would not fit on one
   // line.
-  bool Write(const std::string& section, const std::string& key, const std::string& value);
+  [[nodiscard]] bool Write(const std::string& section, const std::string& key,
+                           const std::string& value);
 
  private:
   std::string path_;

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Whether `path` is a folder (a link to one counts).
-bool IsFolder(const std::string& path);
+[[nodiscard]] bool IsFolder(const std::string& path);
 
 // The movies directly inside `folder`, as paths, sorted by name so that a
 // pick depends on the seed alone; empty when there are none or the folder

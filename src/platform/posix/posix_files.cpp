@@ -44,13 +44,13 @@ FolderSlot theFolders[kMaxFolders];
 
 void Publish() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
-bool Copy(char (&to)[PATH_MAX], const std::string& from) {
+[[nodiscard]] bool Copy(char (&to)[PATH_MAX], const std::string& from) {
   if (from.size() >= sizeof to) return false;
   std::memcpy(to, from.c_str(), from.size() + 1);
   return true;
 }
 
-bool IsDots(const char* name) {
+[[nodiscard]] bool IsDots(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
@@ -196,7 +196,7 @@ FolderSlot* SlotOf(const std::string& path) {
 // Whether the folder `path`, one of ours by its name, belongs to no living
 // process: its lock file is there and nobody holds it, or there is none and
 // the folder is old.
-bool IsStale(const std::string& path, const struct stat& st) {
+[[nodiscard]] bool IsStale(const std::string& path, const struct stat& st) {
   const std::string lock = path + "/" + kPrivateFolderLock;
   const int fd = open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT && std::time(nullptr) - st.st_mtime > kUnlockedFolderAge;
@@ -261,7 +261,7 @@ std::string PosixFiles::MakePrivateFolder(const std::string& prefix) {
   if (!atExitRegistered) atExitRegistered = std::atexit(RemoveAtExit) == 0;
   InstallPrivateFilesCleanup();
 
-  Copy(slot->path, pattern);
+  (void)Copy(slot->path, pattern);  // it fits: the size is checked above
   slot->length = pattern.size();
   slot->lockFd = -1;
   Publish();

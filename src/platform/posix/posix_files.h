@@ -24,9 +24,9 @@ int RemoveStalePrivateFolders(const std::string& prefix);
 class PosixFiles : public FileSystem {
  public:
   std::string MakePrivateFolder(const std::string& prefix) override;
-  bool MakeFolder(const std::string& path) override;
+  [[nodiscard]] bool MakeFolder(const std::string& path) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, CreateMode mode) override;
-  bool Remove(const std::string& path) override;
+  [[nodiscard]] bool Remove(const std::string& path) override;
 };
 
 // Removes every private folder made through any PosixFiles that is still

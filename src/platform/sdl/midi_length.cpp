@@ -50,7 +50,8 @@ struct Reader {
 
 // Reads one track's events from `r` (positioned on its data, `end` bytes on);
 // records tempo changes by tick and the tick of its last event.
-bool ReadTrack(Reader r, std::multimap<uint64_t, uint32_t>& tempos, uint64_t& lastTick) {
+[[nodiscard]] bool ReadTrack(Reader r, std::multimap<uint64_t, uint32_t>& tempos,
+                             uint64_t& lastTick) {
   uint64_t tick = 0;
   uint8_t running = 0;
   while (r.at < r.size) {

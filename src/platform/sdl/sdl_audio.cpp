@@ -44,7 +44,7 @@ Uint32 ReachedTo(Uint32, void* play) {
   return 0;
 }
 
-bool FileExists(const char* path) {
+[[nodiscard]] bool FileExists(const char* path) {
   struct stat st;
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -31,24 +31,24 @@ class SdlAudio : public Audio {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   // Opens the audio device. False (and a silent show) when there is none.
-  bool Start();
-  bool Started() const { return open_; }
+  [[nodiscard]] bool Start();
+  [[nodiscard]] bool Started() const { return open_; }
 
-  bool PlayWave(const std::string& path, bool loop) override;
+  [[nodiscard]] bool PlayWave(const std::string& path, bool loop) override;
   void StopWave() override;
   int32_t MidiOutputDevices() override;
-  bool QueryMidiMapper() override;
+  [[nodiscard]] bool QueryMidiMapper() override;
   uint32_t OpenSequence(const std::string& path) override;
   std::optional<uint32_t> SequenceLength(uint32_t device) override;
-  bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs, std::optional<uint32_t> toMs,
-                    SaverWindow* notify) override;
-  bool StopSequence(uint32_t device) override;
+  [[nodiscard]] bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
+                                  std::optional<uint32_t> toMs, SaverWindow* notify) override;
+  [[nodiscard]] bool StopSequence(uint32_t device) override;
   void CloseSequence(uint32_t device, bool wait) override;
 
   // Hands the audio layer's own events (a play's end) to the sequencer; the
   // window passes on every event that is not window input. True when the
   // event was the audio layer's.
-  bool HandleEvent(const SDL_Event& event);
+  [[nodiscard]] bool HandleEvent(const SDL_Event& event);
 
  private:
   struct Wave {

@@ -28,7 +28,7 @@ class SdlScreen {
   // Pixels of the screen surface that changed and must reach the display.
   virtual void ScreenChanged(const SDL_Rect& rect) = 0;
   // True while the screen holds a picture that nothing may change.
-  virtual bool ScreenHeld() const = 0;
+  [[nodiscard]] virtual bool ScreenHeld() const = 0;
 };
 
 class SdlDevice : public DeviceSurfaces {
@@ -64,10 +64,10 @@ class SdlDevice : public DeviceSurfaces {
  private:
   struct Surface;
   Surface* Find(DeviceSurfaceHandle surface) const;
-  bool IsLost(const Surface& s) const;
+  [[nodiscard]] bool IsLost(const Surface& s) const;
   // Makes the pixels and the plain SDL surface over them, in the device's
   // format; false when SDL refuses.
-  bool Allocate(Surface& s);
+  [[nodiscard]] bool Allocate(Surface& s);
   // The keyed copy of `s` for blits into `dest`: SDL keeps one RLE encoding
   // per pair of surfaces, so each destination has its own.
   SDL_Surface* KeyedView(Surface& s, DeviceSurfaceHandle dest);

@@ -17,7 +17,7 @@ struct DesktopPicture {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> bgr;
-  bool Empty() const { return width <= 0 || height <= 0; }
+  [[nodiscard]] bool Empty() const { return width <= 0 || height <= 0; }
 };
 
 class SdlHost : public Host {
@@ -36,11 +36,12 @@ class SdlHost : public Host {
   CursorPos Cursor() override;
   std::optional<std::string> ReadProfileString(const std::string& section,
                                                const std::string& key) override;
-  bool WriteProfileString(const std::string& section, const std::string& key,
-                          const std::string& value) override;
+  [[nodiscard]] bool WriteProfileString(const std::string& section, const std::string& key,
+                                        const std::string& value) override;
   int64_t TimeSeconds() override;
   std::optional<uint64_t> FreeSpace(const std::string& directory) override;
-  bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) override;
+  [[nodiscard]] bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
+                                 int32_t rowBytes) override;
 
   // Starts watching key presses so that KeyState can tell a key pressed and
   // released since the last query; needs SDL's video (events) running.

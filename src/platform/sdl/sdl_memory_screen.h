@@ -23,7 +23,7 @@ class SdlMemoryScreen : public SdlScreen {
   SDL_Surface* ScreenSurface() override { return surface_; }
   uint64_t ScreenSurfaceCount() const override { return count_; }
   void ScreenChanged(const SDL_Rect& rect) override;
-  bool ScreenHeld() const override { return held; }
+  [[nodiscard]] bool ScreenHeld() const override { return held; }
 
   // A new surface in place of the old one, filled with `garbage` bytes, as
   // a window gets after a resize.

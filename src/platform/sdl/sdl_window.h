@@ -47,7 +47,7 @@ class SdlSaverWindow : public SaverWindow {
 
   // SaverWindow.
   void Post(const WindowMessage& message) override;
-  bool Peek(WindowMessage& message) override;
+  [[nodiscard]] bool Peek(WindowMessage& message) override;
   const std::vector<std::string>& Arguments() const override { return arguments_; }
   Rect WindowRect() const override { return Rect{0, 0, surface_.Width(), surface_.Height()}; }
   void DrawPicture(const Image& picture, int32_t x, int32_t y) override;
@@ -73,7 +73,7 @@ class SdlSaverWindow : public SaverWindow {
   // Events that are no window input (the audio layer's) are handed here.
   std::function<void(const SDL_Event&)> onOtherEvent;
 
-  bool QuitRequested() const { return quit_; }
+  [[nodiscard]] bool QuitRequested() const { return quit_; }
   int32_t QuitCode() const { return quitCode_; }
 
  private:

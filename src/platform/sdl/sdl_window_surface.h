@@ -30,13 +30,13 @@ class SdlWindowSurface : public ScreenPresenter, public SdlScreen {
   void Present(const Image& picture, const Rect& source, int32_t x, int32_t y) override;
   void SetPixel(int32_t x, int32_t y, uint32_t colour) override;
   void RealisePalette(const uint8_t* entries) override;
-  bool ScreenReplaced() override { return std::exchange(screenReplaced_, false); }
+  [[nodiscard]] bool ScreenReplaced() override { return std::exchange(screenReplaced_, false); }
 
   // SdlScreen.
   SDL_Surface* ScreenSurface() override { return surface_; }
   uint64_t ScreenSurfaceCount() const override { return surfaceCount_; }
   void ScreenChanged(const SDL_Rect& rect) override { AddDirty(rect.x, rect.y, rect.w, rect.h); }
-  bool ScreenHeld() const override { return frozen_; }
+  [[nodiscard]] bool ScreenHeld() const override { return frozen_; }
 
   // The bits per pixel of the surface: 16 on a 16-bit X server (5-6-5), 32
   // on a 24-bit one (XRGB).

@@ -23,10 +23,10 @@ class DesktopSnapshot {
 
   // False when there is no X display, its visual is not true colour, or the
   // copy fails.
-  bool Take();
+  [[nodiscard]] bool Take();
   // The snapshot as a picture, once: it is released afterwards. False (the
   // picture left empty) when there is none or the read fails.
-  bool Read(DesktopPicture& picture);
+  [[nodiscard]] bool Read(DesktopPicture& picture);
   // Gives the X server its pixmap back.
   void Release();
 
@@ -42,16 +42,17 @@ unsigned long RootWindowId();
 
 // True when the default display has a window `xid` (asked on a connection of
 // its own, so that a wrong id is an answer rather than the end of the program).
-bool XWindowExists(unsigned long xid);
+[[nodiscard]] bool XWindowExists(unsigned long xid);
 
 // Asks the X server for the exposure and structure events of the foreign
 // window `xid` that `window` was made from, keeping the events asked for
-// already. False when `window` is not on X11.
+// already. False when `window` is not on X11 (not nodiscard: the show goes on
+// there, without the foreign window's events).
 bool ListenToForeignWindow(SDL_Window* window, unsigned long xid);
 
 // True when `event` is SDL's wrapper of the X event that says the window
 // `xid` has been destroyed.
-bool IsForeignWindowDestroyed(const SDL_Event& event, unsigned long xid);
+[[nodiscard]] bool IsForeignWindowDestroyed(const SDL_Event& event, unsigned long xid);
 
 // Sends whatever is still buffered for the X server and waits until it has
 // been handled (so a screenshot taken afterwards sees it).

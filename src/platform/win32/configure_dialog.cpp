@@ -1,5 +1,6 @@
 #include "platform/win32/configure_dialog.h"
 
+#include "engine/platform/host.h"
 #include "engine/shell/settings.h"
 #include "resources/configure_dialog_template.h"
 #include "resources/saver_bitmap.h"
@@ -50,8 +51,16 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == kIdOk) {
-        if (Host* host = reinterpret_cast<Host*>(GetWindowLongPtrA(dialog, DWLP_USER)))
-          WriteSoundSetting(*host, IsDlgButtonChecked(dialog, kIdSoundBox) == BST_CHECKED);
+        // When the setting cannot be stored the user is told and the dialog
+        // stays, as the desktop's dialog does.
+        Host* host = reinterpret_cast<Host*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        if (host &&
+            !WriteSoundSetting(*host, IsDlgButtonChecked(dialog, kIdSoundBox) == BST_CHECKED)) {
+          host->ShowMessageBox(BoxKind::Error, "Error",
+                               "The settings could not be saved. What was not saved is "
+                               "unchanged.");
+          return TRUE;
+        }
         EndDialog(dialog, 1);
         return TRUE;
       }

@@ -46,7 +46,7 @@ class DirectDrawSurfaces : public DeviceSurfaces {
   void Release(DeviceSurfaceHandle surface) override;
 
   // Whether the device is taken (the show draws through it).
-  bool IsOpen() const { return dd_ != nullptr; }
+  [[nodiscard]] bool IsOpen() const { return dd_ != nullptr; }
   // Shows the primary surface on the screen again (a repaint of the window).
   void ShowAgain();
   // The held picture: from now on nothing reaches the primary surface.

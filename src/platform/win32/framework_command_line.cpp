@@ -21,7 +21,7 @@ char FrameworkLetter(const std::string& arg, std::string& attached, bool& hasAtt
 }
 
 // A window handle in decimal (as the system passes it) or 0x-hexadecimal.
-bool ParseHandle(const std::string& text, uint64_t& handle) {
+[[nodiscard]] bool ParseHandle(const std::string& text, uint64_t& handle) {
   if (text.empty() || text[0] == '-' || text[0] == '+') return false;
   errno = 0;
   char* end = nullptr;
@@ -31,7 +31,7 @@ bool ParseHandle(const std::string& text, uint64_t& handle) {
   return true;
 }
 
-bool ParseCount(const std::string& text, int64_t& count) {
+[[nodiscard]] bool ParseCount(const std::string& text, int64_t& count) {
   if (text.empty() || text[0] == '-' || text[0] == '+') return false;
   errno = 0;
   char* end = nullptr;
@@ -43,8 +43,7 @@ bool ParseCount(const std::string& text, int64_t& count) {
 
 }  // namespace
 
-bool ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCommand& command,
-                               std::string& error) {
+Status ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCommand& command) {
   command = FrameworkCommand{};
   bool modeSeen = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -53,8 +52,7 @@ bool ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCo
       int64_t& count =
           arg == "--hold-after-frames" ? command.holdAfterFrames : command.loseSurfacesAtFrame;
       if (i + 1 >= args.size() || !ParseCount(args[++i], count)) {
-        error = arg + " wants a positive number";
-        return false;
+        return Status::Failure(arg + " wants a positive number");
       }
       continue;
     }
@@ -62,9 +60,9 @@ bool ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCo
     bool hasAttached = false;
     const char letter = FrameworkLetter(arg, attached, hasAttached);
     if (letter == 0 || modeSeen) {
-      error = modeSeen && letter != 0 ? "two modes given: " + command.modeArgument + " and " + arg
-                                      : "unknown argument " + arg;
-      return false;
+      return Status::Failure(modeSeen && letter != 0
+                                 ? "two modes given: " + command.modeArgument + " and " + arg
+                                 : "unknown argument " + arg);
     }
     modeSeen = true;
     command.modeArgument = arg;
@@ -80,8 +78,7 @@ bool ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCo
         command.mode = FrameworkMode::Configure;
         // The owner of the dialog, when the settings name one.
         if (hasAttached && !ParseHandle(attached, command.parent)) {
-          error = "/c: wants the window that owns the dialog: " + attached;
-          return false;
+          return Status::Failure("/c: wants the window that owns the dialog: " + attached);
         }
         continue;
       case 'p':
@@ -89,14 +86,12 @@ bool ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCo
         std::string text = attached;
         if (!hasAttached) {
           if (i + 1 >= args.size()) {
-            error = arg + " needs the window to draw into";
-            return false;
+            return Status::Failure(arg + " needs the window to draw into");
           }
           text = args[++i];
         }
         if (!ParseHandle(text, command.parent)) {
-          error = arg + " wants the window to draw into: " + text;
-          return false;
+          return Status::Failure(arg + " wants the window to draw into: " + text);
         }
         // The saver procedure takes only a lower-case p for the preview.
         command.mode = arg[1] == 'p' ? FrameworkMode::Preview : FrameworkMode::ChildShow;
@@ -105,8 +100,7 @@ bool ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCo
       default:
         break;
     }
-    error = "unknown argument " + arg;
-    return false;
+    return Status::Failure("unknown argument " + arg);
   }
-  return true;
+  return Status::Success();
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/status.h"
+
 enum class FrameworkMode {
   Configure,       // the configuration dialog, owned by `parent` when given
   FullScreen,      // the show on the whole screen
@@ -32,7 +34,6 @@ struct FrameworkCommand {
   int64_t loseSurfacesAtFrame = 0;
 };
 
-// Reads `args` (without the program path). False, with the reason in
-// `error`, for an unknown argument or a missing or bad window handle.
-bool ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCommand& command,
-                               std::string& error);
+// Reads `args` (without the program path). A failure, with the reason, for
+// an unknown argument or a missing or bad window handle.
+Status ParseFrameworkCommandLine(const std::vector<std::string>& args, FrameworkCommand& command);

@@ -12,7 +12,9 @@ namespace {
 
 constexpr DWORD kProfileChars = 256;
 
-bool Fits(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+[[nodiscard]] bool Fits(const std::string& text) {
+  return text.find_first_of("\r\n") == std::string::npos;
+}
 
 }  // namespace
 

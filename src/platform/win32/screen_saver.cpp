@@ -24,7 +24,7 @@ Win32SaverWindow* WindowOf(HWND hwnd) {
   return reinterpret_cast<Win32SaverWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
-bool RegisterSaverClass(HINSTANCE instance, bool ownDc) {
+[[nodiscard]] bool RegisterSaverClass(HINSTANCE instance, bool ownDc) {
   WNDCLASSA wc{};
   // Full screen, one device context kept for the window's life; a child of
   // another program's window takes a fresh one for every drawing (Wine shows

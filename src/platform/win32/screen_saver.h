@@ -20,4 +20,4 @@ LRESULT WINAPI Win32DefaultSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 // Runs what `command` asks for: the configuration dialog, or the saver
 // window until it is closed. The process's exit status: 0 when the show
 // ended normally, 1 when it ended on an error or could not start.
-int RunScreenSaverFramework(HINSTANCE instance, const FrameworkCommand& command);
+[[nodiscard]] int RunScreenSaverFramework(HINSTANCE instance, const FrameworkCommand& command);

@@ -9,15 +9,15 @@ class Win32Audio : public Audio {
  public:
   ~Win32Audio() override;
 
-  bool PlayWave(const std::string& path, bool loop) override;
+  [[nodiscard]] bool PlayWave(const std::string& path, bool loop) override;
   void StopWave() override;
   int32_t MidiOutputDevices() override;
-  bool QueryMidiMapper() override;
+  [[nodiscard]] bool QueryMidiMapper() override;
   uint32_t OpenSequence(const std::string& path) override;
   std::optional<uint32_t> SequenceLength(uint32_t device) override;
-  bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs, std::optional<uint32_t> toMs,
-                    SaverWindow* notify) override;
-  bool StopSequence(uint32_t device) override;
+  [[nodiscard]] bool PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
+                                  std::optional<uint32_t> toMs, SaverWindow* notify) override;
+  [[nodiscard]] bool StopSequence(uint32_t device) override;
   void CloseSequence(uint32_t device, bool wait) override;
 
   // Stops every sound, so that no file of ours stays open in the player.

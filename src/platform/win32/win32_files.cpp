@@ -25,7 +25,7 @@ std::vector<Folder>& Folders() {
   return *folders;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+[[nodiscard]] bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The folder `path` lies directly or deeper inside, or null.
 Folder* FolderHolding(const std::string& path) {
@@ -66,11 +66,13 @@ void Forget(const std::string& path) {
   }
 }
 
-bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+[[nodiscard]] bool Missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
 // Removes a file or an empty folder (a reparse point itself, never what it
 // points to); true when nothing is left there.
-bool RemovePath(const std::string& path) {
+[[nodiscard]] bool RemovePath(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(GetLastError());
   const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -148,9 +150,10 @@ class Win32OutputFile : public OutputFile {
 void RemovePrivateFiles() {
   std::lock_guard<std::mutex> hold(theLock);
   std::vector<Folder>& folders = Folders();
+  // The clean-up goes on past what cannot be removed: nothing more can be done.
   for (Folder& folder : folders) {
-    for (auto it = folder.files.rbegin(); it != folder.files.rend(); ++it) RemovePath(*it);
-    RemovePath(folder.path);
+    for (auto it = folder.files.rbegin(); it != folder.files.rend(); ++it) (void)RemovePath(*it);
+    (void)RemovePath(folder.path);
   }
   folders.clear();
 }

@@ -13,9 +13,9 @@
 class Win32Files : public FileSystem {
  public:
   std::string MakePrivateFolder(const std::string& prefix) override;
-  bool MakeFolder(const std::string& path) override;
+  [[nodiscard]] bool MakeFolder(const std::string& path) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, CreateMode mode) override;
-  bool Remove(const std::string& path) override;
+  [[nodiscard]] bool Remove(const std::string& path) override;
 
   // Called once when a file cannot be removed because a program still holds
   // it open (a sound still playing), before trying again.

@@ -20,11 +20,12 @@ class Win32Host : public Host {
   CursorPos Cursor() override;
   std::optional<std::string> ReadProfileString(const std::string& section,
                                                const std::string& key) override;
-  bool WriteProfileString(const std::string& section, const std::string& key,
-                          const std::string& value) override;
+  [[nodiscard]] bool WriteProfileString(const std::string& section, const std::string& key,
+                                        const std::string& value) override;
   int64_t TimeSeconds() override;
   std::optional<uint64_t> FreeSpace(const std::string& directory) override;
-  bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) override;
+  [[nodiscard]] bool CopyDesktop(int32_t width, int32_t height, uint8_t* pixels,
+                                 int32_t rowBytes) override;
 
   // The saver window, told while a message box is up.
   Win32SaverWindow* window = nullptr;

@@ -36,18 +36,19 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   // Called by the window procedure as the window is made and as it goes.
   void Attach(HWND hwnd);
   void NoteDestroying() { destroying_ = true; }
-  bool Destroying() const { return destroying_; }
+  [[nodiscard]] bool Destroying() const { return destroying_; }
 
   // The saver's message for a window message; false for a message the
   // saver does not know (or a notice it must not see).
-  bool Translate(UINT message, WPARAM wParam, LPARAM lParam, WindowMessage& out) const;
+  [[nodiscard]] bool Translate(UINT message, WPARAM wParam, LPARAM lParam,
+                               WindowMessage& out) const;
   // Paints `area` of the window again from the copy of the last frame (or
   // asks the device to show its screen again).
   void Repaint(HDC dc, const RECT& area);
 
   // SaverWindow.
   void Post(const WindowMessage& message) override;
-  bool Peek(WindowMessage& message) override;
+  [[nodiscard]] bool Peek(WindowMessage& message) override;
   const std::vector<std::string>& Arguments() const override { return arguments_; }
   Rect WindowRect() const override;
   void DrawPicture(const Image& picture, int32_t x, int32_t y) override;
@@ -69,11 +70,11 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   // (CS_OWNDC); a child window takes one for every drawing.
   void SetOwnDc(bool own) { ownDc_ = own; }
   void SetPreview(bool preview) { preview_ = preview; }
-  bool Preview() const { return preview_; }
+  [[nodiscard]] bool Preview() const { return preview_; }
   // A show in another program's window: its movements and activation are
   // that program's (keys and buttons still reach the show).
   void SetChildShow(bool child) { childShow_ = child; }
-  bool ChildShow() const { return childShow_; }
+  [[nodiscard]] bool ChildShow() const { return childShow_; }
   // The device back-end, when the show may draw through it.
   void SetDevice(DirectDrawSurfaces* device) { device_ = device; }
   // Test hooks: the show holds its picture after `frames` frames, printing
@@ -82,7 +83,7 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   void HoldAfterFrames(int64_t frames) { holdAfter_ = frames; }
   void LoseSurfacesAtFrame(int64_t frame) { loseAt_ = frame; }
 
-  bool QuitRequested() const { return quit_; }
+  [[nodiscard]] bool QuitRequested() const { return quit_; }
 
   // A modal message box is up: its own loop dispatches the window's
   // messages, and the saver must not close (nor tear down the show it is
@@ -96,7 +97,7 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
 
  private:
   // The copy of the screen, made at the window's size on first use.
-  bool EnsureShadow();
+  [[nodiscard]] bool EnsureShadow();
   void CopyToShadow(const Image& picture, const Rect& source, int32_t x, int32_t y);
   void UsePalette(HDC dc);
 
