@@ -5,6 +5,13 @@
 // link between the pages leads to a file. The first movie is run for real
 // elsewhere (tests/gbx/first_movie_test.cpp); here a renamed option, script or
 // setting, or a value out of range, fails on the page that still shows it.
+
+// GCC 12 at -O1 with the sanitizers warns of an uninitialised member inside
+// <regex>'s own std::function: a false positive in the library's code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

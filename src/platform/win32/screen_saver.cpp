@@ -79,8 +79,8 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
   window.SetOwnDc(fullScreen);
   window.SetPreview(command.mode == FrameworkMode::Preview);
   window.SetChildShow(command.mode == FrameworkMode::ChildShow);
-  window.HoldAfterFrames(command.holdAfterFrames);
-  window.LoseSurfacesAtFrame(command.loseSurfacesAtFrame);
+  window.Scheduler().HoldAfterFrames(command.holdAfterFrames);
+  window.Scheduler().LoseSurfacesAtFrame(command.loseSurfacesAtFrame);
   RECT place{};
   if (fullScreen) {
     place.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
@@ -88,7 +88,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
     place.right = place.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
     place.bottom = place.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
     // The show is drawn on the primary monitor, wherever it lies.
-    window.SetScreenOrigin(-place.left, -place.top);
+    window.Presenter().SetScreenOrigin(-place.left, -place.top);
   } else {
     GetClientRect(parent, &place);
     if (command.mode == FrameworkMode::ChildShow)
@@ -104,7 +104,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
   files.releaseFiles = &Win32Audio::SilenceAll;
   Platform platform{host};
   platform.window = &window;
-  platform.presenter = &window;
+  platform.presenter = &window.Presenter();
   platform.device = device.get();
   platform.audio = &audio;
   platform.files = &files;

@@ -1,12 +1,11 @@
 #pragma once
-// The saver window on Win32 and the screen the memory back-end presents on.
-// Pictures reach the window's device context with SetDIBitsToDevice, single
-// pixels with SetPixel, through the logical palette realised from the
-// Omnipalette on a 256-colour display. A copy of everything presented is kept
-// (a DIB section), so that a repaint shows the whole last frame, not only
-// what the next frame's update rectangles cover. Posted engine messages
-// become window messages (WM_CLOSE, WM_USER + 1, ...); the window's own
-// messages become the saver's on their way to the saver procedure.
+// The saver window on Win32. Posted engine messages become window messages
+// (WM_CLOSE, WM_USER + 1, ...); the window's own messages become the saver's
+// on their way to the saver procedure. The window is made of three parts:
+// itself (the HWND, its device contexts, its messages, the modal boxes, the
+// quit), its presenter (GdiPresenter: the screen the memory back-end presents
+// on) and its frame scheduler (Win32FrameScheduler: the pacing of idle
+// passes, the hold, the lost-surfaces test hook).
 #include <windows.h>
 
 #include <cstdint>
@@ -14,8 +13,8 @@
 #include <vector>
 
 #include "engine/platform/saver_window.h"
-#include "engine/platform/screen_presenter.h"
-#include "engine/shell/frame_pacer.h"
+#include "platform/win32/gdi_presenter.h"
+#include "platform/win32/win32_frame_scheduler.h"
 
 class DirectDrawSurfaces;
 struct SaverSession;
@@ -23,7 +22,7 @@ struct SaverSession;
 // The timing message the saver posts itself once it has started.
 inline constexpr UINT kTimingLoopMessage = WM_USER + 1;
 
-class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
+class Win32SaverWindow : public SaverWindow {
  public:
   Win32SaverWindow(HINSTANCE instance, std::vector<std::string> arguments);
   ~Win32SaverWindow() override;
@@ -42,8 +41,8 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   // saver does not know (or a notice it must not see).
   [[nodiscard]] bool Translate(UINT message, WPARAM wParam, LPARAM lParam,
                                WindowMessage& out) const;
-  // Paints `area` of the window again from the copy of the last frame (or
-  // asks the device to show its screen again).
+  // Paints `area` of the window again from the presenter's copy of the last
+  // frame (or asks the device to show its screen again).
   void Repaint(HDC dc, const RECT& area);
 
   // SaverWindow.
@@ -58,30 +57,32 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   void PaceIdlePass() override;
   void Quit(int32_t exitCode) override;
 
-  // ScreenPresenter.
-  void Present(const Image& picture, const Rect& source, int32_t x, int32_t y) override;
-  void SetPixel(int32_t x, int32_t y, uint32_t colour) override;
-  void RealisePalette(const uint8_t* entries) override;
+  // The screen the memory back-end presents on.
+  GdiPresenter& Presenter() { return presenter_; }
+  // When frames are drawn: the pace, the hold, the test hook, the idle passes.
+  Win32FrameScheduler& Scheduler() { return scheduler_; }
 
-  // The show's screen begins at this point of the window (the primary
-  // monitor's place in the virtual screen the window covers).
-  void SetScreenOrigin(int32_t x, int32_t y) { originX_ = x, originY_ = y; }
+  // The device context to draw with, and its return: the window's own one
+  // (CS_OWNDC), or one taken for this drawing; null without a window.
+  HDC TakeDc();
+  void GiveDc(HDC dc);
+  // The window's own device context while the window is there; null for a
+  // window that takes one for every drawing.
+  HDC KeptDc() const { return dc_ && hwnd_ ? dc_ : nullptr; }
+
   // Full screen the window keeps one device context for its whole life
   // (CS_OWNDC); a child window takes one for every drawing.
   void SetOwnDc(bool own) { ownDc_ = own; }
-  void SetPreview(bool preview) { preview_ = preview; }
+  // The preview draws once and then only waits for its window's messages.
+  void SetPreview(bool preview);
   [[nodiscard]] bool Preview() const { return preview_; }
   // A show in another program's window: its movements and activation are
   // that program's (keys and buttons still reach the show).
   void SetChildShow(bool child) { childShow_ = child; }
   [[nodiscard]] bool ChildShow() const { return childShow_; }
-  // The device back-end, when the show may draw through it.
-  void SetDevice(DirectDrawSurfaces* device) { device_ = device; }
-  // Test hooks: the show holds its picture after `frames` frames, printing
-  // "gambolix: holding frame N" on standard error; the device's surfaces are
-  // lost before frame `frame`.
-  void HoldAfterFrames(int64_t frames) { holdAfter_ = frames; }
-  void LoseSurfacesAtFrame(int64_t frame) { loseAt_ = frame; }
+  // The device back-end, when the show may draw through it (the scheduler
+  // is told too).
+  void SetDevice(DirectDrawSurfaces* device);
 
   [[nodiscard]] bool QuitRequested() const { return quit_; }
 
@@ -96,47 +97,26 @@ class Win32SaverWindow : public SaverWindow, public ScreenPresenter {
   SaverSession* session = nullptr;
 
  private:
-  // The copy of the screen, made at the window's size on first use.
-  [[nodiscard]] bool EnsureShadow();
-  void CopyToShadow(const Image& picture, const Rect& source, int32_t x, int32_t y);
-  void UsePalette(HDC dc);
-
   HINSTANCE instance_;
   std::vector<std::string> arguments_;
   HWND hwnd_ = nullptr;
   HWND parent_ = nullptr;  // another program's window the saver is a child of
   // Waits for the next message of the window, or a moment.
   void WaitForMessage();
-  // The device context to draw with, and its return.
-  HDC TakeDc();
-  void GiveDc(HDC dc);
 
   bool ownDc_ = false;
   HDC dc_ = nullptr;  // the window's own device context (CS_OWNDC)
   bool destroying_ = false;
-  int32_t originX_ = 0;
-  int32_t originY_ = 0;
-
-  HDC shadowDc_ = nullptr;
-  HBITMAP shadow_ = nullptr;
-  HGDIOBJ shadowOld_ = nullptr;
-  uint32_t* shadowBits_ = nullptr;  // top-down, 0x00RRGGBB
-  int32_t shadowWidth_ = 0;
-  int32_t shadowHeight_ = 0;
-
-  HPALETTE palette_ = nullptr;
-  uint8_t paletteEntries_[1024] = {};
 
   DirectDrawSurfaces* device_ = nullptr;
-  FramePacer pacer_;
   bool preview_ = false;
   bool childShow_ = false;
-  int64_t idlePasses_ = 0;
-  int64_t holdAfter_ = 0;
-  int64_t loseAt_ = 0;
-  bool frozen_ = false;
-  bool holdAnnounced_ = false;
   bool quit_ = false;
   int modalBoxes_ = 0;
   mutable bool closeDeferred_ = false;
+
+  // Last, so that they go first: the presenter lets go of its palette on the
+  // window's device context.
+  GdiPresenter presenter_{*this};
+  Win32FrameScheduler scheduler_{presenter_};
 };

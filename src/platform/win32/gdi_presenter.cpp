@@ -1,0 +1,170 @@
+#include "platform/win32/gdi_presenter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/imaging/image.h"
+#include "platform/win32/gdi_palette.h"
+#include "platform/win32/win32_window.h"
+
+namespace {
+
+// A bitmap information block for `picture`: its header, and for 8 bits the
+// colour table given (or the picture's own).
+struct DibInfo {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+};
+
+void FillDibInfo(const Image& picture, const uint8_t* table, DibInfo& info) {
+  std::memset(&info, 0, sizeof info);
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = picture.Width();
+  info.header.biHeight = picture.Height();  // rows bottom-up, as the picture keeps them
+  info.header.biPlanes = 1;
+  info.header.biBitCount = WORD(picture.BitCount());
+  info.header.biCompression = BI_RGB;
+  if (picture.BitCount() != 8) return;
+  info.header.biClrUsed = 256;
+  if (table) {
+    std::memcpy(info.colours, table, sizeof info.colours);
+  } else if (picture.pixels.Colours()) {
+    const int32_t count = std::clamp(picture.pixels.ColourCount(), 0, 256);
+    std::memcpy(info.colours, picture.pixels.Colours(), size_t(count) * 4);
+  }
+}
+
+}  // namespace
+
+GdiPresenter::~GdiPresenter() {
+  if (shadowDc_) {
+    SelectObject(shadowDc_, shadowOld_);
+    DeleteDC(shadowDc_);
+  }
+  if (shadow_) DeleteObject(shadow_);
+  if (palette_) {
+    if (HDC kept = window_.KeptDc())
+      ::SelectPalette(kept, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(palette_);
+  }
+}
+
+bool GdiPresenter::EnsureShadow() {
+  if (shadowBits_) return true;
+  if (!window_.Handle()) return false;
+  const Rect area = window_.WindowRect();
+  if (area.Width() <= 0 || area.Height() <= 0) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = area.Width();
+  info.bmiHeader.biHeight = -area.Height();  // rows top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  shadowDc_ = CreateCompatibleDC(nullptr);
+  shadow_ =
+      shadowDc_ ? CreateDIBSection(shadowDc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  if (!shadow_ || !bits) return false;
+  shadowOld_ = SelectObject(shadowDc_, shadow_);
+  shadowBits_ = static_cast<uint32_t*>(bits);
+  shadowWidth_ = area.Width();
+  shadowHeight_ = area.Height();
+  return true;
+}
+
+void GdiPresenter::CopyToShadow(const Image& picture, const Rect& source, int32_t x, int32_t y) {
+  if (!EnsureShadow()) return;
+  GdiFlush();  // the DIB section's bits are written directly
+  Image& from = const_cast<Image&>(picture);
+  const bool eightBit = picture.BitCount() == 8;
+  const uint8_t* table = palette_ ? paletteEntries_ : picture.pixels.Colours();
+  const int32_t dx = originX_ + x - source.left, dy = originY_ + y - source.top;
+  const int32_t c0 = std::max(source.left, -dx), c1 = std::min(source.right, shadowWidth_ - dx);
+  const int32_t r0 = std::max(source.top, -dy), r1 = std::min(source.bottom, shadowHeight_ - dy);
+  for (int32_t row = r0; row < r1; ++row) {
+    uint32_t* out = shadowBits_ + size_t(row + dy) * size_t(shadowWidth_) + size_t(c0 + dx);
+    const uint8_t* p = from.PixelAt(c0, row);
+    for (int32_t c = c0; c < c1; ++c) {
+      if (eightBit) {
+        const uint8_t* e = table ? table + size_t(*p++) * 4 : nullptr;
+        *out++ = e ? uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0] : 0;
+      } else {
+        *out++ = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        p += 3;
+      }
+    }
+  }
+}
+
+void GdiPresenter::UsePalette(HDC dc) {
+  if (!palette_ || !dc) return;
+  ::SelectPalette(dc, palette_, FALSE);
+  RealizePalette(dc);
+}
+
+void GdiPresenter::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
+  if (frozen_ || !window_.Handle() || picture.Empty() || !picture.pixels.HasStorage()) return;
+  const int32_t bits = picture.BitCount();
+  if (bits != 8 && bits != 24) return;
+  // The columns and rows that lie inside the picture; the window clips the
+  // rest.
+  const int32_t c0 = std::max(source.left, 0), c1 = std::min(source.right, picture.Width());
+  const int32_t r0 = std::max(source.top, 0), r1 = std::min(source.bottom, picture.Height());
+  if (c0 >= c1 || r0 >= r1) return;
+  const Rect inside{c0, r0, c1, r1};
+  const int32_t toX = x + (c0 - source.left), toY = y + (r0 - source.top);
+  DibInfo info;
+  FillDibInfo(picture, bits == 8 && palette_ ? paletteEntries_ : nullptr, info);
+  HDC dc = window_.TakeDc();
+  if (!dc) return;
+  UsePalette(dc);
+  // Bottom-up rows: the source's lowest row is counted from the bottom.
+  SetDIBitsToDevice(dc, originX_ + toX, originY_ + toY, DWORD(c1 - c0), DWORD(r1 - r0), c0,
+                    picture.Height() - r1, 0, UINT(picture.Height()), picture.pixels.Data(),
+                    reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  window_.GiveDc(dc);
+  if (!window_.Preview()) CopyToShadow(picture, inside, toX, toY);
+}
+
+void GdiPresenter::SetPixel(int32_t x, int32_t y, uint32_t colour) {
+  if (frozen_ || !window_.Handle() || x < 0 || y < 0) return;
+  HDC dc = window_.TakeDc();
+  if (!dc) return;
+  ::SetPixel(dc, originX_ + x, originY_ + y, COLORREF(colour & 0xFFFFFF));
+  window_.GiveDc(dc);
+  if (!window_.Preview() && EnsureShadow()) {
+    const int32_t sx = originX_ + x, sy = originY_ + y;
+    if (sx >= shadowWidth_ || sy >= shadowHeight_) return;
+    GdiFlush();
+    shadowBits_[size_t(sy) * size_t(shadowWidth_) + size_t(sx)] =
+        (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  }
+}
+
+void GdiPresenter::RealisePalette(const uint8_t* entries) {
+  if (!entries || !window_.Handle()) return;
+  HDC dc = window_.TakeDc();
+  if (!dc) return;
+  if (!palette_ || std::memcmp(entries, paletteEntries_, sizeof paletteEntries_) != 0) {
+    HPALETTE made = CreateTablePalette(entries);
+    if (made) {
+      std::memcpy(paletteEntries_, entries, sizeof paletteEntries_);
+      ::SelectPalette(dc, made, FALSE);
+      if (palette_) DeleteObject(palette_);
+      palette_ = made;
+    }
+  }
+  UsePalette(dc);
+  window_.GiveDc(dc);
+}
+
+void GdiPresenter::Repaint(HDC dc, const RECT& area) {
+  if (shadowBits_) {
+    UsePalette(dc);
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, shadowDc_,
+           area.left, area.top, SRCCOPY);
+  } else {
+    FillRect(dc, &area, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  }
+}
