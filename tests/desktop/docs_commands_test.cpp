@@ -129,30 +129,23 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 // What `gbx` says of `args`: empty when its parser takes them. The
-// subcommands are registered as main.cpp does, without their work.
+// subcommands are registered as main.cpp does, with their checks and
+// without their work.
 std::string CheckGbx(const std::vector<std::string>& args) {
   CLI::App app{"gbx", "gbx"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "gbx");
-  AddNewCommand(app);
-  AddPackCommand(app);
-  AddInspectCommand(app);
-  AddRenderCommand(app);
-  for (CLI::App* sub : app.get_subcommands({})) sub->callback(std::function<void()>());
+  AddNewCommand(app, CommandWork::CheckOnly);
+  AddPackCommand(app, CommandWork::CheckOnly);
+  AddInspectCommand(app, CommandWork::CheckOnly);
+  AddRenderCommand(app, CommandWork::CheckOnly);
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::Success&) {
     return "";  // --help, --version
   } catch (const CLI::ParseError& e) {
-    return e.what();
-  }
-  // The render's size is read by its work, not by the parser.
-  CLI::App* render = app.get_subcommand("render");
-  if (render->parsed()) {
-    int32_t w = 0, h = 0;
-    if (!ParseSize(render->get_option("--size")->as<std::string>(), w, h))
-      return "--size wants WxH";
+    return e.what();  // the render's --size among them
   }
   return "";
 }

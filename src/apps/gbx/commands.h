@@ -4,9 +4,15 @@ namespace CLI {
 class App;
 }
 
+// What a registered subcommand does once its command line is parsed: its
+// work, or only the checks of its values (to check a command line shown in
+// the docs). The parsed values live as long as the callback: it is kept
+// either way.
+enum class CommandWork { Run, CheckOnly };
+
 // `gbx pack MANIFEST -o OUT [--files | --package]` (pack_command.cpp).
-void AddPackCommand(CLI::App& app);
+void AddPackCommand(CLI::App& app, CommandWork work = CommandWork::Run);
 // `gbx inspect FILE [--extract DIR]` (inspect_command.cpp).
-void AddInspectCommand(CLI::App& app);
+void AddInspectCommand(CLI::App& app, CommandWork work = CommandWork::Run);
 // `gbx new DIR` (new_command.cpp).
-void AddNewCommand(CLI::App& app);
+void AddNewCommand(CLI::App& app, CommandWork work = CommandWork::Run);

@@ -288,9 +288,9 @@ class PackageReader {
       archive_ = zip_open_from_source(source, ZIP_RDONLY, &zerror);
       if (!archive_) zip_source_free(source);
     }
-    const Status opened = archive_ ? Status::Success()
-                                   : Status::Failure(std::string("not a readable ZIP archive: ") +
-                                                     zip_error_strerror(&zerror));
+    Status opened = archive_ ? Status::Success()
+                             : Status::Failure(std::string("not a readable ZIP archive: ") +
+                                               zip_error_strerror(&zerror));
     zip_error_fini(&zerror);
     return opened;
   }

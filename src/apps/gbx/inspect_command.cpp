@@ -14,14 +14,15 @@ struct InspectArguments {
 
 }  // namespace
 
-void AddInspectCommand(CLI::App& app) {
+void AddInspectCommand(CLI::App& app, CommandWork work) {
   auto args = std::make_shared<InspectArguments>();
   CLI::App* inspect = app.add_subcommand(
       "inspect", "Print what a project, actor or package file holds, as a manifest");
   inspect->add_option("file", args->file, "The project, actor or package file")->required();
   inspect->add_option("--extract", args->extract,
                       "Also write its pictures, sounds and manifest.json into this directory");
-  inspect->callback([args]() {
+  inspect->callback([args, work]() {
+    if (work == CommandWork::CheckOnly) return;
     Inspection inspection;
     if (const Status read = InspectFile(args->file, inspection); !read.Ok()) {
       std::cerr << "gbx inspect: " << read.Message() << "\n";

@@ -187,12 +187,13 @@ int MakeStarter(const std::string& dir) {
 
 }  // namespace
 
-void AddNewCommand(CLI::App& app) {
+void AddNewCommand(CLI::App& app, CommandWork work) {
   auto dir = std::make_shared<std::string>();
   CLI::App* cmd = app.add_subcommand(
       "new", "Write a starter movie (a manifest, two actors, a backdrop, a sound) into DIR");
   cmd->add_option("dir", *dir, "The folder to write into (made when missing)")->required();
-  cmd->callback([dir]() {
+  cmd->callback([dir, work]() {
+    if (work == CommandWork::CheckOnly) return;
     const int status = MakeStarter(*dir);
     if (status != 0) throw CLI::RuntimeError(status);
   });

@@ -17,7 +17,7 @@ struct PackArguments {
 
 }  // namespace
 
-void AddPackCommand(CLI::App& app) {
+void AddPackCommand(CLI::App& app, CommandWork work) {
   auto args = std::make_shared<PackArguments>();
   CLI::App* pack = app.add_subcommand(
       "pack", "Build a project file (or an actor file, or a package) from a JSON manifest");
@@ -29,7 +29,8 @@ void AddPackCommand(CLI::App& app) {
   pack->add_flag("--package", args->options.package,
                  "Write a package: a ZIP archive of \"GBXxxx.apj\" and the files it names "
                  "(with --files, the actor and sound files are members of their own)");
-  pack->callback([args]() {
+  pack->callback([args, work]() {
+    if (work == CommandWork::CheckOnly) return;
     Manifest manifest;
     std::vector<std::string> warnings;
     Status done = LoadManifestFile(args->manifest, manifest);

@@ -308,7 +308,7 @@ int RunRender(const RenderOptions& o) {
   return writeFailed ? kFailedStatus : 0;
 }
 
-void AddRenderCommand(CLI::App& app) {
+void AddRenderCommand(CLI::App& app, CommandWork work) {
   auto options = std::make_shared<RenderOptions>();
   auto size = std::make_shared<std::string>("1024x768");
   CLI::App* render = app.add_subcommand(
@@ -346,12 +346,13 @@ void AddRenderCommand(CLI::App& app) {
                    "Lose every device surface just before frame N is drawn, as a reset of the "
                    "device does (the show restores them)")
       ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
-  render->callback([options, size]() {
+  render->callback([options, size, work]() {
     int32_t w = 0, h = 0;
     if (!ParseSize(*size, w, h))
       throw CLI::RuntimeError(Usage("--size wants WxH, such as 1024x768"));
     options->width = w;
     options->height = h;
+    if (work == CommandWork::CheckOnly) return;
     const int status = RunRender(*options);
     if (status != 0) throw CLI::RuntimeError(status);
   });

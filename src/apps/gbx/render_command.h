@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "apps/gbx/commands.h"
 #include "engine/platform/platform.h"
 
 namespace CLI {
@@ -40,4 +41,4 @@ struct RenderOptions {
 [[nodiscard]] int RunRender(const RenderOptions& options);
 
 // Registers the `render` subcommand.
-void AddRenderCommand(CLI::App& app);
+void AddRenderCommand(CLI::App& app, CommandWork work = CommandWork::Run);

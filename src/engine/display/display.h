@@ -94,9 +94,9 @@ enum class KeyedBlit : uint8_t {
 // screen, which is reached through the presenter.
 struct MemorySurface {
   std::unique_ptr<Image> pImage;
-  int32_t bScreen = 0;
+  bool bScreen = false;
   // The screen realises the Omnipalette before every copy (8-bit displays).
-  int32_t bPalette = 0;
+  bool bPalette = false;
   SurfaceState state = SurfaceState::OwnPixels;
   // Runs while `runs` holds the opaque runs of the picture last put in
   // whole, at runsAt; both dropped when anything else is drawn into it.

@@ -40,7 +40,7 @@ std::unique_ptr<MemorySurface> Display::MemoryCreateSurface(int32_t width, int32
   // A size beyond the picture bounds makes no surface.
   if (isPrimary) {
     if (!surface->pImage->Create(bits, 1, 1)) return nullptr;
-    surface->bScreen = 1;
+    surface->bScreen = true;
   } else if (!surface->pImage->Create(bits, std::max(width, 1), std::max(height, 1))) {
     return nullptr;
   }
@@ -50,7 +50,7 @@ std::unique_ptr<MemorySurface> Display::MemoryCreateSurface(int32_t width, int32
 }
 
 void Display::MemorySetPalette(MemorySurface& screen) {
-  screen.bPalette = 1;
+  screen.bPalette = true;
   if (platform.presenter) platform.presenter->RealisePalette(OmnipaletteTable());
 }
 
