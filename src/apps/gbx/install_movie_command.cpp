@@ -156,10 +156,9 @@ Status InstallMovie(const std::string& file, bool force, std::string& target,
   struct stat existing;
   if (lstat(target.c_str(), &existing) == 0) {
     Fd old(S_ISREG(existing.st_mode) ? open(target.c_str(), O_RDONLY | O_CLOEXEC) : -1);
-    const bool same = old.Get() >= 0 && ((existing.st_dev == source.st_dev &&
-                                          existing.st_ino == source.st_ino) ||
-                                         (lseek(from.Get(), 0, SEEK_SET) == 0 &&
-                                          SameContent(from.Get(), old.Get())));
+    const bool same = old.Get() >= 0 &&
+                      ((existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) ||
+                       (lseek(from.Get(), 0, SEEK_SET) == 0 && SameContent(from.Get(), old.Get())));
     if (same) {
       installed = Installed::AlreadyThere;
       return Status::Success();
