@@ -159,7 +159,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   host.WatchKeys();
   window->SetSaverBitmap(LoadSaverBitmap());
   SdlFrameScheduler& scheduler = window->Scheduler();
-  scheduler.SetFrameDelay(options.delayMicros);
+  scheduler.SetFrameDelay(options.delayMicros, DisplayRefreshRate(window->Handle()));
   scheduler.ShowFrameRate(options.showFps);
   scheduler.HoldAfterFrames(options.holdAfterFrames);
   window->SetPreview(preview);
