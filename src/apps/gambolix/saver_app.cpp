@@ -31,7 +31,8 @@
 namespace {
 
 // The dialog program beside the saver's own executable, started with no
-// arguments; its exit status is the saver's (0 once OK stored the settings).
+// arguments; its exit status is the saver's (0 once OK stored the settings or
+// Cancel closed it).
 // A dialog that cannot be started is said so in a box.
 int RunConfigure(bool boxesOnScreen) {
   char own[PATH_MAX];
