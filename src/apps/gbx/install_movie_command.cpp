@@ -119,7 +119,7 @@ Status CopyInto(int from, const std::string& target) {
     failure = "cannot rename " + temporary + " to " + target;
   }
   if (ok) return Status::Success();
-  const Status failed = Status::Failure(SystemError(failure));
+  Status failed = Status::Failure(SystemError(failure));  // before unlink sets errno
   unlink(temporary.c_str());
   return failed;
 }
