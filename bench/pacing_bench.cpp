@@ -2,7 +2,8 @@
 // --max-fps N parsed as the saver parses them, then the SDL saver window's
 // own idle passes (SDL's dummy video driver: no display needed) counted
 // against the real clock. The counter "fps" is the rate reached, "asked" the
-// rate the option stands for (0: no limit).
+// rate the option stands for (--delay 0: the display's refresh rate, 60 when
+// the driver does not know it).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ void Pacing(benchmark::State& state, std::vector<std::string> args) {
     if (!window) {
       state.SkipWithError(made.error.c_str());
     } else {
-      window->Scheduler().SetFrameDelay(options.delayMicros);
+      window->Scheduler().SetFrameDelay(options.delayMicros, DisplayRefreshRate(window->Handle()));
       window->Scheduler().ShowFrameRate(options.showFps);
       window->PaceIdlePass();  // the schedule starts here
       const auto start = std::chrono::steady_clock::now();
@@ -45,13 +46,13 @@ void Pacing(benchmark::State& state, std::vector<std::string> args) {
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       state.counters["fps"] = double(frames) / seconds;
-      state.counters["asked"] = options.delayMicros > 0 ? 1e6 / double(options.delayMicros) : 0;
+      state.counters["asked"] = 1e6 / double(window->Scheduler().FramePeriodMicros());
     }
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// About a second each; the unlimited case runs as many passes as it can.
+// About a second each.
 BENCHMARK_CAPTURE(Pacing, default_delay, std::vector<std::string>{"/s"})
     ->Iterations(60)
     ->UseRealTime();
@@ -68,8 +69,8 @@ BENCHMARK_CAPTURE(Pacing, max_fps_120_with_fps_label,
                   std::vector<std::string>{"--max-fps", "120", "--fps"})
     ->Iterations(120)
     ->UseRealTime();
-BENCHMARK_CAPTURE(Pacing, delay_0_unlimited, std::vector<std::string>{"--delay", "0"})
-    ->Iterations(20000)
+BENCHMARK_CAPTURE(Pacing, delay_0_display_refresh, std::vector<std::string>{"--delay", "0"})
+    ->Iterations(60)
     ->UseRealTime();
 
 }  // namespace

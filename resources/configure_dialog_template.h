@@ -12,7 +12,13 @@ inline constexpr int kConfigureDialogFontPoints = 8;
 inline constexpr int kConfigureDialogWidth = 172;
 inline constexpr int kConfigureDialogHeight = 129;
 
-enum class DialogControlKind { DefaultPushButton, BlackFrame, CentredText, AutoCheckBox };
+enum class DialogControlKind {
+  DefaultPushButton,
+  PushButton,
+  BlackFrame,
+  CentredText,
+  AutoCheckBox
+};
 
 struct DialogControl {
   int id;
@@ -22,16 +28,19 @@ struct DialogControl {
 };
 
 inline constexpr int kIdOk = 1;               // stores the setting and closes the dialog
+inline constexpr int kIdCancel = 2;           // closes it storing nothing (Esc, the close box)
 inline constexpr int kIdPictureFrame = 1006;  // bitmap 102 is drawn into it
 inline constexpr int kIdPictureText = 1007;   // the caption under the picture
 inline constexpr int kIdSoundBox = 1010;      // the sound setting
 
-// In the template's order, which is also the focus order.
+// In the template's order, which is also the focus order: Cancel comes
+// last, so that OK and the box keep their places in it.
 inline constexpr DialogControl kConfigureDialogControls[] = {
-    {kIdOk, DialogControlKind::DefaultPushButton, "OK", 62, 108, 50, 14},
+    {kIdOk, DialogControlKind::DefaultPushButton, "OK", 31, 108, 50, 14},
     {kIdPictureFrame, DialogControlKind::BlackFrame, nullptr, 25, 7, 120, 70},
     {kIdPictureText, DialogControlKind::CentredText, "A Gambolix Screensaver", 27, 81, 118, 8},
     {kIdSoundBox, DialogControlKind::AutoCheckBox, "Sound Effects", 59, 93, 61, 10},
+    {kIdCancel, DialogControlKind::PushButton, "Cancel", 91, 108, 50, 14},
 };
 
 // The movie chooser, a column of its own to the right of the controls above

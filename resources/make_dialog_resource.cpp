@@ -26,6 +26,8 @@ std::string ControlLine(const DialogControl& c) {
   switch (c.kind) {
     case DialogControlKind::DefaultPushButton:
       return "  DEFPUSHBUTTON " + Quoted(c.text) + place;
+    case DialogControlKind::PushButton:
+      return "  PUSHBUTTON " + Quoted(c.text) + place;
     case DialogControlKind::BlackFrame:
       return "  CONTROL " + Quoted(c.text) + ", " + std::to_string(c.id) +
              ", \"Static\", SS_BLACKFRAME, " + std::to_string(c.x) + ", " + std::to_string(c.y) +

@@ -139,6 +139,7 @@ std::string CheckGbx(const std::vector<std::string>& args) {
   AddPackCommand(app, CommandWork::CheckOnly);
   AddInspectCommand(app, CommandWork::CheckOnly);
   AddRenderCommand(app, CommandWork::CheckOnly);
+  AddInstallMovieCommand(app, CommandWork::CheckOnly);
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,6 +138,11 @@ class Child {
   bool exited_ = false;
 };
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct Area {
   int x = 0, y = 0, w = 0, h = 0;
 };
@@ -145,7 +151,7 @@ struct Area {
 struct Shown {
   unsigned long window = 0;
   bool checked = false;
-  Area box, ok, frame;
+  Area box, ok, frame, cancel;
 };
 
 std::optional<Shown> ParseShown(const std::string& line) {
@@ -156,6 +162,13 @@ std::optional<Shown> ParseShown(const std::string& line) {
                   "OK at %d,%d %dx%d, frame at %d,%d %dx%d",
                   &s.window, state, &s.box.x, &s.box.y, &s.box.w, &s.box.h, &s.ok.x, &s.ok.y,
                   &s.ok.w, &s.ok.h, &s.frame.x, &s.frame.y, &s.frame.w, &s.frame.h) != 14) {
+    return std::nullopt;
+  }
+  // Cancel comes last, after the movie's path (which may hold anything).
+  const size_t cancel = line.rfind(", Cancel at ");
+  if (cancel == std::string::npos ||
+      std::sscanf(line.c_str() + cancel, ", Cancel at %d,%d %dx%d", &s.cancel.x, &s.cancel.y,
+                  &s.cancel.w, &s.cancel.h) != 4) {
     return std::nullopt;
   }
   s.checked = std::string(state) == "checked";
@@ -318,9 +331,10 @@ class ConfigureDialogTest : public ::testing::Test {
       Area got;
       int x, y, w, h;
     };
-    const Expected controls[] = {{"OK", s.ok, 62, 108, 50, 14},
+    const Expected controls[] = {{"OK", s.ok, 31, 108, 50, 14},
                                  {"frame", s.frame, 25, 7, 120, 70},
-                                 {"box", s.box, 59, 93, 61, 10}};
+                                 {"box", s.box, 59, 93, 61, 10},
+                                 {"Cancel", s.cancel, 91, 108, 50, 14}};
     for (const Expected& c : controls) {
       EXPECT_NEAR(c.got.x, c.x * ux, 1.5) << c.name;
       EXPECT_NEAR(c.got.y, c.y * uy, 1.5) << c.name;
@@ -386,34 +400,65 @@ TEST_F(ConfigureDialogTest, OkStoresTheBoxAndTheNextOpeningShowsIt) {
   EXPECT_NE(checkedLook, uncheckedLook);
 }
 
-// Esc and the close box leave the dialog open and repaint the picture;
-// only OK ends it, here pressed with Enter as the default button.
-TEST_F(ConfigureDialogTest, EscAndTheCloseBoxOnlyRepaint) {
+// Cancel, Esc and the close box each close the dialog with the box changed
+// and nothing stored: not the box, not the movie. Status 0, as a choice of
+// the user's. Enter then presses the default button, OK, which stores.
+TEST_F(ConfigureDialogTest, CancelEscAndTheCloseBoxStoreNothing) {
+  // A setting of the user's, which no way out but OK may change.
+  fs::create_directories(config_ + "/gambolix");
+  std::ofstream(IniPath()) << "[EnableSound]\nSoundsOn=Y\n[Movie]\nPath=/mine.apj\n";
+  const std::string before = ReadAll(IniPath());
+  enum class Way { Cancel, Escape, CloseBox };
+  for (const Way way : {Way::Cancel, Way::Escape, Way::CloseBox}) {
+    SCOPED_TRACE(int(way));
+    Xdotool("mousemove 0 0");
+    std::unique_ptr<Child> dialog = OpenDialog();
+    const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+    ASSERT_TRUE(line) << dialog->log;
+    const std::optional<Shown> shown = ParseShown(*line);
+    ASSERT_TRUE(shown) << *line;
+    ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
+    EXPECT_TRUE(shown->checked);
+    Click(*shown, shown->box);
+    ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: box unchecked")) << dialog->log;
+    const std::string window = std::to_string(shown->window);
+    switch (way) {
+      case Way::Cancel:
+        Click(*shown, shown->cancel);
+        EXPECT_TRUE(dialog->WaitFor("ConfigureDialog: Cancel: nothing stored")) << dialog->log;
+        break;
+      case Way::Escape:
+        Xdotool("mousemove --window " + window + " 4 4");
+        Xdotool("windowfocus " + window);
+        Xdotool("key Escape");
+        EXPECT_TRUE(dialog->WaitFor("ConfigureDialog: Esc: nothing stored")) << dialog->log;
+        break;
+      case Way::CloseBox:
+        SendDeleteWindow(*shown);
+        EXPECT_TRUE(dialog->WaitFor("ConfigureDialog: close box: nothing stored")) << dialog->log;
+        break;
+    }
+    EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+    EXPECT_EQ(dialog->log.find("OK stored"), std::string::npos) << dialog->log;
+    EXPECT_EQ(ReadAll(IniPath()), before);
+  }
+
+  // Enter presses the default button.
   std::unique_ptr<Child> dialog = OpenDialog();
   const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
   ASSERT_TRUE(line) << dialog->log;
   const std::optional<Shown> shown = ParseShown(*line);
   ASSERT_TRUE(shown) << *line;
-  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted 1")) << dialog->log;
-
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted")) << dialog->log;
+  Click(*shown, shown->box);
+  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: box unchecked")) << dialog->log;
   const std::string window = std::to_string(shown->window);
   Xdotool("mousemove --window " + window + " 4 4");
   Xdotool("windowfocus " + window);
-  Xdotool("key Escape");
-  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: Esc refused")) << dialog->log;
-  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted 2")) << dialog->log;
-  EXPECT_TRUE(dialog->Running());
-
-  SendDeleteWindow(*shown);
-  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: close refused")) << dialog->log;
-  ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: picture painted 3")) << dialog->log;
-  EXPECT_TRUE(dialog->Running());
-  EXPECT_FALSE(StoredValue());
-
-  // Enter presses the default button.
   Xdotool("key Return");
   EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
-  EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
+  EXPECT_EQ(StoredValue(), std::optional<std::string>("N"));
+  EXPECT_EQ(StoredMovie(), std::optional<std::string>("/mine.apj"));
 }
 
 // An OK that cannot store the setting (here a file stands where its folder

@@ -27,16 +27,33 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+int RunLogged(const std::string& command, const std::string& log, std::string& out) {
+  const int status = std::system((command + " >'" + log + "' 2>&1").c_str());
+  out = ReadAll(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs `script` with bash in `dir`, gbx first on the PATH; its status, and
 // its output in `out`.
 int Shell(const std::string& script, const std::string& dir, std::string& out) {
-  const std::string file = dir + "/script.sh", log = dir + "/script.log";
+  const std::string file = dir + "/script.sh";
   std::ofstream(file) << script;
-  const std::string command = "cd '" + dir + "' && PATH='" + kToolDir +
-                              "':\"$PATH\" bash -euo pipefail '" + file + "' >'" + log + "' 2>&1";
-  const int status = std::system(command.c_str());
-  out = ReadAll(log);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return RunLogged(
+      "cd '" + dir + "' && PATH='" + kToolDir + "':\"$PATH\" bash -euo pipefail '" + file + "'",
+      dir + "/script.log", out);
+}
+
+// Runs `script` as a newcomer's shell would: in `dir`, with nothing of the
+// test's environment but the system's own PATH and `home` as HOME.
+int FreshShell(const std::string& script, const std::string& dir, const std::string& home,
+               std::string& out) {
+  const std::string file = dir + "/script.sh";
+  std::ofstream(file) << script;
+  return RunLogged(
+      "cd '" + dir + "' && env -i HOME='" + home +
+          "' PATH=/usr/local/bin:/usr/bin:/bin bash --noprofile --norc -euo pipefail '" + file +
+          "'",
+      dir + "/script.log", out);
 }
 
 bool HaveTool(const std::string& command, const std::string& says) {
@@ -86,13 +103,22 @@ TEST(FirstMovieTest, TutorialRunAsWrittenShowsItsActors) {
   const size_t end = page.find("\n```\n", start + 6);
   ASSERT_NE(end, std::string::npos);
   const std::string block = page.substr(start + 6, end - start - 6);
+  // The source folder after a build, as the tutorial starts from it: its
+  // `build` is this build; nothing of it is on the shell's PATH.
   TempDir dir;
+  const std::string source = dir.File("source"), home = dir.File("home");
+  fs::create_directories(source);
+  fs::create_directories(home);
+  fs::create_directory_symlink(GBX_BINARY_DIR, source + "/build");
   std::string out;
-  ASSERT_EQ(Shell(block, dir.path, out), 0) << out;
+  ASSERT_EQ(FreshShell(block, source, home, out), 0) << out;
   EXPECT_EQ(out.find("warning"), std::string::npos) << out;
-  const std::string movie = dir.File("first-movie");
+  const std::string movie = home + "/first-movie";
   EXPECT_TRUE(fs::exists(movie + "/first.apj"));
   EXPECT_TRUE(fs::exists(movie + "/sheet.png"));
+  // The movie went into the library the saver reads, which did not exist.
+  EXPECT_EQ(ReadAll(home + "/.local/share/gambolix/movies/first.apj"),
+            ReadAll(movie + "/first.apj"));
   // Both actors show: the orange ball and the blue kite.
   const auto [orange, blue] =
       OrangeAndBlue(movie + "/frames", {"frame00060.png", "frame00120.png", "frame00180.png"});
@@ -121,6 +147,53 @@ TEST(FirstMovieTest, StarterFromGbxNewPacksAndShowsItsActors) {
   EXPECT_EQ(Shell("gbx new starter\n", dir.path, out), 1) << out;
   EXPECT_NE(out.find("is there already: nothing was written"), std::string::npos) << out;
   EXPECT_EQ(ReadAll(dir.File("starter/kite.png")), "mine");
+}
+
+// `gbx install-movie` copies movies alone into the user's library, making
+// the folder; a different movie of the same name stays unless --force; the
+// same movie again is no error. No temporary file is left behind.
+TEST(FirstMovieTest, InstallMovieCopiesMoviesIntoTheLibraryAndRefusesTheRest) {
+  TempDir dir;
+  const std::string demo = std::string(GBX_BINARY_DIR) + "/demo/demo.apj";
+  const std::string package = std::string(GBX_BINARY_DIR) + "/demo/demo-package.apj";
+  fs::create_directories(dir.File("other"));
+  fs::copy_file(package, dir.File("other/demo.apj"));
+  std::ofstream(dir.File("notes.apj")) << "not a movie at all";
+  fs::create_directories(dir.File("folder.apj"));
+  const std::string library = dir.File("data/gambolix/movies");
+  struct Step {
+    std::string command;
+    int status;
+    std::string says;
+    std::string libraryHolds;  // the file demo.apj of the library is a copy of
+  };
+  const Step steps[] = {
+      {"install-movie notes.apj", 1, "notes.apj is not a movie", ""},
+      {"install-movie folder.apj", 1, "folder.apj is not a movie", ""},
+      {"install-movie missing.apj", 1, "cannot open missing.apj", ""},
+      {"install-movie '" + demo + "'", 0, "copied", demo},
+      {"install-movie '" + demo + "'", 0, "is this movie already", demo},
+      {"install-movie other/demo.apj", 1, "holds a different", demo},
+      {"install-movie other/demo.apj --force", 0, "replaced", package},
+      {"install-movie", 2, "file is required", package},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    std::string out;
+    EXPECT_EQ(
+        Shell("XDG_DATA_HOME='" + dir.File("data") + "' gbx " + step.command + "\n", dir.path, out),
+        step.status)
+        << out;
+    EXPECT_NE(out.find(step.says), std::string::npos) << out;
+    if (step.libraryHolds.empty()) {
+      EXPECT_FALSE(fs::exists(library));
+      continue;
+    }
+    EXPECT_EQ(ReadAll(library + "/demo.apj"), ReadAll(step.libraryHolds));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(library)) ++files;
+    EXPECT_EQ(files, 1u) << "a temporary file was left in the library";
+  }
 }
 
 // The values that leave the screen empty are warned about, one line naming

@@ -89,6 +89,15 @@ TEST_F(PackageTest, PackageInstallsIntoAScratchRootAndRunsFromThere) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Output({hack, "--version"}, dir, status), "gambolix " + kVersion + "\n");
   EXPECT_EQ(status, 0);
+  // The saver is on the PATH too, as a relative link to the hack.
+  const std::string bin = root + "/usr/bin";
+  const std::map<std::string, std::string> path = {{"PATH", bin + ":/usr/bin:/bin"}};
+  EXPECT_TRUE(fs::is_symlink(bin + "/gambolix"));
+  EXPECT_EQ(fs::read_symlink(bin + "/gambolix"), "../libexec/xscreensaver/gambolix");
+  const std::string log = dir.File("path.log");
+  EXPECT_EQ(RunProgram({"/bin/sh", "-c", "command -v gambolix && gambolix --version"}, path, log),
+            0);
+  EXPECT_EQ(ReadFile(log), bin + "/gambolix\ngambolix " + kVersion + "\n");
 
   const std::string frames = dir.File("frames");
   const std::string render = Output(
@@ -140,26 +149,30 @@ TEST_F(PackageTest, PackageInstallsIntoAScratchRootAndRunsFromThere) {
     EXPECT_GT(named, 2) << help;
   }
 
-  // The hack finds the installed library beside itself: no movie named, none
-  // in the user's library, so it plays the installed demo.
+  // Started by its name on the PATH (the link), the hack finds the installed
+  // library from its real place: no movie named, none in the user's library,
+  // so it plays the installed demo.
   if (FindProgram("Xvfb").empty()) return;
   XServer server(160, 120);
   ASSERT_TRUE(server.Running());
   fs::create_directories(dir.File("home"));
-  const std::string log = dir.File("hack.log");
-  Process saver({hack, "--window", "80x60", "--hold-after-frames", "2", "--verbose", "--no-sound"},
-                {{"DISPLAY", server.display},
-                 {"HOME", dir.File("home")},
-                 {"XDG_DATA_HOME", dir.File("home/data")},
-                 {"XDG_CONFIG_HOME", dir.File("home/config")},
-                 {"TMPDIR", dir.File("home")},
-                 {"XSCREENSAVER_WINDOW", ""}},
-                log);
-  ASSERT_TRUE(WaitForText(log, "holding frame", 30)) << ReadFile(log);
-  EXPECT_NE(ReadFile(log).find("gambolix: playing " + root +
-                               "/usr/libexec/xscreensaver/../../share/gambolix/movies/demo.apj"),
-            std::string::npos)
-      << ReadFile(log);
+  const std::string hackLog = dir.File("hack.log");
+  Process saver(
+      {"/bin/sh", "-c", "exec gambolix --window 80x60 --hold-after-frames 2 --verbose --no-sound"},
+      {{"PATH", bin + ":/usr/bin:/bin"},
+       {"DISPLAY", server.display},
+       {"HOME", dir.File("home")},
+       {"XDG_DATA_HOME", dir.File("home/data")},
+       {"XDG_CONFIG_HOME", dir.File("home/config")},
+       {"TMPDIR", dir.File("home")},
+       {"XSCREENSAVER_WINDOW", ""}},
+      hackLog);
+  ASSERT_TRUE(WaitForText(hackLog, "holding frame", 30)) << ReadFile(hackLog);
+  EXPECT_NE(
+      ReadFile(hackLog).find("gambolix: playing " + root +
+                             "/usr/libexec/xscreensaver/../../share/gambolix/movies/demo.apj"),
+      std::string::npos)
+      << ReadFile(hackLog);
   saver.Signal(SIGTERM);
   saver.Wait(5);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // Idle passes that come back at once are spaced one period apart; the waits
@@ -50,6 +52,29 @@ TEST(FramePacerTest, PeriodInMicrosecondsAsDelayGivesIt) {
   EXPECT_EQ(pacer.Rate(), 0);
   EXPECT_EQ(pacer.WaitBeforeFrame(3000), 0);
   EXPECT_EQ(pacer.WaitBeforeFrame(3001), 0);
+}
+
+// The saver's --delay 0 is one frame each refresh of the display, never an
+// unpaced loop; any other delay is the period itself whatever the display.
+TEST(FramePacerTest, SaverDelayZeroIsTheDisplaysRefreshPeriod) {
+  struct Case {
+    int64_t delay;
+    int32_t refreshHz;
+    int64_t period;
+  };
+  const Case cases[] = {
+      {0, 60, 16667}, {0, 144, 6944},      {0, 75, 13333}, {0, 0, 16667},  // 0: not known
+      {0, -1, 16667}, {33333, 144, 33333}, {1, 60, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.delay) + " at " + std::to_string(c.refreshHz) + " Hz");
+    EXPECT_EQ(SaverFramePeriodMicros(c.delay, c.refreshHz), c.period);
+    // Paced by it, frames that take no time come one period apart.
+    FramePacer pacer;
+    pacer.SetPeriodMicros(SaverFramePeriodMicros(c.delay, c.refreshHz));
+    EXPECT_EQ(pacer.WaitBeforeFrame(0), 0);
+    EXPECT_EQ(pacer.WaitBeforeFrame(0), c.period);
+  }
 }
 
 }  // namespace

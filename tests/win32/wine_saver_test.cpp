@@ -433,28 +433,39 @@ TEST_F(WineGdiTest, MissingMovieIsReportedAndFails) {
 }
 
 // /c: the dialog from resource 2003 opens with the box checked (no setting
-// stored yet); clearing it and pressing OK stores "N" in win.ini.
+// stored yet); clearing it and pressing OK stores "N" in win.ini. Then the
+// box is checked again each time and the dialog left without OK: Esc, the
+// Cancel button, the close box (Alt+F4): "N" stays.
 TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
   const std::string saver = InstallSaver(Builds().front(), kDemo);
-  const std::string log = dir.File("dialog.log");
-  Process run({FindProgram("wine"), saver, "/c"}, BaseEnv(), log);
-  std::string id;
-  for (int i = 0; i < 300 && id.empty(); ++i) {
-    RunProgram({FindProgram("xdotool"), "search", "--name", "About Gambolix Screensavers"},
-               {{"DISPLAY", server_->display}}, dir.File("search.log"));
-    std::istringstream(ReadFile(dir.File("search.log"))) >> id;
-    if (id.empty()) run.Wait(0.1);
+  // The focus order of the template: OK, the box, Cancel.
+  const std::vector<std::vector<const char*>> openings = {
+      {"Tab", "space", "Return"},
+      {"Tab", "space", "Escape"},
+      {"Tab", "space", "Tab", "space"},
+      {"Tab", "space", "alt+F4"},
+  };
+  for (const std::vector<const char*>& keys : openings) {
+    SCOPED_TRACE(keys.back());
+    const std::string log = dir.File("dialog.log");
+    Process run({FindProgram("wine"), saver, "/c"}, BaseEnv(), log);
+    std::string id;
+    for (int i = 0; i < 300 && id.empty(); ++i) {
+      RunProgram({FindProgram("xdotool"), "search", "--name", "About Gambolix Screensavers"},
+                 {{"DISPLAY", server_->display}}, dir.File("search.log"));
+      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+      if (id.empty()) run.Wait(0.1);
+    }
+    ASSERT_FALSE(id.empty()) << "no dialog appeared: " << ReadFile(log);
+    EXPECT_FALSE(run.Wait(1).has_value()) << "the dialog closed by itself: " << ReadFile(log);
+    Xdotool({"windowfocus", "--sync", id});
+    for (const char* key : keys) {
+      run.Wait(0.3);
+      Xdotool({"key", key});
+    }
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+    EXPECT_EQ(StoredSoundSetting(), "N");
   }
-  ASSERT_FALSE(id.empty()) << "no dialog appeared: " << ReadFile(log);
-  EXPECT_FALSE(run.Wait(1).has_value()) << "the dialog closed by itself: " << ReadFile(log);
-  // The focus order of the template: OK, then the box.
-  Xdotool({"windowfocus", "--sync", id});
-  for (const char* key : {"Tab", "space", "Return"}) {
-    run.Wait(0.3);
-    Xdotool({"key", key});
-  }
-  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
-  EXPECT_EQ(StoredSoundSetting(), "N");
 }
 
 // /s on a 16-bit display plays through DirectDraw: the held frame is the

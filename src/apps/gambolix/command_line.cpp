@@ -113,13 +113,15 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
     } else if (IsOption(arg, "delay")) {
       if (Status s = value(i, "--delay", text); !s.Ok()) return s;
       if (!ParseCount(text, 0, kMaxDelayMicros, options.delayMicros)) {
-        return Status::Failure("--delay wants microseconds from 0 (no limit) to 10000000: " + text);
+        return Status::Failure(
+            "--delay wants microseconds from 0 (each refresh of the display) to 10000000: " + text);
       }
     } else if (IsOption(arg, "max-fps")) {
       int64_t fps = 0;
       if (Status s = value(i, "--max-fps", text); !s.Ok()) return s;
       if (!ParseCount(text, 0, 1000, fps)) {
-        return Status::Failure("--max-fps wants a number from 0 (no limit) to 1000: " + text);
+        return Status::Failure(
+            "--max-fps wants a number from 0 (each refresh of the display) to 1000: " + text);
       }
       options.delayMicros = fps > 0 ? (1000000 + fps / 2) / fps : 0;
     } else if (IsOption(arg, "movie")) {
@@ -216,9 +218,10 @@ std::string SaverUsage() {
          "Options:\n"
          "  --movie PATH         the movie (the same as naming it as MOVIE)\n"
          "  --delay USECS        at least USECS microseconds from one frame to the\n"
-         "                       next (default 16667, about 60 a second; 0: no limit)\n"
+         "                       next (default 16667, about 60 a second; 0: as fast\n"
+         "                       as the display shows, one frame each refresh)\n"
          "  --max-fps N          at most N frames a second (the same as --delay\n"
-         "                       1000000/N; 0: no limit)\n"
+         "                       1000000/N; 0: as --delay 0)\n"
          "  --fps                show the measured frames a second in a corner\n"
          "  --backend memory|device\n"
          "                       compose the show in memory, or on SDL surfaces in\n"

@@ -26,7 +26,8 @@ struct SaverOptions {
   int32_t width = 0;           // Window
   int32_t height = 0;
   // The pacing: at least this many microseconds from one frame to the next
-  // (--delay, or --max-fps N as 1000000 / N); 0 for no limit.
+  // (--delay, or --max-fps N as 1000000 / N); 0 for one frame each refresh
+  // of the display.
   int64_t delayMicros = 16667;
   bool showFps = false;  // --fps: the measured frame rate in a corner
   // --verbose: the movie and the back-end named, the audio library's own

@@ -6,6 +6,7 @@
 
 int main() {
   SdlHost host(IniProfile::DefaultPath());
-  // 0 from the dialog means no display could be opened.
-  return RunConfigureDialog(host, IniProfile::DefaultPath()) == 1 ? 0 : 1;
+  // 0 from the dialog means no display could be opened; a cancelled dialog
+  // is no failure.
+  return RunConfigureDialog(host, IniProfile::DefaultPath()) == 0 ? 1 : 0;
 }

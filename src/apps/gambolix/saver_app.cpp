@@ -31,7 +31,8 @@
 namespace {
 
 // The dialog program beside the saver's own executable, started with no
-// arguments; its exit status is the saver's (0 once OK stored the settings).
+// arguments; its exit status is the saver's (0 once OK stored the settings or
+// Cancel closed it).
 // A dialog that cannot be started is said so in a box.
 int RunConfigure(bool boxesOnScreen) {
   char own[PATH_MAX];
@@ -159,7 +160,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   host.WatchKeys();
   window->SetSaverBitmap(LoadSaverBitmap());
   SdlFrameScheduler& scheduler = window->Scheduler();
-  scheduler.SetFrameDelay(options.delayMicros);
+  scheduler.SetFrameDelay(options.delayMicros, DisplayRefreshRate(window->Handle()));
   scheduler.ShowFrameRate(options.showFps);
   scheduler.HoldAfterFrames(options.holdAfterFrames);
   window->SetPreview(preview);

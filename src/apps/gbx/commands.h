@@ -16,3 +16,6 @@ void AddPackCommand(CLI::App& app, CommandWork work = CommandWork::Run);
 void AddInspectCommand(CLI::App& app, CommandWork work = CommandWork::Run);
 // `gbx new DIR` (new_command.cpp).
 void AddNewCommand(CLI::App& app, CommandWork work = CommandWork::Run);
+// `gbx install-movie FILE [--force]` (install_movie_command.cpp; not on Windows,
+// whose saver has no movie library).
+void AddInstallMovieCommand(CLI::App& app, CommandWork work = CommandWork::Run);

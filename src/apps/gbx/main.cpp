@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
   AddPackCommand(app);
   AddInspectCommand(app);
   AddRenderCommand(app);
+#ifndef _WIN32
+  AddInstallMovieCommand(app);
+#endif
   if (argc > 1 && argv[1][0] != '-' && !KnownSubcommand(app, argv[1])) return kUsageStatus;
   try {
     app.parse(argc, argv);

@@ -181,7 +181,8 @@ int MakeStarter(const std::string& dir) {
   std::cout << "gbx new: wrote " << m << " with two actors, a backdrop and a sound.\n"
             << "Make the movie and play it:\n"
             << "  gbx pack " << m << " -o movie.apj\n"
-            << "  gambolix --window 800x600 movie.apj\n";
+            << "  gambolix --window 800x600 movie.apj\n"
+            << "  gbx install-movie movie.apj    # into the saver's movie library\n";
   return 0;
 }
 

@@ -1,5 +1,11 @@
 #include "engine/shell/frame_pacer.h"
 
+int64_t SaverFramePeriodMicros(int64_t delayMicros, int32_t refreshHz) {
+  if (delayMicros > 0) return delayMicros;
+  const int64_t hz = refreshHz > 0 ? refreshHz : kDefaultFramesPerSecond;
+  return (1000000 + hz / 2) / hz;
+}
+
 void FramePacer::SetRate(int32_t fps) { SetPeriodMicros(fps > 0 ? 1000000 / fps : 0); }
 
 void FramePacer::SetPeriodMicros(int64_t micros) {

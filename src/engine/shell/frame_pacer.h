@@ -9,6 +9,12 @@
 inline constexpr int32_t kDefaultFramesPerSecond = 60;
 inline constexpr int64_t kDefaultFrameDelayMicros = 16667;
 
+// The desktop saver's period between frames for a --delay of `delayMicros`:
+// the delay itself, or for 0 ("as fast as the display shows") one refresh
+// of the display, `refreshHz` a second (60 when it is not known, 0 or
+// below): frames drawn between two refreshes are never seen.
+[[nodiscard]] int64_t SaverFramePeriodMicros(int64_t delayMicros, int32_t refreshHz);
+
 class FramePacer {
  public:
   explicit FramePacer(int32_t fps = kDefaultFramesPerSecond) { SetRate(fps); }

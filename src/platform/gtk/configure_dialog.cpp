@@ -57,9 +57,11 @@ struct Dialog {
   GtkWidget* frame = nullptr;
   GtkWidget* soundBox = nullptr;
   GtkWidget* ok = nullptr;
+  GtkWidget* cancel = nullptr;
   GdkPixbuf* picture = nullptr;
   bool shown = false;
   bool closedWithOk = false;
+  bool cancelled = false;
   long paints = 0;
   long paintsTraced = 0;
   // The movie chooser.
@@ -269,6 +271,7 @@ void OnAfterPaint(GdkFrameClock*, gpointer data) {
     line += ", movie frame at " + Where(d.moviePreview, d.window);
     line += ", path at " + Where(d.moviePath, d.window);
     line += ", movie \"" + MoviePathText(d) + "\"";
+    line += ", Cancel at " + Where(d.cancel, d.window);
     DebugLog(line.c_str());
   }
   if (d.paints != d.paintsTraced) {
@@ -360,21 +363,29 @@ void OnOk(GtkButton*, gpointer data) {
   gtk_main_quit();
 }
 
-// The close box does not close the dialog.
-gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  Dialog& d = *static_cast<Dialog*>(data);
-  DebugLog("ConfigureDialog: close refused");
-  RepaintPicture(d);
-  return TRUE;
+// Cancel, Esc and the close box end the dialog with nothing stored.
+void CloseWithoutStoring(Dialog& d, const char* how) {
+  if (d.closedWithOk || d.cancelled) return;
+  d.cancelled = true;
+  DebugLog((std::string("ConfigureDialog: ") + how + ": nothing stored").c_str());
+  gtk_main_quit();
 }
 
-// Esc does not close the dialog either; Enter presses the default button, OK.
+void OnCancel(GtkButton*, gpointer data) {
+  CloseWithoutStoring(*static_cast<Dialog*>(data), "Cancel");
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  CloseWithoutStoring(*static_cast<Dialog*>(data), "close box");
+  return TRUE;  // the window goes after the loop
+}
+
+// Esc cancels; Enter presses the default button, OK.
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
   switch (event->keyval) {
     case GDK_KEY_Escape:
-      DebugLog("ConfigureDialog: Esc refused");
-      RepaintPicture(d);
+      CloseWithoutStoring(d, "Esc");
       return TRUE;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
@@ -395,6 +406,10 @@ GtkWidget* MakeControl(const DialogControl& c, Dialog& d) {
       gtk_style_context_add_class(gtk_widget_get_style_context(w), "gbx-button");
       gtk_widget_set_can_default(w, TRUE);
       break;
+    case DialogControlKind::PushButton:
+      w = gtk_button_new_with_label(c.text);
+      gtk_style_context_add_class(gtk_widget_get_style_context(w), "gbx-button");
+      break;
     case DialogControlKind::BlackFrame:
       w = gtk_drawing_area_new();
       break;
@@ -409,6 +424,7 @@ GtkWidget* MakeControl(const DialogControl& c, Dialog& d) {
       break;
   }
   if (c.id == kIdOk) d.ok = w;
+  if (c.id == kIdCancel) d.cancel = w;
   if (c.id == kIdPictureFrame) d.frame = w;
   if (c.id == kIdSoundBox) d.soundBox = w;
   return w;
@@ -483,6 +499,7 @@ int RunConfigureDialog(Host& host, const std::string& settingsFile) {
   g_signal_connect(d.window, "realize", G_CALLBACK(OnRealize), &d);
   g_signal_connect(d.soundBox, "toggled", G_CALLBACK(OnSoundBoxToggled), &d);
   g_signal_connect(d.ok, "clicked", G_CALLBACK(OnOk), &d);
+  g_signal_connect(d.cancel, "clicked", G_CALLBACK(OnCancel), &d);
   g_signal_connect(d.window, "delete-event", G_CALLBACK(OnDelete), &d);
   g_signal_connect(d.window, "key-press-event", G_CALLBACK(OnKeyPress), &d);
 
@@ -493,5 +510,5 @@ int RunConfigureDialog(Host& host, const std::string& settingsFile) {
   while (gtk_events_pending()) gtk_main_iteration();
   if (d.picture) g_object_unref(d.picture);
   if (d.moviePicture) g_object_unref(d.moviePicture);
-  return d.closedWithOk ? 1 : 0;
+  return d.closedWithOk ? 1 : 2;
 }

@@ -21,6 +21,13 @@ int64_t NowMicros() {
 
 }  // namespace
 
+int32_t DisplayRefreshRate(SDL_Window* window) {
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  SDL_DisplayMode mode;
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 IdlePassEnd SdlFrameScheduler::PaceIdlePass() {
   if (showFps_ && !surface_.ScreenHeld() && !preview_) DrawFrameRate();
   surface_.Flush();

@@ -12,6 +12,11 @@
 #include "engine/shell/frame_rate_meter.h"
 
 class SdlWindowSurface;
+struct SDL_Window;
+
+// The refresh rate of the display `window` is on, in frames a second; 0
+// when SDL does not know it.
+[[nodiscard]] int32_t DisplayRefreshRate(SDL_Window* window);
 
 // What an idle pass leaves to the window.
 enum class IdlePassEnd {
@@ -31,9 +36,13 @@ class SdlFrameScheduler {
   // held picture waits for the window's next message, which the window does.
   [[nodiscard]] IdlePassEnd PaceIdlePass();
 
-  // At least `micros` microseconds from one frame to the next; 0 for no
-  // limit.
-  void SetFrameDelay(int64_t micros) { pacer_.SetPeriodMicros(micros); }
+  // At least `delayMicros` microseconds from one frame to the next; 0 for
+  // one frame each refresh of the display, `refreshHz` a second (60 when it
+  // is 0: not known).
+  void SetFrameDelay(int64_t delayMicros, int32_t refreshHz) {
+    pacer_.SetPeriodMicros(SaverFramePeriodMicros(delayMicros, refreshHz));
+  }
+  int64_t FramePeriodMicros() const { return pacer_.PeriodMicros(); }
   // The measured frames a second in the bottom-left corner.
   void ShowFrameRate(bool on) { showFps_ = on; }
   // After `frames` frames (> 0) the show holds its picture: frames are drawn

@@ -64,8 +64,13 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
         EndDialog(dialog, 1);
         return TRUE;
       }
-      // Esc, the close box and the check box only repaint the picture: the
-      // dialog closes through OK alone.
+      // Cancel, and what the dialog manager turns into it (Esc, the close
+      // box): closed, nothing stored.
+      if (LOWORD(wParam) == kIdCancel) {
+        EndDialog(dialog, kIdCancel);
+        return TRUE;
+      }
+      // The check box only repaints the picture.
       DrawPicture(dialog);
       return FALSE;
     case WM_PAINT:

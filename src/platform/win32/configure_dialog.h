@@ -1,7 +1,7 @@
 #pragma once
 // The configuration dialog, resource 2003: bitmap 102 in its frame and the
 // "Sound Effects" box, stored in the profile when the dialog is closed with
-// OK (the only way it closes).
+// OK; Cancel, Esc and the close box close it storing nothing.
 #include <windows.h>
 
 class Host;
@@ -14,6 +14,6 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
 // only when it returns TRUE.
 BOOL WINAPI RegisterDialogClasses(HANDLE instance);
 
-// Shows the dialog owned by `owner` (null for none) until OK; its result
-// (1 for OK), or -1 when it cannot be shown.
+// Shows the dialog owned by `owner` (null for none) until OK or Cancel; its
+// result (1 for OK, kIdCancel for Cancel), or -1 when it cannot be shown.
 INT_PTR RunConfigureDialog(HINSTANCE instance, HWND owner, Host& host);
