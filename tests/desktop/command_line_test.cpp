@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "apps/gbx/commands.h"
+#include "apps/gbx/render_command.h"
 #include "status_assert.h"
 
 namespace {
@@ -181,6 +186,29 @@ TEST(SaverCommandLine, RefusesBadInput) {
     EXPECT_FALSE(parsed.Ok()) << args[0];
     EXPECT_FALSE(parsed.Message().empty());
   }
+}
+
+// The help of both programs names an option's choices as words, never as
+// the argument parser's mapping of them ("ENUM:value in {device->2,...}").
+TEST(HelpText, ChoicesAreWords) {
+  CLI::App gbx{"gbx", "gbx"};
+  AddNewCommand(gbx, CommandWork::CheckOnly);
+  AddPackCommand(gbx, CommandWork::CheckOnly);
+  AddInspectCommand(gbx, CommandWork::CheckOnly);
+  AddRenderCommand(gbx, CommandWork::CheckOnly);
+  std::string render;
+  for (const CLI::App* command : gbx.get_subcommands({})) {
+    const std::string help = command->help();
+    SCOPED_TRACE(help);
+    for (const char* internal : {"->", "ENUM", " OR {", "value in"})
+      EXPECT_EQ(help.find(internal), std::string::npos) << internal;
+    if (command->get_name() == "render") render = help;
+  }
+  EXPECT_NE(render.find("--backend memory|device "), std::string::npos) << render;
+  EXPECT_NE(render.find("--bits 8|16|24|32=32 "), std::string::npos) << render;
+  const std::string saver = SaverUsage();
+  EXPECT_NE(saver.find("--backend memory|device\n"), std::string::npos) << saver;
+  EXPECT_EQ(saver.find("->"), std::string::npos) << saver;
 }
 
 }  // namespace

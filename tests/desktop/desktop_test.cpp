@@ -458,7 +458,10 @@ TEST_F(DesktopTest, FailuresAreReported) {
   StartServer(320, 240);
   const std::string log = dir.File("missing.log");
   EXPECT_EQ(RunProgram({kSaver, "/s", "--no-boxes", dir.File("missing.apj")}, SaverEnv(), log), 1);
-  EXPECT_NE(ReadFile(log).find("gambolix: the show ended with exit code 0\n"), std::string::npos)
+  EXPECT_NE(ReadFile(log).find("gambolix: the show ended on an error: Cannot open the screensaver "
+                               "file: No such file or directory (" +
+                               dir.File("missing.apj") + ")\n"),
+            std::string::npos)
       << ReadFile(log);
   EXPECT_NE(
       ReadFile(log).find(

@@ -266,6 +266,7 @@ TEST(DocsCommands, TheCheckRefusesWhatThePagesMustNotShow) {
       "gbx pack manifest.json",                        // no output
       "gbx pakc manifest.json -o first.apj",           // no such subcommand
       "gbx render first.apj --frames 0 --out frames",  // not a count
+      "gbx render first.apj --frames 10 --fps",        // nothing to write
       "gambolix --windw 800x600 first.apj",            // no such option
       "gambolix --backend gpu first.apj",              // no such back-end
       "cd build && gambolix --delay soon",             // after "&&" too

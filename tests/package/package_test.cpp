@@ -119,6 +119,12 @@ TEST_F(PackageTest, PackageInstallsIntoAScratchRootAndRunsFromThere) {
   }
 
   EXPECT_EQ(ReadFile(xml), ReadFile(kSource + "/src/apps/gambolix/gambolix.xml"));
+  // The package installs under /usr, whatever the build's own prefix: its
+  // manual page names the files there.
+  const std::string hackPage = ReadFile(root + "/usr/share/man/man6/gambolix.6");
+  for (const char* file :
+       {"/usr/share/gambolix/movies/demo.apj", "/usr/share/xscreensaver/config/gambolix.xml"})
+    EXPECT_NE(hackPage.find(std::string(".I ") + file + "\n"), std::string::npos) << file;
 
   // Every option the programs' help names is in their manual page.
   struct Manual {
@@ -175,6 +181,32 @@ TEST_F(PackageTest, PackageInstallsIntoAScratchRootAndRunsFromThere) {
       << ReadFile(hackLog);
   saver.Signal(SIGTERM);
   saver.Wait(5);
+}
+
+// `cmake --install` under a prefix of its own: the manual page names the
+// files where this install put them, and nothing of the page is left
+// unfilled.
+TEST(InstallTest, ManualPageNamesThePrefixItWasInstalledUnder) {
+  if (FindProgram("cmake").empty()) GTEST_SKIP() << "cmake is not installed";
+  TempDir dir;
+  const std::string prefix = dir.File("opt/gambolix");
+  int status = 0;
+  const std::string out =
+      Output({FindProgram("cmake"), "--install", kBinary, "--prefix", prefix}, dir, status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string page = ReadFile(prefix + "/share/man/man6/gambolix.6");
+  ASSERT_FALSE(page.empty());
+  for (const std::string& file : {prefix + "/share/gambolix/movies/demo.apj",
+                                  prefix + "/share/xscreensaver/config/gambolix.xml"}) {
+    EXPECT_NE(page.find(".I " + file + "\n"), std::string::npos) << file << " in\n" << page;
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  }
+  EXPECT_NE(page.find("installed library, \\fI" + prefix + "/share/gambolix/movies\\fR"),
+            std::string::npos);
+  EXPECT_EQ(page.find("/usr/"), std::string::npos);
+  EXPECT_EQ(page.find('@'), std::string::npos);
+  EXPECT_NE(ReadFile(prefix + "/share/man/man1/gbx.1").find("Gambolix " + kVersion),
+            std::string::npos);
 }
 
 // An ordinary user for XScreenSaver, which refuses to run hacks as root; it

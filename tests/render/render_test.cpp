@@ -12,6 +12,8 @@
 #include "apps/gbx/png_writer.h"
 #include "engine/imaging/image.h"
 #include "engine/imaging/text_label.h"
+#include "engine/shell/frame_pacer.h"
+#include "engine/shell/frame_rate_meter.h"
 #include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
 #include "status_assert.h"
@@ -97,9 +99,11 @@ TEST_F(RenderTest, TwoRendersWithTheSameOptionsAreIdentical) {
   EXPECT_NE(ReadAll(dir.File("a/frame00000.png")), ReadAll(dir.File("a/frame00009.png")));
 }
 
-// --fps draws the measured rate over the written frames: every frame differs
-// from the same render without it, and only inside the bottom-left corner,
-// where the label's two colours stand.
+// --fps draws the frame-rate label over the written frames: every frame
+// differs from the same render without it, and only inside the bottom-left
+// corner, where the label's two colours stand. The frames are counted on the
+// show's own clock, not the machine's: from the second frame on the label
+// reads the saver's default rate, and two renders give identical files.
 TEST_F(RenderTest, FrameRateLabelChangesOnlyTheCorner) {
   ProjectRecipe project;
   project.actorCount = 12;
@@ -107,8 +111,8 @@ TEST_F(RenderTest, FrameRateLabelChangesOnlyTheCorner) {
   project.backdropMode = 1;
   dir.Write("movie.apj", ProjectBytes(project));
   std::string err;
-  for (const char* out : {"plain", "fps"}) {
-    const std::string flag = std::string(out) == "fps" ? " --fps" : "";
+  for (const char* out : {"plain", "fps", "again"}) {
+    const std::string flag = std::string(out) == "plain" ? "" : " --fps";
     ASSERT_EQ(Gbx(dir.File("movie.apj") + " --size 640x480 --frames 40 --every 13 --out " +
                       dir.File(out) + flag,
                   dir, err),
@@ -143,15 +147,40 @@ TEST_F(RenderTest, FrameRateLabelChangesOnlyTheCorner) {
     }
     EXPECT_GT(inside, 200);
     EXPECT_EQ(outside, 0);
+    EXPECT_EQ(ReadAll(dir.File(std::string("fps/") + name)),
+              ReadAll(dir.File(std::string("again/") + name)));
   }
+  // Frame 13 carries the label of the saver's default rate, pixel for pixel.
+  const TextLabel label = RenderTextLabel(FrameRateText(1e6 / double(kDefaultFrameDelayMicros)), 2);
+  ASSERT_EQ(FrameRateText(1e6 / double(kDefaultFrameDelayMicros)), "60.0 fps");
+  const Rect at = FrameRateLabelRect(640, 480, label.width, label.height);
+  RgbPicture fps;
+  ASSERT_TRUE(Succeeded(ReadPng(dir.File("fps/frame00013.png"), fps)));
+  int64_t wrong = 0;
+  for (int32_t y = at.top; y < at.bottom; ++y) {
+    for (int32_t x = at.left; x < at.right; ++x) {
+      const uint8_t* p = fps.rgb.data() + (size_t(y) * 640 + size_t(x)) * 3;
+      const uint32_t colour = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      if (colour != label.At(x - at.left, y - at.top)) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // Status 0 only for a show that ended normally; a show that ended on an error
-// gives 1 and one line with the show's own exit code, and an exit request
-// that no box explained gets a line of its own. Boxes go to standard error.
+// (an error box among them, even where the show played on after it) gives 1
+// and one line naming the message that said why, with the show's own exit
+// code where it is not 0; an exit request that no box explained gets a line
+// of its own. Boxes go to standard error.
 TEST_F(RenderTest, ExitStatusSaysWhetherTheShowEndedOnAnError) {
   ProjectRecipe fine;
   dir.Write("fine.apj", ProjectBytes(fine));
+  // A stored backdrop whose first bytes are not "BM": its box is the only
+  // sign of the damage, and the show plays on after it.
+  ProjectRecipe damaged;
+  damaged.backdrop = SquareBmp(8, 6, 10, 20, 30);
+  damaged.backdrop[0] = 'X';
+  dir.Write("damaged.apj", ProjectBytes(damaged));
   ProjectRecipe odd;
   odd.showType = 9;  // no such behaviour: exit code 99, which no box explains
   dir.Write("odd.apj", ProjectBytes(odd));
@@ -180,14 +209,23 @@ TEST_F(RenderTest, ExitStatusSaysWhetherTheShowEndedOnAnError) {
        {"Error: Cannot open the screensaver file: No such file or directory (" +
             dir.File("missing.apj") + ")\n",
         "Error: Errors occurred while loading the screensaver file: program will terminate\n",
-        "gbx render: the show ended with exit code 0\n"},
-       ""},
-      {dir.path, 1, {"Error: Cannot open the screensaver file: Is a directory"}, ""},
+        "gbx render: the show ended on an error: Cannot open the screensaver file: No such "
+        "file or directory (" +
+            dir.File("missing.apj") + ")\n"},
+       "exit code 0"},
+      {dir.path, 1, {"Error: Cannot open the screensaver file: Is a directory"}, "exit code 0"},
       {dir.File("named.apj"),
        1,
        {"Error: Unable to open actor file: file may be corrupt or in use (nobody.act)\n",
-        "gbx render: the show ended with exit code 1\n"},
-       "exit code 1:"},
+        "gbx render: the show ended with exit code 1: Unable to open actor file: file may be "
+        "corrupt or in use (nobody.act)\n"},
+       "gbx render: exit code 1"},  // the box explained the code: no line of its own
+      {dir.File("damaged.apj"),
+       1,
+       {"Error: Invalid BMP File (wrong header) (EmbeddedBackdropResource)\n",
+        "gbx render: the show ended on an error: Invalid BMP File (wrong header) "
+        "(EmbeddedBackdropResource)\n"},
+       "exit code 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.movie);
@@ -216,12 +254,9 @@ TEST_F(RenderTest, NamedMovieIsPlayedAsNamed) {
         << err;
     EXPECT_EQ(err, "");
   }
-  // Without --out, --sheet or --trace a render says that it wrote nothing.
-  std::string err;
-  EXPECT_EQ(Gbx(dir.File("movie") + " --size 64x48 --frames 2", dir, err), 0);
-  EXPECT_EQ(err, "gbx render: nothing was written (give --out, --sheet or --trace)\n");
   // /etc/passwd is no movie, and no /etc/pasapj is looked for.
-  EXPECT_EQ(Gbx("/etc/passwd --size 64x48 --frames 1", dir, err), 1);
+  std::string err;
+  EXPECT_EQ(Gbx("/etc/passwd --size 64x48 --frames 1 --trace " + dir.File("t.jsonl"), dir, err), 1);
   EXPECT_NE(err.find("File is not valid Gambolix file (/etc/passwd)"), std::string::npos) << err;
   EXPECT_EQ(err.find("pasapj"), std::string::npos) << err;
 }
@@ -250,7 +285,9 @@ TEST_F(RenderTest, UnusableOptionsAreRefusedWithAClearReason) {
   };
   for (const Case& c : cases) {
     std::string err;
-    const int status = Gbx(dir.File("missing.apj") + " --frames 1 " + c.options, dir, err);
+    const int status = Gbx(
+        dir.File("missing.apj") + " --frames 1 --trace " + dir.File("t.jsonl") + " " + c.options,
+        dir, err);
     EXPECT_EQ(err.find("screensaver file") != std::string::npos, !c.reason) << c.options << err;
     if (c.reason) {
       EXPECT_EQ(status, 2) << c.options;  // a usage error
@@ -259,6 +296,21 @@ TEST_F(RenderTest, UnusableOptionsAreRefusedWithAClearReason) {
     } else {
       EXPECT_EQ(status, 1) << c.options << ": " << err;  // the missing movie
     }
+  }
+}
+
+// A render with none of --out, --sheet and --trace would write nothing: it is
+// refused as a usage error before the movie is opened (a missing one here).
+TEST_F(RenderTest, RenderThatWritesNothingIsAUsageError) {
+  for (const char* options : {"", "--fps --frames 3", "--preview --size 152x112"}) {
+    SCOPED_TRACE(options);
+    std::string err;
+    EXPECT_EQ(Gbx(dir.File("missing.apj") + " " + options, dir, err), 2);
+    EXPECT_NE(err.find("gbx render: nothing to write: give --out, --sheet or --trace\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("--help"), std::string::npos) << err;
+    EXPECT_EQ(err.find("screensaver file"), std::string::npos) << err;
   }
 }
 
@@ -309,9 +361,13 @@ TEST_F(RenderTest, BackendOptionTakesTheOtherBackEnd) {
     }
   }
   // The device never draws through a palette.
-  EXPECT_EQ(Gbx(dir.File("stars.apj") + " --bits 8 --backend device --frames 1", dir, err), 2);
+  const std::string trace = " --trace " + dir.File("t.jsonl");
+  EXPECT_EQ(Gbx(dir.File("stars.apj") + " --bits 8 --backend device --frames 1" + trace, dir, err),
+            2);
   EXPECT_NE(err.find("--backend device draws at 16, 24 or 32 bits"), std::string::npos) << err;
-  EXPECT_EQ(Gbx(dir.File("stars.apj") + " --backend gpu --frames 1", dir, err), 2);
+  // The refusal names the back-ends as words, as the help does.
+  EXPECT_EQ(Gbx(dir.File("stars.apj") + " --backend gpu --frames 1" + trace, dir, err), 2);
+  EXPECT_NE(err.find("--backend: wants memory or device, not gpu"), std::string::npos) << err;
 }
 
 // --lose-surfaces-at N takes every device surface away before frame N: the

@@ -328,6 +328,47 @@ TEST(PreviewBitmapTest, ProjectWithoutPreviewPictureStretchesTheSaverBitmap) {
   }
 }
 
+// An error box fails the show even where the show plays on after it (a
+// stored picture that cannot be read) and the user's key ends it: the saver
+// ends with status 1 and names the box. A notice (an actor stored twice) is
+// no failure.
+TEST_F(LifecycleTest, ErrorBoxFailsTheShowThatPlaysOnAfterIt) {
+  fixture::Project damaged;
+  damaged.backdropPresent = 1;
+  damaged.backdrop = fixture::SolidBmp24(8, 6, 0x102030);
+  damaged.backdrop[0] = 'X';  // not "BM"
+  damaged.actors = {fixture::SimpleActor("eel", 1, 0x40)};
+  damaged.params[fixture::kActorCount] = 1;
+  dir.Write("damaged.apj", fixture::ProjectBytes(damaged));
+  fixture::Project twice;
+  twice.actors = {fixture::SimpleActor("eel", 1, 0x40), fixture::SimpleActor("eel", 1, 0x50)};
+  twice.params[fixture::kActorCount] = 1;
+  dir.Write("twice.apj", fixture::ProjectBytes(twice));
+  struct Case {
+    const char* saver;
+    BoxKind box;
+    const char* end;  // the line; empty: the show ended normally
+  } cases[] = {
+      {"damaged.scr", BoxKind::Error,
+       "the show ended on an error: Invalid BMP File (wrong header) (EmbeddedBackdropResource)"},
+      {"twice.scr", BoxKind::Information, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saver);
+    SaverRun run({dir.File(c.saver), "/s"});
+    int64_t frames = 0;
+    run.window.onIdlePass = [&frames](HeadlessWindow& w) {
+      if (++frames == 5) w.Post({SaverMessage::KeyDown, 0, 0});
+    };
+    EXPECT_EQ(run.Go(), 0);
+    EXPECT_EQ(frames, 5) << "the show played until the key";
+    ASSERT_EQ(run.host.boxes.size(), 1u);
+    EXPECT_EQ(run.host.boxes[0].kind, c.box);
+    EXPECT_EQ(ShowEndLine(run.session), c.end);
+    EXPECT_EQ(ProcessStatus(run.session), *c.end ? kStatusShowFailed : 0);
+  }
+}
+
 // The refusals that ask for code 0 after their message still end the show on
 // an error: no room to unpack a package, no room for the show's sounds.
 TEST_F(LifecycleTest, RefusalsForWantOfRoomEndOnAnError) {
@@ -357,7 +398,11 @@ TEST_F(LifecycleTest, RefusalsForWantOfRoomEndOnAnError) {
     EXPECT_EQ(run.host.boxes[0].text.rfind(c.message, 0), 0u) << run.host.boxes[0].text;
     EXPECT_TRUE(run.session.services.Failed());
     EXPECT_EQ(ProcessStatus(run.session), kStatusShowFailed);
-    EXPECT_EQ(ShowEndLine(run.session), "the show ended with exit code 0");
+    // The line names the message, not the code of 0 it asked for.
+    EXPECT_EQ(
+        ShowEndLine(run.session).rfind("the show ended on an error: " + std::string(c.message), 0),
+        0u)
+        << ShowEndLine(run.session);
   }
   // A show that ended on the user's input ends normally.
   SaverRun normal({dir.File("sounds.scr"), "/s"});

@@ -34,6 +34,25 @@ TEST_F(ServicesTest, ErrorBoxFormatsTextWithAndWithoutDetail) {
   EXPECT_EQ(host.boxes[1].text, "Just this\n");
 }
 
+// An error box fails the run and its text is kept, as one line, for the
+// line that ends it; later boxes and notices keep the first; forgetting the
+// request forgets it too.
+TEST_F(ServicesTest, ErrorBoxFailsTheRunAndKeepsTheFirstMessage) {
+  EXPECT_TRUE(services.InfoBox(true, "Actor eel has already been loaded"));
+  EXPECT_FALSE(services.Failed());
+  EXPECT_EQ(services.FailureMessage(), "");
+  services.ErrorBox(true, "This project was created by a later edition,\nsee", "a.apj");
+  services.ErrorBox(true, "Errors occurred while loading");
+  services.MarkFailed("no room\n");
+  EXPECT_TRUE(services.Failed());
+  EXPECT_FALSE(services.ExitPending());  // the box alone does not end the show
+  EXPECT_EQ(services.FailureMessage(), "This project was created by a later edition, see (a.apj)");
+  services.ClearExitRequest();
+  EXPECT_FALSE(services.Failed());
+  services.MarkFailed("no room for the sounds\n");
+  EXPECT_EQ(services.FailureMessage(), "no room for the sounds");
+}
+
 TEST_F(ServicesTest, FalseConditionShowsNothing) {
   EXPECT_FALSE(services.ErrorBox(false, "never"));
   EXPECT_FALSE(services.InfoBox(false, "never", "x"));

@@ -427,8 +427,11 @@ TEST_F(WineGdiTest, MissingMovieIsReportedAndFails) {
     ASSERT_TRUE(dismissed) << ReadFile(log);
   }
   EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
-  EXPECT_EQ(LineWith(ReadFile(log), "gambolix: the show"),
-            "gambolix: the show ended with exit code 0")
+  // The line names the first message, not the code of 0 the load asked for.
+  EXPECT_EQ(
+      LineWith(ReadFile(log), "gambolix: the show")
+          .rfind("gambolix: the show ended on an error: Cannot open the screensaver file: ", 0),
+      0u)
       << ReadFile(log);
 }
 

@@ -248,8 +248,9 @@ std::string SaverUsage() {
          "  0  the show ended normally (a key, a click, a mouse movement, the window\n"
          "     closed); a host's SIGTERM ends it by that signal\n"
          "  1  the show ended on an error: the movie could not be chosen (a folder\n"
-         "     without movies), loaded or played, or there is no display;\n"
-         "     the message says why, and the show's own exit code is printed on\n"
-         "     standard error\n"
+         "     without movies), loaded or played (an error box, even where the\n"
+         "     show played on after it), or there is no display; the message says\n"
+         "     why, and a line on standard error names it again with the show's\n"
+         "     own exit code\n"
          "  2  a usage error\n";
 }

@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,7 @@
 #include "engine/core/size_text.h"
 #include "engine/imaging/image.h"
 #include "engine/imaging/text_label.h"
+#include "engine/shell/frame_pacer.h"
 #include "engine/shell/frame_rate_meter.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
@@ -137,12 +138,6 @@ void StampFrameRate(RgbPicture& picture, double rate) {
   }
 }
 
-int64_t NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // A bar such as "[#####.....] 120/300" rewritten in place.
 void ShowProgress(int32_t done, int32_t total) {
   constexpr int kBarWidth = 40;
@@ -162,6 +157,22 @@ constexpr int32_t kLongRender = 50;
 int Usage(const std::string& reason) {
   std::cerr << "gbx render: " << reason << "\nRun gbx render --help for the options.\n";
   return kUsageStatus;
+}
+
+// --backend by name, in any case: the help and the refusal speak of the
+// names, not of the values they stand for.
+CLI::Validator BackEndNames() {
+  return CLI::Validator(
+      [](std::string& value) {
+        std::string name = value;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (name != "memory" && name != "device") return "wants memory or device, not " + value;
+        value = std::to_string(
+            static_cast<int>(name == "memory" ? BackEndChoice::Memory : BackEndChoice::Device));
+        return std::string();
+      },
+      "");
 }
 
 }  // namespace
@@ -250,7 +261,9 @@ int RunRender(const RenderOptions& o) {
     // On idle pass k the show has drawn k frames: the first one at set-up and
     // one per earlier pass.
     const Viewer* viewer = session.pTheViewer.get();
-    meter.Frame(NowMicros());
+    // The show's own clock, not the machine's: frame k is shown at k saver
+    // periods, so that the label is the same on every render.
+    meter.Frame(int64_t(frame) * kDefaultFrameDelayMicros);
     if (trace.is_open()) trace << TraceLine(frame, viewer) << "\n";
     // The picture is made only for what writes it: a trace alone needs none.
     if (frame % o.every == 0 && (!o.outDir.empty() || !o.sheet.empty())) {
@@ -299,8 +312,6 @@ int RunRender(const RenderOptions& o) {
       writeFailed = true;
     }
   }
-  if (o.outDir.empty() && o.sheet.empty() && o.trace.empty())
-    std::cerr << "gbx render: nothing was written (give --out, --sheet or --trace)\n";
   if (session.services.Failed()) {
     std::cerr << "gbx render: " << ShowEndLine(session) << "\n";
     return kFailedStatus;
@@ -317,7 +328,8 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
   render->add_option("--size", *size, "Screen size WxH")->default_val("1024x768");
   render->add_option("--bits", options->bits, "Display depth: 8, 16, 24 or 32")
       ->default_val(32)
-      ->check(CLI::IsMember({8, 16, 24, 32}));
+      ->check(CLI::IsMember({8, 16, 24, 32}).description(""))
+      ->type_name("8|16|24|32");
   render->add_option("--frames", options->frames, "Frames to play")
       ->default_val(100)
       ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
@@ -332,15 +344,14 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                      "JSON lines: every instance's state, one line per frame");
   render->add_flag("--preview", options->preview, "Render the preview picture instead");
   render->add_flag("--fps", options->showFps,
-                   "Draw the measured frames a second in the corner of every written frame");
+                   "Draw the frame-rate label in the corner of every written frame: the saver's "
+                   "default rate, frames counted on the show's own clock");
   render
       ->add_option("--backend", options->backEnd,
                    "The display's back-end: memory or device (by default the device at 16 and "
                    "24 bits, memory at 8 and 32)")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, BackEndChoice>{{"memory", BackEndChoice::Memory},
-                                               {"device", BackEndChoice::Device}},
-          CLI::ignore_case));
+      ->transform(BackEndNames())
+      ->type_name("memory|device");
   render
       ->add_option("--lose-surfaces-at", options->loseSurfacesAt,
                    "Lose every device surface just before frame N is drawn, as a reset of the "
@@ -352,6 +363,10 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
       throw CLI::RuntimeError(Usage("--size wants WxH, such as 1024x768"));
     options->width = w;
     options->height = h;
+    // A render that writes nothing shows nobody anything: a usage error, and
+    // one that a command line in the docs cannot hide.
+    if (options->outDir.empty() && options->sheet.empty() && options->trace.empty())
+      throw CLI::RuntimeError(Usage("nothing to write: give --out, --sheet or --trace"));
     if (work == CommandWork::CheckOnly) return;
     const int status = RunRender(*options);
     if (status != 0) throw CLI::RuntimeError(status);

@@ -24,8 +24,10 @@ struct RenderOptions {
   std::string trace;     // JSON lines, one per frame ("" none)
   bool preview = false;  // the preview picture instead of the show
   bool progress = true;  // a progress bar on standard error (a terminal) for long renders
-  // The measured frames a second in the bottom-left corner of every written
-  // frame, as the saver's --fps shows them; only the written pictures change.
+  // The frame-rate label in the bottom-left corner of every written frame, as
+  // the saver's --fps shows it; the frames are counted on the show's own
+  // clock (the saver's default period), so the label is the same on every
+  // render. Only the written pictures change.
   bool showFps = false;
   // The display's back-end; by default by the depth (the device at 16 and
   // 24 bits), as the saver takes it.
@@ -36,8 +38,9 @@ struct RenderOptions {
 };
 
 // Plays the show and writes what was asked for. Result: the process's exit
-// status: the show's exit code, or 2 when an output cannot be written or the
-// options are unusable (the reason goes to standard error).
+// status: 0 done, 1 when the show ended on an error (an error box among
+// them) or an output could not be written, 2 when the options are unusable
+// (the reason goes to standard error).
 [[nodiscard]] int RunRender(const RenderOptions& options);
 
 // Registers the `render` subcommand.

@@ -6,28 +6,46 @@
 
 namespace {
 
-bool ShowBox(MessageSink& messages, bool condition, BoxKind kind, const char* title,
-             const char* message, const char* detail) {
-  if (!condition) return condition;
+// "message (detail)", or the message alone.
+std::string BoxText(const char* message, const char* detail) {
   std::string text = message ? message : "";
   if (detail) {
     text += " (";
     text += detail;
     text += ")";
   }
-  text += "\n";
-  messages.ShowMessageBox(kind, title, text);
-  return condition;
+  return text;
+}
+
+// A box's text as one line for a console: its line ends dropped at the end
+// and spaces inside.
+std::string OneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
 }
 
 }  // namespace
 
-bool Services::ErrorBox(bool condition, const char* message, const char* detail) const {
-  return ShowBox(messages_, condition, BoxKind::Error, "Error", message, detail);
+bool Services::ErrorBox(bool condition, const char* message, const char* detail) {
+  if (!condition) return condition;
+  const std::string text = BoxText(message, detail);
+  messages_.ShowMessageBox(BoxKind::Error, "Error", text + "\n");
+  MarkFailed(text);
+  return condition;
 }
 
 bool Services::InfoBox(bool condition, const char* message, const char* detail) const {
-  return ShowBox(messages_, condition, BoxKind::Information, "Information", message, detail);
+  if (condition)
+    messages_.ShowMessageBox(BoxKind::Information, "Information", BoxText(message, detail) + "\n");
+  return condition;
+}
+
+void Services::MarkFailed(const std::string& why) {
+  failed_ = true;
+  if (failureMessage_.empty()) failureMessage_ = OneLine(why);
 }
 
 void Services::ExitWithCode(ExitCode code, ExitNote note) {
@@ -47,6 +65,7 @@ void Services::ClearExitRequest() {
   exitCode_ = ExitCode::Normal;
   exitPending_ = false;
   failed_ = false;
+  failureMessage_.clear();
 }
 
 bool DebugLogEnabled() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "engine/core/exit_codes.h"
 #include "engine/core/message_sink.h"
@@ -26,8 +27,10 @@ class Services {
   // When `condition` holds, shows a modal box titled "Error" (stop icon) whose
   // text is "message (detail)\n", or "message\n" without a detail. Returns the
   // condition, for `if (ErrorBox(fault, ...))`; a call made only to show the
-  // box has no use for it, so it is not nodiscard.
-  bool ErrorBox(bool condition, const char* message, const char* detail = nullptr) const;
+  // box has no use for it, so it is not nodiscard. A show that has shown an
+  // error box has failed, whether or not it plays on (a damaged picture
+  // leaves the rest of the file unread): Failed() holds from here.
+  bool ErrorBox(bool condition, const char* message, const char* detail = nullptr);
   // The same, titled "Information" with the information icon.
   bool InfoBox(bool condition, const char* message, const char* detail = nullptr) const;
 
@@ -45,11 +48,16 @@ class Services {
 
   // The show cannot go on and ends on an error even where the code it asks
   // for is Normal (a project that cannot be loaded, no room for its files);
-  // the message has been shown.
-  void MarkFailed() { failed_ = true; }
-  // Whether the show ends (or ended) on an error: it was marked so, or a
-  // code other than Normal was asked for (a later Normal does not undo it).
+  // the message has been shown. `why` is that message where it went past
+  // ErrorBox (an information box of the host's own).
+  void MarkFailed(const std::string& why = std::string());
+  // Whether the show ends (or ended) on an error: it was marked so, an error
+  // box was shown, or a code other than Normal was asked for (a later Normal
+  // does not undo it).
   [[nodiscard]] bool Failed() const { return failed_; }
+  // The first message that said why the show failed (an error box's text
+  // without its line end, or MarkFailed's reason); empty when none did.
+  const std::string& FailureMessage() const { return failureMessage_; }
 
   // The trace: off in normal use; GBX_DEBUG=1 in the environment sends it to
   // standard error, and every line also reaches `traceSink` when one is set
@@ -62,6 +70,7 @@ class Services {
   ExitCode exitCode_ = ExitCode::Normal;
   bool exitPending_ = false;
   bool failed_ = false;
+  std::string failureMessage_;
   std::set<ExitCode> reported_;
 };
 

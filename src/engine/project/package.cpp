@@ -295,7 +295,7 @@ bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package
       // The process may not simply end inside a library: the exit is requested
       // and the load stops here.
       services.ExitWithCode(ExitCode::Normal);
-      services.MarkFailed();
+      services.MarkFailed(text);
       return false;
     }
   }

@@ -207,6 +207,14 @@ int ProcessStatus(const SaverSession& session) {
 }
 
 std::string ShowEndLine(const SaverSession& session) {
-  if (!session.services.Failed()) return std::string();
-  return "the show ended with exit code " + std::to_string(ProgramExitCode(session));
+  const Services& services = session.services;
+  if (!services.Failed()) return std::string();
+  const int32_t code = ProgramExitCode(session);
+  const std::string& why = services.FailureMessage();
+  // A code of 0 says nothing of a failure: the message that ended the show
+  // does.
+  std::string line = code == 0 ? "the show ended on an error"
+                               : "the show ended with exit code " + std::to_string(code);
+  if (!why.empty()) line += ": " + why;
+  return line;
 }

@@ -59,7 +59,12 @@ int64_t DefScreenSaverProc(SaverSession& session, const WindowMessage& message);
 // print it (ShowEndLine).
 inline constexpr int kStatusShowFailed = 1;
 [[nodiscard]] int ProcessStatus(const SaverSession& session);
-// "the show ended with exit code N" for a run that failed, else empty.
+// For a run that failed, one line with the show's own exit code where it is
+// not 0 and the message that said why (the first error box, or the reason
+// the show was marked failed): "the show ended on an error: MESSAGE", "the
+// show ended with exit code N: MESSAGE", or without ": MESSAGE" where no box
+// said why (the host's report line gives the code's meaning). Empty for a run
+// that ended normally.
 std::string ShowEndLine(const SaverSession& session);
 
 // The project path for a saver path: the path with its last three characters

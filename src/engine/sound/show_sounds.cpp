@@ -87,7 +87,7 @@ bool ShowSounds::WriteSoundFile(ProjectContent& project, SoundFile file, int ent
   platform_.host.ShowMessageBox(BoxKind::Information, "Information", text);
   // The program is to end here: ask for it and leave nothing behind.
   services_.ExitWithCode(ExitCode::Normal);
-  services_.MarkFailed();
+  services_.MarkFailed(text);
   RemoveWritten();
   return false;
 }
