@@ -12,14 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Json json = Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return 0;
   Manifest manifest;
-  std::string error;
-  if (!ParseManifest(json, "base", manifest, error)) {
-    if (error.empty()) std::abort();  // a refusal always says why
+  if (const Status parsed = ParseManifest(json, "base", manifest); !parsed.Ok()) {
+    if (parsed.Message().empty()) std::abort();  // a refusal always says why
     return 0;
   }
   const Json written = ManifestToJson(manifest);
   const std::string text = written.dump(-1, ' ', false, Json::error_handler_t::strict);
   Manifest again;
-  if (!ParseManifest(Json::parse(text), "", again, error)) std::abort();
+  if (!ParseManifest(Json::parse(text), "", again).Ok()) std::abort();
   return 0;
 }

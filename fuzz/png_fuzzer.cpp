@@ -21,13 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (data[0] & 1) ? std::optional<uint32_t>(0xFF00FF) : std::nullopt;
   const std::vector<uint8_t> png(data + 1, data + size);
   std::vector<uint8_t> bmp;
-  std::string error;
-  if (!PngToBmp(png, key, bmp, error)) {
-    if (error.empty()) std::abort();
+  if (const Status converted = PngToBmp(png, key, bmp); !converted.Ok()) {
+    if (converted.Message().empty()) std::abort();
     return 0;
   }
   BmpSummary summary;
-  if (!NormaliseBmp(bmp, summary, error) || summary.bitCount != 24) std::abort();
+  if (!NormaliseBmp(bmp, summary).Ok() || summary.bitCount != 24) std::abort();
   FuzzHost fuzz;
   MemoryStream stream(bmp.data(), bmp.size());
   const std::unique_ptr<Image> picture = Image::LoadBmp(stream, "fuzz.png", fuzz.services);
