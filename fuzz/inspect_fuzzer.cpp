@@ -14,9 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   Inspection inspection;
-  std::string error;
-  if (!InspectBytes(bytes, "fuzz.apj", "", inspection, error)) {
-    if (error.empty()) std::abort();  // a refusal always says why
+  if (const Status read = InspectBytes(bytes, "fuzz.apj", "", inspection); !read.Ok()) {
+    if (read.Message().empty()) std::abort();  // a refusal always says why
     return 0;
   }
   const std::string text =
