@@ -75,7 +75,7 @@ Bytes ExtremeFrameProject(int32_t width, int32_t height, int32_t showType) {
 
 // Packages that try what a hostile author would: names that leave the
 // folder (also with Windows separators), dotfiles of the home folder, links,
-// sizes that lie, many members, a trailer that lies.
+// sizes that lie, many members, a trailer that lies, deep and long names.
 bool WriteHostilePackages(const std::string& folder, const Bytes& project, const Bytes& actor) {
   bool ok = true;
   const Bytes x = {'x'};
@@ -103,6 +103,27 @@ bool WriteHostilePackages(const std::string& folder, const Bytes& project, const
   ok &= fixture::WritePackage(folder + "/huge-trailer.apj", {{"GBXxxx.apj", project}}, 0x7FFFFFFF);
   ok &= fixture::WritePackage(folder + "/no-project.apj", {{"fish.act", actor}}, 100);
   ok &= fixture::WritePackage(folder + "/empty.apj", {}, std::nullopt);
+  // Deep and long member names, at the bounds and past them: 32 and 33
+  // levels, 60 levels, a name of 4096 and of 4097 bytes, and one component
+  // longer than a file name may be.
+  const auto deep = [](int levels) {
+    std::string name;
+    for (int i = 1; i < levels; ++i) name += "d/";
+    return name + "f";
+  };
+  const auto longName = [](size_t bytes) {
+    std::string name;
+    while (name.size() + 201 < bytes) name += std::string(200, 'n') + "/";
+    return name + std::string(bytes - name.size(), 'f');
+  };
+  for (int levels : {32, 33, 60})
+    ok &= fixture::WritePackage(folder + "/deep-" + std::to_string(levels) + ".apj",
+                                {{"GBXxxx.apj", project}, {deep(levels), x}}, 1000);
+  for (size_t bytes : {size_t(4096), size_t(4097)})
+    ok &= fixture::WritePackage(folder + "/long-" + std::to_string(bytes) + ".apj",
+                                {{"GBXxxx.apj", project}, {longName(bytes), x}}, 1000);
+  ok &= fixture::WritePackage(folder + "/long-component.apj",
+                              {{"GBXxxx.apj", project}, {"a/" + std::string(300, 'c'), x}}, 1000);
   return ok;
 }
 

@@ -669,4 +669,31 @@ TEST_F(DesktopTest, BackgroundTrackIsHeardUnlessSoundIsOff) {
   }
 }
 
+// A killed show left a folder whose tree goes deeper than any walk: the next
+// start reaches its frames at once (the clean-up runs beside the show and is
+// bounded), takes what it can of the folder, and SIGTERM ends it at once.
+TEST_F(DesktopTest, AStaleDeepFolderDelaysNoStart) {
+  const fs::path dead = fs::path(dir.File("tmp")) / "gambolix-dead01";
+  fs::create_directories(dead);
+  fs::permissions(dead, fs::perms::owner_all, fs::perm_options::replace);
+  std::ofstream(dead / ".lock") << "999999\n";
+  for (const auto& [tree, levels] : {std::pair{"t0", 60}, std::pair{"t1", 300}}) {
+    fs::path deep = dead / tree;
+    for (int i = 0; i < levels; ++i) deep /= "d";
+    fs::create_directories(deep);
+    std::ofstream(deep / "f") << "f";
+  }
+  StartServer(640, 480);
+  const std::string log = dir.File("saver.log");
+  Process saver({kSaver, "--window", "320x200", "--hold-after-frames", "5", "--no-boxes", kDemo},
+                SaverEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 10)) << ReadFile(log);
+  EXPECT_FALSE(fs::exists(dead / "t0"));
+  EXPECT_TRUE(fs::exists(dead / ".lock"));  // still stale, for a later start
+  saver.Signal(SIGTERM);
+  const std::optional<int> status = saver.Wait(1);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/project/package.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -341,16 +343,34 @@ TEST_F(PackageTest, PackagesBeyondTheBoundsAreRefusedBeforeAnythingIsWritten) {
        },
        "The package is too large to unpack: 3 members, 2048 MB (at most 10000 members and "
        "1024 MB) ("},
+      {"a member 60 folders deep",
+       [](const std::string& p) {
+         std::string name;
+         for (int i = 0; i < 60; ++i) name += "d/";
+         fixture::WritePackage(p, {{"GBXxxx.apj", Project()}, {name + "f", {1}}}, 100);
+       },
+       "The package holds a member name 61 folders deep (at most 32): it is not unpacked ("},
+      {"a member name of 5,000 bytes",
+       [](const std::string& p) {
+         std::string name;
+         for (int i = 0; i < 25; ++i) name += std::string(199, 'n') + "/";
+         fixture::WritePackage(p, {{"GBXxxx.apj", Project()}, {name + "f", {1}}}, 100);
+       },
+       "The package holds a member name of 5001 bytes (at most 4096): it is not unpacked ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     spaceHost.boxes.clear();
     path = InHome("Movie.apj");
     c.write(path);
+    const auto before = Snapshot(home);
     EXPECT_FALSE(MakeViewer(spacePlatform, spaceServices, path).LoadProject());
     ASSERT_EQ(spaceHost.boxes.size(), 1u);
     EXPECT_EQ(spaceHost.boxes[0].text.rfind(c.message, 0), 0u) << spaceHost.boxes[0].text;
+    // The package is named.
+    EXPECT_NE(spaceHost.boxes[0].text.find(path), std::string::npos) << spaceHost.boxes[0].text;
     EXPECT_TRUE(TmpListing().empty());
+    EXPECT_EQ(Snapshot(home), before);
   }
 }
 
@@ -474,6 +494,114 @@ TEST_F(PackageTest, HangupAndQuitRemoveTheUnpackedFolder) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_TRUE(TmpListing().empty());
   }
+}
+
+// Makes `levels` folders "d" one in the other below `folder`, a file in the
+// deepest; false when the system refuses.
+bool MakeDeepTree(const std::string& folder, int levels) {
+  std::string path = folder;
+  for (int i = 0; i < levels; ++i) {
+    path += "/d";
+    if (mkdir(path.c_str(), 0700) != 0) return false;
+  }
+  path += "/f";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  return fd >= 0 && close(fd) == 0;
+}
+
+// A child that makes a private folder holding `levels`-deep trees (and a
+// few hundred files beside them), says so through `ready`, and waits to be
+// ended.
+pid_t StartDeepFolderHolder(PosixFiles& files, int ready, const std::vector<int>& trees) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  InstallPrivateFilesCleanup();
+  const std::string folder = files.MakePrivateFolder(kPrivateFolderPrefix);
+  char ok = folder.empty() ? 'n' : 'y';
+  for (size_t t = 0; t < trees.size() && ok == 'y'; ++t) {
+    const std::string top = folder + "/t" + std::to_string(t);
+    if (mkdir(top.c_str(), 0700) != 0 || !MakeDeepTree(top, trees[t])) ok = 'n';
+  }
+  for (int i = 0; i < 300 && ok == 'y'; ++i) {
+    const std::string file = folder + "/w" + std::to_string(i);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || close(fd) != 0) ok = 'n';
+  }
+  if (write(ready, &ok, 1) != 1) _exit(3);
+  for (;;) pause();
+}
+
+// SIGTERM while the private folder holds trees 60 and 300 folders deep: the
+// process ends at once (the clean-up walks each entry once, within a bounded
+// time), and its folder goes; what lies beyond the walk's depth is left
+// behind, and the next start's clean-up, bounded the same way, takes what it
+// can and then stops.
+TEST_F(PackageTest, ASignalEndsAProcessAtOnceWhateverItsFolderHolds) {
+  struct Case {
+    std::vector<int> trees;
+    bool allGone;
+  } cases[] = {{{60, 60}, true}, {{60, 300}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trees.back());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = StartDeepFolderHolder(files, ready[1], c.trees);
+    ASSERT_GE(child, 0);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(ok, 'y');
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
+      usleep(1000);
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      (void)waitpid(child, &status, 0);
+      FAIL() << "SIGTERM did not end the process";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(TmpListing().empty(), c.allGone);
+    if (!c.allGone) {
+      // Left for stale with its free lock; the next clean-up ends too, and
+      // leaves only what lies too deep for any walk.
+      ASSERT_EQ(TmpListing().size(), 1u);
+      const std::string left = tmp + "/" + TmpListing()[0];
+      EXPECT_TRUE(fs::exists(left + "/.lock"));
+      EXPECT_EQ(RemoveStalePrivateFolders(kPrivateFolderPrefix), 0);
+      EXPECT_FALSE(fs::exists(left + "/t0"));
+      EXPECT_FALSE(fs::exists(left + "/w0"));
+      EXPECT_TRUE(fs::exists(left + "/t1"));
+      EXPECT_TRUE(fs::exists(left + "/.lock"));
+      fs::remove_all(left);
+    }
+  }
+}
+
+// A process killed outright leaves its folder, 60 folders deep: the next
+// start's clean-up removes it whole.
+TEST_F(PackageTest, TheStartUpCleanUpRemovesADeepStaleFolder) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = StartDeepFolderHolder(files, ready[1], {60});
+  ASSERT_GE(child, 0);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(ok, 'y');
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(TmpListing().size(), 1u);
+  EXPECT_EQ(RemoveStalePrivateFolders(kPrivateFolderPrefix), 1);
+  EXPECT_TRUE(TmpListing().empty());
 }
 
 }  // namespace

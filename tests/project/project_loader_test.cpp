@@ -646,8 +646,8 @@ TEST_F(LoaderTest, NamedFilesAreFoundBesideTheProjectThenInTheCurrentDirectory) 
 }
 
 // Frames that no real movie has: a side beyond the bound is refused by the
-// picture reader, a rotation canvas beyond it or rotated copies past the load
-// budget by the loader, each with a message naming the picture and its size,
+// picture reader, a rotation canvas beyond it or rotated copies past their
+// bound by the loader, each with a message naming the picture and its size,
 // and nothing large is made (the sanitizer build runs this with
 // allocator_may_return_null unset: an allocation of gigabytes would end it).
 TEST_F(LoaderTest, PicturesBeyondTheBoundsAreRefusedWithTheirSize) {
@@ -667,10 +667,14 @@ TEST_F(LoaderTest, PicturesBeyondTheBoundsAreRefusedWithTheirSize) {
       {16000, 1, 1, false,
        "Error: Picture is too large to turn: 16000 x 1 pixels need a canvas of 16000 x 16000 "
        "(at most 16384 pixels a side and 256 MB) (wide)"},
-      // 16 canvases of 8,000 x 8,000 pass the 1 GiB budget.
+      // 16 canvases of 8,000 x 8,000, or of 4,000 x 4,000, pass the rotated
+      // copies' bound: refused from the sizes, before any copy is made.
       {8000, 1, 1, false,
-       "Error: The show needs more memory than loading may use (1024 MB); refused at "
-       "3072000000 bytes (wide)"},
+       "Error: Pictures are too large to turn: the rotated copies of the actors' frames need "
+       "2929 MB (at most 256 MB); a frame of 8000 x 1 pixels needs 2929 MB (wide)"},
+      {4000, 1, 1, false,
+       "Error: Pictures are too large to turn: the rotated copies of the actors' frames need "
+       "732 MB (at most 256 MB); a frame of 4000 x 1 pixels needs 732 MB (wide)"},
       // Without rotation the same frame is fine.
       {8000, 1, 0, true, nullptr},
   };

@@ -72,7 +72,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   InstallPrivateFilesCleanup();
   // Folders left by shows that were killed outright (SIGKILL, a crash).
-  RemoveStalePrivateFolders(kPrivateFolderPrefix);
+  const StaleFolderCleanup staleFolders(kPrivateFolderPrefix);
 
   const bool preview = options.mode == SaverMode::Preview;
   SdlHost host(IniProfile::DefaultPath());

@@ -224,6 +224,8 @@ int RunRender(const RenderOptions& o) {
   Win32Files files;
 #else
   PosixFiles files;
+  // Folders left by killed shows go too, beside the render.
+  const StaleFolderCleanup staleFolders(kPrivateFolderPrefix);
 #endif
   Platform platform{host};
   platform.window = &window;

@@ -224,6 +224,30 @@ namespace {
   return false;
 }
 
+// The refusal of a package holding a member whose name is too deep or too
+// long, before anything is written; false when every name is within bounds.
+[[nodiscard]] bool RefuseDeepMember(Services& services, const ZipDirectory& list,
+                                    const char* path) {
+  for (const ZipMember& member : list.members) {
+    const size_t depth = NameComponents(member.name).size();
+    if (depth <= size_t(kMaxMemberDepth) && member.name.size() <= kMaxMemberNameBytes) continue;
+    char text[256];
+    if (depth > size_t(kMaxMemberDepth))
+      std::snprintf(text, sizeof text,
+                    "The package holds a member name %zu folders deep (at most %d): it is not "
+                    "unpacked",
+                    depth, kMaxMemberDepth);
+    else
+      std::snprintf(text, sizeof text,
+                    "The package holds a member name of %zu bytes (at most %zu): it is not "
+                    "unpacked",
+                    member.name.size(), kMaxMemberNameBytes);
+    services.ErrorBox(1, text, path);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package) {
@@ -261,6 +285,7 @@ bool UnpackProjectPackage(ProjectLoad& load, std::unique_ptr<ByteStream> package
   if (int64_t(list->members.size()) > kMaxPackageMembers ||
       list->totalSize > uint64_t(kMaxPackageBytes))
     return RefuseLargePackage(services, *list, path.c_str());
+  if (RefuseDeepMember(services, *list, path.c_str())) return false;
 
   FileSystem& files = *load.files;
   RemoveUnpacked(content.unpacked, files);

@@ -23,6 +23,11 @@ inline constexpr int64_t kFreeSpaceMargin = 100000;
 // anything is written.
 inline constexpr int64_t kMaxPackageMembers = 10000;
 inline constexpr int64_t kMaxPackageBytes = int64_t(1) << 30;
+// A member's name deeper than this many components, or longer than this many
+// bytes, is refused with the package: no show needs it, and the clean-up of
+// the private folder stays short.
+inline constexpr int kMaxMemberDepth = 32;
+inline constexpr size_t kMaxMemberNameBytes = 4096;
 
 struct ZipMember {
   std::string name;    // as stored in the archive, '\' separators read as '/'

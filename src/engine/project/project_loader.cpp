@@ -153,10 +153,16 @@ const char* FrameName(const Image& frame) {
   return "";
 }
 
+// What the rotated copies of all the frames may take together: a show's
+// copies come nowhere near it, and a picture of a few bytes with a very long
+// side is refused from its size, before any copy is made.
+constexpr int64_t kMaxRotatedBytes = int64_t(256) << 20;
+
 // Whether the 16 rotated copies of `frame` may be made: each canvas within
-// the picture bounds and all of them within the load's budget. False after a
-// message naming the frame and its size.
-[[nodiscard]] bool RotationsFit(ProjectLoad& load, const Image& frame) {
+// the picture bounds, the copies of all frames so far (`rotatedBytes`, which
+// it adds to) within kMaxRotatedBytes, and all of them within the load's
+// budget. False after a message naming the frame and its size.
+[[nodiscard]] bool RotationsFit(ProjectLoad& load, const Image& frame, int64_t& rotatedBytes) {
   const int64_t side = frame.RotationSide();
   if (!PixelBuffer::WithinBounds(frame.BitCount(), side, side)) {
     char text[200];
@@ -169,8 +175,20 @@ const char* FrameName(const Image& frame) {
     load.services.ErrorBox(1, text, FrameName(frame));
     return false;
   }
-  return TakeFromBudget(load, 16 * PixelBuffer::PictureBytes(frame.BitCount(), side, side),
-                        FrameName(frame));
+  const int64_t bytes = 16 * PixelBuffer::PictureBytes(frame.BitCount(), side, side);
+  rotatedBytes += bytes;
+  if (rotatedBytes > kMaxRotatedBytes) {
+    char text[220];
+    std::snprintf(text, sizeof text,
+                  "Pictures are too large to turn: the rotated copies of the actors' frames need "
+                  "%lld MB (at most %lld MB); a frame of %d x %d pixels needs %lld MB",
+                  static_cast<long long>(rotatedBytes >> 20),
+                  static_cast<long long>(kMaxRotatedBytes >> 20), int(frame.Width()),
+                  int(frame.Height()), static_cast<long long>(bytes >> 20));
+    load.services.ErrorBox(1, text, FrameName(frame));
+    return false;
+  }
+  return TakeFromBudget(load, bytes, FrameName(frame));
 }
 
 // Readies every catalogue frame for display: 24 bits, keyed to white, 8 bits
@@ -179,6 +197,7 @@ const char* FrameName(const Image& frame) {
 // or when the rotated copies would pass the bounds (after a message).
 [[nodiscard]] bool PrepareFrames(ProjectLoad& load) {
   std::vector<Image*> frames;
+  int64_t rotatedBytes = 0;
   for (Image* frame = load.project.ActorCatalogue(); frame; frame = frame->next) {
     if (load.inputSinceSnapshot && load.inputSinceSnapshot()) return false;
     (void)frame->ConvertTo24Bit();  // the reader's frames are 24-bit already
@@ -186,7 +205,7 @@ const char* FrameName(const Image& frame) {
     frame->rotateInWidth = 1;
     if (load.nDisplayBits == 8) frame->RemapToOmnipaletteKeyed();
     if (load.process.bRotateActors) {
-      if (!RotationsFit(load, *frame)) return false;
+      if (!RotationsFit(load, *frame, rotatedBytes)) return false;
       frames.push_back(frame);
     }
   }

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -24,9 +26,15 @@ namespace {
 // only after the path it guards is complete. A few folders may be in use at
 // once (tests run shows side by side, a show has its sounds and its package).
 constexpr int kMaxFolders = 8;
-// Deeper trees than this are not made by any package we unpack (names are
-// bounded by PATH_MAX); the removal stops there rather than recurse on.
-constexpr int kMaxTreeDepth = 48;
+// The removal keeps one open folder per level: a tree deeper than this (no
+// package makes one: their names are refused beyond 32 levels) is left where
+// it goes deeper.
+constexpr int kMaxTreeDepth = 128;
+// The steps (entries read, files removed) one removal may take, and the time
+// a signal's clean-up may take before it lets the process end: what is left
+// then goes with the next start's clean-up of stale folders.
+constexpr long kMaxRemovalSteps = 200000;
+constexpr long kSignalRemovalNanoseconds = 50 * 1000 * 1000;
 // A folder of ours without a lock file is taken for stale only when it is
 // older than this: the lock is made right after the folder.
 constexpr time_t kUnlockedFolderAge = 60;
@@ -54,80 +62,221 @@ void Publish() { std::atomic_signal_fence(std::memory_order_seq_cst); }
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Removes `name` inside the folder `parent` and, when it is a folder,
-// everything below it; symbolic links are removed, never followed.
-// Async-signal-safe on Linux (raw getdents64); elsewhere it reads the folder
+// The steps a removal may still take and, for a signal's, the time it ends
+// by. Async-signal-safe (clock_gettime is).
+struct RemovalBudget {
+  long steps = kMaxRemovalSteps;
+  bool timed = false;
+  timespec deadline{};
+
+  static RemovalBudget Timed(long nanoseconds) {
+    RemovalBudget budget;
+    budget.timed = clock_gettime(CLOCK_MONOTONIC, &budget.deadline) == 0;
+    budget.deadline.tv_nsec += nanoseconds;
+    budget.deadline.tv_sec += budget.deadline.tv_nsec / 1000000000;
+    budget.deadline.tv_nsec %= 1000000000;
+    return budget;
+  }
+  // Takes one step; true once the budget is spent.
+  [[nodiscard]] bool Spent() {
+    if (--steps < 0) return true;
+    if (!timed || steps % 64 != 0) return false;
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+    if (now.tv_sec != deadline.tv_sec) return now.tv_sec > deadline.tv_sec;
+    return now.tv_nsec >= deadline.tv_nsec;
+  }
+};
+
+// One folder being emptied: its descriptor, its name in the folder above, and
+// how many of its entries are known to stay (they could not be removed), so
+// that a new reading from its start passes over them instead of trying again.
+struct TreeLevel {
+  int fd;
+  long kept;
+  char name[NAME_MAX + 1];
+#if !defined(__linux__)
+  DIR* dir;
+#endif
+};
+
+// Reads a folder's entries one by one, one folder at a time. On Linux through
+// the raw getdents64 call into one buffer (async-signal-safe); elsewhere
 // through readdir.
-void RemoveTreeAt(int parent, const char* name, int depth) {
-  if (unlinkat(parent, name, 0) == 0 || errno == ENOENT) return;
-  if (depth >= kMaxTreeDepth) return;
-  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  // Entries removed while the folder is read may hide others from that
-  // reading: a few passes, until the folder itself can go.
-  for (int pass = 0; pass < 8; ++pass) {
-    bool any = false;
+class EntryReader {
+ public:
+  // Starts reading `level` from its first entry.
+  [[nodiscard]] bool Restart(TreeLevel& level) {
+    at_ = size_ = 0;
 #if defined(__linux__)
-    if (lseek(fd, 0, SEEK_SET) != 0) break;
-    alignas(8) char buffer[2048];
-    for (;;) {
-      const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      for (long at = 0; at < n;) {
-        // linux_dirent64: inode (8), offset (8), record length (2), type (1),
-        // then the name.
-        unsigned short length;
-        std::memcpy(&length, buffer + at + 16, sizeof length);
-        const char* entry = buffer + at + 19;
-        if (!IsDots(entry)) {
-          RemoveTreeAt(fd, entry, depth + 1);
-          any = true;
-        }
-        at += length;
+    return lseek(level.fd, 0, SEEK_SET) == 0;
+#else
+    if (!level.dir) {
+      const int copy = dup(level.fd);
+      level.dir = copy >= 0 ? fdopendir(copy) : nullptr;
+      if (!level.dir) {
+        if (copy >= 0) close(copy);
+        return false;
       }
     }
-#else
-    const int copy = dup(fd);
-    DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (!dir) break;
-    rewinddir(dir);
-    while (dirent* entry = readdir(dir)) {
-      if (IsDots(entry->d_name)) continue;
-      RemoveTreeAt(fd, entry->d_name, depth + 1);
-      any = true;
-    }
-    closedir(dir);
+    rewinddir(level.dir);
+    return true;
 #endif
-    if (!any || unlinkat(parent, name, AT_REMOVEDIR) == 0) break;
   }
-  close(fd);
-  unlinkat(parent, name, AT_REMOVEDIR);
+  // The next entry's name, or null at the end of the folder.
+  const char* Next(TreeLevel& level) {
+#if defined(__linux__)
+    if (at_ >= size_) {
+      const long n = syscall(SYS_getdents64, level.fd, buffer_, sizeof buffer_);
+      if (n <= 0) return nullptr;
+      at_ = 0;
+      size_ = n;
+    }
+    // linux_dirent64: inode (8), offset (8), record length (2), type (1),
+    // then the name.
+    unsigned short length;
+    std::memcpy(&length, buffer_ + at_ + 16, sizeof length);
+    const char* name = buffer_ + at_ + 19;
+    at_ += length;
+    return name;
+#else
+    dirent* entry = level.dir ? readdir(level.dir) : nullptr;
+    return entry ? entry->d_name : nullptr;
+#endif
+  }
+
+ private:
+#if defined(__linux__)
+  alignas(8) char buffer_[4096];
+#endif
+  long at_ = 0;
+  long size_ = 0;
+};
+
+void CloseLevel(TreeLevel& level) {
+#if !defined(__linux__)
+  if (level.dir) closedir(level.dir);
+  level.dir = nullptr;
+#endif
+  close(level.fd);
 }
 
-// Removes the folder `path` (absolute) and everything in it.
-void RemoveTree(const char* path) {
+// Removes `name` inside the folder `parent` and, when it is a folder,
+// everything below it, except, in that folder itself, the entry `keep` (when
+// given). Symbolic links are removed, never followed. The walk is iterative
+// and reads each entry once: what cannot be removed (beyond kMaxTreeDepth,
+// or refused by the system) is counted and passed over, never tried again.
+// True when everything but `keep` went within the budget. Async-signal-safe
+// on Linux.
+bool RemoveTreeAt(int parent, const char* name, const char* keep, RemovalBudget& budget) {
+  if (!keep && (unlinkat(parent, name, 0) == 0 || errno == ENOENT)) return true;
+  if (std::strlen(name) > NAME_MAX) return false;
+  TreeLevel levels[kMaxTreeDepth];
+  int depth = 0;
+  levels[0].fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (levels[0].fd < 0) return errno == ENOENT;
+  levels[0].kept = 0;
+  std::strcpy(levels[0].name, name);
+#if !defined(__linux__)
+  levels[0].dir = nullptr;
+#endif
+  EntryReader reader;
+  bool readable = reader.Restart(levels[0]);
+  long skip = 0;  // entries of the current folder to pass over (kept ones)
+  bool finished = true;
+  bool whole = true;  // nothing but `keep` stays
+  while (depth >= 0) {
+    TreeLevel& level = levels[depth];
+    const char* entry = readable ? reader.Next(level) : nullptr;
+    if (entry && budget.Spent()) {
+      finished = false;
+      break;
+    }
+    if (!entry) {
+      // This folder is read to its end: it goes if it is empty, once.
+      const int above = depth > 0 ? levels[depth - 1].fd : parent;
+      CloseLevel(level);
+      const bool gone = (depth == 0 && keep) || unlinkat(above, level.name, AT_REMOVEDIR) == 0;
+      if (--depth < 0) break;
+      if (!gone) {
+        ++levels[depth].kept;
+        whole = false;
+      }
+      readable = reader.Restart(levels[depth]);
+      skip = levels[depth].kept;
+      continue;
+    }
+    if (IsDots(entry)) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (depth == 0 && keep && std::strcmp(entry, keep) == 0) {
+      ++level.kept;
+      continue;
+    }
+    if (unlinkat(level.fd, entry, 0) == 0 || errno == ENOENT) continue;
+    const int sub = depth + 1 < kMaxTreeDepth
+                        ? openat(level.fd, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                        : -1;
+    if (sub < 0) {
+      ++level.kept;
+      whole = false;
+      continue;
+    }
+    TreeLevel& below = levels[++depth];
+    below.fd = sub;
+    below.kept = 0;
+    std::strcpy(below.name, entry);  // a name the system gave: within NAME_MAX
+#if !defined(__linux__)
+    below.dir = nullptr;
+#endif
+    readable = reader.Restart(below);
+    skip = 0;
+  }
+  for (; depth >= 0; --depth) CloseLevel(levels[depth]);
+  return finished && whole;
+}
+
+// Removes the folder `path` (absolute) and everything in it; the lock file
+// inside goes last, only when all the rest has gone, so that a folder left
+// half-removed is still known for stale by its free lock. True when it went.
+bool RemovePrivateTree(const char* path, RemovalBudget& budget) {
   const char* slash = std::strrchr(path, '/');
-  if (!slash || slash[1] == '\0') return;
+  if (!slash || slash[1] == '\0') return false;
   char parent[PATH_MAX];
   const size_t length = size_t(slash - path);
   std::memcpy(parent, path, length);
   parent[length] = '\0';
   const int fd = open(length ? parent : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  RemoveTreeAt(fd, slash + 1, 0);
+  if (fd < 0) return false;
+  bool gone = false;
+  if (RemoveTreeAt(fd, slash + 1, kPrivateFolderLock, budget)) {
+    const int folder = openat(fd, slash + 1, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+      gone = unlinkat(folder, kPrivateFolderLock, 0) == 0 || errno == ENOENT;
+      close(folder);
+    }
+    gone = gone && unlinkat(fd, slash + 1, AT_REMOVEDIR) == 0;
+  }
   close(fd);
+  return gone;
 }
 
 // Removes the slot's folder with all it holds; the folder is ours alone (mode
 // 0700, made afresh), so everything in it was written by this process.
 // Async-signal-safe.
-void RemoveSlot(FolderSlot& slot) {
+void RemoveSlot(FolderSlot& slot, RemovalBudget& budget) {
   if (!slot.inUse) return;
-  RemoveTree(slot.path);
+  (void)RemovePrivateTree(slot.path, budget);  // what is left is stale once we end
   if (slot.lockFd >= 0) close(slot.lockFd);
   slot.lockFd = -1;
   Publish();
   slot.inUse = 0;
+}
+
+void RemoveAllSlots(RemovalBudget& budget) {
+  for (FolderSlot& slot : theFolders) RemoveSlot(slot, budget);
 }
 
 void RemoveAtExit() { RemovePrivateFiles(); }
@@ -173,7 +322,9 @@ SavedAction theSavedActions[] = {
 
 void CleanupSignalHandler(int signal) {
   const int savedErrno = errno;
-  RemovePrivateFiles();
+  // A signal ends the process soon, whatever the folders hold.
+  RemovalBudget budget = RemovalBudget::Timed(kSignalRemovalNanoseconds);
+  RemoveAllSlots(budget);
   // Give the signal back to whoever had it before and let it act again once
   // this handler returns (it is blocked while we run).
   for (SavedAction& s : theSavedActions) {
@@ -227,6 +378,8 @@ int RemoveStalePrivateFolders(const std::string& prefix) {
   DIR* dir = opendir(base.c_str());
   if (!dir) return 0;
   int removed = 0;
+  // One budget for them all: a start never spends long here.
+  RemovalBudget budget;
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     // mkdtemp's names: the prefix and six characters.
@@ -235,8 +388,8 @@ int RemoveStalePrivateFolders(const std::string& prefix) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
     if (SlotOf(path) || !IsStale(path, st)) continue;
-    RemoveTree(path.c_str());
-    ++removed;
+    if (RemovePrivateTree(path.c_str(), budget)) ++removed;
+    if (budget.steps <= 0) break;
   }
   closedir(dir);
   return removed;
@@ -273,7 +426,8 @@ std::string PosixFiles::MakePrivateFolder(const std::string& prefix) {
       open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (fd >= 0) close(fd);
-    RemoveSlot(*slot);
+    RemovalBudget budget;
+    RemoveSlot(*slot, budget);
     return std::string();
   }
   char pid[32];
@@ -336,7 +490,22 @@ bool PosixFiles::Remove(const std::string& path) {
 }
 
 void RemovePrivateFiles() {
-  for (FolderSlot& slot : theFolders) RemoveSlot(slot);
+  RemovalBudget budget;
+  RemoveAllSlots(budget);
+}
+
+StaleFolderCleanup::StaleFolderCleanup(const std::string& prefix) {
+  // Beside the program's work, so that nothing waits for it; it touches only
+  // folders of ended processes.
+  try {
+    thread_ = std::thread([prefix] { (void)RemoveStalePrivateFolders(prefix); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the folders wait for another start.
+  }
+}
+
+StaleFolderCleanup::~StaleFolderCleanup() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void InstallPrivateFilesCleanup() {

@@ -5,6 +5,7 @@
 // and a record of the private folders, so that a signal or the end of the
 // process removes them with everything in them even when the engine cannot.
 #include <string>
+#include <thread>
 
 #include "engine/platform/file_system.h"
 
@@ -18,8 +19,23 @@ std::string PrivateFolderBase();
 // Removes the private folders named `prefix` plus six characters in that
 // place that belong to the user and to no living process (their lock is free,
 // or they have none and are more than a minute old), with all they hold. The
-// number removed.
+// number removed. Bounded: it takes at most a fixed number of steps in all,
+// and what is left waits for a later start.
 int RemoveStalePrivateFolders(const std::string& prefix);
+
+// RemoveStalePrivateFolders on a thread of its own, so that a program's work
+// (a show's first frame) never waits for it; the end of the object waits for
+// the thread (a bounded wait: the removal is bounded).
+class StaleFolderCleanup {
+ public:
+  explicit StaleFolderCleanup(const std::string& prefix);
+  ~StaleFolderCleanup();
+  StaleFolderCleanup(const StaleFolderCleanup&) = delete;
+  StaleFolderCleanup& operator=(const StaleFolderCleanup&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 class PosixFiles : public FileSystem {
  public:
@@ -30,8 +46,9 @@ class PosixFiles : public FileSystem {
 };
 
 // Removes every private folder made through any PosixFiles that is still
-// there, with everything in it. Uses only async-signal-safe calls, so a signal
-// handler may call it; it also runs at process exit.
+// there, with everything in it, within a bounded number of steps. Uses only
+// async-signal-safe calls, so a signal handler may call it; it also runs at
+// process exit. The signal's own clean-up is bounded in time as well.
 void RemovePrivateFiles();
 
 // On SIGTERM, SIGINT, SIGHUP and SIGQUIT, removes the private files and then lets the signal
