@@ -38,10 +38,8 @@ struct SavedSignal {
   struct sigaction action;
   bool saved;
 };
-SavedSignal gSaved[] = {{SIGTERM, {}, false},
-                        {SIGINT, {}, false},
-                        {SIGHUP, {}, false},
-                        {SIGQUIT, {}, false}};
+SavedSignal gSaved[] = {
+    {SIGTERM, {}, false}, {SIGINT, {}, false}, {SIGHUP, {}, false}, {SIGQUIT, {}, false}};
 
 // Removes the temporaries, then gives the signal back to whoever had it
 // before (another clean-up, or the default end) and lets it act again once
