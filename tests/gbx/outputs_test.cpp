@@ -2,6 +2,7 @@
 // (a full disk or a signal leaves the earlier file as it was and no temporary
 // behind), no output is one of the inputs, and files beside a packed project
 // replace nothing of the user's unless told to.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <map>
 #include <thread>
 
@@ -165,8 +165,7 @@ TEST(GbxOutputsTest, FullDiskKeepsTheEarlierFile) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     std::string arguments = row.arguments;
-    for (size_t at; (at = arguments.find("{d}")) != std::string::npos;)
-      arguments.replace(at, 3, d);
+    for (size_t at; (at = arguments.find("{d}")) != std::string::npos;) arguments.replace(at, 3, d);
     const auto before = Snapshot(disk.Dir());
     EXPECT_EQ(RunGbx(arguments, said, disk.Prefix()), 1) << said;
     EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
@@ -238,8 +237,8 @@ TEST(GbxOutputsTest, AnOutputIsNeverAnInput) {
     std::string output, input;  // named in the refusal
   } rows[] = {
       {"pack " + in.manifest + " -o " + dot + "m.json", dot + "m.json", in.manifest},
-      {"pack " + in.manifest + " -o " + (d / "linked.json").string(),
-       (d / "linked.json").string(), in.manifest},
+      {"pack " + in.manifest + " -o " + (d / "linked.json").string(), (d / "linked.json").string(),
+       in.manifest},
       {"pack " + in.manifest + " -o " + (d / "linked.png").string(), (d / "linked.png").string(),
        in.picture},
       {"pack " + in.manifest + " --files -o " + dot + "movie.apj", dot + "a.bmp", in.picture},

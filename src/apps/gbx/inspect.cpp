@@ -392,7 +392,7 @@ Status InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
     read.push_back(p.string());
     return data;
   };
-  const Status done = InspectWith(bytes, label, resolve, inspection);
+  Status done = InspectWith(bytes, label, resolve, inspection);
   inspection.inputs = std::move(read);
   return done;
 }
@@ -404,7 +404,7 @@ Status InspectFile(const std::string& path, Inspection& inspection) {
   }
   std::string dir = fs::path(path).parent_path().string();
   if (dir.empty()) dir = ".";
-  const Status done = InspectBytes(bytes, path, dir, inspection);
+  Status done = InspectBytes(bytes, path, dir, inspection);
   inspection.inputs.insert(inspection.inputs.begin(), path);
   return done;
 }

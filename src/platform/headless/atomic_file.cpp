@@ -117,12 +117,16 @@ Status AtomicFile::Open() {
   const fs::path target(target_);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // Hidden, and named after the target, so that a stray one says what it was.
-  const std::string stem = (folder / ("." + target.filename().string())).string();
+  std::string hidden = target.filename().string();
+  hidden.insert(hidden.begin(), '.');
+  const std::string stem = (folder / hidden).string();
 #ifdef _WIN32
   static int counter = 0;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp_ = stem + "." + std::to_string(_getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    temp_ = stem;
+    temp_.append(".").append(std::to_string(_getpid())).append("-");
+    temp_.append(std::to_string(++counter)).append(".tmp");
     fd = _open(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0 && errno != EEXIST) break;
   }
