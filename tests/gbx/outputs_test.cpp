@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -308,6 +310,28 @@ TEST(GbxOutputsTest, RenderSaysHowManyFramesItReplaced) {
   EXPECT_EQ(Snapshot(frames).size(), 4u);  // three frames and the notes, no temporary
   ASSERT_EQ(RunGbx(render, said), 0) << said;
   EXPECT_NE(said.find("replaced 3 frame files"), std::string::npos) << said;
+}
+
+// An output that is a pipe or a device holds no earlier file: it is written
+// in place, never renamed over.
+TEST(GbxOutputsTest, APipeIsWrittenInPlace) {
+  const Inputs in = MakeInputs("outputs-pipe");
+  const fs::path pipe = in.dir / "trace.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Open for reading first, so that the render's open does not wait; three
+  // frames of trace fit in the pipe's buffer.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string said;
+  EXPECT_EQ(
+      RunGbx("render " + in.project + " --size 64x48 --frames 3 --trace " + pipe.string(), said), 0)
+      << said;
+  std::string trace;
+  char buffer[4096];
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) trace.append(buffer, size_t(n));
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 3) << trace;
 }
 
 }  // namespace

@@ -109,6 +109,14 @@ AtomicFile::~AtomicFile() { Discard(); }
 Status AtomicFile::Open() {
   Discard();
   std::error_code ec;
+  // A device or a pipe (/dev/null, /dev/stdout) holds no earlier file to
+  // keep, and must never be renamed over: it is written as it is.
+  const fs::file_status kind = fs::status(path_, ec);
+  if (!ec && fs::exists(kind) && !fs::is_regular_file(kind) && !fs::is_directory(kind)) {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (!file_) return Status::Failure("cannot write " + path_ + ": " + Reason());
+    return Status::Success();
+  }
   if (fs::is_symlink(path_, ec)) {
     const fs::path resolved = fs::canonical(path_, ec);
     if (ec) return Status::Failure("cannot write " + path_ + ": the link leads nowhere");
@@ -183,13 +191,17 @@ Status AtomicFile::Commit() {
   if (!file_) return Status::Failure("cannot write " + path_);
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
 #ifdef _WIN32
-  ok = ok && _commit(_fileno(file_)) == 0;
+  ok = ok && (temp_.empty() || _commit(_fileno(file_)) == 0);
 #else
-  ok = ok && fsync(fileno(file_)) == 0;
+  ok = ok && (temp_.empty() || fsync(fileno(file_)) == 0);
 #endif
   std::string why = ok ? std::string() : Reason();
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
+  if (temp_.empty()) {
+    // Written in place (a device or a pipe).
+    return ok ? Status::Success() : Status::Failure("cannot write " + path_ + ": " + why);
+  }
   if (!ok) {
     if (why.empty()) why = Reason();
     Discard();
