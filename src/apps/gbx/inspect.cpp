@@ -11,6 +11,7 @@
 #include "apps/gbx/bmp_file.h"
 #include "engine/core/byte_stream.h"
 #include "engine/project/project_format.h"
+#include "platform/headless/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -381,15 +382,19 @@ Status InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
     }
     return Status::Success();
   }
+  std::vector<std::string> read;
   Resolver resolve = [&](const std::string& name) -> std::optional<std::vector<uint8_t>> {
     if (name.empty() || directory.empty()) return std::nullopt;
     fs::path p = fs::path(name);
     if (p.is_relative()) p = fs::path(directory) / p;
     std::vector<uint8_t> data;
     if (!ReadPlainFile(p, data)) return std::nullopt;
+    read.push_back(p.string());
     return data;
   };
-  return InspectWith(bytes, label, resolve, inspection);
+  Status done = InspectWith(bytes, label, resolve, inspection);
+  inspection.inputs = std::move(read);
+  return done;
 }
 
 Status InspectFile(const std::string& path, Inspection& inspection) {
@@ -399,7 +404,9 @@ Status InspectFile(const std::string& path, Inspection& inspection) {
   }
   std::string dir = fs::path(path).parent_path().string();
   if (dir.empty()) dir = ".";
-  return InspectBytes(bytes, path, dir, inspection);
+  Status done = InspectBytes(bytes, path, dir, inspection);
+  inspection.inputs.insert(inspection.inputs.begin(), path);
+  return done;
 }
 
 Status ExtractInspection(const Inspection& inspection, const std::string& directory) {
@@ -408,13 +415,25 @@ Status ExtractInspection(const Inspection& inspection, const std::string& direct
   fs::create_directories(dir, ec);
   auto write = [&](const fs::path& path, const void* data, size_t size) {
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    out.close();
-    return out ? Status::Success() : Status::Failure("cannot write \"" + path.string() + "\"");
+    return WriteFileAtomically(path.string(), data, size);
   };
   for (const NamedFile& file : inspection.files)
     if (Status s = write(dir / file.name, file.bytes.data(), file.bytes.size()); !s.Ok()) return s;
   const std::string text = ManifestToJson(inspection.manifest).dump(2) + "\n";
   return write(dir / "manifest.json", text.data(), text.size());
+}
+
+Status CheckExtractOutputs(const Inspection& inspection, const std::string& directory) {
+  const fs::path dir(directory);
+  std::vector<std::string> outputs;
+  for (const NamedFile& file : inspection.files) outputs.push_back((dir / file.name).string());
+  outputs.push_back((dir / "manifest.json").string());
+  for (const std::string& out : outputs) {
+    for (const std::string& in : inspection.inputs) {
+      if (SameFile(out, in))
+        return Status::Failure("the output " + out + " is the input " + in +
+                               "; extract into another folder");
+    }
+  }
+  return Status::Success();
 }

@@ -18,6 +18,8 @@ struct Inspection {
   // Things worth knowing that do not stop the reading (a missing actor file,
   // bytes after the end).
   std::vector<std::string> notes;
+  // The files read: the one inspected and those it names that were found.
+  std::vector<std::string> inputs;
 };
 
 // Reads the project, actor or package file at `path`. Files that a project
@@ -31,5 +33,9 @@ Status InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
                     const std::string& directory, Inspection& inspection);
 
 // Writes the pictures and sounds, and the manifest as "manifest.json", into
-// `directory` (made when missing).
+// `directory` (made when missing), each file replaced whole.
 Status ExtractInspection(const Inspection& inspection, const std::string& directory);
+
+// A refusal, naming both paths, when a file ExtractInspection would write into
+// `directory` is one of the files read (by device and inode).
+Status CheckExtractOutputs(const Inspection& inspection, const std::string& directory);

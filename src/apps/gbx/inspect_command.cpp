@@ -32,6 +32,11 @@ void AddInspectCommand(CLI::App& app, CommandWork work) {
       std::cerr << "gbx inspect: note: " << note << "\n";
     std::cout << ManifestToJson(inspection.manifest).dump(2) << "\n";
     if (!args->extract.empty()) {
+      // Extracting over the files just read would destroy them.
+      if (const Status safe = CheckExtractOutputs(inspection, args->extract); !safe.Ok()) {
+        std::cerr << "gbx inspect: " << safe.Message() << "\n";
+        throw CLI::RuntimeError(2);
+      }
       if (const Status written = ExtractInspection(inspection, args->extract); !written.Ok()) {
         std::cerr << "gbx inspect: " << written.Message() << "\n";
         throw CLI::RuntimeError(1);

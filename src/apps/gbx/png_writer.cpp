@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/headless/atomic_file.h"
+
 RgbPicture ToRgb(const Image& image) {
   RgbPicture out;
   const int32_t bits = image.BitCount();
@@ -116,22 +118,22 @@ Status WritePng(const std::string& path, const RgbPicture& picture) {
     return Status::Failure("nothing to write");
   }
   std::vector<uint8_t> row(picture.alpha.empty() ? 0 : size_t(picture.width) * 4);
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    return Status::Failure("cannot create " + path);
-  }
+  // The picture goes to a temporary beside the file, which replaces the file
+  // only once whole.
+  AtomicFile file(path);
+  if (Status opened = file.Open(); !opened.Ok()) return opened;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
     return Status::Failure("out of memory");
   }
-  const bool written = WriteRows(png, info, file.get(), picture, row.data());
+  const bool written = WriteRows(png, info, file.Stream(), picture, row.data());
   png_destroy_write_struct(&png, &info);
-  if (!written || std::fflush(file.get()) != 0) {
+  if (!written) {
     return Status::Failure("cannot write " + path);
   }
-  return Status::Success();
+  return file.Commit();
 }
 
 Status ReadPng(const std::string& path, RgbPicture& picture) {

@@ -11,6 +11,7 @@
 #include "apps/gbx/bmp_file.h"
 #include "apps/gbx/png_import.h"
 #include "engine/project/project_format.h"
+#include "platform/headless/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -76,17 +77,11 @@ Status AddNamedFile(std::vector<NamedFile>& files, const std::string& name,
   return Status::Success();
 }
 
-// Writes a file, making its directory; a failure with the reason.
+// Writes a file whole, making its directory; a failure with the reason.
 Status WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) {
-    return Status::Failure("cannot write \"" + path.string() + "\"");
-  }
-  return Status::Success();
+  return WriteFileAtomically(path.string(), bytes.data(), bytes.size());
 }
 
 // The name under which the picture from `file` is written beside a project:
@@ -320,29 +315,84 @@ Status BuildPackage(const std::vector<uint8_t>& project, const std::vector<Named
   return Status::Success();
 }
 
-Status PackManifest(const Manifest& manifest, const std::string& outPath,
-                    const PackOptions& options) {
-  std::vector<uint8_t> bytes;
+Status BuildPack(const Manifest& manifest, const PackOptions& options, PackOutput& output) {
+  output = PackOutput{};
   if (manifest.isActorFile) {
     if (options.files || options.package || manifest.package) {
       return Status::Failure(
           "an actor manifest makes an actor file; --files and --package do not apply");
     }
-    if (Status s = BuildActorData(manifest.actor, "actor", bytes); !s.Ok()) return s;
-    return WriteBytes(outPath, bytes);
+    return BuildActorData(manifest.actor, "actor", output.bytes);
   }
   Manifest m = manifest;
   const bool package = options.package || m.package;
   if (options.files) m.embedded = 0;
+  std::vector<uint8_t> project;
   std::vector<NamedFile> files;
-  if (Status s = BuildProject(m, bytes, files); !s.Ok()) return s;
-  if (package) {
-    std::vector<uint8_t> archive;
-    if (Status s = BuildPackage(bytes, files, archive); !s.Ok()) return s;
-    return WriteBytes(outPath, archive);
-  }
+  if (Status s = BuildProject(m, project, files); !s.Ok()) return s;
+  if (package) return BuildPackage(project, files, output.bytes);
+  output.bytes = std::move(project);
+  output.beside = std::move(files);
+  return Status::Success();
+}
+
+std::vector<std::string> ManifestInputs(const Manifest& m) {
+  std::vector<std::string> inputs;
+  auto add = [&](const std::string& file) {
+    if (!file.empty()) inputs.push_back(file);
+  };
+  auto addActor = [&](const ActorSpec& actor) {
+    for (const FrameSpec& frame : actor.frames) add(frame.file);
+  };
+  addActor(m.actor);
+  for (const SoundSlot& slot : m.sounds) add(slot.file);
+  add(m.backdrop.file);
+  add(m.preview.file);
+  for (const ActorSpec& actor : m.actors) addActor(actor);
+  return inputs;
+}
+
+Status CheckPackOutputs(const std::vector<std::string>& inputs, const std::string& outPath,
+                        const PackOutput& output, bool force) {
   const fs::path dir = fs::path(outPath).parent_path();
-  for (const NamedFile& file : files)
+  std::vector<std::string> outputs;
+  for (const NamedFile& file : output.beside) outputs.push_back((dir / file.name).string());
+  outputs.push_back(outPath);
+  std::error_code ec;
+  const fs::path outWhere = fs::absolute(outPath, ec).lexically_normal();
+  for (size_t i = 0; i + 1 < outputs.size(); ++i) {
+    if (fs::absolute(outputs[i], ec).lexically_normal() == outWhere ||
+        SameFile(outputs[i], outPath))
+      return Status::Failure(outPath + " is also the name of a file written beside it (" +
+                             output.beside[i].name + ")");
+  }
+  for (const std::string& out : outputs) {
+    for (const std::string& in : inputs) {
+      if (SameFile(out, in))
+        return Status::Failure("the output " + out + " is the input " + in +
+                               "; write it somewhere else");
+    }
+  }
+  if (force) return Status::Success();
+  for (size_t i = 0; i + 1 < outputs.size(); ++i) {
+    if (fs::exists(fs::symlink_status(outputs[i], ec)))
+      return Status::Failure(outputs[i] +
+                             " is already there and was not written by this pack; give --force "
+                             "to replace it, or write the project into another folder");
+  }
+  return Status::Success();
+}
+
+Status WritePack(const std::string& outPath, const PackOutput& output) {
+  const fs::path dir = fs::path(outPath).parent_path();
+  for (const NamedFile& file : output.beside)
     if (Status s = WriteBytes(dir / file.name, file.bytes); !s.Ok()) return s;
-  return WriteBytes(outPath, bytes);
+  return WriteBytes(outPath, output.bytes);
+}
+
+Status PackManifest(const Manifest& manifest, const std::string& outPath,
+                    const PackOptions& options) {
+  PackOutput output;
+  if (Status s = BuildPack(manifest, options, output); !s.Ok()) return s;
+  return WritePack(outPath, output);
 }

@@ -34,12 +34,37 @@ Status BuildPackage(const std::vector<uint8_t>& project, const std::vector<Named
 struct PackOptions {
   bool files = false;    // the project names its files
   bool package = false;  // write a package
+  bool force = false;    // files beside the output may replace files already there
 };
 
-// Writes what the manifest describes to `outPath`: an actor file for an actor
-// manifest; otherwise a project, embedded unless the manifest or `--files`
-// says otherwise, with the files it names written beside it, or a package of
-// that project and those files.
+// What a pack writes: the output's bytes, and the files written beside it
+// (named relative to the output's folder).
+struct PackOutput {
+  std::vector<uint8_t> bytes;
+  std::vector<NamedFile> beside;
+};
+
+// Builds what the manifest describes: an actor file for an actor manifest;
+// otherwise a project, embedded unless the manifest or `--files` says
+// otherwise, with the files it names to go beside it, or a package of that
+// project and those files. Nothing is written.
+Status BuildPack(const Manifest& manifest, const PackOptions& options, PackOutput& output);
+
+// The files the manifest takes its pictures, sounds and frames from.
+std::vector<std::string> ManifestInputs(const Manifest& manifest);
+
+// Whether writing `output` to `outPath` is safe: no file written is one of
+// `inputs` (by device and inode, whatever its spelling), no file is written
+// twice, and, unless `force`, no file beside the output replaces one that is
+// already there. A refusal names the paths.
+Status CheckPackOutputs(const std::vector<std::string>& inputs, const std::string& outPath,
+                        const PackOutput& output, bool force);
+
+// Writes the files beside the output and then the output, each replaced
+// whole (an earlier file stays as it was when its writing fails).
+Status WritePack(const std::string& outPath, const PackOutput& output);
+
+// BuildPack and WritePack, without the checks of CheckPackOutputs.
 Status PackManifest(const Manifest& manifest, const std::string& outPath,
                     const PackOptions& options);
 

@@ -26,6 +26,7 @@
 #include "engine/shell/frame_rate_meter.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
+#include "platform/headless/atomic_file.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
@@ -153,6 +154,13 @@ void ShowProgress(int32_t done, int32_t total) {
 // terminal).
 constexpr int32_t kLongRender = 50;
 
+// The input that `output` is the same file as, or null.
+const std::string* InputAt(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (SameFile(output, input)) return &input;
+  return nullptr;
+}
+
 // A usage error: the reason, a hint at the help, status 2.
 int Usage(const std::string& reason) {
   std::cerr << "gbx render: " << reason << "\nRun gbx render --help for the options.\n";
@@ -192,6 +200,15 @@ int RunRender(const RenderOptions& o) {
     if (ec) {
       std::cerr << "gbx render: cannot make " << o.outDir << ": " << ec.message() << "\n";
       return kFailedStatus;
+    }
+  }
+
+  // No output may be one of the show's inputs, whatever its spelling.
+  const std::vector<std::string> inputs = {o.project, o.desktop};
+  for (const std::string* output : {&o.sheet, &o.trace}) {
+    if (const std::string* input = InputAt(*output, inputs)) {
+      std::cerr << "gbx render: the output " << *output << " is the input " << *input << "\n";
+      return kUsageStatus;
     }
   }
 
@@ -237,11 +254,12 @@ int RunRender(const RenderOptions& o) {
   SaverSession session(platform);
   session.projectPath = o.project;
 
-  std::ofstream trace;
+  // The trace grows through the show in a temporary beside it, which
+  // replaces the file only at the end.
+  AtomicFile trace(o.trace);
   if (!o.trace.empty()) {
-    trace.open(o.trace, std::ios::binary | std::ios::trunc);
-    if (!trace) {
-      std::cerr << "gbx render: cannot write " << o.trace << "\n";
+    if (const Status opened = trace.Open(); !opened.Ok()) {
+      std::cerr << "gbx render: " << opened.Message() << "\n";
       return kFailedStatus;
     }
   }
@@ -256,6 +274,9 @@ int RunRender(const RenderOptions& o) {
   const int32_t thumbWidth = std::clamp(4096 / columns, 16, 256);
   std::vector<RgbPicture> sheetFrames;
   bool writeFailed = false;
+  bool traceFailed = false;
+  bool refused = false;
+  int32_t replaced = 0;  // frame files that were in the folder before
   int32_t frame = 0;
   FrameRateMeter meter;
   window.onIdlePass = [&](HeadlessWindow& w) {
@@ -266,7 +287,10 @@ int RunRender(const RenderOptions& o) {
     // The show's own clock, not the machine's: frame k is shown at k saver
     // periods, so that the label is the same on every render.
     meter.Frame(int64_t(frame) * kDefaultFrameDelayMicros);
-    if (trace.is_open()) trace << TraceLine(frame, viewer) << "\n";
+    if (trace.Stream()) {
+      const std::string line = TraceLine(frame, viewer) + "\n";
+      traceFailed = traceFailed || !trace.Write(line.data(), line.size());
+    }
     // The picture is made only for what writes it: a trace alone needs none.
     if (frame % o.every == 0 && (!o.outDir.empty() || !o.sheet.empty())) {
       RgbPicture picture;
@@ -281,11 +305,18 @@ int RunRender(const RenderOptions& o) {
       if (!o.outDir.empty() && picture.width > 0) {
         char name[32];
         std::snprintf(name, sizeof name, "frame%05d.png", frame);
-        if (const Status written =
-                WritePng((std::filesystem::path(o.outDir) / name).string(), picture);
-            !written.Ok()) {
-          std::cerr << "gbx render: " << written.Message() << "\n";
-          writeFailed = true;
+        const std::string path = (std::filesystem::path(o.outDir) / name).string();
+        // The folder is the user's to fill, but never over the show's inputs.
+        std::error_code ec;
+        if (const std::string* input = InputAt(path, inputs)) {
+          std::cerr << "gbx render: the output " << path << " is the input " << *input << "\n";
+          refused = true;
+        } else {
+          if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) ++replaced;
+          if (const Status written = WritePng(path, picture); !written.Ok()) {
+            std::cerr << "gbx render: " << written.Message() << "\n";
+            writeFailed = true;
+          }
         }
       }
       if (!o.sheet.empty()) sheetFrames.push_back(Thumbnail(picture, thumbWidth));
@@ -294,12 +325,17 @@ int RunRender(const RenderOptions& o) {
     // The next frame drawn is frame `frame`.
     if (o.loseSurfacesAt > 0 && frame == o.loseSurfacesAt) device.LoseAll();
     if (progress) ShowProgress(frame, total);
-    if (frame == total || writeFailed) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
+    if (frame == total || writeFailed || refused || traceFailed)
+      w.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
 
   // The session tells how the show ended (ProcessStatus below).
   (void)RunScreenSaver(session);
 
+  if (replaced > 0)
+    std::cerr << "gbx render: replaced " << replaced << " frame file" << (replaced == 1 ? "" : "s")
+              << " already in " << o.outDir << "\n";
+  if (refused) return kUsageStatus;
   if (!o.sheet.empty() && !sheetFrames.empty()) {
     const RgbPicture sheet = ContactSheet(sheetFrames, columns);
     if (const Status written = WritePng(o.sheet, sheet); !written.Ok()) {
@@ -307,10 +343,11 @@ int RunRender(const RenderOptions& o) {
       writeFailed = true;
     }
   }
-  if (trace.is_open()) {
-    trace.flush();
-    if (!trace) {
-      std::cerr << "gbx render: cannot write " << o.trace << "\n";
+  if (trace.Stream()) {
+    const Status written =
+        traceFailed ? Status::Failure("cannot write " + o.trace) : trace.Commit();
+    if (!written.Ok()) {
+      std::cerr << "gbx render: " << written.Message() << "\n";
       writeFailed = true;
     }
   }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/headless/atomic_file.h"
+
 namespace {
 
 // A profile file larger than this is not a profile file: refuse it rather
@@ -122,19 +124,6 @@ std::optional<std::string> SectionOf(const std::string& line) {
   return s.find_first_of("\r\n") == std::string::npos;
 }
 
-[[nodiscard]] bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += size_t(n);
-  }
-  return true;
-}
-
 // Makes `dir` and its missing parents, private to the user.
 [[nodiscard]] bool MakeDirectories(const std::string& dir) {
   if (dir.empty()) return true;
@@ -227,16 +216,5 @@ bool IniProfile::Write(const std::string& section, const std::string& key,
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash);
   if (!MakeDirectories(dir)) return false;
 
-  std::string temp = target + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(name.data(), target.c_str()) == 0;
-  if (!ok) unlink(name.data());
-  return ok;
+  return WriteFileAtomically(target, text.data(), text.size()).Ok();
 }
