@@ -1,7 +1,7 @@
 // `gbx install-movie FILE [--force]`: copies a movie into the user's movie
 // library, the folder the desktop saver picks its movies from, making the
 // folder when it is missing. The copy is written beside its final name and
-// renamed over it only once complete, so that a saver starting meanwhile
+// renamed over it only once complete (AtomicFile), so that a saver starting meanwhile
 // never plays half a movie and a failed copy leaves the library as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 #include "apps/gbx/commands.h"
 #include "engine/core/status.h"
 #include "engine/project/project_format.h"
+#include "platform/headless/atomic_file.h"
 #include "platform/posix/movie_library.h"
 
 namespace {
@@ -37,12 +38,6 @@ class Fd {
     if (fd_ >= 0) close(fd_);
   }
   int Get() const { return fd_; }
-  // Closes now, for the copy whose close must be checked.
-  [[nodiscard]] bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
 
  private:
   int fd_;
@@ -55,17 +50,6 @@ ssize_t ReadSome(int fd, char* buffer, size_t size) {
     n = read(fd, buffer, size);
   } while (n < 0 && errno == EINTR);
   return n;
-}
-
-[[nodiscard]] bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
 }
 
 // Whether the files open on `a` and `b` hold the same bytes.
@@ -85,43 +69,21 @@ ssize_t ReadSome(int fd, char* buffer, size_t size) {
   }
 }
 
-// Copies the file open on `from` (read from its start) to `target` through a
-// temporary file in the target's folder, flushed before it is renamed.
+// Copies the file open on `from` (read from its start) to `target`, replaced
+// whole as every output of the tool is.
 Status CopyInto(int from, const std::string& target) {
-  const std::string folder = fs::path(target).parent_path().string();
-  std::string temporary = folder + "/." + fs::path(target).filename().string() + ".XXXXXX";
-  Fd to(mkstemp(temporary.data()));
-  if (to.Get() < 0) return Status::Failure(SystemError("cannot write into " + folder));
+  AtomicFile to(target);
+  if (Status opened = to.Open(); !opened.Ok()) return opened;
+  if (lseek(from, 0, SEEK_SET) != 0) return Status::Failure(SystemError("cannot read the movie"));
   std::vector<char> buffer(1 << 16);
-  bool ok = lseek(from, 0, SEEK_SET) == 0;
-  std::string failure = "cannot read the movie";
-  while (ok) {
+  for (;;) {
     const ssize_t n = ReadSome(from, buffer.data(), buffer.size());
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    if (!WriteAll(to.Get(), buffer.data(), size_t(n))) {
-      ok = false;
-      failure = "cannot write " + temporary;
-    }
+    if (n < 0) return Status::Failure(SystemError("cannot read the movie"));
+    if (n == 0) break;
+    if (!to.Write(buffer.data(), size_t(n)))
+      return Status::Failure(SystemError("cannot write " + target));
   }
-  if (ok && (fchmod(to.Get(), 0644) != 0 || fsync(to.Get()) != 0)) {
-    ok = false;
-    failure = "cannot write " + temporary;
-  }
-  if (ok && !to.Close()) {
-    ok = false;
-    failure = "cannot write " + temporary;
-  }
-  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = false;
-    failure = "cannot rename " + temporary + " to " + target;
-  }
-  if (ok) return Status::Success();
-  Status failed = Status::Failure(SystemError(failure));  // before unlink sets errno
-  unlink(temporary.c_str());
-  return failed;
+  return to.Commit();
 }
 
 // What install-movie did, for its message.
