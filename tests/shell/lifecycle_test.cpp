@@ -413,4 +413,56 @@ TEST_F(LifecycleTest, RefusalsForWantOfRoomEndOnAnError) {
   EXPECT_EQ(ShowEndLine(normal.session), "");
 }
 
+// Shows side by side on one thread (one per monitor) each draw what they
+// would alone, and input on one ends them all; a replaced show (a second
+// Create while the loop runs) carries on in the same loop.
+TEST_F(LifecycleTest, ShowsSideBySideDrawAsAloneAndEndTogether) {
+  ProjectRecipe project;
+  project.actors = 2;
+  project.framesPerActor = 2;
+  project.patterned = true;
+  dir.Write("sea.apj", ProjectBytes(project));
+  constexpr int32_t kFrames = 9;
+  SaverRun alone({dir.File("sea.scr"), "/s"}, 200, 150);
+  alone.window.onIdlePass = [&](HeadlessWindow& w) {
+    if (w.nIdlePasses == kFrames) w.Post({SaverMessage::Close, 0, 0});
+  };
+  EXPECT_EQ(alone.Go(), 0);
+
+  SaverRun left({dir.File("sea.scr"), "/s"}, 200, 150);
+  SaverRun right({dir.File("sea.scr"), "/s"}, 320, 240);
+  int64_t rightPasses = 0;
+  left.window.onIdlePass = [&](HeadlessWindow& w) {
+    if (w.nIdlePasses == kFrames) w.Post({SaverMessage::KeyDown, 0, 0});
+  };
+  right.window.onIdlePass = [&](HeadlessWindow& w) {
+    rightPasses = w.nIdlePasses;
+    // Half-way, the right show is made anew, as a session that moves on does.
+    if (w.nIdlePasses == 3) w.Post({SaverMessage::Create, 0, 0});
+  };
+  EXPECT_EQ(RunScreenSavers({&left.session, &right.session}), 0);
+  EXPECT_TRUE(left.window.quit);
+  EXPECT_TRUE(right.window.quit);
+  EXPECT_FALSE(left.session.services.Failed());
+  EXPECT_FALSE(right.session.services.Failed());
+  // The right show ran as long as the left one, and was ended by its input.
+  EXPECT_EQ(rightPasses, kFrames);
+  const Image& a = alone.presenter.screen;
+  const Image& b = left.presenter.screen;
+  ASSERT_EQ(a.pixels.Bytes(), b.pixels.Bytes());
+  EXPECT_EQ(std::memcmp(a.pixels.Data(), b.pixels.Data(), a.pixels.Bytes()), 0);
+}
+
+// A show that cannot start ends the shows beside it, and says why.
+TEST_F(LifecycleTest, ShowsSideBySideEndWhenOneCannotStart) {
+  dir.Write("sea.apj", ProjectBytes({}));
+  SaverRun good({dir.File("sea.scr"), "/s"});
+  SaverRun missing({dir.File("gone.scr"), "/s"});
+  EXPECT_EQ(RunScreenSavers({&good.session, &missing.session}), 0);
+  EXPECT_TRUE(missing.session.services.Failed());
+  EXPECT_FALSE(good.session.services.Failed());
+  EXPECT_EQ(good.viewer(), nullptr);
+  EXPECT_TRUE(good.window.quit);
+}
+
 }  // namespace

@@ -134,7 +134,14 @@ int64_t ScreenSaverProc(SaverSession& session, const WindowMessage& message) {
       OnDestroy(session);
       break;
     case SaverMessage::StartTimingLoop:
-      TimingLoop(session);
+      // A show made anew inside the loop keeps the loop it is in; side by
+      // side, the sessions' shared loop runs it.
+      if (session.timing) return 0;
+      session.timing = true;
+      if (!session.sideBySide) {
+        TimingLoop(session);
+        session.timing = false;
+      }
       return 0;
     case SaverMessage::EraseBackground:
       if (InPreview(session)) {
@@ -200,6 +207,56 @@ int32_t RunScreenSaver(SaverSession& session) {
   // temporary files go with it.
   if (session.pTheViewer) ScreenSaverProc(session, WindowMessage{SaverMessage::Destroy, 0, 0});
   return ProgramExitCode(session);
+}
+
+int32_t RunScreenSavers(const std::vector<SaverSession*>& sessions) {
+  if (sessions.size() == 1) return RunScreenSaver(*sessions.front());
+  for (SaverSession* session : sessions) {
+    session->sideBySide = true;
+    ScreenSaverProc(*session, WindowMessage{SaverMessage::Create, 0, 0});
+  }
+  const auto running = [&sessions] {
+    for (const SaverSession* session : sessions)
+      if (session->pTheViewer) return true;
+    return false;
+  };
+  const auto exitPending = [&sessions] {
+    for (const SaverSession* session : sessions)
+      if (session->services.ExitPending()) return true;
+    return false;
+  };
+  bool ending = false;  // Close has been sent to every show still running
+  while (running()) {
+    bool dispatched = false;
+    for (SaverSession* session : sessions) {
+      if (!session->pTheViewer) continue;
+      WindowMessage message;
+      if (!session->platform.window->Peek(message)) continue;
+      ScreenSaverProc(*session, message);
+      dispatched = true;
+      if (!session->pTheViewer && !ending) {
+        // One show ended: the user's input on one monitor ends every show.
+        ending = true;
+        for (SaverSession* other : sessions)
+          if (other->pTheViewer) PostClose(*other->platform.window);
+      }
+    }
+    if (dispatched) continue;
+    if (exitPending()) break;
+    for (SaverSession* session : sessions) {
+      if (!session->pTheViewer || !session->timing) continue;
+      session->platform.window->PaceIdlePass();
+      if (session->pTheViewer && !InPreview(*session)) session->pTheViewer->Tick();
+    }
+  }
+  int32_t code = 0;
+  for (SaverSession* session : sessions) {
+    // A pending exit leaves windows standing: their shows are torn down here.
+    if (session->pTheViewer) ScreenSaverProc(*session, WindowMessage{SaverMessage::Destroy, 0, 0});
+    session->timing = false;
+    if (code == 0) code = ProgramExitCode(*session);
+  }
+  return code;
 }
 
 int ProcessStatus(const SaverSession& session) {

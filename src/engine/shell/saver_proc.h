@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/services.h"
 #include "engine/platform/platform.h"
@@ -27,6 +28,12 @@ struct SaverSession {
   std::string projectPath;
   // The engine, or null before window creation and after destruction.
   std::unique_ptr<Viewer> pTheViewer;
+  // Set by RunScreenSavers: the timing loop runs as passes of that loop,
+  // shared with the other sessions, not nested inside the start message.
+  bool sideBySide = false;
+  // The timing loop has started. A show made anew while it runs (a second
+  // Create) carries on in the same loop rather than starting one inside it.
+  bool timing = false;
 };
 
 // The identifier and period of the window timer that a full-screen show runs.
@@ -52,6 +59,16 @@ int64_t DefScreenSaverProc(SaverSession& session, const WindowMessage& message);
 // error is session.services.Failed() (a code of 0 does not say: a project
 // that cannot be loaded ends with 0 after its message).
 [[nodiscard]] int32_t RunScreenSaver(SaverSession& session);
+
+// Several sessions on one thread, each with its own window and engine (one
+// show per monitor): every session is created, then each pass dispatches one
+// waiting message of every session, and where no session had one, paces and
+// runs a frame of every running show in turn, as RunScreenSaver does for one.
+// The first show to end, by its input or its own end, ends the others (their
+// windows are sent Close); an exit pending in any ends them all at once.
+// Result: the first pending exit code among the sessions, else 0. One session
+// is run by RunScreenSaver itself.
+[[nodiscard]] int32_t RunScreenSavers(const std::vector<SaverSession*>& sessions);
 
 // The process status for the end of a run: 0 when the show ended normally
 // (the user's input, the end of a render), 1 when it ended on an error. The
