@@ -61,10 +61,10 @@ TEST(FitPicture, BarsTakeTheEdgesMajorityColourElseBlack) {
     ASSERT_EQ(image.Height(), 8);
     const uint8_t black = depth == 8 ? uint8_t(image.NearestColour(0)) : 0;
     const std::vector<uint8_t> expected[8] = {
-        {40, 40, 40, 40, 40, 40, 40, 40},         {40, 40, 40, 40, 40, 40, 40, 40},
-        {40, 40, 40, 40, 90, 90, 40, 40},         {40, 40, 40, 40, 90, 90, 40, 40},
-        {65, 65, 116, 116, 65, 65, 116, 116},     {65, 65, 116, 116, 65, 65, 116, 116},
-        std::vector<uint8_t>(8, black),           std::vector<uint8_t>(8, black),
+        {40, 40, 40, 40, 40, 40, 40, 40},     {40, 40, 40, 40, 40, 40, 40, 40},
+        {40, 40, 40, 40, 90, 90, 40, 40},     {40, 40, 40, 40, 90, 90, 40, 40},
+        {65, 65, 116, 116, 65, 65, 116, 116}, {65, 65, 116, 116, 65, 65, 116, 116},
+        std::vector<uint8_t>(8, black),       std::vector<uint8_t>(8, black),
     };
     for (int32_t y = 0; y < 8; ++y)
       for (int32_t x = 0; x < 8; ++x)

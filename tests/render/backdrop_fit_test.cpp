@@ -173,9 +173,10 @@ TEST_F(BackdropFitTest, FillAndFitKeepTheSquaresSquareAndCentred) {
   cases.push_back({{kBoard169, "fit", 8}, "320x240"});
 
   for (const auto& [c, screen] : cases) {
-    SCOPED_TRACE(testing::Message() << c.board.columns << "x" << c.board.rows << " board, "
-                                    << c.fit << " on " << screen << " at " << c.bits << " bits");
-    const RgbPicture picture = Render(c.board, screen, c.bits, std::string("--backdrop-fit ") + c.fit);
+    SCOPED_TRACE(testing::Message() << c.board.columns << "x" << c.board.rows << " board, " << c.fit
+                                    << " on " << screen << " at " << c.bits << " bits");
+    const RgbPicture picture =
+        Render(c.board, screen, c.bits, std::string("--backdrop-fit ") + c.fit);
     ASSERT_GT(picture.width, 0);
     int32_t lowest = INT32_MAX, highest = 0;
     for (const bool alongRow : {true, false}) {
@@ -223,9 +224,9 @@ TEST_F(BackdropFitTest, FitBarsTakeTheEdgeColour) {
       {Board{16, 9, false}, "320x240", false, kBlack, kBlack},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.board.columns << "x" << c.board.rows
-                                    << (c.board.bordered ? " bordered" : " plain") << " board on "
-                                    << c.screen);
+    SCOPED_TRACE(testing::Message()
+                 << c.board.columns << "x" << c.board.rows
+                 << (c.board.bordered ? " bordered" : " plain") << " board on " << c.screen);
     const RgbPicture picture = Render(c.board, c.screen, 32, "--backdrop-fit fit");
     ASSERT_GT(picture.width, 0);
     const int32_t last = (c.barsAcross ? picture.width : picture.height) - 1;

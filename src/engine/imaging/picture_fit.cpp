@@ -81,9 +81,9 @@ bool FitPicture(Image& picture, int32_t width, int32_t height, const PictureFit&
       !picture.pixels.Complete())
     return false;
   const bool read = how.readWidth > 0 && how.readHeight > 0;
-  const FitSize size = UniformFitSize(read ? how.readWidth : picture.Width(),
-                                      read ? how.readHeight : picture.Height(), width, height,
-                                      how.fit);
+  const FitSize size =
+      UniformFitSize(read ? how.readWidth : picture.Width(),
+                     read ? how.readHeight : picture.Height(), width, height, how.fit);
   if (!PixelBuffer::WithinBounds(depth, size.width, size.height)) return false;
 
   // The display-sized picture is made first, so that a failure leaves the
