@@ -118,6 +118,27 @@ TEST(SaverCommandLine, OptionValues) {
   EXPECT_EQ(options.backEnd, BackEndChoice::Memory);
 }
 
+// A saver on today's wide screens fills by default; each name, in any case,
+// picks its fit, the last one given counting.
+TEST(SaverCommandLine, BackdropFit) {
+  struct FitCase {
+    std::vector<std::string> args;
+    BackdropFit fit;
+  };
+  const FitCase cases[] = {
+      {{"/s"}, BackdropFit::Fill},
+      {{"--backdrop-fit", "stretch"}, BackdropFit::Stretch},
+      {{"-backdrop-fit", "FIT"}, BackdropFit::Fit},
+      {{"--backdrop-fit", "fit", "--backdrop-fit", "Fill"}, BackdropFit::Fill},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    SaverOptions options;
+    ASSERT_TRUE(Succeeded(ParseSaverCommandLine(c.args, nullptr, options)));
+    EXPECT_EQ(options.backdropFit, c.fit);
+  }
+}
+
 // XScreenSaver's --fps is a box: it shows the rate and paces nothing; the
 // pace is --delay in microseconds, or --max-fps in frames, the last one given
 // counting; the host's sound box passes --sound or --no-sound, last one wins.
@@ -179,6 +200,8 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"--backend", "gpu"},
       {"--backend", "device", "--bits", "8"},  // the device has no palette
       {"--lose-surfaces-at", "0"},
+      {"--backdrop-fit"},
+      {"--backdrop-fit", "zoom"},
   };
   for (const auto& args : bad) {
     SaverOptions options;
@@ -206,8 +229,10 @@ TEST(HelpText, ChoicesAreWords) {
   }
   EXPECT_NE(render.find("--backend memory|device "), std::string::npos) << render;
   EXPECT_NE(render.find("--bits 8|16|24|32=32 "), std::string::npos) << render;
+  EXPECT_NE(render.find("--backdrop-fit stretch|fill|fit"), std::string::npos) << render;
   const std::string saver = SaverUsage();
   EXPECT_NE(saver.find("--backend memory|device\n"), std::string::npos) << saver;
+  EXPECT_NE(saver.find("--backdrop-fit stretch|fill|fit\n"), std::string::npos) << saver;
   EXPECT_EQ(saver.find("->"), std::string::npos) << saver;
 }
 

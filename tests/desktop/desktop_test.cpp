@@ -61,11 +61,12 @@ class DesktopTest : public ::testing::Test {
   }
 
   // `gbx render` of the movie: frame `frame` (from 0), or the preview; with
-  // `extra` options.
+  // `extra` options, and the backdrop fitted as the saver fits it by default.
   RgbPicture Render(const std::string& movie, int32_t width, int32_t height, int32_t bits,
                     int32_t frame, bool preview = false, const std::string& desktop = "",
                     const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> options = extra;
+    std::vector<std::string> options = {"--backdrop-fit", "fill"};
+    options.insert(options.end(), extra.begin(), extra.end());
     if (!desktop.empty()) options.insert(options.begin(), {"--desktop", desktop});
     const std::string out = dir.File("render" + std::to_string(renders++));
     const Rendered rendered =

@@ -113,6 +113,22 @@ TEST(XScreenSaverXmlTest, FollowsTheFrameworksConventions) {
   EXPECT_EQ(on->attributes.at("arg-set"), "--sound");
   EXPECT_EQ(off->attributes.at("arg-set"), "--no-sound");
   EXPECT_TRUE(Find(all, "xscreensaver-updater"));
+  // The backdrop choice passes its fit either way, each as the saver takes it.
+  ASSERT_TRUE(Find(all, "select", "backdropfit"));
+  const std::pair<const char*, BackdropFit> fits[] = {{"backdrop-fill", BackdropFit::Fill},
+                                                      {"backdrop-fit", BackdropFit::Fit},
+                                                      {"backdrop-stretch", BackdropFit::Stretch}};
+  for (const auto& [id, fit] : fits) {
+    const Element* option = Find(all, "option", id);
+    ASSERT_TRUE(option) << id;
+    const std::string arg = option->attributes.at("arg-set");
+    const size_t space = arg.find(' ');
+    ASSERT_NE(space, std::string::npos) << arg;
+    SaverOptions options;
+    ASSERT_TRUE(Succeeded(ParseSaverCommandLine(
+        {"--root", arg.substr(0, space), arg.substr(space + 1)}, nullptr, options)));
+    EXPECT_EQ(options.backdropFit, fit) << arg;
+  }
 
   // The description ends with the credit line and the year.
   const size_t open = xml.find("<_description>"), close = xml.find("</_description>");

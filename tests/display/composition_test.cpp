@@ -130,6 +130,34 @@ TEST_P(Composition, XorStampLeavesTheXorBufferInTheSilhouette) {
   ExpectSpriteAt(100, 300);
 }
 
+// The XOR buffer's picture is fitted as the backdrop would be: a square
+// picture, its first quarter dark red and the rest dark blue, fitted to
+// 640 x 480 lies 480 wide from x = 80, so its colours meet at x = 200 (at
+// 160 when stretched), and the bar to its left is dark red.
+TEST_P(Composition, XorStampTakesTheFittedPicture) {
+  std::unique_ptr<Image> hidden = Solid(4, 4, kDarkBlue);
+  for (int32_t y = 0; y < 4; ++y) SetColour(*hidden, 0, y, kDarkRed);
+  display->AddXorBuffer(hidden.get(), 0, PictureFit{BackdropFit::Fit});
+
+  const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);
+  for (const Point at : {Point{200, 100}, Point{40, 100}}) {
+    EXPECT_TRUE(display->PlaceObject(id, at.x, at.y));
+    Frame();
+  }
+  EXPECT_TRUE(display->PlaceObject(id, 100, 300));
+  Frame();
+  Frame();
+  for (int32_t j = 0; j < kSide; ++j) {
+    for (int32_t i = 0; i < kSide; ++i) {
+      const bool clear = SpriteColour(i, j) == kWhite;
+      const int32_t x = 197 + i;
+      EXPECT_EQ(ScreenPixel(x, 97 + j), clear ? kBlack : (x < 200 ? kDarkRed : kDarkBlue))
+          << i << "," << j;
+      EXPECT_EQ(ScreenPixel(37 + i, 97 + j), clear ? kBlack : kDarkRed) << i << "," << j;
+    }
+  }
+}
+
 TEST_P(Composition, XorStampOfAnItemPartlyOffTheTopLeft) {
   display->AddXorBuffer(nullptr, kDarkRed);
   const int32_t id = AddSprite(sprite.get(), ItemBlit::KeyedXor);

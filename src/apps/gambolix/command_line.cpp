@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/size_text.h"
+#include "engine/imaging/picture_fit.h"
 
 namespace {
 
@@ -155,6 +156,10 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       } else {
         return Status::Failure("--backend wants memory or device: " + text);
       }
+    } else if (IsOption(arg, "backdrop-fit")) {
+      if (Status s = value(i, "--backdrop-fit", text); !s.Ok()) return s;
+      if (Status s = ParseBackdropFit(text, options.backdropFit); !s.Ok())
+        return s.Within("--backdrop-fit: ");
     } else if (IsOption(arg, "sound")) {
       options.sound = 1;
     } else if (IsOption(arg, "no-sound")) {
@@ -228,6 +233,12 @@ std::string SaverUsage() {
          "                       the display's own format; by default the device\n"
          "                       where pixels have 16 or 24 bits (an X server of\n"
          "                       depth 16), memory where they have 32 (depth 24)\n"
+         "  --backdrop-fit stretch|fill|fit\n"
+         "                       how a backdrop picture meets a screen of other\n"
+         "                       proportions: scaled to it side by side (stretch),\n"
+         "                       scaled evenly to cover it and cropped (fill, the\n"
+         "                       default), or scaled evenly to lie inside it with\n"
+         "                       bars of the picture's edge colour (fit)\n"
          "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
          "  --verbose            name the movie played and the back-end that draws\n"
          "                       it, and let the audio library's own messages through\n"

@@ -2,7 +2,8 @@
 // The saver's command line: the Windows framework's letters (/s, /p ID, /c),
 // XScreenSaver's conventions (--root, --window-id ID, $XSCREENSAVER_WINDOW,
 // --fps, --delay USECS), and the desktop's own options (--window WxH,
-// --max-fps N, --movie PATH, --backend memory|device, --help, --version).
+// --max-fps N, --movie PATH, --backend memory|device,
+// --backdrop-fit stretch|fill|fit, --help, --version).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ struct SaverOptions {
   // --backend memory|device: the display's back-end whatever the depth would
   // choose (by the depth: the device at 16 and 24 bits, memory at 32).
   BackEndChoice backEnd = BackEndChoice::ByDepth;
+  // --backdrop-fit stretch|fill|fit: how a backdrop picture meets a screen
+  // of other proportions; a saver on today's wide screens fills by default.
+  BackdropFit backdropFit = BackdropFit::Fill;
   bool boxesOnScreen = true;  // false: message boxes only on standard error
   // --sound / --no-sound (XScreenSaver keeps its settings on the command
   // line): overrides the stored sound setting for this run; -1 keeps it.

@@ -191,6 +191,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   platform.audio = audio.get();
   platform.files = &files;
   platform.backEnd = options.backEnd;
+  platform.backdropFit = options.backdropFit;
 
   SaverSession session(platform);
   session.projectPath = movie;

@@ -21,6 +21,7 @@
 #include "engine/core/services.h"
 #include "engine/core/size_text.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/picture_fit.h"
 #include "engine/imaging/text_label.h"
 #include "engine/shell/frame_pacer.h"
 #include "engine/shell/frame_rate_meter.h"
@@ -183,6 +184,19 @@ CLI::Validator BackEndNames() {
       "");
 }
 
+// --backdrop-fit by name, as the saver takes it.
+CLI::Validator BackdropFitNames() {
+  return CLI::Validator(
+      [](std::string& value) {
+        BackdropFit fit = BackdropFit::Stretch;
+        if (const Status parsed = ParseBackdropFit(value, fit); !parsed.Ok())
+          return parsed.Message();
+        value = std::to_string(static_cast<int>(fit));
+        return std::string();
+      },
+      "");
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& o) {
@@ -251,6 +265,7 @@ int RunRender(const RenderOptions& o) {
   platform.audio = &audio;
   platform.files = &files;
   platform.backEnd = o.backEnd;
+  platform.backdropFit = o.backdropFit;
   SaverSession session(platform);
   session.projectPath = o.project;
 
@@ -391,6 +406,13 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                    "24 bits, memory at 8 and 32)")
       ->transform(BackEndNames())
       ->type_name("memory|device");
+  render
+      ->add_option("--backdrop-fit", options->backdropFit,
+                   "How the backdrop picture meets the screen: stretch (each side scaled on its "
+                   "own, the default), fill (uniform, the overflow cropped) or fit (uniform, "
+                   "bars of the picture's edge colour)")
+      ->transform(BackdropFitNames())
+      ->type_name("stretch|fill|fit");
   render
       ->add_option("--lose-surfaces-at", options->loseSurfacesAt,
                    "Lose every device surface just before frame N is drawn, as a reset of the "

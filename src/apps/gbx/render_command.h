@@ -32,6 +32,9 @@ struct RenderOptions {
   // The display's back-end; by default by the depth (the device at 16 and
   // 24 bits), as the saver takes it.
   BackEndChoice backEnd = BackEndChoice::ByDepth;
+  // How the backdrop picture is made the screen's size; stretch by default,
+  // the show as stored movies and the golden renders know it.
+  BackdropFit backdropFit = BackdropFit::Stretch;
   // Every device surface is lost just before this frame is drawn, and the
   // show restores them (0: never).
   int32_t loseSurfacesAt = 0;

@@ -20,7 +20,7 @@ std::unique_ptr<Image> SolidPicture(int32_t width, int32_t height, uint32_t colo
 
 }  // namespace
 
-bool Display::SetBackdrop(Image* picture, uint32_t colour) {
+bool Display::SetBackdrop(Image* picture, uint32_t colour, const PictureFit& fit) {
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
   // Nothing to build before the display has a size.
@@ -34,9 +34,14 @@ bool Display::SetBackdrop(Image* picture, uint32_t colour) {
     // Later calls only redraw the first backdrop: this wipes every stamp.
     drawn = DrawToDC(Backdrop(), *pBackdropImage, 0, 0);
   } else if (picture) {
-    // A picture that cannot be scaled is shown at its own size.
-    if (!picture->Scale(w, h))
-      services.DebugLog("The backdrop keeps its size: it cannot be scaled");
+    // A picture that cannot be fitted is stretched, and one that cannot be
+    // scaled at all is shown at its own size.
+    bool scaled = FitPicture(*picture, w, h, fit);
+    if (!scaled && fit.fit != BackdropFit::Stretch) {
+      services.DebugLog("The backdrop is stretched: it cannot be fitted");
+      scaled = picture->Scale(w, h);
+    }
+    if (!scaled) services.DebugLog("The backdrop keeps its size: it cannot be scaled");
     if (palettised) picture->RemapToOmnipalette();
     // The kept picture shares the caller's pixels: neither is drawn on.
     pBackdropImage = std::make_unique<Image>();
@@ -71,7 +76,7 @@ bool Display::SetBackdrop(Image* picture, uint32_t colour) {
   return drawn == SurfaceResult::Ok;
 }
 
-void Display::AddXorBuffer(Image* picture, uint32_t colour) {
+void Display::AddXorBuffer(Image* picture, uint32_t colour, const PictureFit& fit) {
   services.DebugLog("AddXorBuffer");
   const int32_t w = nDisplayWidth;
   const int32_t h = nDisplayHeight;
@@ -80,8 +85,11 @@ void Display::AddXorBuffer(Image* picture, uint32_t colour) {
     pXorBuffer = SolidPicture(w, h, colour == kWhite ? kNearWhite : colour);
   } else {
     // A picture that cannot be scaled or made 24-bit is kept as it is: the
-    // XOR blits take only a buffer of the back buffer's depth.
-    if (!picture->Scale(w, h) || !picture->ConvertTo24Bit())
+    // XOR blits take only a buffer of the back buffer's depth. One that
+    // cannot be fitted is stretched.
+    const bool fitted = FitPicture(*picture, w, h, fit) ||
+                        (fit.fit != BackdropFit::Stretch && picture->Scale(w, h));
+    if (!fitted || !picture->ConvertTo24Bit())
       services.DebugLog("The XOR buffer's picture cannot be scaled or converted");
     pXorBuffer = std::make_unique<Image>();
     if (!picture->CopyTo(pXorBuffer.get(), true)) pXorBuffer = SolidPicture(w, h, kNearWhite);

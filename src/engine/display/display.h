@@ -20,6 +20,7 @@
 #include "engine/core/rect.h"
 #include "engine/display/picture_cache.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/picture_fit.h"
 #include "engine/imaging/starfield.h"
 #include "engine/platform/device_surfaces.h"
 #include "engine/platform/platform.h"
@@ -229,10 +230,11 @@ class Display : public PixelScreen {
   // Builds the backdrop (the first call keeps its picture or colour; later
   // calls redraw that, wiping every stamp) and shows it at once. False when
   // the backdrop surface could not be made, its picture was refused or a copy
-  // failed.
-  [[nodiscard]] bool SetBackdrop(Image* picture, uint32_t colour);
-  // Replaces the XOR buffer by `picture` or by a solid `colour`.
-  void AddXorBuffer(Image* picture, uint32_t colour);
+  // failed. A picture is made the display's size as `fit` asks.
+  [[nodiscard]] bool SetBackdrop(Image* picture, uint32_t colour, const PictureFit& fit = {});
+  // Replaces the XOR buffer by `picture` (made the display's size as `fit`
+  // asks) or by a solid `colour`.
+  void AddXorBuffer(Image* picture, uint32_t colour, const PictureFit& fit = {});
 
   // --- Lost surfaces (restore.cpp) ---
   // Brings every device surface back and redraws it from the pictures kept;

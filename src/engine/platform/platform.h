@@ -15,6 +15,12 @@ class FileSystem;       // private folders and safe writes (file_system.h)
 // it. The device is never taken for a palettised display.
 enum class BackEndChoice { ByDepth, Memory, Device };
 
+// How a backdrop picture of other proportions than the display's is made the
+// display's size: stretched to it (each side scaled on its own), scaled
+// uniformly to cover it with the overflow cropped evenly (fill), or scaled
+// uniformly to lie inside it with bars of the picture's edge colour (fit).
+enum class BackdropFit { Stretch, Fill, Fit };
+
 struct Platform {
   Host& host;
   SaverWindow* window = nullptr;
@@ -23,4 +29,5 @@ struct Platform {
   Audio* audio = nullptr;
   FileSystem* files = nullptr;  // null: nothing can be written
   BackEndChoice backEnd = BackEndChoice::ByDepth;
+  BackdropFit backdropFit = BackdropFit::Stretch;
 };

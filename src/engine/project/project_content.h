@@ -47,6 +47,10 @@ struct ProjectContent {
   int32_t anSoundSize[kSoundSlots] = {};
 
   std::unique_ptr<Image> pBackdropPicture;
+  // The backdrop picture's size as it was read, before it was made the
+  // stored size: the proportions a uniform fit keeps.
+  int32_t nBackdropReadWidth = 0;
+  int32_t nBackdropReadHeight = 0;
   std::unique_ptr<Image> pPreviewPicture;
   FrameList catalogue;
   // The package's members, while they are on disk (package.h removes them).
@@ -72,6 +76,7 @@ inline void ProjectContent::Reset() {
     name[0] = '\0';
   FreeSounds();
   pBackdropPicture.reset();
+  nBackdropReadWidth = nBackdropReadHeight = 0;
   pPreviewPicture.reset();
   catalogue.Clear();
 }

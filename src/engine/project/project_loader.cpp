@@ -119,6 +119,8 @@ void ReadNamedSound(ProjectLoad& load, const char* name, std::unique_ptr<uint8_t
   if (!read) return false;
   if (!slot.follows) return true;
   if (std::unique_ptr<Image> picture = ReadPicture(load, reader.Stream())) {
+    content.nBackdropReadWidth = picture->Width();
+    content.nBackdropReadHeight = picture->Height();
     // The reader's pictures are 24-bit, which both steps always take.
     (void)picture->Scale(kStoredBackdropWidth, kStoredBackdropHeight);
     (void)picture->ConvertTo24Bit();

@@ -207,6 +207,10 @@ void Viewer::Initialise(SaverWindow* window) {
   if (!backdropPicture && show.Is(BackdropMode::Picture)) show.Set(BackdropMode::Colour);
 
   const uint32_t colour = uint32_t(show.crBackdropColour);
+  // The project's picture is fitted as the front-end asks, in the
+  // proportions it was drawn in; the desktop copy is the screen's own.
+  const PictureFit pictureFit{platform.backdropFit, project.nBackdropReadWidth,
+                              project.nBackdropReadHeight};
   // A backdrop that could not be shown now is copied whole again by the
   // first frame, which presents the whole screen; the set-up goes on.
   bool backdropShown = true;
@@ -225,7 +229,7 @@ void Viewer::Initialise(SaverWindow* window) {
         backdropShown = display.SetBackdrop(nullptr, colour);
         break;
       case BackdropMode::Picture:
-        backdropShown = display.SetBackdrop(backdropPicture, 0);
+        backdropShown = display.SetBackdrop(backdropPicture, 0, pictureFit);
         break;
       default:
         break;
@@ -239,7 +243,7 @@ void Viewer::Initialise(SaverWindow* window) {
     display.AddXorBuffer(nullptr, colour);
   } else if (show.Is(BackdropMode::Picture)) {
     backdropShown = display.SetBackdrop(pDesktopImage.get(), 0);
-    display.AddXorBuffer(backdropPicture, 0);
+    display.AddXorBuffer(backdropPicture, 0, pictureFit);
   }
   if (!backdropShown) services.DebugLog("The backdrop could not be shown at set-up");
 
