@@ -26,10 +26,12 @@ TEST(PowerSupplyTest, BatteryOnlyWhenEveryMainsSupplyIsOffLine) {
     std::map<std::string, Supply> supplies;
     PowerSource expected;
   };
-  const Supply laptopBattery = {{"type", "Battery"}, {"online", "<none>"}, {"status", "Discharging"}};
+  const Supply laptopBattery = {
+      {"type", "Battery"}, {"online", "<none>"}, {"status", "Discharging"}};
   const Case cases[] = {
       {"no supplies", {}, PowerSource::Mains},
-      {"mains online", {{"AC", {{"type", "Mains"}, {"online", "1"}}}, {"BAT0", laptopBattery}},
+      {"mains online",
+       {{"AC", {{"type", "Mains"}, {"online", "1"}}}, {"BAT0", laptopBattery}},
        PowerSource::Mains},
       {"mains offline with battery",
        {{"AC", {{"type", "Mains"}, {"online", "0\n"}}}, {"BAT0", laptopBattery}},

@@ -4,8 +4,8 @@ PowerPace PaceOnPower(int64_t normalPeriodMicros, int32_t batteryFps, PowerSourc
   const int64_t normal = normalPeriodMicros > 0 ? normalPeriodMicros : 0;
   if (power == PowerSource::Mains) return PowerPace{false, normal};
   if (batteryFps <= 0) return PowerPace{true, normal};
-  const int64_t fps = batteryFps < kMaxBatteryFramesPerSecond ? batteryFps
-                                                              : kMaxBatteryFramesPerSecond;
+  const int64_t fps =
+      batteryFps < kMaxBatteryFramesPerSecond ? batteryFps : kMaxBatteryFramesPerSecond;
   const int64_t battery = (1000000 + fps / 2) / fps;
   // The lower rate is the longer period; no limit at all counts as shortest.
   return PowerPace{false, normal > battery ? normal : battery};
