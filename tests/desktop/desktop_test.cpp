@@ -440,6 +440,21 @@ TEST_F(DesktopTest, FrameRateLabelIsDrawnInTheCornerOnly) {
   EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
 }
 
+// --display names the X server to play on, whatever $DISPLAY says, as
+// XScreenSaver's hacks take it.
+TEST_F(DesktopTest, DisplayOptionNamesTheServer) {
+  StartServer(160, 120);
+  std::map<std::string, std::string> env = SaverEnv();
+  env["DISPLAY"] = ":4093";  // no server there
+  const std::string log = dir.File("saver.log");
+  Process saver({kSaver, "--window", "80x60", "--display", server->display, "--hold-after-frames",
+                 "1", "--no-sound", "--no-boxes", kDemo},
+                env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+  Xdotool({"key", "q"});
+  EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+}
+
 // With no movie named, a start plays one movie of the user's library picked
 // at random, else the dialog's choice comes first; a folder without movies
 // is refused with its name.
