@@ -355,6 +355,42 @@ TEST_F(DesktopTest, BatteryBlanksTheScreenAndMainsBringsTheWholeShowBack) {
   }
 }
 
+// On battery the pace is the lower of the show's own rate and
+// --battery-fps, as the saver says once it has read the power source.
+TEST_F(DesktopTest, BatteryPaceIsTheLowerOfTheTwoRates) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{}, "gambolix: on battery power: at most 30 frames a second"},
+      {{"--battery-fps", "5"}, "gambolix: on battery power: at most 5 frames a second"},
+      {{"--battery-fps", "5", "--max-fps", "2"},
+       "gambolix: on battery power: at most 2 frames a second"},
+  };
+  StartServer(160, 120);
+  const std::string supplies = dir.File("power");
+  fs::create_directories(supplies + "/ADP1");
+  fs::create_directories(supplies + "/BAT1");
+  std::ofstream(supplies + "/ADP1/type") << "Mains\n";
+  std::ofstream(supplies + "/ADP1/online") << "0\n";
+  std::ofstream(supplies + "/BAT1/type") << "Battery\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const std::string log = dir.File("saver" + std::to_string(n++) + ".log");
+    std::vector<std::string> argv = {kSaver,   "--window",   "80x60",     "--power-supplies",
+                                     supplies, "--no-sound", "--no-boxes"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(kDemo);
+    Process saver(argv, SaverEnv(), log);
+    ASSERT_TRUE(WaitForText(log, "gambolix: on battery power", 30)) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+    Xdotool({"key", "q"});
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+  }
+}
+
 // A --window saver whose window is made larger: SDL gives it a new surface,
 // and a frame later the window shows the show again, at its size, black
 // beyond it; on either back-end.
