@@ -18,7 +18,7 @@ ours=(src/platform/headless src/platform/posix src/platform/sdl src/platform/gtk
 engine_ours=(src/engine/core/byte_stream.cpp src/engine/core/file_names.cpp
   src/engine/core/parallel.cpp src/engine/core/size_text.cpp
   src/engine/imaging/text_label.cpp src/engine/shell/frame_pacer.cpp
-  src/engine/shell/frame_rate_meter.cpp)
+  src/engine/shell/frame_rate_meter.cpp src/engine/shell/battery_pacing.cpp)
 sources=()
 while IFS= read -r -d '' file; do
   if ! grep -q "\"file\": \"\\(.*/\\)\\?$file\"" "$build/compile_commands.json"; then

@@ -38,6 +38,11 @@ TEST(SaverCommandLine, ModesAndTheirWindows) {
       {{"/s"}, "12345", SaverMode::FullScreen, 0, ""},
       {{"--window-id", "99", "m.apj"}, "12345", SaverMode::Foreign, 99, "m.apj"},
       {{"--window", "800x600"}, nullptr, SaverMode::Window, 0, ""},
+      // A bare --window, as XScreenSaver's hacks take it: a movie behind it
+      // is no size.
+      {{"--window"}, nullptr, SaverMode::Window, 0, ""},
+      {{"--window", "sea.apj"}, nullptr, SaverMode::Window, 0, "sea.apj"},
+      {{"-window", "--fps", "1024x768.zip"}, nullptr, SaverMode::Window, 0, "1024x768.zip"},
       {{"/s", "--help"}, nullptr, SaverMode::Help, 0, ""},
       // The movie stands anywhere: XScreenSaver's preview appends its window
       // behind the hack's own command line.
@@ -101,6 +106,15 @@ TEST(SaverCommandLine, OptionValues) {
                                               nullptr, options)));
   EXPECT_EQ(options.width, 320);
   EXPECT_EQ(options.height, 200);
+  EXPECT_TRUE(options.display.empty());
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"--window", "--display", ":1"}, nullptr, options)));
+  EXPECT_EQ(options.width, 1024);
+  EXPECT_EQ(options.height, 768);
+  EXPECT_EQ(options.display, ":1");
+  ASSERT_TRUE(
+      Succeeded(ParseSaverCommandLine({"-display", "host:0.1", "-root"}, nullptr, options)));
+  EXPECT_EQ(options.display, "host:0.1");
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"--delay", "0", "--no-sound"}, nullptr, options)));
   EXPECT_EQ(options.delayMicros, 0);
   EXPECT_EQ(options.sound, 0);
   EXPECT_FALSE(options.showFps);
@@ -141,17 +155,22 @@ TEST(SaverCommandLine, BackdropFit) {
 
 // XScreenSaver's --fps is a box: it shows the rate and paces nothing; the
 // pace is --delay in microseconds, or --max-fps in frames, the last one given
-// counting; the host's sound box passes --sound or --no-sound, last one wins.
+// counting; the host's sound box passes --sound or --no-sound, last one wins,
+// and so does the last of --fps and --no-fps. On battery the rate is
+// --battery-fps (30 unless given).
 TEST(SaverCommandLine, PacingFrameRateAndSoundAsTheHostPassesThem) {
   struct PaceCase {
     std::vector<std::string> args;
     int64_t delayMicros;
     bool showFps;
     int32_t sound;
+    int32_t batteryFps = 30;
   };
   const PaceCase cases[] = {
       {{"--fps"}, 16667, true, -1},
       {{"-fps", "-delay", "33333"}, 33333, true, -1},
+      {{"--fps", "--no-fps"}, 16667, false, -1},
+      {{"-no-fps", "-fps"}, 16667, true, -1},
       {{"--max-fps", "30"}, 33333, false, -1},
       {{"--max-fps", "0"}, 0, false, -1},
       {{"--max-fps", "1000"}, 1000, false, -1},
@@ -160,6 +179,9 @@ TEST(SaverCommandLine, PacingFrameRateAndSoundAsTheHostPassesThem) {
       {{"--sound"}, 16667, false, 1},
       {{"--no-sound", "--sound"}, 16667, false, 1},
       {{"--sound", "--no-sound"}, 16667, false, 0},
+      {{"--battery-fps", "0"}, 16667, false, -1, 0},
+      {{"-battery-fps", "12", "--max-fps", "50"}, 20000, false, -1, 12},
+      {{"--battery-fps", "1000"}, 16667, false, -1, 1000},
   };
   for (const PaceCase& c : cases) {
     SCOPED_TRACE(c.args[0] + " ... " + c.args.back());
@@ -168,6 +190,7 @@ TEST(SaverCommandLine, PacingFrameRateAndSoundAsTheHostPassesThem) {
     EXPECT_EQ(options.delayMicros, c.delayMicros);
     EXPECT_EQ(options.showFps, c.showFps);
     EXPECT_EQ(options.sound, c.sound);
+    EXPECT_EQ(options.batteryFps, c.batteryFps);
     EXPECT_TRUE(options.project.empty());
   }
 }
@@ -178,8 +201,8 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"/p", "zero"},
       {"/p", "0"},
       {"--window-id", "-3"},
-      {"--window"},
       {"--window", "800"},
+      {"--window", "x"},
       {"--window", "0x5"},
       {"--window", "9x9x9"},
       // The frame cap of old is gone: the number is taken for a second movie.
@@ -202,6 +225,13 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"--lose-surfaces-at", "0"},
       {"--backdrop-fit"},
       {"--backdrop-fit", "zoom"},
+      {"--display"},
+      {"--display", ""},
+      {"--battery-fps"},
+      {"--battery-fps", "-1"},
+      {"--battery-fps", "1001"},
+      {"--battery-fps", "half"},
+      {"--power-supplies"},
   };
   for (const auto& args : bad) {
     SaverOptions options;

@@ -14,6 +14,7 @@
 
 #include "desktop_harness.h"
 #include "engine/imaging/image.h"
+#include "engine/imaging/text_label.h"
 #include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
 #include "status_assert.h"
@@ -304,6 +305,93 @@ TEST_F(DesktopTest, LostSurfacesAreRestoredWithinTheFrame) {
   }
 }
 
+// Unplugged with --battery-fps 0, the playing show's screen goes black;
+// once the mains supply is back on line the show goes on from where it was
+// and its picture is whole again, the same as a render that never blanked,
+// on either back-end. The power source is a fake power-supply folder,
+// read every two seconds; no frame is drawn while blank, so the held frame
+// is the same whenever the readings fall.
+TEST_F(DesktopTest, BatteryBlanksTheScreenAndMainsBringsTheWholeShowBack) {
+  struct Case {
+    int32_t depth;
+    const char* backend;
+    int32_t renderBits;
+  };
+  const Case cases[] = {{24, "memory", 32}, {16, "device", 16}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.backend) + " at depth " + std::to_string(c.depth));
+    StartServer(320, 240, c.depth);
+    const std::string supplies = dir.File("power" + std::to_string(n));
+    fs::create_directories(supplies + "/AC");
+    fs::create_directories(supplies + "/BAT0");
+    std::ofstream(supplies + "/AC/type") << "Mains\n";
+    std::ofstream(supplies + "/AC/online") << "1\n";
+    std::ofstream(supplies + "/BAT0/type") << "Battery\n";
+    const std::string log = dir.File("saver" + std::to_string(n++) + ".log");
+    // 60 frames at 10 a second: the blank falls well inside them.
+    Process saver({kSaver, "/s", "--battery-fps", "0", "--power-supplies", supplies, "--max-fps",
+                   "10", "--hold-after-frames", "60", "--backend", c.backend, "--verbose",
+                   "--no-sound", "--no-boxes", kDemo},
+                  SaverEnv(), log);
+    ASSERT_TRUE(WaitForText(log, "back-end at", 30)) << ReadFile(log);
+    std::ofstream(supplies + "/AC/online") << "0\n";
+    ASSERT_TRUE(WaitForText(log, "gambolix: on battery power: the screen blanked", 10))
+        << ReadFile(log);
+    RgbPicture black;
+    black.width = 320;
+    black.height = 240;
+    black.rgb.assign(size_t(320) * 240 * 3, 0);
+    EXPECT_EQ(DifferentPixels(Screenshot(), black), 0);
+    EXPECT_EQ(ReadFile(log).find(kHolding), std::string::npos) << ReadFile(log);
+
+    std::ofstream(supplies + "/AC/online") << "1\n";
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("gambolix: on mains power"), std::string::npos) << ReadFile(log);
+    const RgbPicture shot = Screenshot();
+    EXPECT_EQ(DifferentPixels(shot, Render(kDemo, 320, 240, c.renderBits, 59)), 0);
+    EXPECT_GT(DifferentPixels(shot, black), 0);
+    Xdotool({"key", "space"});
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+  }
+}
+
+// On battery the pace is the lower of the show's own rate and
+// --battery-fps, as the saver says once it has read the power source.
+TEST_F(DesktopTest, BatteryPaceIsTheLowerOfTheTwoRates) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{}, "gambolix: on battery power: at most 30 frames a second"},
+      {{"--battery-fps", "5"}, "gambolix: on battery power: at most 5 frames a second"},
+      {{"--battery-fps", "5", "--max-fps", "2"},
+       "gambolix: on battery power: at most 2 frames a second"},
+  };
+  StartServer(160, 120);
+  const std::string supplies = dir.File("power");
+  fs::create_directories(supplies + "/ADP1");
+  fs::create_directories(supplies + "/BAT1");
+  std::ofstream(supplies + "/ADP1/type") << "Mains\n";
+  std::ofstream(supplies + "/ADP1/online") << "0\n";
+  std::ofstream(supplies + "/BAT1/type") << "Battery\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const std::string log = dir.File("saver" + std::to_string(n++) + ".log");
+    std::vector<std::string> argv = {kSaver,   "--window",   "80x60",     "--power-supplies",
+                                     supplies, "--no-sound", "--no-boxes"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(kDemo);
+    Process saver(argv, SaverEnv(), log);
+    ASSERT_TRUE(WaitForText(log, "gambolix: on battery power", 30)) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+    Xdotool({"key", "q"});
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+  }
+}
+
 // A --window saver whose window is made larger: SDL gives it a new surface,
 // and a frame later the window shows the show again, at its size, black
 // beyond it; on either back-end.
@@ -348,8 +436,8 @@ TEST_F(DesktopTest, ResizedWindowIsWholeAgainAFrameLater) {
   }
 }
 
-// --fps: the measured rate over the show in the bottom-left corner, and
-// nothing else of the picture changed.
+// --fps: the measured rate and the load over the show in the bottom-left
+// corner, one line each, and nothing else of the picture changed.
 TEST_F(DesktopTest, FrameRateLabelIsDrawnInTheCornerOnly) {
   StartServer(320, 200);
   const std::string log = dir.File("saver.log");
@@ -360,18 +448,46 @@ TEST_F(DesktopTest, FrameRateLabelIsDrawnInTheCornerOnly) {
   const RgbPicture shot = Screenshot();
   const RgbPicture render = Render(kDemo, 320, 200, 32, 39);
   ASSERT_EQ(shot.width, 320);
-  // At 200 pixels high the label is 9 dots of one pixel, 4 above the bottom.
+  // At 200 pixels high the label is two lines of 7 dots of one pixel, 2
+  // dots apart in a margin of one, 4 above the bottom, as wide as "load:
+  // 9999.0%" at most.
+  const int32_t top = 200 - 4 - 18;
   int64_t inside = 0, outside = 0;
+  int64_t inkOfLine[2] = {0, 0};
   for (int32_t y = 0; y < 200; ++y) {
     for (int32_t x = 0; x < 320; ++x) {
       const size_t at = (size_t(y) * 320 + size_t(x)) * 3;
       if (std::equal(shot.rgb.begin() + at, shot.rgb.begin() + at + 3, render.rgb.begin() + at))
         continue;
-      (x < 4 + 11 * 6 + 1 && y >= 200 - 4 - 9 && y < 200 - 4 ? inside : outside) += 1;
+      const bool inCorner = x < 4 + 13 * 6 + 1 && y >= top && y < 200 - 4;
+      (inCorner ? inside : outside) += 1;
+      const uint32_t colour =
+          uint32_t(shot.rgb[at]) << 16 | uint32_t(shot.rgb[at + 1]) << 8 | shot.rgb[at + 2];
+      if (inCorner && colour == kLabelInk) {
+        if (y >= top + 1 && y < top + 8) ++inkOfLine[0];
+        if (y >= top + 10 && y < top + 17) ++inkOfLine[1];
+      }
     }
   }
   EXPECT_GT(inside, 40);
   EXPECT_EQ(outside, 0);
+  EXPECT_GT(inkOfLine[0], 20);
+  EXPECT_GT(inkOfLine[1], 20);
+  Xdotool({"key", "q"});
+  EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+}
+
+// --display names the X server to play on, whatever $DISPLAY says, as
+// XScreenSaver's hacks take it.
+TEST_F(DesktopTest, DisplayOptionNamesTheServer) {
+  StartServer(160, 120);
+  std::map<std::string, std::string> env = SaverEnv();
+  env["DISPLAY"] = ":4093";  // no server there
+  const std::string log = dir.File("saver.log");
+  Process saver({kSaver, "--window", "80x60", "--display", server->display, "--hold-after-frames",
+                 "1", "--no-sound", "--no-boxes", kDemo},
+                env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
   Xdotool({"key", "q"});
   EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
 }

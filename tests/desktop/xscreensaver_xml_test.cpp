@@ -105,6 +105,13 @@ TEST(XScreenSaverXmlTest, FollowsTheFrameworksConventions) {
   EXPECT_EQ(delay->attributes.at("low"), "0");
   EXPECT_EQ(delay->attributes.at("default"), "16667");
   EXPECT_EQ(delay->attributes.at("convert"), "invert");
+  // The rate on battery: the saver's own default, so that the host passes
+  // nothing unless it was changed.
+  const Element* battery = Find(all, "number", "batteryfps");
+  ASSERT_TRUE(battery);
+  EXPECT_EQ(battery->attributes.at("arg"), "--battery-fps %");
+  EXPECT_EQ(battery->attributes.at("low"), "0");
+  EXPECT_EQ(battery->attributes.at("default"), std::to_string(kDefaultBatteryFramesPerSecond));
   // The sound choice passes an option either way.
   ASSERT_TRUE(Find(all, "select", "sound"));
   const Element* on = Find(all, "option", "sound-on");
@@ -158,6 +165,7 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
     int64_t delay;
     int32_t sound;
     bool fps;
+    int32_t batteryFps = kDefaultBatteryFramesPerSecond;
   };
   const Line lines[] = {
       {{"--root"}, "", 16667, -1, false},
@@ -171,6 +179,8 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
        100000,
        0,
        false},
+      {{"--root", "--battery-fps", "0", "--fps"}, "", 16667, -1, true, 0},
+      {{"--root", "--battery-fps", "120"}, "", 16667, -1, false, 120},
   };
   for (const Line& line : lines) {
     SaverOptions options;
@@ -180,6 +190,7 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
     EXPECT_EQ(options.delayMicros, line.delay);
     EXPECT_EQ(options.sound, line.sound);
     EXPECT_EQ(options.showFps, line.fps);
+    EXPECT_EQ(options.batteryFps, line.batteryFps);
   }
 }
 

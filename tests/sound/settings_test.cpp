@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/shell/battery_pacing.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/ini_profile.h"
 
@@ -66,6 +67,32 @@ TEST_F(SettingsTest, ReadingRule) {
     fs::remove_all(root / "gambolix");
     if (c.content) Put(*c.content);
     EXPECT_EQ(ReadSoundSetting(host), c.on);
+  }
+}
+
+// The rate on battery: a whole number from 0 (a blank screen) to 1000;
+// anything else is the default.
+TEST_F(SettingsTest, BatteryRateReadingRule) {
+  profile = IniProfile(file.string());
+  struct Case {
+    std::optional<std::string> content;
+    int32_t fps;
+  } cases[] = {
+      {std::nullopt, kDefaultBatteryFramesPerSecond},
+      {"[Power]\nBatteryFps=12\n", 12},
+      {"[power]\r\n batteryfps = 0 \r\n", 0},
+      {"[Power]\nBatteryFps=1000\n", 1000},
+      {"[Power]\nBatteryFps=1001\n", kDefaultBatteryFramesPerSecond},
+      {"[Power]\nBatteryFps=-5\n", kDefaultBatteryFramesPerSecond},
+      {"[Power]\nBatteryFps=15fps\n", kDefaultBatteryFramesPerSecond},
+      {"[Power]\nBatteryFps=\n", kDefaultBatteryFramesPerSecond},
+      {"[Other]\nBatteryFps=5\n", kDefaultBatteryFramesPerSecond},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.value_or("(no file)"));
+    fs::remove_all(root / "gambolix");
+    if (c.content) Put(*c.content);
+    EXPECT_EQ(ReadBatteryFpsSetting(host), c.fps);
   }
 }
 

@@ -51,6 +51,15 @@ constexpr int64_t kMaxDelayMicros = 10000000;
   return true;
 }
 
+// Whether `text` is meant as a window size (digits and x's only, as in
+// 800x600), so that a movie named after --window is not read as one.
+[[nodiscard]] bool LooksLikeSize(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!(c >= '0' && c <= '9') && c != 'x' && c != 'X') return false;
+  return true;
+}
+
 }  // namespace
 
 Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow,
@@ -99,10 +108,13 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       options.modeArgument = "/s";
       explicitMode = true;
     } else if (IsOption(arg, "window")) {
-      if (Status s = value(i, "--window", text); !s.Ok()) return s;
-      int32_t w = 0, h = 0;
-      if (!ParseSize(text, w, h) || w < 1 || h < 1 || w > 16384 || h > 16384) {
-        return Status::Failure("--window wants WxH, such as 800x600: " + text);
+      // The size may be left out, as XScreenSaver's hacks take --window.
+      int32_t w = kDefaultWindowWidth, h = kDefaultWindowHeight;
+      if (i + 1 < args.size() && LooksLikeSize(args[i + 1])) {
+        text = args[++i];
+        if (!ParseSize(text, w, h) || w < 1 || h < 1 || w > 16384 || h > 16384) {
+          return Status::Failure("--window wants WxH, such as 800x600: " + text);
+        }
       }
       options.mode = SaverMode::Window;
       options.modeArgument = "/s";
@@ -111,6 +123,24 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       explicitMode = true;
     } else if (IsOption(arg, "fps")) {
       options.showFps = true;
+    } else if (IsOption(arg, "no-fps")) {
+      options.showFps = false;
+    } else if (IsOption(arg, "display")) {
+      if (Status s = value(i, "--display", text); !s.Ok()) return s;
+      if (text.empty())
+        return Status::Failure("--display wants the name of an X display, such as :0");
+      options.display = text;
+    } else if (IsOption(arg, "battery-fps")) {
+      int64_t fps = 0;
+      if (Status s = value(i, "--battery-fps", text); !s.Ok()) return s;
+      if (!ParseCount(text, 0, kMaxBatteryFramesPerSecond, fps)) {
+        return Status::Failure(
+            "--battery-fps wants a number from 0 (a blank screen on battery) to 1000: " + text);
+      }
+      options.batteryFps = int32_t(fps);
+    } else if (IsOption(arg, "power-supplies")) {
+      if (Status s = value(i, "--power-supplies", text); !s.Ok()) return s;
+      options.powerSupplies = text;
     } else if (IsOption(arg, "delay")) {
       if (Status s = value(i, "--delay", text); !s.Ok()) return s;
       if (!ParseCount(text, 0, kMaxDelayMicros, options.delayMicros)) {
@@ -218,7 +248,8 @@ std::string SaverUsage() {
          "  --root               in the root window (XScreenSaver); with\n"
          "                       $XSCREENSAVER_WINDOW set, in that window\n"
          "  --window-id ID       in the X window ID, at its size\n"
-         "  --window WxH         in an ordinary window of W x H pixels\n"
+         "  --window [WxH]       in an ordinary window of W x H pixels (1024x768\n"
+         "                       without a size)\n"
          "\n"
          "Options:\n"
          "  --movie PATH         the movie (the same as naming it as MOVIE)\n"
@@ -227,7 +258,13 @@ std::string SaverUsage() {
          "                       as the display shows, one frame each refresh)\n"
          "  --max-fps N          at most N frames a second (the same as --delay\n"
          "                       1000000/N; 0: as --delay 0)\n"
-         "  --fps                show the measured frames a second in a corner\n"
+         "  --battery-fps N      at most N frames a second while the machine runs\n"
+         "                       on its battery (default 30); 0: a black screen\n"
+         "                       until mains power is back\n"
+         "  --fps                show the measured frames a second and the load\n"
+         "                       (the share of the time spent working) in a corner\n"
+         "  --no-fps             no such label (the last of the two counts)\n"
+         "  --display NAME       the X display to play on, instead of $DISPLAY\n"
          "  --backend memory|device\n"
          "                       compose the show in memory, or on SDL surfaces in\n"
          "                       the display's own format; by default the device\n"

@@ -1,22 +1,28 @@
 #pragma once
 // The saver's command line: the Windows framework's letters (/s, /p ID, /c),
 // XScreenSaver's conventions (--root, --window-id ID, $XSCREENSAVER_WINDOW,
-// --fps, --delay USECS), and the desktop's own options (--window WxH,
-// --max-fps N, --movie PATH, --backend memory|device,
-// --backdrop-fit stretch|fill|fit, --help, --version).
+// --display NAME, --fps, --no-fps, --delay USECS), and the desktop's own
+// options (--window [WxH], --max-fps N, --battery-fps N, --movie PATH,
+// --backend memory|device, --backdrop-fit stretch|fill|fit, --help,
+// --version).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/status.h"
 #include "engine/platform/platform.h"
+#include "engine/shell/battery_pacing.h"
+
+// The size of an ordinary window asked for without one.
+inline constexpr int32_t kDefaultWindowWidth = 1024;
+inline constexpr int32_t kDefaultWindowHeight = 768;
 
 enum class SaverMode {
   Configure,   // /c, or nothing at all: the configuration dialog
   FullScreen,  // /s: the show on the whole screen
   Preview,     // /p ID: the preview drawn into the foreign window ID
   Foreign,     // --root, --window-id ID, $XSCREENSAVER_WINDOW: the show in a given window
-  Window,      // --window WxH: the show in an ordinary window
+  Window,      // --window [WxH]: the show in an ordinary window
   Help,        // --help
   Version,     // --version
 };
@@ -24,13 +30,23 @@ enum class SaverMode {
 struct SaverOptions {
   SaverMode mode = SaverMode::Configure;
   unsigned long windowId = 0;  // Preview and Foreign; 0 with Foreign: the root window
-  int32_t width = 0;           // Window
+  int32_t width = 0;           // Window (--window alone: kDefaultWindowWidth x ...Height)
   int32_t height = 0;
+  // --display NAME: the X display to open instead of $DISPLAY; empty: $DISPLAY.
+  std::string display;
   // The pacing: at least this many microseconds from one frame to the next
   // (--delay, or --max-fps N as 1000000 / N); 0 for one frame each refresh
   // of the display.
   int64_t delayMicros = 16667;
-  bool showFps = false;  // --fps: the measured frame rate in a corner
+  // --fps (and --no-fps, the last one counting): the measured frame rate
+  // and load in a corner.
+  bool showFps = false;
+  // --battery-fps N: at most N frames a second on battery power; 0 blanks
+  // the screen instead.
+  int32_t batteryFps = kDefaultBatteryFramesPerSecond;
+  // Not for users: the folder the power source is read from (tests hand in
+  // a fake one).
+  std::string powerSupplies;
   // --verbose: the movie and the back-end named, the audio library's own
   // messages let through.
   bool verbose = false;

@@ -21,6 +21,7 @@
 #include "engine/shell/viewer.h"
 #include "platform/posix/movie_library.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/power_supply.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_host.h"
@@ -62,6 +63,8 @@ int RunConfigure(bool boxesOnScreen) {
 }  // namespace
 
 int RunSaver(const SaverOptions& options, const std::string& saverPath) {
+  // SDL, the desktop's snapshot and the dialog all open $DISPLAY.
+  if (!options.display.empty()) setenv("DISPLAY", options.display.c_str(), 1);
   if (options.mode == SaverMode::Configure) return RunConfigure(options.boxesOnScreen);
 
   // The host ends a hack with SIGTERM: SDL must not turn it into a quit
@@ -162,6 +165,10 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   SdlFrameScheduler& scheduler = window->Scheduler();
   scheduler.SetFrameDelay(options.delayMicros, DisplayRefreshRate(window->Handle()));
   scheduler.ShowFrameRate(options.showFps);
+  scheduler.SetBatteryRate(options.batteryFps);
+  const std::string powerSupplies =
+      options.powerSupplies.empty() ? kPowerSupplyRoot : options.powerSupplies;
+  scheduler.readPower = [powerSupplies] { return ReadPowerSupplies(powerSupplies); };
   scheduler.HoldAfterFrames(options.holdAfterFrames);
   window->SetPreview(preview);
   // Only a saver that owns the screen closes on movement and lost focus; a
@@ -216,6 +223,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
 
   window->onOtherEvent = nullptr;
   scheduler.onIdlePass = nullptr;
+  scheduler.readPower = nullptr;
   audio.reset();
   device.reset();
   window.reset();

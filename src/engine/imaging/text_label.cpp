@@ -1,12 +1,14 @@
 #include "engine/imaging/text_label.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 7;
-constexpr int kGap = 1;  // dots between letters
+constexpr int kGap = 1;      // dots between letters
+constexpr int kLineGap = 2;  // dots between lines
 
 struct Glyph {
   char c;
@@ -29,6 +31,7 @@ constexpr Glyph kFont[] = {
     {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
     {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
     {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}},
+    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
     {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
     {'b', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E}},
     {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}},
@@ -68,24 +71,40 @@ const uint8_t* GlyphRows(char c) {
 
 TextLabel RenderTextLabel(const std::string& text, int32_t scale) {
   if (scale < 1) scale = 1;
-  const int32_t count = int32_t(text.size());
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  const int32_t count = int32_t(longest);
   const int32_t dotsWide = count > 0 ? count * (kGlyphWidth + kGap) - kGap : 0;
+  const int32_t rows = int32_t(lines.size());
+  const int32_t dotsHigh = rows * kGlyphHeight + (rows - 1) * kLineGap;
   TextLabel label;
   label.width = (dotsWide + 2) * scale;
-  label.height = (kGlyphHeight + 2) * scale;
+  label.height = (dotsHigh + 2) * scale;
   label.pixels.assign(size_t(label.width) * size_t(label.height), kLabelPaper);
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* rows = GlyphRows(text[size_t(i)]);
-    if (!rows) continue;
-    const int32_t left = (1 + i * (kGlyphWidth + kGap)) * scale;
-    for (int32_t row = 0; row < kGlyphHeight; ++row) {
-      for (int32_t col = 0; col < kGlyphWidth; ++col) {
-        if (!(rows[row] & (0x10 >> col))) continue;
-        for (int32_t dy = 0; dy < scale; ++dy) {
-          uint32_t* out = label.pixels.data() +
-                          size_t((1 + row) * scale + dy) * size_t(label.width) +
-                          size_t(left + col * scale);
-          for (int32_t dx = 0; dx < scale; ++dx) out[dx] = kLabelInk;
+  for (int32_t line = 0; line < rows; ++line) {
+    const std::string& letters = lines[size_t(line)];
+    const int32_t top = 1 + line * (kGlyphHeight + kLineGap);
+    for (int32_t i = 0; i < int32_t(letters.size()); ++i) {
+      const uint8_t* glyph = GlyphRows(letters[size_t(i)]);
+      if (!glyph) continue;
+      const int32_t left = (1 + i * (kGlyphWidth + kGap)) * scale;
+      for (int32_t row = 0; row < kGlyphHeight; ++row) {
+        for (int32_t col = 0; col < kGlyphWidth; ++col) {
+          if (!(glyph[row] & (0x10 >> col))) continue;
+          for (int32_t dy = 0; dy < scale; ++dy) {
+            uint32_t* out = label.pixels.data() +
+                            size_t((top + row) * scale + dy) * size_t(label.width) +
+                            size_t(left + col * scale);
+            for (int32_t dx = 0; dx < scale; ++dx) out[dx] = kLabelInk;
+          }
         }
       }
     }
@@ -98,5 +117,14 @@ std::string FrameRateText(double framesPerSecond) {
   if (framesPerSecond > 99999) framesPerSecond = 99999;
   char text[32];
   std::snprintf(text, sizeof text, "%.1f fps", framesPerSecond);
+  return text;
+}
+
+std::string LoadText(double share) {
+  double percent = share * 100;
+  if (!(percent >= 0)) percent = 0;  // NaN too
+  if (percent > 9999) percent = 9999;
+  char text[32];
+  std::snprintf(text, sizeof text, "load: %.1f%%", percent);
   return text;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The saver's user settings: whether sound is on, kept as the profile value
 // "SoundsOn" of section "EnableSound"; and the movie the configuration dialog
-// chose, the value "Path" of section "Movie".
+// chose, the value "Path" of section "Movie"; the frames a second on battery,
+// the value "BatteryFps" of section "Power".
+#include <cstdint>
 #include <string>
 
 class Host;
@@ -18,3 +20,8 @@ class Host;
 std::string ReadMovieSetting(Host& host);
 // Stores the choice (empty: none). False when it could not be stored.
 [[nodiscard]] bool WriteMovieSetting(Host& host, const std::string& path);
+
+// The frames a second on battery, 0 for a blank screen; the default
+// (kDefaultBatteryFramesPerSecond) when none is stored or the value is no
+// whole number from 0 to kMaxBatteryFramesPerSecond.
+[[nodiscard]] int32_t ReadBatteryFpsSetting(Host& host);

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_frame_scheduler.h"
 
 #include <SDL.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,13 @@ int64_t NowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The processor time this process has used so far, every thread counted.
+int64_t ProcessCpuMicros() {
+  timespec used{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return -1;
+  return int64_t(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
 }
 
 }  // namespace
@@ -52,9 +60,44 @@ IdlePassEnd SdlFrameScheduler::PaceIdlePass() {
     SDL_Delay(kPreviewSleepMs);
     return IdlePassEnd::Paced;
   }
+  FollowPower();
+  if (surface_.Blanked()) return IdlePassEnd::Blank;
   const int64_t wait = pacer_.WaitBeforeFrame(NowMicros());
   if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
   return IdlePassEnd::Paced;
+}
+
+bool SdlFrameScheduler::StaysBlank() {
+  FollowPower();
+  return surface_.Blanked();
+}
+
+void SdlFrameScheduler::FollowPower() {
+  if (!readPower || !powerClock_.Due(NowMicros())) return;
+  const PowerSource power = readPower();
+  if (power == power_) return;
+  power_ = power;
+  FollowPace();
+  if (power_ == PowerSource::Mains) {
+    std::fprintf(stderr, "gambolix: on mains power\n");
+  } else if (surface_.Blanked()) {
+    std::fprintf(stderr, "gambolix: on battery power: the screen blanked\n");
+  } else {
+    std::fprintf(stderr, "gambolix: on battery power: at most %d frames a second\n",
+                 int(pacer_.Rate()));
+  }
+  std::fflush(stderr);
+}
+
+void SdlFrameScheduler::FollowPace() {
+  const PowerPace pace = PaceOnPower(normalPeriodMicros_, batteryFps_, power_);
+  // A new period starts the pacer's schedule afresh: set only on a change.
+  if (pace.periodMicros != pacer_.PeriodMicros()) pacer_.SetPeriodMicros(pace.periodMicros);
+  if (pace.blank) {
+    surface_.Blank();
+  } else if (surface_.Blanked()) {
+    surface_.Unblank();
+  }
 }
 
 // The label is a step of its own after the frame, so that the show's drawing
@@ -62,11 +105,11 @@ IdlePassEnd SdlFrameScheduler::PaceIdlePass() {
 void SdlFrameScheduler::DrawFrameRate() {
   SDL_Surface* screen = surface_.ScreenSurface();
   if (!screen) return;
-  meter_.Frame(NowMicros());
-  const std::string text = FrameRateText(meter_.Rate());
+  meter_.Frame(NowMicros(), ProcessCpuMicros());
+  const std::string text = FrameRateText(meter_.Rate()) + "\n" + LoadText(meter_.Load());
   if (text != labelText_ || label_.pixels.empty()) {
     labelText_ = text;
-    label_ = RenderTextLabel(text, FrameRateLabelScale(surface_.Height()));
+    label_ = RenderTextLabel(text, FrameRateLabelScale(surface_.Height(), showScale_));
   }
   SDL_Surface* from =
       SDL_CreateRGBSurfaceWithFormatFrom(label_.pixels.data(), label_.width, label_.height, 32,

@@ -1,13 +1,15 @@
 #pragma once
 // When the SDL saver window's frames are drawn: the idle passes of the timing
 // loop paced to the asked frame period, the preview's and the held picture's
-// slow looks at the events, the hold after a number of frames, and the --fps
-// label drawn over each frame after the show has drawn it.
+// slow looks at the events, the hold after a number of frames, the pace on
+// battery power (slower, or the screen blanked), and the --fps label drawn
+// over each frame after the show has drawn it.
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "engine/imaging/text_label.h"
+#include "engine/shell/battery_pacing.h"
 #include "engine/shell/frame_pacer.h"
 #include "engine/shell/frame_rate_meter.h"
 
@@ -22,6 +24,7 @@ struct SDL_Window;
 enum class IdlePassEnd {
   Paced,           // the next frame may be drawn
   WaitForMessage,  // the picture is held: no frame before the next message
+  Blank,           // on battery, blanked: no frame before a message or mains power
 };
 
 class SdlFrameScheduler {
@@ -40,11 +43,31 @@ class SdlFrameScheduler {
   // one frame each refresh of the display, `refreshHz` a second (60 when it
   // is 0: not known).
   void SetFrameDelay(int64_t delayMicros, int32_t refreshHz) {
-    pacer_.SetPeriodMicros(SaverFramePeriodMicros(delayMicros, refreshHz));
+    normalPeriodMicros_ = SaverFramePeriodMicros(delayMicros, refreshHz);
+    FollowPace();
   }
+  // The period in force: the normal one, or the battery's.
   int64_t FramePeriodMicros() const { return pacer_.PeriodMicros(); }
-  // The measured frames a second in the bottom-left corner.
+  // On battery at most `fps` frames a second (the normal rate where it is
+  // lower); 0 blanks the screen instead until mains power is back.
+  void SetBatteryRate(int32_t fps) {
+    batteryFps_ = fps;
+    FollowPace();
+  }
+  // Reads the power source, about every two seconds; none: always mains.
+  std::function<PowerSource()> readPower;
+  // While blanked: reads the power when it is due and gives the screen back
+  // on mains power. True while the screen stays blank.
+  [[nodiscard]] bool StaysBlank();
+  // The measured frames a second and the share of the time the process
+  // worked in the bottom-left corner.
   void ShowFrameRate(bool on) { showFps_ = on; }
+  // Each pixel of the show is `scale` pixels of the screen (1 or more): the
+  // label grows with it, so that it reads the same on a large screen.
+  void SetShowScale(int32_t scale) {
+    showScale_ = scale > 1 ? scale : 1;
+    label_ = {};
+  }
   // After `frames` frames (> 0) the show holds its picture: frames are drawn
   // only when a message arrives, and none of them reaches the screen any more.
   // "gambolix: holding frame N" on standard error says so.
@@ -60,10 +83,19 @@ class SdlFrameScheduler {
   // Counts the frame and draws the frame-rate label onto the window surface;
   // its rectangle travels with the frame's.
   void DrawFrameRate();
+  // Reads the power source when it is due, and follows what it asks for.
+  void FollowPower();
+  // The pacer's period and the blank as the power source asks for them.
+  void FollowPace();
 
   SdlWindowSurface& surface_;
   FramePacer pacer_;
+  int64_t normalPeriodMicros_ = 1000000 / kDefaultFramesPerSecond;
+  int32_t batteryFps_ = kDefaultBatteryFramesPerSecond;
+  PowerSource power_ = PowerSource::Mains;
+  PowerPollClock powerClock_;
   bool showFps_ = false;
+  int32_t showScale_ = 1;
   FrameRateMeter meter_;
   std::string labelText_;
   TextLabel label_;

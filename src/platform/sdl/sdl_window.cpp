@@ -6,8 +6,10 @@
 
 namespace {
 
-// How long a held picture sleeps between looks at the events.
+// How long a held picture, and a blank screen, sleep between looks at the
+// events.
 constexpr Uint32 kHeldSleepMs = 10;
+constexpr Uint32 kBlankSleepMs = 50;
 
 std::string SdlFailure(const std::string& what) { return what + ": " + SDL_GetError(); }
 
@@ -179,9 +181,13 @@ void SdlSaverWindow::DrawSaverBitmap(const Rect& rect) {
 }
 
 void SdlSaverWindow::PaceIdlePass() {
-  if (scheduler_.PaceIdlePass() != IdlePassEnd::WaitForMessage) return;
-  while (queue_.empty()) {
-    SDL_Delay(kHeldSleepMs);
+  const IdlePassEnd end = scheduler_.PaceIdlePass();
+  if (end == IdlePassEnd::Paced) return;
+  // A blank screen looks at its events less often, and ends with mains
+  // power.
+  const Uint32 sleep = end == IdlePassEnd::Blank ? kBlankSleepMs : kHeldSleepMs;
+  while (queue_.empty() && (end != IdlePassEnd::Blank || scheduler_.StaysBlank())) {
+    SDL_Delay(sleep);
     Pump();
   }
 }

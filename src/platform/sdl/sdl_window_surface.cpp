@@ -25,6 +25,7 @@ bool SdlWindowSurface::TakeSurface() {
   height_ = surface_->h;
   dirty_.clear();
   allDirty_ = false;
+  if (blanked_) SDL_FillRect(surface_, nullptr, MapColour(0, 0, 0));
   // The realised palette is kept as pixel values of the surface's format.
   if (paletteRealised_) RealisePalette(paletteEntries_);
   return width_ > 0 && height_ > 0;
@@ -104,6 +105,22 @@ void SdlWindowSurface::FlushWhole() {
   Flush();
 }
 
+void SdlWindowSurface::Blank() {
+  if (blanked_ || !surface_) return;
+  blanked_ = true;
+  SDL_FillRect(surface_, nullptr, MapColour(0, 0, 0));
+  dirty_.clear();
+  FlushWhole();
+  SyncWithDisplay();
+}
+
+void SdlWindowSurface::Unblank() {
+  if (!blanked_) return;
+  blanked_ = false;
+  ++surfaceCount_;
+  screenReplaced_ = true;
+}
+
 void SdlWindowSurface::SyncWithDisplay() { ::SyncWithDisplay(window_); }
 
 void SdlWindowSurface::Flush() {
@@ -163,7 +180,7 @@ void XrgbRow(const uint8_t* p, uint8_t* to, int32_t count, uint32_t alpha) {
 }  // namespace
 
 void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (!surface_ || frozen_ || picture.Empty() || !picture.pixels.HasStorage()) return;
+  if (!surface_ || ScreenHeld() || picture.Empty() || !picture.pixels.HasStorage()) return;
   const int32_t bits = picture.BitCount();
   if (bits != 24 && bits != 8) return;
   // 8-bit pictures through the realised palette, else their own table.
@@ -233,7 +250,7 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
 }
 
 void SdlWindowSurface::SetPixel(int32_t x, int32_t y, uint32_t colour) {
-  if (!surface_ || frozen_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (!surface_ || ScreenHeld() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
   uint8_t* at = static_cast<uint8_t*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch) +
                 size_t(x) * size_t(surface_->format->BytesPerPixel);

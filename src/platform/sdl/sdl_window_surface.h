@@ -36,7 +36,7 @@ class SdlWindowSurface : public ScreenPresenter, public SdlScreen {
   SDL_Surface* ScreenSurface() override { return surface_; }
   uint64_t ScreenSurfaceCount() const override { return surfaceCount_; }
   void ScreenChanged(const SDL_Rect& rect) override { AddDirty(rect.x, rect.y, rect.w, rect.h); }
-  [[nodiscard]] bool ScreenHeld() const override { return frozen_; }
+  [[nodiscard]] bool ScreenHeld() const override { return frozen_ || blanked_; }
 
   // The bits per pixel of the surface: 16 on a 16-bit X server (5-6-5), 32
   // on a 24-bit one (XRGB).
@@ -54,6 +54,13 @@ class SdlWindowSurface : public ScreenPresenter, public SdlScreen {
   // From now on the surface holds its picture: Present and SetPixel draw
   // nothing, and the device is told (ScreenHeld).
   void Freeze() { frozen_ = true; }
+  // Blank paints the surface black and keeps it so, taking no drawing as
+  // when held; Unblank gives it back as a new screen, which the show paints
+  // whole again: the memory back-end is told ScreenReplaced, the device
+  // finds its primary lost with the old surface and restores it.
+  void Blank();
+  void Unblank();
+  [[nodiscard]] bool Blanked() const { return blanked_; }
   // Waits until the display has handled everything sent to it.
   void SyncWithDisplay();
 
@@ -74,7 +81,8 @@ class SdlWindowSurface : public ScreenPresenter, public SdlScreen {
   std::vector<SDL_Rect> dirty_;
   std::vector<std::pair<uint32_t, SDL_Rect>> small_;  // by tile, kept between frames
   bool allDirty_ = false;
-  bool frozen_ = false;  // the held picture takes no more drawing
+  bool frozen_ = false;   // the held picture takes no more drawing
+  bool blanked_ = false;  // black, until Unblank
 
   uint8_t paletteEntries_[1024] = {};  // blue, green, red, 0 per entry
   uint32_t palette_[256] = {};         // the same as pixel values of the surface

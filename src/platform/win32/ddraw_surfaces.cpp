@@ -132,7 +132,7 @@ SurfaceResult DirectDrawSurfaces::LendPixels(DeviceSurfaceHandle handle, LentPix
   DDSURFACEDESC desc;
   std::memset(&desc, 0, sizeof desc);
   desc.dwSize = sizeof desc;
-  if (s->primary && frozen_) {
+  if (s->primary && (frozen_ || blanked_)) {
     // The held screen takes no more pixels: lend a copy of its size.
     if (FAILED(s->surface->GetSurfaceDesc(&desc))) return SurfaceResult::Failed;
     const int32_t bytes = int32_t(desc.ddpfPixelFormat.dwRGBBitCount / 8);
@@ -168,7 +168,7 @@ SurfaceResult DirectDrawSurfaces::Blt(DeviceSurfaceHandle dest, int32_t x, int32
   Surface* from = Find(source);
   if (!to || !from) return SurfaceResult::Failed;
   if (to->lost || from->lost) return SurfaceResult::SurfaceLost;
-  if (to->primary && frozen_) return SurfaceResult::Ok;
+  if (to->primary && (frozen_ || blanked_)) return SurfaceResult::Ok;
   RECT r{LONG(rect.left), LONG(rect.top), LONG(rect.right), LONG(rect.bottom)};
   return ResultOf(to->surface->BltFast(DWORD(x), DWORD(y), from->surface, &r,
                                        keyed ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY));
@@ -202,13 +202,30 @@ void DirectDrawSurfaces::Release(DeviceSurfaceHandle handle) {
 
 void DirectDrawSurfaces::ShowAgain() {
   for (auto& [handle, s] : surfaces_) {
-    if (!s.primary || !s.surface || frozen_) continue;
+    if (!s.primary || !s.surface || frozen_ || blanked_) continue;
     // Locking and unlocking the whole screen marks all of it as drawn.
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
     if (SUCCEEDED(s.surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)))
       s.surface->Unlock(nullptr);
+  }
+}
+
+void DirectDrawSurfaces::SetBlank(bool on) {
+  if (on == blanked_) return;
+  blanked_ = on;
+  if (!on) {
+    LoseSurfaces();
+    return;
+  }
+  for (auto& [handle, s] : surfaces_) {
+    if (!s.primary || !s.surface || s.lost) continue;
+    DDBLTFX fill;
+    std::memset(&fill, 0, sizeof fill);
+    fill.dwSize = sizeof fill;
+    fill.dwFillColor = 0;
+    s.surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fill);
   }
 }
 

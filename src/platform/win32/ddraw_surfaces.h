@@ -51,6 +51,10 @@ class DirectDrawSurfaces : public DeviceSurfaces {
   void ShowAgain();
   // The held picture: from now on nothing reaches the primary surface.
   void Freeze() { frozen_ = true; }
+  // A blank screen: the primary surface painted black and, like a held
+  // one, taking nothing more; given back, every surface is taken away so
+  // that the show's restore paints the whole screen again.
+  void SetBlank(bool on);
   // The test hook: takes the off-screen surfaces away.
   void LoseSurfaces();
   int32_t SurfacesLost() const { return lost_; }
@@ -75,6 +79,7 @@ class DirectDrawSurfaces : public DeviceSurfaces {
   std::map<DeviceSurfaceHandle, Surface> surfaces_;
   DeviceSurfaceHandle next_ = 1;
   bool frozen_ = false;
+  bool blanked_ = false;
   // What a frozen screen lends in place of its pixels.
   std::vector<uint8_t> copy_;
   int32_t lost_ = 0;

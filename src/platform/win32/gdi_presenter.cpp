@@ -104,7 +104,8 @@ void GdiPresenter::UsePalette(HDC dc) {
 }
 
 void GdiPresenter::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
-  if (frozen_ || !window_.Handle() || picture.Empty() || !picture.pixels.HasStorage()) return;
+  if (frozen_ || blanked_ || !window_.Handle() || picture.Empty() || !picture.pixels.HasStorage())
+    return;
   const int32_t bits = picture.BitCount();
   if (bits != 8 && bits != 24) return;
   // The columns and rows that lie inside the picture; the window clips the
@@ -128,7 +129,7 @@ void GdiPresenter::Present(const Image& picture, const Rect& source, int32_t x, 
 }
 
 void GdiPresenter::SetPixel(int32_t x, int32_t y, uint32_t colour) {
-  if (frozen_ || !window_.Handle() || x < 0 || y < 0) return;
+  if (frozen_ || blanked_ || !window_.Handle() || x < 0 || y < 0) return;
   HDC dc = window_.TakeDc();
   if (!dc) return;
   ::SetPixel(dc, originX_ + x, originY_ + y, COLORREF(colour & 0xFFFFFF));
@@ -157,6 +158,27 @@ void GdiPresenter::RealisePalette(const uint8_t* entries) {
   }
   UsePalette(dc);
   window_.GiveDc(dc);
+}
+
+void GdiPresenter::SetBlank(bool on) {
+  if (on == blanked_) return;
+  blanked_ = on;
+  if (!on) {
+    replaced_ = true;
+    return;
+  }
+  // The copy turns black too, so that a repaint shows the blank screen.
+  if (EnsureShadow()) {
+    GdiFlush();
+    std::fill(shadowBits_, shadowBits_ + size_t(shadowWidth_) * size_t(shadowHeight_), 0u);
+  }
+  RECT area{};
+  if (!window_.Handle() || !GetClientRect(window_.Handle(), &area)) return;
+  HDC dc = window_.TakeDc();
+  if (!dc) return;
+  FillRect(dc, &area, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  window_.GiveDc(dc);
+  GdiFlush();
 }
 
 void GdiPresenter::Repaint(HDC dc, const RECT& area) {

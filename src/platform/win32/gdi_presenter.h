@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/platform/screen_presenter.h"
 
@@ -39,6 +40,10 @@ class GdiPresenter : public ScreenPresenter {
   // From now on the screen holds its picture: Present and SetPixel draw
   // nothing.
   void Freeze() { frozen_ = true; }
+  // A blank screen is black and takes no drawing; given back, it counts as
+  // a new screen (ScreenReplaced), which the show presents whole.
+  void SetBlank(bool on);
+  [[nodiscard]] bool ScreenReplaced() override { return std::exchange(replaced_, false); }
 
  private:
   // The copy of the screen, made at the window's size on first use.
@@ -50,6 +55,8 @@ class GdiPresenter : public ScreenPresenter {
   int32_t originX_ = 0;
   int32_t originY_ = 0;
   bool frozen_ = false;
+  bool blanked_ = false;
+  bool replaced_ = false;  // given back after a blank, not yet told
 
   HDC shadowDc_ = nullptr;
   HBITMAP shadow_ = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/shell/saver_proc.h"
+#include "engine/shell/settings.h"
 #include "platform/win32/configure_dialog.h"
 #include "platform/win32/ddraw_surfaces.h"
 #include "platform/win32/resource_ids.h"
@@ -81,6 +82,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
   window.SetChildShow(command.mode == FrameworkMode::ChildShow);
   window.Scheduler().HoldAfterFrames(command.holdAfterFrames);
   window.Scheduler().LoseSurfacesAtFrame(command.loseSurfacesAtFrame);
+  window.Scheduler().SetBatteryRate(ReadBatteryFpsSetting(host));
   RECT place{};
   if (fullScreen) {
     place.left = GetSystemMetrics(SM_XVIRTUALSCREEN);

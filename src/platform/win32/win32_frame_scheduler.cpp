@@ -21,6 +21,14 @@ int64_t NowMicros() {
                  now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
 }
 
+// On battery when the system says the mains line is off; unknown (255)
+// counts as mains.
+PowerSource ReadSystemPower() {
+  SYSTEM_POWER_STATUS status{};
+  if (!GetSystemPowerStatus(&status)) return PowerSource::Mains;
+  return status.ACLineStatus == 0 ? PowerSource::Battery : PowerSource::Mains;
+}
+
 }  // namespace
 
 IdlePassEnd Win32FrameScheduler::PaceIdlePass() {
@@ -44,9 +52,48 @@ IdlePassEnd Win32FrameScheduler::PaceIdlePass() {
     // Nothing moves in the preview: wait for the window's next message.
     return IdlePassEnd::WaitForMessage;
   }
+  FollowPower();
+  if (blanked_) return IdlePassEnd::Blank;
   // The whole wait: a message arriving meanwhile waits for the next pass, as
   // a frame drawn early would run the show ahead of its pace.
   const int64_t wait = pacer_.WaitBeforeFrame(NowMicros());
   if (wait > 0) Sleep(DWORD((wait + 999) / 1000));
   return IdlePassEnd::Paced;
+}
+
+void Win32FrameScheduler::SetBatteryRate(int32_t fps) {
+  batteryFps_ = fps;
+  FollowPace();
+}
+
+bool Win32FrameScheduler::StaysBlank() {
+  FollowPower();
+  return blanked_;
+}
+
+void Win32FrameScheduler::FollowPower() {
+  if (!powerClock_.Due(NowMicros())) return;
+  const PowerSource power = ReadSystemPower();
+  if (power == power_) return;
+  power_ = power;
+  FollowPace();
+  if (power_ == PowerSource::Mains) {
+    std::fprintf(stderr, "gambolix: on mains power\n");
+  } else if (blanked_) {
+    std::fprintf(stderr, "gambolix: on battery power: the screen blanked\n");
+  } else {
+    std::fprintf(stderr, "gambolix: on battery power: at most %d frames a second\n",
+                 int(pacer_.Rate()));
+  }
+  std::fflush(stderr);
+}
+
+void Win32FrameScheduler::FollowPace() {
+  const PowerPace pace = PaceOnPower(1000000 / kDefaultFramesPerSecond, batteryFps_, power_);
+  // A new period starts the pacer's schedule afresh: set only on a change.
+  if (pace.periodMicros != pacer_.PeriodMicros()) pacer_.SetPeriodMicros(pace.periodMicros);
+  if (pace.blank == blanked_) return;
+  blanked_ = pace.blank;
+  presenter_.SetBlank(blanked_);
+  if (device_) device_->SetBlank(blanked_);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // When the Win32 saver window's frames are drawn: the idle passes of the
 // timing loop paced by the FramePacer, the preview's and the held picture's
-// waits for the window's next message, the hold after a number of frames, and
-// the test hook that takes the device's surfaces away before a given frame.
+// waits for the window's next message, the pace on battery power (slower, or
+// the screen blanked), the hold after a number of frames, and the test hook
+// that takes the device's surfaces away before a given frame.
 #include <cstdint>
 
+#include "engine/shell/battery_pacing.h"
 #include "engine/shell/frame_pacer.h"
 
 class DirectDrawSurfaces;
@@ -14,6 +16,7 @@ class GdiPresenter;
 enum class IdlePassEnd {
   Paced,           // the next frame may be drawn
   WaitForMessage,  // the preview, or the held picture: no frame before the next message
+  Blank,           // on battery, blanked: no frame before a message or mains power
 };
 
 class Win32FrameScheduler {
@@ -38,8 +41,19 @@ class Win32FrameScheduler {
   // lost before frame `frame`.
   void HoldAfterFrames(int64_t frames) { holdAfter_ = frames; }
   void LoseSurfacesAtFrame(int64_t frame) { loseAt_ = frame; }
+  // On battery (GetSystemPowerStatus, read about every two seconds) at most
+  // `fps` frames a second; 0 blanks the screen until mains power is back.
+  void SetBatteryRate(int32_t fps);
+  // While blanked: reads the power when it is due and gives the screen back
+  // on mains power. True while the screen stays blank.
+  [[nodiscard]] bool StaysBlank();
 
  private:
+  // Reads the power source when it is due, and follows what it asks for.
+  void FollowPower();
+  // The pacer's period and the blank as the power source asks for them.
+  void FollowPace();
+
   GdiPresenter& presenter_;
   DirectDrawSurfaces* device_ = nullptr;
   FramePacer pacer_;
@@ -48,4 +62,8 @@ class Win32FrameScheduler {
   int64_t holdAfter_ = 0;
   int64_t loseAt_ = 0;
   bool holdAnnounced_ = false;
+  int32_t batteryFps_ = kDefaultBatteryFramesPerSecond;
+  PowerSource power_ = PowerSource::Mains;
+  PowerPollClock powerClock_;
+  bool blanked_ = false;
 };

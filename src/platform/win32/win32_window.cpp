@@ -233,7 +233,14 @@ void Win32SaverWindow::KillTimer(uint32_t id) {
 }
 
 void Win32SaverWindow::PaceIdlePass() {
-  if (scheduler_.PaceIdlePass() == IdlePassEnd::WaitForMessage) WaitForMessage();
+  const IdlePassEnd end = scheduler_.PaceIdlePass();
+  if (end == IdlePassEnd::WaitForMessage) WaitForMessage();
+  if (end != IdlePassEnd::Blank) return;
+  // A blank screen draws no frame until a message comes or mains power is
+  // back.
+  MSG m;
+  while (hwnd_ && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) && scheduler_.StaysBlank())
+    WaitForMessage();
 }
 
 void Win32SaverWindow::WaitForMessage() {
