@@ -113,8 +113,8 @@ void Place(RgbPicture& screen, const RgbPicture& part, int32_t x, int32_t y) {
 
 // One frame of every monitor, gathered until the last one has it.
 struct PendingFrame {
-  std::vector<RgbPicture> pictures;   // by monitor; empty where none is written
-  std::vector<std::string> lines;     // trace lines by monitor
+  std::vector<RgbPicture> pictures;  // by monitor; empty where none is written
+  std::vector<std::string> lines;    // trace lines by monitor
   size_t arrived = 0;
 };
 

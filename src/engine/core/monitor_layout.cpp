@@ -94,8 +94,8 @@ Rect LayoutBounds(const std::vector<Rect>& monitors) {
 
 Status ParseMonitorChoice(const std::string& text, MonitorChoice& choice) {
   if (text == "all" || text == "primary") {
-    choice = MonitorChoice{text == "all" ? MonitorChoice::Kind::All : MonitorChoice::Kind::Primary,
-                           {}};
+    choice =
+        MonitorChoice{text == "all" ? MonitorChoice::Kind::All : MonitorChoice::Kind::Primary, {}};
     return Status::Success();
   }
   MonitorChoice listed{MonitorChoice::Kind::Listed, {}};

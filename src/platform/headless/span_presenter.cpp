@@ -27,6 +27,7 @@ void SpanPresenter::RealisePalette(const uint8_t* entries) {
 
 bool SpanPresenter::ScreenReplaced() {
   bool replaced = false;
-  for (const Monitor& monitor : monitors_) replaced = monitor.presenter->ScreenReplaced() || replaced;
+  for (const Monitor& monitor : monitors_)
+    replaced = monitor.presenter->ScreenReplaced() || replaced;
   return replaced;
 }

@@ -13,8 +13,8 @@
 class SpanPresenter : public ScreenPresenter {
  public:
   struct Monitor {
-    Rect area;                    // the monitor's part of the stage, in stage coordinates
-    ScreenPresenter* presenter;   // shows it; not owned
+    Rect area;                   // the monitor's part of the stage, in stage coordinates
+    ScreenPresenter* presenter;  // shows it; not owned
   };
   explicit SpanPresenter(std::vector<Monitor> monitors) : monitors_(std::move(monitors)) {}
 
