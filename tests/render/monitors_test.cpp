@@ -68,7 +68,8 @@ int64_t LitOutside(const RgbPicture& screen, const std::vector<Rect>& areas) {
   for (int32_t y = 0; y < screen.height; ++y) {
     for (int32_t x = 0; x < screen.width; ++x) {
       bool inside = false;
-      for (const Rect& a : areas) inside = inside || (x >= a.left && x < a.right && y >= a.top && y < a.bottom);
+      for (const Rect& a : areas)
+        inside = inside || (x >= a.left && x < a.right && y >= a.top && y < a.bottom);
       const uint8_t* p = At(screen, x, y);
       if (!inside && (p[0] | p[1] | p[2]) != 0) ++lit;
     }
@@ -81,7 +82,9 @@ struct Layout {
   const char* text;
   int32_t bits;
 };
-void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.text << " at " << layout.bits; }
+void PrintTo(const Layout& layout, std::ostream* os) {
+  *os << layout.text << " at " << layout.bits;
+}
 
 // Mixed sizes side by side; three with a gap between two of them; one above
 // another, at negative coordinates.
@@ -115,8 +118,8 @@ class MonitorsRenderTest : public ::testing::TestWithParam<Layout> {
 // Each monitor's rectangle shows what a render at that monitor's size shows.
 TEST_P(MonitorsRenderTest, EachMonitorPlaysItsOwnShow) {
   std::string err;
-  ASSERT_EQ(Gbx(Common() + " --monitors " + GetParam().text + " --out " + dir.File("all"), dir, err),
-            0)
+  ASSERT_EQ(
+      Gbx(Common() + " --monitors " + GetParam().text + " --out " + dir.File("all"), dir, err), 0)
       << err;
   for (size_t i = 0; i < monitors.size(); ++i) {
     const std::string size =
@@ -147,9 +150,9 @@ TEST_P(MonitorsRenderTest, SpanShowsItsPartOfOneStage) {
             0)
       << err;
   const std::string size = std::to_string(box.Width()) + "x" + std::to_string(box.Height());
-  ASSERT_EQ(Gbx(Common() + " --size " + size + " --backend memory --out " + dir.File("stage"), dir,
-                err),
-            0)
+  ASSERT_EQ(
+      Gbx(Common() + " --size " + size + " --backend memory --out " + dir.File("stage"), dir, err),
+      0)
       << err;
   for (int32_t frame = 0; frame < kFrames; frame += kEvery) {
     RgbPicture span, stage;
@@ -270,7 +273,8 @@ TEST(MonitorLayoutTest, ReadsLayoutsAndChoices) {
   std::string seventeen = "1x1+0+0";
   for (int i = 1; i < 17; ++i) seventeen += ",1x1+" + std::to_string(2 * i) + "+0";
   EXPECT_FALSE(ParseMonitorLayout(seventeen, monitors).Ok());
-  for (const char* bad : {"", "1x1+0", "1x1+0+0+0", "1x1-0+0", "ax1+0+0", "1x1+0+0 ", "1x1+1234567+0"})
+  for (const char* bad :
+       {"", "1x1+0", "1x1+0+0+0", "1x1-0+0", "ax1+0+0", "1x1+0+0 ", "1x1+1234567+0"})
     EXPECT_FALSE(ParseMonitorLayout(bad, monitors).Ok()) << bad;
 
   struct ChoiceCase {
@@ -286,8 +290,8 @@ TEST(MonitorLayoutTest, ReadsLayoutsAndChoices) {
   for (const ChoiceCase& c : cases) {
     MonitorChoice choice;
     std::vector<size_t> chosen;
-    const bool ok = ParseMonitorChoice(c.text, choice).Ok() &&
-                    ChosenMonitors(choice, c.count, chosen).Ok();
+    const bool ok =
+        ParseMonitorChoice(c.text, choice).Ok() && ChosenMonitors(choice, c.count, chosen).Ok();
     EXPECT_EQ(ok, !c.chosen.empty()) << c.text;
     if (ok) {
       EXPECT_EQ(chosen, c.chosen) << c.text;
