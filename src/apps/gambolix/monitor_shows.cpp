@@ -115,7 +115,8 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
     show->display = d;
     SDL_Rect b;
     if (SDL_GetDisplayBounds(d, &b) != 0) {
-      std::fprintf(stderr, "gambolix: cannot read display %d's bounds: %s\n", d + 1, SDL_GetError());
+      std::fprintf(stderr, "gambolix: cannot read display %d's bounds: %s\n", d + 1,
+                   SDL_GetError());
       return 1;
     }
     show->bounds = Rect{b.x, b.y, b.x + b.w, b.y + b.h};
@@ -177,8 +178,7 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
     // One show's sound is enough: the first display's.
     if (options.sound >= 0) show.host.soundOverride = options.sound != 0;
     if (i > 0) show.host.soundOverride = false;
-    if (desktop)
-      show.host.readDesktop = readPart(options.span ? stage : show.bounds);
+    if (desktop) show.host.readDesktop = readPart(options.span ? stage : show.bounds);
     show.host.WatchKeys();
     window.SetSaverBitmap(LoadSaverBitmap());
     SdlFrameScheduler& scheduler = window.Scheduler();
@@ -250,7 +250,8 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
   for (size_t i = 0; i < showCount; ++i) {
     const SaverSession& session = *windows[i]->session;
     const std::string end = ShowEndLine(session);
-    if (!end.empty()) std::fprintf(stderr, "gambolix: monitor %d: %s\n", windows[i]->display + 1, end.c_str());
+    if (!end.empty())
+      std::fprintf(stderr, "gambolix: monitor %d: %s\n", windows[i]->display + 1, end.c_str());
     if (status == 0) status = ProcessStatus(session);
   }
   windows[0]->window->onOtherEvent = nullptr;

@@ -168,10 +168,11 @@ void SdlEventPump::Pump() {
     if (event.type == SDL_WINDOWEVENT) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          if (!focusLostAt_) focusLostAt_ = SDL_GetTicks() | 1;
+          if (!focusLost_) focusLostAt_ = SDL_GetTicks();
+          focusLost_ = true;
           continue;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-          focusLostAt_ = 0;
+          focusLost_ = false;
           continue;
         case SDL_WINDOWEVENT_CLOSE:
           input.Translate(event);
@@ -183,8 +184,8 @@ void SdlEventPump::Pump() {
     }
     input.Translate(event);
   }
-  if (focusLostAt_ && SDL_GetTicks() - focusLostAt_ >= kFocusGraceMs) {
-    focusLostAt_ = 0;
+  if (focusLost_ && SDL_GetTicks() - focusLostAt_ >= kFocusGraceMs) {
+    focusLost_ = false;
     if (!OwnsFocus() && first.movesAndFocus_)
       first.Post(WindowMessage{SaverMessage::ActivateApp, 0, 0});
   }

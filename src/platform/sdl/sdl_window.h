@@ -51,7 +51,9 @@ class SdlEventPump {
   const Entry* Find(uint32_t id) const;
   [[nodiscard]] bool OwnsFocus() const;
   std::vector<Entry> entries_;
-  // When focus left one of the windows and none had it since (0: it did not).
+  // Focus left one of the windows and none has had it since, from this time
+  // (SDL's milliseconds).
+  bool focusLost_ = false;
   uint32_t focusLostAt_ = 0;
 };
 
