@@ -43,12 +43,23 @@ class EventPumpTest : public ::testing::Test {
       WindowMessage m;
       while (window->Peek(m)) {
         switch (m.message) {
-          case SaverMessage::KeyDown: kinds += "K"; break;
-          case SaverMessage::MouseButton: kinds += "B"; break;
-          case SaverMessage::MouseMove: kinds += "M"; break;
-          case SaverMessage::ActivateApp: kinds += m.wParam ? "A1" : "A0"; break;
-          case SaverMessage::Close: kinds += "C"; break;
-          default: break;
+          case SaverMessage::KeyDown:
+            kinds += "K";
+            break;
+          case SaverMessage::MouseButton:
+            kinds += "B";
+            break;
+          case SaverMessage::MouseMove:
+            kinds += "M";
+            break;
+          case SaverMessage::ActivateApp:
+            kinds += m.wParam ? "A1" : "A0";
+            break;
+          case SaverMessage::Close:
+            kinds += "C";
+            break;
+          default:
+            break;
         }
       }
       got.push_back(kinds);

@@ -125,4 +125,42 @@ play() {
 
 play each
 play span --span
+
+# The second monitor alone: the first is black, the second the render of
+# its size.
+log=$work/chosen.log
+"$saver" /s --monitors 2 --movie "$movie" --hold-after-frames "$hold" --no-sound --no-boxes \
+  "${fixed[@]}" >"$log" 2>&1 &
+pid=$!
+for _ in $(seq 300); do
+  grep -q "holding frame" "$log" && break
+  kill -0 "$pid" 2>/dev/null || fail "chosen: the saver ended early: $(cat "$log")"
+  sleep 0.1
+done
+import -window root "$work/chosen-shot.png" || fail "chosen: no screenshot"
+"$gbx" render "$movie" --size 2560x1440 --frames $((frame + 1)) --every "$frame" \
+  --out "$work/chosen-render" "${fixed_render[@]}" 2>"$work/chosen-render.log" ||
+  fail "chosen: gbx render: $(cat "$work/chosen-render.log")"
+convert "$work/chosen-shot.png" -crop "${monitors[1]}" +repage "$work/chosen-2.png"
+d=$(differ "$work/chosen-2.png" "$work/chosen-render/frame$(printf %05d "$frame").png")
+echo "chosen: monitor 2: $d pixels differ from the render's frame $frame"
+[ "$d" = 0 ] || fail "chosen: monitor 2 shows another picture"
+convert "$work/chosen-shot.png" -crop "${monitors[0]}" +repage "$work/chosen-1.png"
+convert -size 1920x1080 xc:black "$work/black.png"
+d=$(differ "$work/chosen-1.png" "$work/black.png")
+echo "chosen: monitor 1: $d pixels are not black"
+[ "$d" = 0 ] || fail "chosen: monitor 1 is not black"
+# Input over the black monitor ends the show too.
+for at in "100 100" "300 300" "500 500"; do
+  # shellcheck disable=SC2086
+  xdotool mousemove $at
+  sleep 0.3
+  kill -0 "$pid" 2>/dev/null || break
+done
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid"
+  fail "chosen: a mouse movement over the black monitor did not end the saver"
+fi
+wait "$pid" || fail "chosen: the saver ended with status $?: $(cat "$log")"
 echo "PASS"

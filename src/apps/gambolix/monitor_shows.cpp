@@ -70,7 +70,7 @@ Status MoviesForMonitors(const MovieSources& sources, size_t count,
     MovieSources own = sources;
     own.seed = sources.seed + uint32_t(i) * kMonitorSeedStep;
     std::string movie;
-    if (const Status chosen = ChooseMovie(own, movie); !chosen.Ok()) return chosen;
+    if (Status chosen = ChooseMovie(own, movie); !chosen.Ok()) return chosen;
     movies.push_back(movie);
   }
   return Status::Success();
@@ -107,6 +107,7 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
   // playing ones come first, in the order of their displays.
   std::vector<std::unique_ptr<MonitorShow>> windows;
   std::vector<int> order;
+  order.reserve(size_t(displays));
   for (const size_t d : chosen) order.push_back(int(d));
   for (int d = 0; d < displays; ++d)
     if (std::find(chosen.begin(), chosen.end(), size_t(d)) == chosen.end()) order.push_back(d);

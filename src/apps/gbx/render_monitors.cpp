@@ -40,12 +40,12 @@ int Usage(const std::string& reason) {
 // One show on a headless screen of its own: a monitor's, or the stage of a
 // span.
 struct HeadlessShow {
-  HeadlessShow(const RenderOptions& o, int32_t width_, int32_t height_)
-      : width(width_),
-        height(height_),
-        window({o.project, "/s"}, width_, height_),
-        presenter(width_, height_),
-        device(width_, height_, o.bits == 8 ? 32 : o.bits) {
+  HeadlessShow(const RenderOptions& o, int32_t w, int32_t h)
+      : width(w),
+        height(h),
+        window({o.project, "/s"}, w, h),
+        presenter(w, h),
+        device(w, h, o.bits == 8 ? 32 : o.bits) {
     host.screen = ScreenInfo{width, height, o.bits, o.bits == 8};
     host.echoBoxes = true;
     host.reportPrefix = "gbx render: ";
@@ -166,6 +166,7 @@ int RunMonitorsRender(const RenderOptions& o) {
   // The monitors' rectangles on the written picture, whose corner is the
   // bounding box's.
   std::vector<Rect> areas;
+  areas.reserve(monitors.size());
   for (const Rect& m : monitors) areas.push_back(m.Translated(-box.left, -box.top));
 
   // Per monitor: a show each at the monitor's size. With --span: one show on
@@ -293,6 +294,7 @@ int RunMonitorsRender(const RenderOptions& o) {
   }
 
   std::vector<SaverSession*> sessions;
+  sessions.reserve(shows.size());
   for (auto& show : shows) sessions.push_back(&show->session);
   (void)RunScreenSavers(sessions);
 

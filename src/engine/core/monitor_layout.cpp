@@ -40,7 +40,7 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
 }
 
 Status ParseMonitor(const std::string& part, Rect& monitor) {
-  const Status refused =
+  Status refused =
       Status::Failure("\"" + part + "\" is not a monitor WxH+X+Y (such as 1920x1080+0+0)");
   size_t at = 0;
   int32_t w = 0, h = 0, x = 0, y = 0;
@@ -68,7 +68,7 @@ Status ParseMonitorLayout(const std::string& text, std::vector<Rect>& monitors) 
   std::vector<Rect> read;
   for (const std::string& part : parts) {
     Rect monitor;
-    if (const Status parsed = ParseMonitor(part, monitor); !parsed.Ok()) return parsed;
+    if (Status parsed = ParseMonitor(part, monitor); !parsed.Ok()) return parsed;
     for (size_t i = 0; i < read.size(); ++i) {
       if (!read[i].Intersected(monitor).IsEmpty())
         return Status::Failure("monitor " + std::to_string(read.size() + 1) + " (" + part +
