@@ -81,9 +81,10 @@ struct Layout {
   const char* name;
   const char* text;
   int32_t bits;
+  bool stars = false;  // a starfield movie, whose stars are single pixels, in place of the demo
 };
 void PrintTo(const Layout& layout, std::ostream* os) {
-  *os << layout.text << " at " << layout.bits;
+  *os << layout.text << " at " << layout.bits << (layout.stars ? ", stars" : "");
 }
 
 // Mixed sizes side by side; three with a gap between two of them; one above
@@ -94,6 +95,7 @@ const Layout kLayouts[] = {
     {"above", "320x240+0+0,256x160+40+-160", 32},
     {"two-device", "320x240+0+0,400x300+320+0", 16},
     {"above-8", "320x240+0+0,256x160+40+-160", 8},
+    {"stars-gap", "200x150+0+0,160x120+260+30", 32, true},
 };
 
 class MonitorsRenderTest : public ::testing::TestWithParam<Layout> {
@@ -104,10 +106,18 @@ class MonitorsRenderTest : public ::testing::TestWithParam<Layout> {
     ASSERT_TRUE(Succeeded(ParseMonitorLayout(GetParam().text, monitors)));
     box = LayoutBounds(monitors);
     for (const Rect& m : monitors) areas.push_back(m.Translated(-box.left, -box.top));
+    if (GetParam().stars) {
+      ProjectRecipe stars;
+      stars.backdropMode = 0;
+      stars.actorCount = 4;
+      stars.patterned = true;
+      dir.Write("stars.apj", ProjectBytes(stars));
+    }
   }
   std::string Common() const {
-    return kDemo + " --bits " + std::to_string(GetParam().bits) + " --frames " +
-           std::to_string(kFrames) + " --every " + std::to_string(kEvery);
+    return (GetParam().stars ? dir.File("stars.apj") : kDemo) + " --bits " +
+           std::to_string(GetParam().bits) + " --frames " + std::to_string(kFrames) + " --every " +
+           std::to_string(kEvery);
   }
   TempDir dir;
   std::vector<Rect> monitors;
