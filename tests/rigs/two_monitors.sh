@@ -88,6 +88,11 @@ play() {
     sleep 0.1
   done
   [ "$(grep -c "holding frame" "$log")" -ge "$want" ] || fail "$name: no hold: $(cat "$log")"
+  # --verbose names each monitor with its bounds.
+  for m in "${monitors[@]}"; do
+    grep -q "): playing\|part of the stage" "$log" && grep -q "($m)" "$log" ||
+      fail "$name: the log names no monitor $m: $(cat "$log")"
+  done
   import -window root "$work/$name-shot.png" || fail "$name: no screenshot"
   local render_args=(--monitors "$layout" --frames $((frame + 1)) --every "$frame"
     --out "$work/$name-render" "${fixed_render[@]}")
@@ -125,6 +130,12 @@ play() {
 
 play each
 play span --span
+
+# A monitor beyond the two is refused at start, as a usage error.
+"$saver" /s --monitors 3 --movie "$movie" --no-sound --no-boxes >"$work/three.log" 2>&1
+status=$?
+[ "$status" = 2 ] || fail "--monitors 3 ended with $status, not 2: $(cat "$work/three.log")"
+grep -q "there are 2 monitors" "$work/three.log" || fail "--monitors 3: $(cat "$work/three.log")"
 
 # The second monitor alone: the first is black, the second the render of
 # its size.
