@@ -56,7 +56,12 @@ TEST(SpanPresenter, EachMonitorGetsItsPartAtItsOwnCoordinates) {
        10,
        {"P 2,3-12,33 at 90,10"},
        {"P 32,13-42,33 at 0,0"}},
-      {"the whole stage", {0, 0, 200, 80}, 0, 0, {"P 0,0-100,50 at 0,0"}, {"P 120,20-200,80 at 0,0"}},
+      {"the whole stage",
+       {0, 0, 200, 80},
+       0,
+       0,
+       {"P 0,0-100,50 at 0,0"},
+       {"P 120,20-200,80 at 0,0"}},
   };
   const Image picture;
   for (const Case& c : cases) {

@@ -185,6 +185,85 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MonitorsRenderTest, ::testing::ValuesIn(kLayou
                            return name;
                          });
 
+// A show over the desktop: each monitor's show has the part of the desktop
+// under it, the span's stage the whole of it.
+TEST(MonitorsDesktopTest, DesktopCopyIsEachMonitorsPart) {
+  for (const Layout& layout : kLayouts) {
+    if (layout.stars || layout.bits != 32) continue;  // one depth of each layout is enough
+    SCOPED_TRACE(layout.text);
+    TempDir dir;
+    std::vector<Rect> monitors;
+    ASSERT_TRUE(Succeeded(ParseMonitorLayout(layout.text, monitors)));
+    const Rect box = LayoutBounds(monitors);
+    std::vector<Rect> areas;
+    for (const Rect& m : monitors) areas.push_back(m.Translated(-box.left, -box.top));
+    ProjectRecipe project;
+    project.backdropMode = 1;
+    project.actorCount = 3;
+    project.patterned = true;
+    dir.Write("desk.apj", ProjectBytes(project));
+    // A desktop of the virtual screen's size whose every pixel tells where it is.
+    RgbPicture desktop;
+    desktop.width = box.Width();
+    desktop.height = box.Height();
+    desktop.rgb.resize(size_t(desktop.width) * size_t(desktop.height) * 3);
+    for (int32_t y = 0; y < desktop.height; ++y) {
+      for (int32_t x = 0; x < desktop.width; ++x) {
+        uint8_t* p = desktop.rgb.data() + (size_t(y) * size_t(desktop.width) + size_t(x)) * 3;
+        p[0] = uint8_t(x);
+        p[1] = uint8_t(y);
+        p[2] = uint8_t((x >> 8) * 16 + (y >> 8) * 64 + 8);
+      }
+    }
+    ASSERT_TRUE(Succeeded(WritePng(dir.File("desktop.png"), desktop)));
+    const std::string common = dir.File("desk.apj") + " --frames 21 --every 20";
+    std::string err;
+    ASSERT_EQ(Gbx(common + " --monitors " + layout.text + " --desktop " + dir.File("desktop.png") +
+                      " --out " + dir.File("all"),
+                  dir, err),
+              0)
+        << err;
+    ASSERT_EQ(Gbx(common + " --monitors " + layout.text + " --span --desktop " +
+                      dir.File("desktop.png") + " --out " + dir.File("span"),
+                  dir, err),
+              0)
+        << err;
+    const std::string size = std::to_string(box.Width()) + "x" + std::to_string(box.Height());
+    ASSERT_EQ(Gbx(common + " --size " + size + " --backend memory --desktop " +
+                      dir.File("desktop.png") + " --out " + dir.File("stage"),
+                  dir, err),
+              0)
+        << err;
+    for (size_t i = 0; i < areas.size(); ++i) {
+      const Rect& a = areas[i];
+      RgbPicture part;
+      part.width = a.Width();
+      part.height = a.Height();
+      for (int32_t y = a.top; y < a.bottom; ++y)
+        part.rgb.insert(part.rgb.end(), At(desktop, a.left, y), At(desktop, a.right - 1, y) + 3);
+      const std::string file = dir.File("part" + std::to_string(i) + ".png");
+      ASSERT_TRUE(Succeeded(WritePng(file, part)));
+      const std::string out = dir.File("one" + std::to_string(i));
+      ASSERT_EQ(Gbx(common + " --size " + std::to_string(a.Width()) + "x" +
+                        std::to_string(a.Height()) + " --desktop " + file + " --out " + out,
+                    dir, err),
+                0)
+          << err;
+      for (int32_t frame : {0, 20}) {
+        RgbPicture all, alone, span, stage;
+        ASSERT_TRUE(Succeeded(ReadPng(FrameFile(dir.File("all"), frame), all)));
+        ASSERT_TRUE(Succeeded(ReadPng(FrameFile(out, frame), alone)));
+        ASSERT_TRUE(Succeeded(ReadPng(FrameFile(dir.File("span"), frame), span)));
+        ASSERT_TRUE(Succeeded(ReadPng(FrameFile(dir.File("stage"), frame), stage)));
+        EXPECT_EQ(FirstDifference(all, a, alone, a.left, a.top), "")
+            << "monitor " << i + 1 << ", frame " << frame;
+        EXPECT_EQ(FirstDifference(span, a, stage, 0, 0), "")
+            << "span, monitor " << i + 1 << ", frame " << frame;
+      }
+    }
+  }
+}
+
 // The monitor whose rectangle holds stage point (x, y), or -1.
 int MonitorAt(const std::vector<Rect>& areas, double x, double y) {
   for (size_t i = 0; i < areas.size(); ++i)
