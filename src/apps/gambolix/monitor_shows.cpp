@@ -102,6 +102,9 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
     return 1;
   }
 
+  // Focus passes between our own full-screen windows: none may minimise
+  // when it loses it.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   const std::vector<std::string> arguments = {saverPath, options.modeArgument};
   // Every display gets a window, so that the whole desktop is covered; the
   // playing ones come first, in the order of their displays.
