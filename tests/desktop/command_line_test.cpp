@@ -195,6 +195,30 @@ TEST(SaverCommandLine, PacingFrameRateAndSoundAsTheHostPassesThem) {
   }
 }
 
+// Where the full-screen saver plays: every display by default, or those
+// chosen, one show each or one stage over them.
+TEST(SaverCommandLine, MonitorsAndSpan) {
+  struct MonitorCase {
+    std::vector<std::string> args;
+    MonitorChoice::Kind kind;
+    std::vector<int32_t> numbers;
+    bool span;
+  };
+  const MonitorCase cases[] = {
+      {{"/s"}, MonitorChoice::Kind::All, {}, false},
+      {{"/s", "--monitors", "primary"}, MonitorChoice::Kind::Primary, {}, false},
+      {{"/s", "--monitors", "2,1", "--span"}, MonitorChoice::Kind::Listed, {2, 1}, true},
+      {{"--span", "-monitors", "all", "-s"}, MonitorChoice::Kind::All, {}, true},
+  };
+  for (const MonitorCase& c : cases) {
+    SaverOptions options;
+    ASSERT_TRUE(Succeeded(ParseSaverCommandLine(c.args, nullptr, options))) << c.args.back();
+    EXPECT_EQ(options.monitors.kind, c.kind) << c.args.back();
+    EXPECT_EQ(options.monitors.numbers, c.numbers) << c.args.back();
+    EXPECT_EQ(options.span, c.span) << c.args.back();
+  }
+}
+
 TEST(SaverCommandLine, RefusesBadInput) {
   const std::vector<std::vector<std::string>> bad = {
       {"/p"},
@@ -232,6 +256,16 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"--battery-fps", "1001"},
       {"--battery-fps", "half"},
       {"--power-supplies"},
+      // The displays are the full-screen saver's to choose; a host's window is
+      // one show.
+      {"/s", "--monitors"},
+      {"/s", "--monitors", "left"},
+      {"/s", "--monitors", "0"},
+      {"/s", "--monitors", "1,1"},
+      {"--root", "--monitors", "all"},
+      {"--window", "640x480", "--span"},
+      {"/p", "7", "--span"},
+      {"/s", "--span", "--backend", "device"},  // one device surface per window
   };
   for (const auto& args : bad) {
     SaverOptions options;

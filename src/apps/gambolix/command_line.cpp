@@ -67,6 +67,7 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
   options = SaverOptions{};
   bool explicitMode = false;
   bool root = false;
+  bool monitorsGiven = false;
   auto value = [&](size_t& i, const std::string& name, std::string& out) {
     if (i + 1 >= args.size()) {
       return Status::Failure(name + " needs a value");
@@ -194,6 +195,13 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       options.sound = 1;
     } else if (IsOption(arg, "no-sound")) {
       options.sound = 0;
+    } else if (IsOption(arg, "monitors")) {
+      if (Status s = value(i, "--monitors", text); !s.Ok()) return s;
+      if (Status s = ParseMonitorChoice(text, options.monitors); !s.Ok()) return s;
+      monitorsGiven = true;
+    } else if (IsOption(arg, "span")) {
+      options.span = true;
+      monitorsGiven = true;
     } else if (IsOption(arg, "no-boxes")) {
       options.boxesOnScreen = false;
     } else if (IsFrameworkLetter(arg, 's')) {
@@ -233,6 +241,15 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       options.mode = SaverMode::Foreign;
       options.windowId = 0;
     }
+  }
+  // A host's window is one show in that window, as given.
+  if (monitorsGiven && options.mode != SaverMode::FullScreen) {
+    return Status::Failure(
+        "--monitors and --span choose the displays of the full-screen saver (/s)");
+  }
+  if (options.span && options.backEnd == BackEndChoice::Device) {
+    return Status::Failure(
+        "--span plays on the memory back-end: one device surface cannot span windows");
   }
   return Status::Success();
 }
@@ -277,6 +294,15 @@ std::string SaverUsage() {
          "                       default), or scaled evenly to lie inside it with\n"
          "                       bars of the picture's edge colour (fit)\n"
          "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
+         "  --monitors all|primary|N,M\n"
+         "                       full screen: the displays that play (by default\n"
+         "                       all, one show each, at its own size; the first\n"
+         "                       alone has sound); the others are black; numbers\n"
+         "                       count from 1, the primary display first\n"
+         "  --span               full screen: one show over the bounding box of the\n"
+         "                       chosen displays, each showing its part (on the\n"
+         "                       memory back-end: one device surface cannot span\n"
+         "                       windows)\n"
          "  --verbose            name the movie played and the back-end that draws\n"
          "                       it, and let the audio library's own messages through\n"
          "  --help               this text\n"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/monitor_layout.h"
 #include "engine/core/status.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/battery_pacing.h"
@@ -75,6 +76,11 @@ struct SaverOptions {
   // --sound / --no-sound (XScreenSaver keeps its settings on the command
   // line): overrides the stored sound setting for this run; -1 keeps it.
   int32_t sound = -1;
+  // --monitors all|primary|N,M: the displays the full-screen saver plays on
+  // (the others are black); all by default.
+  MonitorChoice monitors;
+  // --span: one show over the bounding box of the chosen displays.
+  bool span = false;
 };
 
 // Reads `args` (without the program path). `xscreensaverWindow` is the value

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "apps/gambolix/monitor_shows.h"
 #include "apps/gambolix/movie_choice.h"
 #include "engine/imaging/image.h"
 #include "engine/shell/saver_proc.h"
@@ -21,7 +22,6 @@
 #include "engine/shell/viewer.h"
 #include "platform/posix/movie_library.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/power_supply.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/sdl_host.h"
@@ -93,8 +93,6 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
     std::fprintf(stderr, "gambolix: %s\n", chosen.Message().c_str());
     return 1;
   }
-  if (options.verbose && !movie.empty())
-    std::fprintf(stderr, "gambolix: playing %s\n", movie.c_str());
   // In a host's window the input is the host's: nobody could dismiss a box,
   // and the host keeps the hack's standard error.
   host.boxesOnScreen = options.boxesOnScreen && options.mode != SaverMode::Foreign;
@@ -102,7 +100,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   // The desktop as the user left it, before any window of ours is mapped;
   // read only if the show asks for it.
   DesktopSnapshot desktop;
-  if (!preview && desktop.Take())
+  const bool haveDesktop = !preview && desktop.Take();
+  if (haveDesktop)
     host.readDesktop = [&desktop](DesktopPicture& picture) { return desktop.Read(picture); };
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -119,6 +118,15 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
     SDL_Quit();
     return 1;
   }
+  // Full screen on several displays: a window and perhaps a show for each.
+  if (WantsMonitorShows(options)) {
+    const int status =
+        RunMonitorShows(options, saverPath, sources, haveDesktop ? &desktop : nullptr);
+    SDL_Quit();
+    return status;
+  }
+  if (options.verbose && !movie.empty())
+    std::fprintf(stderr, "gambolix: playing %s\n", movie.c_str());
 
   // The framework's command line begins with the saver's own path; a movie
   // the user named is played as named (the session carries it).
@@ -162,14 +170,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
       ScreenInfo{surface.Width(), surface.Height(), palettised ? 8 : surface.Bits(), palettised};
   host.WatchKeys();
   window->SetSaverBitmap(LoadSaverBitmap());
+  PaceAsAsked(*window, options);
   SdlFrameScheduler& scheduler = window->Scheduler();
-  scheduler.SetFrameDelay(options.delayMicros, DisplayRefreshRate(window->Handle()));
-  scheduler.ShowFrameRate(options.showFps);
-  scheduler.SetBatteryRate(options.batteryFps);
-  const std::string powerSupplies =
-      options.powerSupplies.empty() ? kPowerSupplyRoot : options.powerSupplies;
-  scheduler.readPower = [powerSupplies] { return ReadPowerSupplies(powerSupplies); };
-  scheduler.HoldAfterFrames(options.holdAfterFrames);
   window->SetPreview(preview);
   // Only a saver that owns the screen closes on movement and lost focus; a
   // foreign window's input belongs to its owner, and an ordinary window is

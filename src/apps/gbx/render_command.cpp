@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apps/gbx/png_writer.h"
+#include "apps/gbx/render_monitors.h"
 #include "engine/actors/actor_instance.h"
 #include "engine/core/byte_stream.h"
 #include "engine/core/services.h"
@@ -49,6 +50,8 @@ constexpr int kFailedStatus = 1;
 // The largest frame count or interval (the counts are 32-bit).
 constexpr int32_t kMaxCount = INT32_MAX;
 
+}  // namespace
+
 // The desktop picture as top-down blue-green-red pixels for the host.
 Status LoadDesktop(const std::string& path, HeadlessHost& host) {
   RgbPicture picture;
@@ -77,9 +80,10 @@ Status LoadDesktop(const std::string& path, HeadlessHost& host) {
 }
 
 // One trace line: the frame number and the state of every instance.
-std::string TraceLine(int32_t frame, const Viewer* viewer) {
+std::string TraceLine(int32_t frame, const Viewer* viewer, int32_t monitor) {
   nlohmann::ordered_json line;
   line["frame"] = frame;
+  if (monitor > 0) line["monitor"] = monitor;
   nlohmann::ordered_json instances = nlohmann::ordered_json::array();
   if (viewer) {
     line["showType"] = viewer->show.nShowType;
@@ -151,16 +155,18 @@ void ShowProgress(int32_t done, int32_t total) {
   std::fflush(stderr);
 }
 
-// Frames above this count get a progress bar (when standard error is a
-// terminal).
-constexpr int32_t kLongRender = 50;
-
 // The input that `output` is the same file as, or null.
 const std::string* InputAt(const std::string& output, const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs)
     if (SameFile(output, input)) return &input;
   return nullptr;
 }
+
+namespace {
+
+// Frames above this count get a progress bar (when standard error is a
+// terminal).
+constexpr int32_t kLongRender = 50;
 
 // A usage error: the reason, a hint at the help, status 2.
 int Usage(const std::string& reason) {
@@ -200,6 +206,7 @@ CLI::Validator BackdropFitNames() {
 }  // namespace
 
 int RunRender(const RenderOptions& o) {
+  if (!o.monitors.empty()) return RunMonitorsRender(o);
   if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384)
     return Usage("the size must be between 1x1 and 16384x16384");
   if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
@@ -303,7 +310,7 @@ int RunRender(const RenderOptions& o) {
     // periods, so that the label is the same on every render.
     meter.Frame(int64_t(frame) * kDefaultFrameDelayMicros);
     if (trace.Stream()) {
-      const std::string line = TraceLine(frame, viewer) + "\n";
+      const std::string line = TraceLine(frame, viewer, 0) + "\n";
       traceFailed = traceFailed || !trace.Write(line.data(), line.size());
     }
     // The picture is made only for what writes it: a trace alone needs none.
@@ -379,7 +386,8 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
   CLI::App* render = app.add_subcommand(
       "render", "Play a movie headless through the saver and write its frames as PNG files");
   render->add_option("project", options->project, "The project file (.apj) or package")->required();
-  render->add_option("--size", *size, "Screen size WxH")->default_val("1024x768");
+  CLI::Option* sizeOption =
+      render->add_option("--size", *size, "Screen size WxH")->default_val("1024x768");
   render->add_option("--bits", options->bits, "Display depth: 8, 16, 24 or 32")
       ->default_val(32)
       ->check(CLI::IsMember({8, 16, 24, 32}).description(""))
@@ -418,7 +426,21 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                    "Lose every device surface just before frame N is drawn, as a reset of the "
                    "device does (the show restores them)")
       ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
-  render->callback([options, size, work]() {
+  render
+      ->add_option("--monitors", options->monitors,
+                   "A layout of monitors WxH+X+Y,WxH+X+Y,... (X, Y may be negative): the frames "
+                   "are its virtual screen, black where no monitor is, one show per monitor at "
+                   "its own size")
+      ->type_name("LAYOUT");
+  render->add_flag("--span", options->span,
+                   "With --monitors: one show over the layout's bounding box, each monitor "
+                   "showing its part (on the memory back-end: one device surface cannot span "
+                   "monitors)");
+  render->callback([options, size, sizeOption, work]() {
+    if (!options->monitors.empty() && sizeOption->count() > 0)
+      throw CLI::RuntimeError(Usage("--monitors gives the screen's size: leave out --size"));
+    if (options->span && options->monitors.empty())
+      throw CLI::RuntimeError(Usage("--span spans the monitors of --monitors: give a layout"));
     int32_t w = 0, h = 0;
     if (!ParseSize(*size, w, h))
       throw CLI::RuntimeError(Usage("--size wants WxH, such as 1024x768"));

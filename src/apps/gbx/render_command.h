@@ -38,6 +38,13 @@ struct RenderOptions {
   // Every device surface is lost just before this frame is drawn, and the
   // show restores them (0: never).
   int32_t loseSurfacesAt = 0;
+  // A layout of monitors "WxH+X+Y,...": the frames are the virtual screen
+  // (black where no monitor is), one show per monitor at its own size; ""
+  // for one screen of width x height.
+  std::string monitors;
+  // With `monitors`: one show over the layout's bounding box, each monitor
+  // showing its part of it (on the memory back-end).
+  bool span = false;
 };
 
 // Plays the show and writes what was asked for. Result: the process's exit

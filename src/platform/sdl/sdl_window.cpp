@@ -39,8 +39,12 @@ SdlWindowResult SdlSaverWindow::Finish(std::vector<std::string> arguments, SDL_W
 }
 
 SdlWindowResult SdlSaverWindow::CreateFullScreen(std::vector<std::string> arguments) {
+  return CreateOnDisplay(std::move(arguments), 0);
+}
+
+SdlWindowResult SdlSaverWindow::CreateOnDisplay(std::vector<std::string> arguments, int display) {
   SDL_Rect bounds;
-  if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+  if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
     return {nullptr, SdlFailure("cannot read the display's size")};
   SDL_Window* window = SDL_CreateWindow("Gambolix", bounds.x, bounds.y, bounds.w, bounds.h,
                                         SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -93,8 +97,112 @@ bool SdlSaverWindow::Peek(WindowMessage& message) {
 }
 
 void SdlSaverWindow::Pump() {
+  if (pump_) {
+    pump_->Pump();
+    return;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) Translate(event);
+}
+
+void SdlSaverWindow::ShowBlack() {
+  if (SDL_Surface* screen = surface_.ScreenSurface()) {
+    SDL_FillRect(screen, nullptr, 0);
+    surface_.FlushWhole();
+  }
+}
+
+namespace {
+
+// The window an event belongs to; 0 for an event of none.
+uint32_t EventWindowId(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return event.key.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return event.button.windowID;
+    case SDL_MOUSEMOTION:
+      return event.motion.windowID;
+    default:
+      return 0;
+  }
+}
+
+// Focus that leaves our windows for this long, and no window of ours has
+// it back, is lost: passing between them takes two events that need not
+// arrive together.
+constexpr Uint32 kFocusGraceMs = 250;
+
+}  // namespace
+
+void SdlEventPump::Add(SdlSaverWindow& window, SdlSaverWindow* inputTo) {
+  entries_.push_back(Entry{&window, inputTo, SDL_GetWindowID(window.Handle())});
+  window.SetPump(this);
+}
+
+const SdlEventPump::Entry* SdlEventPump::Find(uint32_t id) const {
+  for (const Entry& entry : entries_)
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
+bool SdlEventPump::OwnsFocus() const {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  return focus && Find(SDL_GetWindowID(focus)) != nullptr;
+}
+
+void SdlEventPump::Pump() {
+  if (entries_.empty()) return;
+  SdlSaverWindow& first = *entries_.front().window;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    const Entry* entry = Find(EventWindowId(event));
+    if (!entry) {
+      first.Translate(event);
+      continue;
+    }
+    SdlSaverWindow& own = *entry->window;
+    SdlSaverWindow& input = entry->inputTo ? *entry->inputTo : own;
+    if (event.type == SDL_WINDOWEVENT) {
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (!focusLost_) focusLostAt_ = SDL_GetTicks();
+          focusLost_ = true;
+          continue;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focusLost_ = false;
+          continue;
+        case SDL_WINDOWEVENT_CLOSE:
+          input.Translate(event);
+          continue;
+        default:
+          own.Translate(event);
+          continue;
+      }
+    }
+    input.Translate(event);
+  }
+  if (focusLost_ && SDL_GetTicks() - focusLostAt_ >= kFocusGraceMs) {
+    focusLost_ = false;
+    if (!OwnsFocus() && first.movesAndFocus_)
+      first.Post(WindowMessage{SaverMessage::ActivateApp, 0, 0});
+  }
+}
+
+bool SdlEventPump::AnyQueued() const {
+  for (const Entry& entry : entries_)
+    if (!entry.window->queue_.empty()) return true;
+  return false;
+}
+
+bool SdlEventPump::AllHeld() const {
+  for (const Entry& entry : entries_)
+    if (!entry.inputTo && !entry.window->surface_.ScreenHeld()) return false;
+  return true;
 }
 
 void SdlSaverWindow::Translate(const SDL_Event& event) {
@@ -141,8 +249,10 @@ void SdlSaverWindow::Translate(const SDL_Event& event) {
       if (movesAndFocus_) {
         // The default handling measures from the cursor at window creation,
         // which the host gives in screen coordinates: so do the messages.
+        // The window the pointer is in: with several, perhaps not this one.
+        SDL_Window* in = SDL_GetWindowFromID(event.motion.windowID);
         int wx = 0, wy = 0;
-        SDL_GetWindowPosition(window_, &wx, &wy);
+        SDL_GetWindowPosition(in ? in : window_, &wx, &wy);
         Post(WindowMessage{SaverMessage::MouseMove, int64_t(event.motion.x) + wx,
                            int64_t(event.motion.y) + wy});
       }
@@ -186,7 +296,18 @@ void SdlSaverWindow::PaceIdlePass() {
   // A blank screen looks at its events less often, and ends with mains
   // power.
   const Uint32 sleep = end == IdlePassEnd::Blank ? kBlankSleepMs : kHeldSleepMs;
-  while (queue_.empty() && (end != IdlePassEnd::Blank || scheduler_.StaysBlank())) {
+  const auto stays = [&] { return end != IdlePassEnd::Blank || scheduler_.StaysBlank(); };
+  if (pump_) {
+    // Beside other shows: they too must reach their hold, and a message for
+    // any of them ends the wait.
+    if (!pump_->AllHeld()) return;
+    while (!pump_->AnyQueued() && stays()) {
+      SDL_Delay(sleep);
+      Pump();
+    }
+    return;
+  }
+  while (queue_.empty() && stays()) {
     SDL_Delay(sleep);
     Pump();
   }

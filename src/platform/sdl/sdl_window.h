@@ -22,6 +22,41 @@
 
 class SdlSaverWindow;
 
+// One SDL event queue shared by several saver windows (one show per
+// display): each event goes to the window it belongs to, by window ID, and
+// an event of no window (a quit, the audio layer's) to the first window
+// added. A window that hands its input on (a black window over a display
+// that plays nothing, the other parts of a stage spanning displays) keeps
+// its exposures and hands its keys, buttons, movements and closing to the
+// window that plays. Focus passing between these windows is no loss of it.
+class SdlEventPump {
+ public:
+  // Adds `window` (it routes its events through the pump from now on), its
+  // input going to `inputTo`, or to itself when null.
+  void Add(SdlSaverWindow& window, SdlSaverWindow* inputTo = nullptr);
+  // Moves every waiting SDL event into the queue of its window.
+  void Pump();
+  // True when any window's queue holds a message.
+  [[nodiscard]] bool AnyQueued() const;
+  // True when every playing window holds its picture (a hold waits for
+  // input only once every show is held).
+  [[nodiscard]] bool AllHeld() const;
+
+ private:
+  struct Entry {
+    SdlSaverWindow* window;
+    SdlSaverWindow* inputTo;  // null: itself
+    uint32_t id;              // SDL's window ID
+  };
+  const Entry* Find(uint32_t id) const;
+  [[nodiscard]] bool OwnsFocus() const;
+  std::vector<Entry> entries_;
+  // Focus left one of the windows and none has had it since, from this time
+  // (SDL's milliseconds).
+  bool focusLost_ = false;
+  uint32_t focusLostAt_ = 0;
+};
+
 // A saver window, or why none could be made.
 struct SdlWindowResult {
   std::unique_ptr<SdlSaverWindow> window;
@@ -34,6 +69,9 @@ class SdlSaverWindow : public SaverWindow {
   // bounds (a window made with size 0 stays 1 x 1 where no window manager
   // runs).
   [[nodiscard]] static SdlWindowResult CreateFullScreen(std::vector<std::string> arguments);
+  // The same over display `display` (0 is the first), at its bounds.
+  [[nodiscard]] static SdlWindowResult CreateOnDisplay(std::vector<std::string> arguments,
+                                                       int display);
   // The foreign X window `xid`, drawn into at its own size; its exposures
   // and its destruction are listened to, its input belongs to its owner.
   [[nodiscard]] static SdlWindowResult CreateForeign(std::vector<std::string> arguments,
@@ -73,6 +111,11 @@ class SdlSaverWindow : public SaverWindow {
   // Events that are no window input (the audio layer's) are handed here.
   std::function<void(const SDL_Event&)> onOtherEvent;
 
+  // Routes this window's events through `pump` (not owned) from now on.
+  void SetPump(SdlEventPump* pump) { pump_ = pump; }
+  // Fills the window black and shows it (a display where nothing plays).
+  void ShowBlack();
+
   [[nodiscard]] bool QuitRequested() const { return quit_; }
   int32_t QuitCode() const { return quitCode_; }
 
@@ -82,7 +125,9 @@ class SdlSaverWindow : public SaverWindow {
   // why the surface cannot be had.
   static SdlWindowResult Finish(std::vector<std::string> arguments, SDL_Window* window,
                                 unsigned long foreign);
-  // Moves every waiting SDL event into the message queue.
+  friend class SdlEventPump;
+  // Moves every waiting SDL event into the message queue (of its window,
+  // through the pump when there is one).
   void Pump();
   void Translate(const SDL_Event& event);
 
@@ -92,6 +137,7 @@ class SdlSaverWindow : public SaverWindow {
   SdlWindowSurface surface_;
   SdlFrameScheduler scheduler_;
   std::deque<WindowMessage> queue_;
+  SdlEventPump* pump_ = nullptr;
   bool preview_ = false;
   bool movesAndFocus_ = true;
   std::unique_ptr<Image> saverBitmap_;

@@ -1,0 +1,329 @@
+#include "apps/gbx/render_monitors.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "engine/core/monitor_layout.h"
+#include "engine/shell/frame_pacer.h"
+#include "engine/shell/frame_rate_meter.h"
+#include "engine/shell/saver_proc.h"
+#include "engine/shell/viewer.h"
+#include "platform/headless/atomic_file.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_device.h"
+#include "platform/headless/headless_host.h"
+#include "platform/headless/headless_presenter.h"
+#include "platform/headless/headless_window.h"
+#include "platform/headless/span_presenter.h"
+#ifdef _WIN32
+#include "platform/win32/win32_files.h"
+#else
+#include "platform/posix/posix_files.h"
+#endif
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr int kFailedStatus = 1;
+constexpr int32_t kLongRender = 50;
+
+int Usage(const std::string& reason) {
+  std::cerr << "gbx render: " << reason << "\nRun gbx render --help for the options.\n";
+  return kUsageStatus;
+}
+
+// One show on a headless screen of its own: a monitor's, or the stage of a
+// span.
+struct HeadlessShow {
+  HeadlessShow(const RenderOptions& o, int32_t w, int32_t h)
+      : width(w),
+        height(h),
+        window({o.project, "/s"}, w, h),
+        presenter(w, h),
+        device(w, h, o.bits == 8 ? 32 : o.bits) {
+    host.screen = ScreenInfo{width, height, o.bits, o.bits == 8};
+    host.echoBoxes = true;
+    host.reportPrefix = "gbx render: ";
+    host.timeSeconds = 0;  // a random show type is the same on every render
+    platform.window = &window;
+    platform.presenter = &presenter;
+    platform.device = &device;
+    platform.audio = &audio;
+    platform.files = &files;
+    platform.backEnd = o.backEnd;
+    platform.backdropFit = o.backdropFit;
+    session.projectPath = o.project;
+  }
+
+  // What the show has on its screen now.
+  RgbPicture Picture() const {
+    const Viewer* viewer = session.pTheViewer.get();
+    if (viewer && viewer->display.bUseDevice) return DeviceScreen(device, width, height);
+    return ToRgb(presenter.screen);
+  }
+
+  int32_t width;
+  int32_t height;
+  HeadlessHost host;
+  HeadlessWindow window;
+  HeadlessPresenter presenter;
+  HeadlessDevice device;
+  HeadlessAudio audio;
+#ifdef _WIN32
+  Win32Files files;
+#else
+  PosixFiles files;
+#endif
+  Platform platform{host};
+  SaverSession session{platform};
+};
+
+// The part `area` of the desktop picture that stands for the virtual screen
+// `box` (stretched over it, as a plain render stretches it over its screen),
+// as the desktop copy of the monitor at `area`.
+void CropDesktop(const HeadlessHost& whole, const Rect& box, const Rect& area, HeadlessHost& host) {
+  host.desktopWidth = area.Width();
+  host.desktopHeight = area.Height();
+  host.desktopPixels.assign(size_t(area.Width()) * size_t(area.Height()) * 3, 0);
+  uint8_t* p = host.desktopPixels.data();
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    const int32_t sy = int32_t(int64_t(y - box.top) * whole.desktopHeight / box.Height());
+    for (int32_t x = area.left; x < area.right; ++x, p += 3) {
+      const int32_t sx = int32_t(int64_t(x - box.left) * whole.desktopWidth / box.Width());
+      const uint8_t* s = whole.desktopPixels.data() + (size_t(sy) * whole.desktopWidth + sx) * 3;
+      p[0] = s[0];
+      p[1] = s[1];
+      p[2] = s[2];
+    }
+  }
+}
+
+// Draws `part` into `screen` with its top-left corner at (x, y).
+void Place(RgbPicture& screen, const RgbPicture& part, int32_t x, int32_t y) {
+  for (int32_t row = 0; row < part.height; ++row) {
+    const uint8_t* from = part.rgb.data() + size_t(row) * size_t(part.width) * 3;
+    uint8_t* to = screen.rgb.data() + (size_t(row + y) * size_t(screen.width) + size_t(x)) * 3;
+    std::copy(from, from + size_t(part.width) * 3, to);
+  }
+}
+
+// One frame of every monitor, gathered until the last one has it.
+struct PendingFrame {
+  std::vector<RgbPicture> pictures;  // by monitor; empty where none is written
+  std::vector<std::string> lines;    // trace lines by monitor
+  size_t arrived = 0;
+};
+
+}  // namespace
+
+int RunMonitorsRender(const RenderOptions& o) {
+  std::vector<Rect> monitors;
+  if (const Status parsed = ParseMonitorLayout(o.monitors, monitors); !parsed.Ok())
+    return Usage("--monitors: " + parsed.Message());
+  const Rect box = LayoutBounds(monitors);
+  if (box.Width() > kMaxMonitorSide || box.Height() > kMaxMonitorSide)
+    return Usage("--monitors: the layout's bounding box must be at most 16384x16384, not " +
+                 std::to_string(box.Width()) + "x" + std::to_string(box.Height()));
+  if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
+    return Usage("--bits must be 8, 16, 24 or 32");
+  if (o.frames < 1 || o.every < 1) return Usage("--frames and --every must be at least 1");
+  if (o.preview) return Usage("--monitors renders the show, not the preview");
+  if (o.backEnd == BackEndChoice::Device && o.bits == 8)
+    return Usage("--backend device draws at 16, 24 or 32 bits, not at 8");
+  if (o.span && o.backEnd == BackEndChoice::Device)
+    return Usage("--span plays on the memory back-end: one device surface cannot span monitors");
+  if (o.loseSurfacesAt < 0) return Usage("--lose-surfaces-at wants a frame number");
+  if (!o.outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.outDir, ec);
+    if (ec) {
+      std::cerr << "gbx render: cannot make " << o.outDir << ": " << ec.message() << "\n";
+      return kFailedStatus;
+    }
+  }
+  const std::vector<std::string> inputs = {o.project, o.desktop};
+  for (const std::string* output : {&o.sheet, &o.trace}) {
+    if (const std::string* input = InputAt(*output, inputs)) {
+      std::cerr << "gbx render: the output " << *output << " is the input " << *input << "\n";
+      return kUsageStatus;
+    }
+  }
+  HeadlessHost desktop;
+  if (!o.desktop.empty()) {
+    if (const Status loaded = LoadDesktop(o.desktop, desktop); !loaded.Ok()) {
+      std::cerr << "gbx render: " << loaded.Message() << "\n";
+      return kFailedStatus;
+    }
+  }
+#ifndef _WIN32
+  const StaleFolderCleanup staleFolders(kPrivateFolderPrefix);
+#endif
+
+  // The monitors' rectangles on the written picture, whose corner is the
+  // bounding box's.
+  std::vector<Rect> areas;
+  areas.reserve(monitors.size());
+  for (const Rect& m : monitors) areas.push_back(m.Translated(-box.left, -box.top));
+
+  // Per monitor: a show each at the monitor's size. With --span: one show on
+  // the bounding box, its stage shown by one presenter per monitor.
+  std::vector<std::unique_ptr<HeadlessShow>> shows;
+  std::vector<std::unique_ptr<HeadlessPresenter>> parts;
+  std::unique_ptr<SpanPresenter> span;
+  if (o.span) {
+    shows.push_back(std::make_unique<HeadlessShow>(o, box.Width(), box.Height()));
+    std::vector<SpanPresenter::Monitor> spanned;
+    for (const Rect& area : areas) {
+      parts.push_back(std::make_unique<HeadlessPresenter>(area.Width(), area.Height()));
+      spanned.push_back({area, parts.back().get()});
+    }
+    span = std::make_unique<SpanPresenter>(std::move(spanned));
+    HeadlessShow& show = *shows.front();
+    show.platform.presenter = span.get();
+    show.platform.device = nullptr;
+    show.platform.backEnd = BackEndChoice::Memory;
+    if (!o.desktop.empty()) CropDesktop(desktop, box, box, show.host);
+  } else {
+    for (const Rect& m : monitors) {
+      shows.push_back(std::make_unique<HeadlessShow>(o, m.Width(), m.Height()));
+      if (!o.desktop.empty()) CropDesktop(desktop, box, m, shows.back()->host);
+    }
+  }
+
+  AtomicFile trace(o.trace);
+  if (!o.trace.empty()) {
+    if (const Status opened = trace.Open(); !opened.Ok()) {
+      std::cerr << "gbx render: " << opened.Message() << "\n";
+      return kFailedStatus;
+    }
+  }
+
+  const bool progress = o.progress && o.frames > kLongRender && isatty(2);
+  const int32_t total = o.frames;
+  const int32_t written = (total + o.every - 1) / o.every;
+  int32_t columns = 1;
+  while (int64_t(columns) * columns < written) ++columns;
+  const int32_t thumbWidth = std::clamp(4096 / columns, 16, 256);
+  std::vector<RgbPicture> sheetFrames;
+  bool writeFailed = false;
+  bool traceFailed = false;
+  bool refused = false;
+  int32_t replaced = 0;
+  int32_t done = 0;  // frames written whole
+  FrameRateMeter meter;
+  const bool pictures = !o.outDir.empty() || !o.sheet.empty();
+  const size_t count = monitors.size();
+  std::map<int32_t, PendingFrame> pending;
+
+  // Frame `frame` of every monitor is in: the virtual screen is written.
+  const auto finish = [&](int32_t frame, PendingFrame& f) {
+    meter.Frame(int64_t(frame) * kDefaultFrameDelayMicros);
+    for (const std::string& line : f.lines) {
+      if (trace.Stream() && !line.empty())
+        traceFailed = traceFailed || !trace.Write(line.data(), line.size());
+    }
+    if (frame % o.every == 0 && pictures) {
+      RgbPicture screen;
+      screen.width = box.Width();
+      screen.height = box.Height();
+      screen.rgb.assign(size_t(screen.width) * size_t(screen.height) * 3, 0);
+      for (size_t i = 0; i < count; ++i) {
+        RgbPicture& part = f.pictures[i];
+        if (part.width != areas[i].Width() || part.height != areas[i].Height()) continue;
+        if (o.showFps) StampFrameRate(part, meter.Rate());
+        Place(screen, part, areas[i].left, areas[i].top);
+      }
+      if (!o.outDir.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%05d.png", frame);
+        const std::string path = (std::filesystem::path(o.outDir) / name).string();
+        std::error_code ec;
+        if (const std::string* input = InputAt(path, inputs)) {
+          std::cerr << "gbx render: the output " << path << " is the input " << *input << "\n";
+          refused = true;
+        } else {
+          if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) ++replaced;
+          if (const Status wrote = WritePng(path, screen); !wrote.Ok()) {
+            std::cerr << "gbx render: " << wrote.Message() << "\n";
+            writeFailed = true;
+          }
+        }
+      }
+      if (!o.sheet.empty()) sheetFrames.push_back(Thumbnail(screen, thumbWidth));
+    }
+    done = frame + 1;
+    if (o.loseSurfacesAt > 0 && done == o.loseSurfacesAt)
+      for (auto& show : shows) show->device.LoseAll();
+    if (progress) ShowProgress(done, total);
+    if (done == total || writeFailed || refused || traceFailed)
+      for (auto& show : shows) show->window.Post(WindowMessage{SaverMessage::Close, 0, 0});
+  };
+
+  for (size_t s = 0; s < shows.size(); ++s) {
+    HeadlessShow& show = *shows[s];
+    show.window.onIdlePass = [&, s, frame = int32_t(0)](HeadlessWindow&) mutable {
+      if (frame >= total) return;
+      // On idle pass k every show has drawn k frames.
+      PendingFrame& f = pending[frame];
+      if (f.pictures.empty()) {
+        f.pictures.resize(count);
+        f.lines.resize(count);
+      }
+      const Viewer* viewer = show.session.pTheViewer.get();
+      const bool picture = frame % o.every == 0 && pictures;
+      if (o.span) {
+        if (trace.Stream()) f.lines[0] = TraceLine(frame, viewer, 0) + "\n";
+        if (picture)
+          for (size_t i = 0; i < count; ++i) f.pictures[i] = ToRgb(parts[i]->screen);
+        f.arrived = count;
+      } else {
+        if (trace.Stream()) f.lines[s] = TraceLine(frame, viewer, int32_t(s) + 1) + "\n";
+        if (picture) f.pictures[s] = show.Picture();
+        ++f.arrived;
+      }
+      if (f.arrived == count) {
+        finish(frame, f);
+        pending.erase(frame);
+      }
+      ++frame;
+    };
+  }
+
+  std::vector<SaverSession*> sessions;
+  sessions.reserve(shows.size());
+  for (auto& show : shows) sessions.push_back(&show->session);
+  (void)RunScreenSavers(sessions);
+
+  if (replaced > 0)
+    std::cerr << "gbx render: replaced " << replaced << " frame file" << (replaced == 1 ? "" : "s")
+              << " already in " << o.outDir << "\n";
+  if (refused) return kUsageStatus;
+  if (!o.sheet.empty() && !sheetFrames.empty()) {
+    const RgbPicture sheet = ContactSheet(sheetFrames, columns);
+    if (const Status wrote = WritePng(o.sheet, sheet); !wrote.Ok()) {
+      std::cerr << "gbx render: " << wrote.Message() << "\n";
+      writeFailed = true;
+    }
+  }
+  if (trace.Stream()) {
+    const Status wrote = traceFailed ? Status::Failure("cannot write " + o.trace) : trace.Commit();
+    if (!wrote.Ok()) {
+      std::cerr << "gbx render: " << wrote.Message() << "\n";
+      writeFailed = true;
+    }
+  }
+  for (size_t s = 0; s < shows.size(); ++s) {
+    const SaverSession& session = shows[s]->session;
+    if (!session.services.Failed()) continue;
+    std::cerr << "gbx render: ";
+    if (!o.span) std::cerr << "monitor " << s + 1 << ": ";
+    std::cerr << ShowEndLine(session) << "\n";
+    return kFailedStatus;
+  }
+  return writeFailed ? kFailedStatus : 0;
+}
