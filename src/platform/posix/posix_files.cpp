@@ -421,11 +421,20 @@ std::string PosixFiles::MakePrivateFolder(const std::string& prefix) {
   slot->inUse = 1;
 
   // The lock says the folder is in use for as long as this process lives.
+  // It is locked under another name and then renamed into place: a clean-up
+  // in another process that found it unlocked between its creation and the
+  // flock would take a live folder for stale and remove it. Until the
+  // rename, the folder has no lock and is too young to be stale.
   const std::string lock = pattern + "/" + kPrivateFolderLock;
-  const int fd =
-      open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (fd >= 0) close(fd);
+  const std::string unnamed = lock + ".new";
+  int fd = open(unnamed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                S_IRUSR | S_IWUSR);
+  if (fd >= 0 &&
+      (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(unnamed.c_str(), lock.c_str()) != 0)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
     RemovalBudget budget;
     RemoveSlot(*slot, budget);
     return std::string();
