@@ -46,7 +46,7 @@ TEST(ShowScaleTest, ParsesFactorsAndAuto) {
     const char* text;
     ScaleChoice expected;
   } cases[] = {
-      {"1", {false, 1}}, {"2", {false, 2}}, {"8", {false, 8}},
+      {"1", {false, 1}},   {"2", {false, 2}},   {"8", {false, 8}},
       {"auto", {true, 1}}, {"AUTO", {true, 1}}, {"03", {false, 3}},
   };
   for (const auto& c : cases) {
@@ -58,8 +58,8 @@ TEST(ShowScaleTest, ParsesFactorsAndAuto) {
 }
 
 TEST(ShowScaleTest, RefusesAnythingElse) {
-  for (const char* text : {"0", "9", "10", "-1", "+2", "2.5", "2x", "", " 2", "automatic",
-                           "999999999999"}) {
+  for (const char* text :
+       {"0", "9", "10", "-1", "+2", "2.5", "2x", "", " 2", "automatic", "999999999999"}) {
     SCOPED_TRACE(text);
     ScaleChoice choice{false, 3};
     const Status parsed = ParseShowScale(text, choice);

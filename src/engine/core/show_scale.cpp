@@ -24,9 +24,9 @@ Status ParseShowScale(const std::string& text, ScaleChoice& choice) {
     choice = ScaleChoice{true, 1};
     return Status::Success();
   }
-  const Status wanted = Status::Failure("the scale wants a whole number from 1 to " +
-                                        std::to_string(kMaxShowScale) + " or auto, not \"" +
-                                        text + "\"");
+  const Status wanted =
+      Status::Failure("the scale wants a whole number from 1 to " + std::to_string(kMaxShowScale) +
+                      " or auto, not \"" + text + "\"");
   if (text.empty() || text.size() > 2) return wanted;
   int32_t value = 0;
   for (const char c : text) {

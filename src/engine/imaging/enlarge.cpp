@@ -55,20 +55,23 @@ Rect EnlargedRect(const Rect& area, int32_t factor) {
   return Rect{area.left * factor, area.top * factor, area.right * factor, area.bottom * factor};
 }
 
-bool EnlargePixels(const PixelRows& from, const Rect& area, const PixelRows& to, int32_t factor,
-                   Rect* drawn) {
+bool EnlargePixels(const PixelRows& from, const Rect& area, const PixelRows& to, int32_t x,
+                   int32_t y, int32_t factor, Rect* drawn) {
   if (drawn) *drawn = Rect{};
   const RowReplicator replicate = ReplicatorFor(from.pixelBytes);
   if (factor < 1 || !replicate || to.pixelBytes != from.pixelBytes || !from.rows || !to.rows)
     return false;
-  const Rect inside = area.Intersected(SizeRect(from.width, from.height))
-                          .Intersected(SizeRect(Covering(to.width, factor),
-                                                Covering(to.height, factor)));
+  const int32_t dx = x - area.left, dy = y - area.top;
+  const Rect inside =
+      area.Intersected(SizeRect(from.width, from.height))
+          .Intersected(SizeRect(Covering(to.width, factor), Covering(to.height, factor))
+                           .Translated(-dx, -dy));
   if (inside.IsEmpty()) return true;
-  const Rect out = EnlargedRect(inside, factor).Intersected(SizeRect(to.width, to.height));
+  const Rect out =
+      EnlargedRect(inside.Translated(dx, dy), factor).Intersected(SizeRect(to.width, to.height));
   const size_t rowBytes = size_t(out.Width()) * size_t(to.pixelBytes);
   for (int32_t row = inside.top; row < inside.bottom; ++row) {
-    const int32_t first = row * factor;
+    const int32_t first = (row + dy) * factor;
     uint8_t* line = to.At(out.left, first);
     // The row is replicated once and then copied: the copies are plain moves.
     replicate(from.At(inside.left, row), line, out.Width(), factor);

@@ -22,13 +22,15 @@ struct PixelRows {
   }
 };
 
-// Enlarges the part `area` of `from` into `to`, pixel (x, y) of `from`
-// filling the block at (x * factor, y * factor) of `to`. What falls outside
-// either is left out. Both must have the same pixel size (1 to 4 bytes);
-// false, with nothing drawn, when they do not or the factor is below 1.
-// Returns the rectangle of `to` that was drawn through `drawn` (may be null).
+// Enlarges the part `area` of `from` into `to`, with the area's top-left
+// pixel at logical point (x, y) of `to`: each pixel of `from` fills the block
+// at (logical x * factor, logical y * factor). What falls outside either is
+// left out (blocks cut by the edge of `to` are drawn in part). Both must have
+// the same pixel size (1 to 4 bytes); false, with nothing drawn, when they do
+// not or the factor is below 1. The rectangle of `to` that was drawn goes to
+// `drawn` (may be null).
 [[nodiscard]] bool EnlargePixels(const PixelRows& from, const Rect& area, const PixelRows& to,
-                                 int32_t factor, Rect* drawn = nullptr);
+                                 int32_t x, int32_t y, int32_t factor, Rect* drawn = nullptr);
 
 // The rectangle of a screen enlarged `factor` times that `area` of the
 // logical screen covers.
