@@ -116,6 +116,12 @@ TEST(SaverCommandLine, OptionValues) {
   ASSERT_TRUE(
       Succeeded(ParseSaverCommandLine({"-backend", "memory", "--bits", "8"}, nullptr, options)));
   EXPECT_EQ(options.backEnd, BackEndChoice::Memory);
+  // The scale is picked for the screen unless given.
+  EXPECT_EQ(options.scale, (ScaleChoice{true, 1}));
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"/s", "--scale", "3"}, nullptr, options)));
+  EXPECT_EQ(options.scale, (ScaleChoice{false, 3}));
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"-scale", "1", "--root"}, nullptr, options)));
+  EXPECT_EQ(options.scale, (ScaleChoice{false, 1}));
 }
 
 // XScreenSaver's --fps is a box: it shows the rate and paces nothing; the
@@ -179,6 +185,11 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"--backend", "gpu"},
       {"--backend", "device", "--bits", "8"},  // the device has no palette
       {"--lose-surfaces-at", "0"},
+      {"--scale"},
+      {"--scale", "0"},
+      {"--scale", "9"},
+      {"--scale", "1.5"},
+      {"--scale", "big"},
   };
   for (const auto& args : bad) {
     SaverOptions options;

@@ -91,14 +91,14 @@ TEST(ScaleRenderTest, ScaledRenderIsTheLogicalRenderEnlarged) {
   dir.Write("stars.apj", ProjectBytes(stars));
   dir.Write("stamps.apj", ProjectBytes(stamps));
   dir.Write("xor.apj", ProjectBytes(xorPaint));
-  const std::string movies[] = {dir.File("stars.apj"), dir.File("stamps.apj"),
-                                dir.File("xor.apj"), kDemo};
+  const std::string movies[] = {dir.File("stars.apj"), dir.File("stamps.apj"), dir.File("xor.apj"),
+                                kDemo};
 
   const ScaleCase cases[] = {
-      {"--bits 8 --backend memory", 2, 0, 0},    {"--bits 16 --backend memory", 2, 1, 0},
-      {"--bits 32 --backend memory", 2, 0, 0},   {"--bits 32 --backend memory", 3, 2, 1},
-      {"--bits 16 --backend device", 2, 0, 1},   {"--bits 24 --backend device", 2, 0, 0},
-      {"--bits 32 --backend device", 3, 0, 0},   {"--bits 8 --backend memory", 3, 1, 2},
+      {"--bits 8 --backend memory", 2, 0, 0},  {"--bits 16 --backend memory", 2, 1, 0},
+      {"--bits 32 --backend memory", 2, 0, 0}, {"--bits 32 --backend memory", 3, 2, 1},
+      {"--bits 16 --backend device", 2, 0, 1}, {"--bits 24 --backend device", 2, 0, 0},
+      {"--bits 32 --backend device", 3, 0, 0}, {"--bits 8 --backend memory", 3, 1, 2},
   };
   constexpr int32_t kWidth = 160, kHeight = 120;
   const std::string frames = " --frames 16 --every 15";
@@ -120,8 +120,8 @@ TEST(ScaleRenderTest, ScaledRenderIsTheLogicalRenderEnlarged) {
                 0)
           << err;
       ASSERT_EQ(Gbx(movie + " " + c.options + " --size " + std::to_string(width) + "x" +
-                        std::to_string(height) + " --scale " + std::to_string(c.factor) +
-                        frames + " --out " + scaled + " --trace " + scaled + "/trace.jsonl",
+                        std::to_string(height) + " --scale " + std::to_string(c.factor) + frames +
+                        " --out " + scaled + " --trace " + scaled + "/trace.jsonl",
                     dir, err),
                 0)
           << err;
@@ -172,12 +172,10 @@ TEST(ScaleRenderTest, AutoScaleFollowsTheSize) {
   std::string err;
   const std::string frames = " --frames 2 --every 1 --trace ";
   ASSERT_EQ(Gbx(kDemo + " --size 1920x1080" + frames + dir.File("hd.jsonl"), dir, err), 0) << err;
-  ASSERT_EQ(Gbx(kDemo + " --size 3840x2160 --scale auto" + frames + dir.File("auto.jsonl"), dir,
-                err),
-            0)
+  ASSERT_EQ(
+      Gbx(kDemo + " --size 3840x2160 --scale auto" + frames + dir.File("auto.jsonl"), dir, err), 0)
       << err;
-  ASSERT_EQ(Gbx(kDemo + " --size 3840x2160" + frames + dir.File("uhd.jsonl"), dir, err), 0)
-      << err;
+  ASSERT_EQ(Gbx(kDemo + " --size 3840x2160" + frames + dir.File("uhd.jsonl"), dir, err), 0) << err;
   EXPECT_EQ(ReadAll(dir.File("hd.jsonl")), ReadAll(dir.File("auto.jsonl")));
   EXPECT_NE(ReadAll(dir.File("uhd.jsonl")), ReadAll(dir.File("auto.jsonl")));
 }

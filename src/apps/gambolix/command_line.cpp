@@ -155,6 +155,9 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       } else {
         return Status::Failure("--backend wants memory or device: " + text);
       }
+    } else if (IsOption(arg, "scale")) {
+      if (Status s = value(i, "--scale", text); !s.Ok()) return s;
+      if (Status s = ParseShowScale(text, options.scale); !s.Ok()) return s.Within("--scale: ");
     } else if (IsOption(arg, "sound")) {
       options.sound = 1;
     } else if (IsOption(arg, "no-sound")) {
@@ -228,6 +231,13 @@ std::string SaverUsage() {
          "                       the display's own format; by default the device\n"
          "                       where pixels have 16 or 24 bits (an X server of\n"
          "                       depth 16), memory where they have 32 (depth 24)\n"
+         "  --scale N|auto       play on a screen N times smaller (1 to 8), each of\n"
+         "                       its pixels an N x N block, so that actors keep\n"
+         "                       their size on screens of many pixels; auto (the\n"
+         "                       default; the preview is never scaled): the\n"
+         "                       desktop's scale (GDK_SCALE, else Xft.dpi / 96),\n"
+         "                       else the largest N that keeps the height at\n"
+         "                       least 1080 (2 on a 4K screen)\n"
          "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
          "  --verbose            name the movie played and the back-end that draws\n"
          "                       it, and let the audio library's own messages through\n"

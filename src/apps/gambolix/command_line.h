@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/show_scale.h"
 #include "engine/core/status.h"
 #include "engine/platform/platform.h"
 
@@ -55,6 +56,10 @@ struct SaverOptions {
   // --sound / --no-sound (XScreenSaver keeps its settings on the command
   // line): overrides the stored sound setting for this run; -1 keeps it.
   int32_t sound = -1;
+  // --scale N|auto: the show on a screen N times smaller, each pixel an
+  // N x N block; auto from the desktop's scale or the screen's height. The
+  // preview is never scaled.
+  ScaleChoice scale{true, 1};
 };
 
 // Reads `args` (without the program path). `xscreensaverWindow` is the value

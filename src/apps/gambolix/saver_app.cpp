@@ -59,6 +59,14 @@ int RunConfigure(bool boxesOnScreen) {
   return 1;
 }
 
+// The desktop's scale: $GDK_SCALE, else the X resources' Xft.dpi / 96; 0
+// when neither says.
+double ReadDesktopScale() {
+  if (const double own = DesktopScale(std::getenv("GDK_SCALE"), nullptr); own > 0) return own;
+  const std::string resources = XResourceText();
+  return DesktopScale(nullptr, resources.c_str());
+}
+
 }  // namespace
 
 int RunSaver(const SaverOptions& options, const std::string& saverPath) {
@@ -154,6 +162,22 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   // The depth is the window surface's: 16 on an X server of depth 16, 32 on
   // one of depth 24, whose pixels are XRGB words.
   SdlWindowSurface& surface = window->Surface();
+  // A scaled show plays on the logical screen, which the surface enlarges.
+  const int32_t scale = preview
+                            ? 1
+                            : ResolveShowScale(options.scale, surface.Width(), surface.Height(),
+                                               options.scale.automatic ? ReadDesktopScale() : 0);
+  if (scale > 1) {
+    surface.SetScale(scale);
+    if (!surface.TakeSurface()) {
+      std::fprintf(stderr, "gambolix: cannot draw into the window at scale %d\n", int(scale));
+      window.reset();
+      SDL_Quit();
+      return 1;
+    }
+  }
+  host.scale = scale;
+  if (options.verbose && !preview) std::fprintf(stderr, "gambolix: scale %d\n", int(scale));
   const bool palettised = options.bits == 8 || surface.Bits() == 8;
   host.screen =
       ScreenInfo{surface.Width(), surface.Height(), palettised ? 8 : surface.Bits(), palettised};

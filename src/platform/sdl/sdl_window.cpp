@@ -138,11 +138,13 @@ void SdlSaverWindow::Translate(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       if (movesAndFocus_) {
         // The default handling measures from the cursor at window creation,
-        // which the host gives in screen coordinates: so do the messages.
+        // which the host gives in screen coordinates: so do the messages (in
+        // the show's logical pixels, as the host's cursor).
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(window_, &wx, &wy);
-        Post(WindowMessage{SaverMessage::MouseMove, int64_t(event.motion.x) + wx,
-                           int64_t(event.motion.y) + wy});
+        const int64_t scale = surface_.Scale();
+        Post(WindowMessage{SaverMessage::MouseMove, (int64_t(event.motion.x) + wx) / scale,
+                           (int64_t(event.motion.y) + wy) / scale});
       }
       return;
     case SDL_SYSWMEVENT:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/imaging/enlarge.h"
 #include "platform/sdl/x11_desktop.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -17,10 +18,33 @@ constexpr size_t kMaxDirtyRects = 4096;
 
 }  // namespace
 
+SdlWindowSurface::~SdlWindowSurface() {
+  if (logical_) SDL_FreeSurface(logical_);
+}
+
 bool SdlWindowSurface::TakeSurface() {
-  surface_ = SDL_GetWindowSurface(window_);
+  window_surface_ = SDL_GetWindowSurface(window_);
+  surface_ = window_surface_;
   screenReplaced_ = surfaceCount_++ > 0;
   if (!surface_) return false;
+  if (scale_ > 1) {
+    // The logical screen in the window's format: drawing there is what it
+    // would be on the window, and the enlargement is a copy of bytes.
+    const int32_t w = std::max(surface_->w / scale_, 1), h = std::max(surface_->h / scale_, 1);
+    if (!logical_ || logical_->w != w || logical_->h != h ||
+        logical_->format->format != surface_->format->format) {
+      if (logical_) SDL_FreeSurface(logical_);
+      logical_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, surface_->format->BitsPerPixel,
+                                                surface_->format->format);
+    }
+    if (!logical_) return false;
+    // The strips past the last whole blocks stay black.
+    SDL_FillRect(window_surface_, nullptr, 0);
+    surface_ = logical_;
+  } else if (logical_) {
+    SDL_FreeSurface(logical_);
+    logical_ = nullptr;
+  }
   width_ = surface_->w;
   height_ = surface_->h;
   dirty_.clear();
@@ -55,7 +79,30 @@ void SdlWindowSurface::WritePixel(uint8_t* at, uint32_t value) const {
   }
 }
 
+SDL_Rect SdlWindowSurface::Enlarge(int32_t x, int32_t y, int32_t w, int32_t h) {
+  SDL_Surface* to = window_surface_;
+  if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) != 0) return SDL_Rect{0, 0, 0, 0};
+  const int32_t bytes = surface_->format->BytesPerPixel;
+  const PixelRows from{static_cast<uint8_t*>(surface_->pixels), surface_->pitch, surface_->w,
+                       surface_->h, bytes};
+  // Only whole blocks: the logical screen ends where its last one does.
+  const PixelRows onto{static_cast<uint8_t*>(to->pixels), to->pitch, surface_->w * scale_,
+                       surface_->h * scale_, to->format->BytesPerPixel};
+  Rect drawn;
+  (void)EnlargePixels(from, Rect{x, y, x + w, y + h}, onto, x, y, scale_, &drawn);
+  if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
+  return SDL_Rect{drawn.left, drawn.top, drawn.Width(), drawn.Height()};
+}
+
 void SdlWindowSurface::AddDirty(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0) return;
+  if (logical_ && surface_ == logical_) {
+    const SDL_Rect shown = Enlarge(x, y, w, h);
+    x = shown.x;
+    y = shown.y;
+    w = shown.w;
+    h = shown.h;
+  }
   if (allDirty_ || w <= 0 || h <= 0) return;
   if (dirty_.size() >= kMaxDirtyRects) {
     allDirty_ = true;

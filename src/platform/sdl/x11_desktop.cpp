@@ -197,3 +197,12 @@ bool IsForeignWindowDestroyed(const SDL_Event& event, unsigned long xid) {
 void SyncWithDisplay(SDL_Window* window) {
   if (Display* display = DisplayOf(window)) XSync(display, False);
 }
+
+std::string XResourceText() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return "";
+  const char* text = XResourceManagerString(display);
+  std::string copy = text ? text : "";
+  XCloseDisplay(display);
+  return copy;
+}
