@@ -24,8 +24,7 @@ TEST(DesktopScaleTest, GdkScaleThenXftDpi) {
       {"empty GDK_SCALE, then the resources", "", "Xft.dpi:\t192\n", 2},
       {"Xft.dpi among other resources", nullptr,
        "Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 1.5},
-      {"Xft.dpi on the last line without a newline", nullptr, "Xft.rgba:\trgb\nXft.dpi: 120",
-       1.25},
+      {"Xft.dpi on the last line without a newline", nullptr, "Xft.rgba:\trgb\nXft.dpi: 120", 1.25},
       {"no Xft.dpi", nullptr, "Xft.antialias:\t1\n", 0},
       {"a look-alike key", nullptr, "MyXft.dpi:\t192\n", 0},
       {"Xft.dpi that is no number", nullptr, "Xft.dpi:\thigh\n", 0},
@@ -54,8 +53,8 @@ TEST(DesktopScaleTest, DesktopCopyTakesEveryNthPixel) {
     ASSERT_TRUE(host.CopyDesktop(w, h, copy.data(), w * 3));
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < w; ++x) {
-        const uint8_t* want =
-            desktop.bgr.data() + (size_t(y * scale) * size_t(desktop.width) + size_t(x * scale)) * 3;
+        const uint8_t* want = desktop.bgr.data() +
+                              (size_t(y * scale) * size_t(desktop.width) + size_t(x * scale)) * 3;
         const uint8_t* got = copy.data() + (size_t(y) * w + size_t(x)) * 3;
         ASSERT_TRUE(std::equal(got, got + 3, want)) << x << "," << y;
       }

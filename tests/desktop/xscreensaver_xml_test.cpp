@@ -179,8 +179,8 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
     SCOPED_TRACE(id);
     ASSERT_EQ(arg.rfind("--scale ", 0), 0u) << arg;
     SaverOptions options;
-    ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"--root", "--scale", arg.substr(8)}, nullptr,
-                                                options)));
+    ASSERT_TRUE(
+        Succeeded(ParseSaverCommandLine({"--root", "--scale", arg.substr(8)}, nullptr, options)));
     const std::string name = id.substr(6);
     const ScaleChoice expected =
         name == "auto" ? ScaleChoice{true, 1} : ScaleChoice{false, std::stoi(name)};

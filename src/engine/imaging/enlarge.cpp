@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+// SSE2 is part of every x86-64 processor.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define GBX_ENLARGE_SSE2 1
+#endif
+
 namespace {
 
 // One row: `count` destination pixels of `Bytes` bytes each, every source
@@ -11,8 +17,16 @@ template <size_t Bytes>
 void ReplicateRow(const uint8_t* from, uint8_t* to, int32_t count, int32_t factor) {
   int32_t done = 0;
   if constexpr (Bytes == 4) {
-    // The common case (XRGB words at twice the size): two pixels a store.
+    // The common case (XRGB words at twice the size): four pixels become
+    // eight in two stores, then two pixels a store.
     if (factor == 2) {
+#ifdef GBX_ENLARGE_SSE2
+      for (; done + 8 <= count; done += 8, from += 16, to += 32) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi32(four, four));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_unpackhi_epi32(four, four));
+      }
+#endif
       for (; done + 2 <= count; done += 2, from += 4, to += 8) {
         uint32_t v;
         std::memcpy(&v, from, 4);

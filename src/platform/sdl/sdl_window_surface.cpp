@@ -85,9 +85,11 @@ SDL_Rect SdlWindowSurface::Enlarge(int32_t x, int32_t y, int32_t w, int32_t h) {
   const int32_t bytes = surface_->format->BytesPerPixel;
   const PixelRows from{static_cast<uint8_t*>(surface_->pixels), surface_->pitch, surface_->w,
                        surface_->h, bytes};
-  // Only whole blocks: the logical screen ends where its last one does.
-  const PixelRows onto{static_cast<uint8_t*>(to->pixels), to->pitch, surface_->w * scale_,
-                       surface_->h * scale_, to->format->BytesPerPixel};
+  // Only whole blocks: the logical screen ends where its last one does (or
+  // with the window, smaller than one block).
+  const PixelRows onto{static_cast<uint8_t*>(to->pixels), to->pitch,
+                       std::min(surface_->w * scale_, to->w), std::min(surface_->h * scale_, to->h),
+                       to->format->BytesPerPixel};
   Rect drawn;
   (void)EnlargePixels(from, Rect{x, y, x + w, y + h}, onto, x, y, scale_, &drawn);
   if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
@@ -98,11 +100,13 @@ void SdlWindowSurface::AddDirty(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return;
   if (logical_ && surface_ == logical_) {
     const SDL_Rect shown = Enlarge(x, y, w, h);
-    x = shown.x;
-    y = shown.y;
-    w = shown.w;
-    h = shown.h;
+    AddShown(shown.x, shown.y, shown.w, shown.h);
+    return;
   }
+  AddShown(x, y, w, h);
+}
+
+void SdlWindowSurface::AddShown(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (allDirty_ || w <= 0 || h <= 0) return;
   if (dirty_.size() >= kMaxDirtyRects) {
     allDirty_ = true;
@@ -235,8 +239,18 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   if (inside.IsEmpty()) return;
   const int32_t c0 = inside.left, c1 = inside.right, r0 = inside.top, r1 = inside.bottom;
 
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  // Scaled, each row goes to the window's format in a scratch row and from
+  // there into its N rows of blocks: the window is written once, and the
+  // logical screen (the device's, and the label's) not at all.
+  const bool enlarging = logical_ && surface_ == logical_;
+  SDL_Surface* locked = enlarging ? window_surface_ : surface_;
+  if (SDL_MUSTLOCK(locked) && SDL_LockSurface(locked) != 0) return;
   const int bytes = surface_->format->BytesPerPixel;
+  if (enlarging) scratch_.resize(size_t(c1 - c0) * size_t(bytes) + 16);
+  const PixelRows line{scratch_.data(), 0, c1 - c0, 1, bytes};
+  const PixelRows window{static_cast<uint8_t*>(window_surface_->pixels), window_surface_->pitch,
+                         std::min(width_ * scale_, window_surface_->w),
+                         std::min(height_ * scale_, window_surface_->h), bytes};
   const SDL_PixelFormat* f = surface_->format;
   const bool fast = bytes == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
   // XRGB words, as X servers of depth 24 have them: a picture's blue, green
@@ -249,8 +263,10 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   for (int32_t row = r0; row < r1; ++row) {
     const uint8_t* from =
         picture.pixels.Data() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
-    uint8_t* to = static_cast<uint8_t*>(surface_->pixels) +
-                  size_t(row + dy) * size_t(surface_->pitch) + size_t(c0 + dx) * size_t(bytes);
+    uint8_t* to = enlarging ? scratch_.data()
+                            : static_cast<uint8_t*>(surface_->pixels) +
+                                  size_t(row + dy) * size_t(surface_->pitch) +
+                                  size_t(c0 + dx) * size_t(bytes);
     // Rows of a sprite's rectangle are short and far apart, which the
     // processor does not fetch ahead by itself: the next row is asked for.
     if (row + 1 < r1) {
@@ -274,9 +290,17 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
       for (int32_t c = c0; c < c1; ++c, p += 3, to += bytes)
         WritePixel(to, MapColour(p[2], p[1], p[0]));
     }
+    if (enlarging)
+      (void)EnlargePixels(line, SizeRect(c1 - c0, 1), window, c0 + dx, row + dy, scale_);
   }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-  AddDirty(c0 + dx, r0 + dy, c1 - c0, r1 - r0);
+  if (SDL_MUSTLOCK(locked)) SDL_UnlockSurface(locked);
+  if (!enlarging) {
+    AddDirty(c0 + dx, r0 + dy, c1 - c0, r1 - r0);
+    return;
+  }
+  const Rect shown = EnlargedRect(Rect{c0 + dx, r0 + dy, c1 + dx, r1 + dy}, scale_)
+                         .Intersected(SizeRect(window.width, window.height));
+  AddShown(shown.left, shown.top, shown.Width(), shown.Height());
 }
 
 void SdlWindowSurface::SetPixel(int32_t x, int32_t y, uint32_t colour) {

@@ -6,8 +6,10 @@
 // device back-end as the screen of SdlDevice. With a scale N above 1 the show
 // draws on a logical screen N times smaller (a surface of the window's
 // format), and each rectangle drawn there is enlarged onto the window's
-// surface, every pixel an N x N block, as it is drawn: everything this class
-// takes and tells (sizes, rectangles, ScreenSurface) is in logical pixels.
+// surface, every pixel an N x N block, as it is drawn; the memory back-end's
+// presents go to the window's surface enlarged at once. Everything this
+// class takes and tells (sizes, rectangles, ScreenSurface) is in logical
+// pixels.
 #include <SDL.h>
 
 #include <cstdint>
@@ -78,6 +80,8 @@ class SdlWindowSurface : public ScreenPresenter, public SdlScreen {
   // The logical rectangle enlarged onto the window's surface; what it
   // covers there, to be sent.
   SDL_Rect Enlarge(int32_t x, int32_t y, int32_t w, int32_t h);
+  // A rectangle of the window's surface to send with the next flush.
+  void AddShown(int32_t x, int32_t y, int32_t w, int32_t h);
   uint32_t MapColour(uint8_t red, uint8_t green, uint8_t blue) const;
   void WritePixel(uint8_t* at, uint32_t value) const;
 
@@ -86,8 +90,9 @@ class SdlWindowSurface : public ScreenPresenter, public SdlScreen {
   SDL_Surface* window_surface_ = nullptr;  // the window's own (surface_ at scale 1)
   SDL_Surface* logical_ = nullptr;         // ours, at a scale above 1
   int32_t scale_ = 1;
-  uint64_t surfaceCount_ = 0;    // surfaces taken so far
-  bool screenReplaced_ = false;  // a surface after the first, not yet told
+  std::vector<uint8_t> scratch_;  // one row of a scaled present
+  uint64_t surfaceCount_ = 0;     // surfaces taken so far
+  bool screenReplaced_ = false;   // a surface after the first, not yet told
   int32_t width_ = 0;
   int32_t height_ = 0;
   std::vector<SDL_Rect> dirty_;
