@@ -94,8 +94,8 @@ struct ScaledShow {
   ScaledShow(int32_t width, int32_t height, int32_t scale)
       : screen(width, height, scale),
         timed(screen.Presenter()),
-        window({std::string(GBX_BINARY_DIR) + "/demo/demo.apj", "/s"},
-               LogicalSide(width, scale), LogicalSide(height, scale)),
+        window({std::string(GBX_BINARY_DIR) + "/demo/demo.apj", "/s"}, LogicalSide(width, scale),
+               LogicalSide(height, scale)),
         platform{host} {
     host.screen = ScreenInfo{LogicalSide(width, scale), LogicalSide(height, scale), 32, false};
     platform.window = &window;
@@ -109,7 +109,9 @@ struct ScaledShow {
   ~ScaledShow() {
     if (screen.ok) ScreenSaverProc(*session, WindowMessage{SaverMessage::Destroy, 0, 0});
   }
-  bool Started() const { return screen.ok && session->pTheViewer && !session->services.ExitPending(); }
+  bool Started() const {
+    return screen.ok && session->pTheViewer && !session->services.ExitPending();
+  }
   // One frame; the presenter's share of it.
   Clock::duration Frame() {
     timed.spent = {};

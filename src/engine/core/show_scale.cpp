@@ -24,16 +24,17 @@ Status ParseShowScale(const std::string& text, ScaleChoice& choice) {
     choice = ScaleChoice{true, 1};
     return Status::Success();
   }
-  const Status wanted =
-      Status::Failure("the scale wants a whole number from 1 to " + std::to_string(kMaxShowScale) +
-                      " or auto, not \"" + text + "\"");
-  if (text.empty() || text.size() > 2) return wanted;
+  auto wanted = [&text] {
+    return Status::Failure("the scale wants a whole number from 1 to " +
+                           std::to_string(kMaxShowScale) + " or auto, not \"" + text + "\"");
+  };
+  if (text.empty() || text.size() > 2) return wanted();
   int32_t value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return wanted;
+    if (c < '0' || c > '9') return wanted();
     value = value * 10 + (c - '0');
   }
-  if (value < 1 || value > kMaxShowScale) return wanted;
+  if (value < 1 || value > kMaxShowScale) return wanted();
   choice = ScaleChoice{false, value};
   return Status::Success();
 }

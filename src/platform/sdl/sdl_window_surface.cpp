@@ -23,8 +23,8 @@ SdlWindowSurface::~SdlWindowSurface() {
 }
 
 bool SdlWindowSurface::TakeSurface() {
-  window_surface_ = SDL_GetWindowSurface(window_);
-  surface_ = window_surface_;
+  windowSurface_ = SDL_GetWindowSurface(window_);
+  surface_ = windowSurface_;
   screenReplaced_ = surfaceCount_++ > 0;
   if (!surface_) return false;
   if (scale_ > 1) {
@@ -39,7 +39,7 @@ bool SdlWindowSurface::TakeSurface() {
     }
     if (!logical_) return false;
     // The strips past the last whole blocks stay black.
-    SDL_FillRect(window_surface_, nullptr, 0);
+    SDL_FillRect(windowSurface_, nullptr, 0);
     surface_ = logical_;
   } else if (logical_) {
     SDL_FreeSurface(logical_);
@@ -80,7 +80,7 @@ void SdlWindowSurface::WritePixel(uint8_t* at, uint32_t value) const {
 }
 
 SDL_Rect SdlWindowSurface::Enlarge(int32_t x, int32_t y, int32_t w, int32_t h) {
-  SDL_Surface* to = window_surface_;
+  SDL_Surface* to = windowSurface_;
   if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) != 0) return SDL_Rect{0, 0, 0, 0};
   const int32_t bytes = surface_->format->BytesPerPixel;
   const PixelRows from{static_cast<uint8_t*>(surface_->pixels), surface_->pitch, surface_->w,
@@ -243,14 +243,14 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   // there into its N rows of blocks: the window is written once, and the
   // logical screen (the device's, and the label's) not at all.
   const bool enlarging = logical_ && surface_ == logical_;
-  SDL_Surface* locked = enlarging ? window_surface_ : surface_;
+  SDL_Surface* locked = enlarging ? windowSurface_ : surface_;
   if (SDL_MUSTLOCK(locked) && SDL_LockSurface(locked) != 0) return;
   const int bytes = surface_->format->BytesPerPixel;
   if (enlarging) scratch_.resize(size_t(c1 - c0) * size_t(bytes) + 16);
   const PixelRows line{scratch_.data(), 0, c1 - c0, 1, bytes};
-  const PixelRows window{static_cast<uint8_t*>(window_surface_->pixels), window_surface_->pitch,
-                         std::min(width_ * scale_, window_surface_->w),
-                         std::min(height_ * scale_, window_surface_->h), bytes};
+  const PixelRows window{static_cast<uint8_t*>(windowSurface_->pixels), windowSurface_->pitch,
+                         std::min(width_ * scale_, windowSurface_->w),
+                         std::min(height_ * scale_, windowSurface_->h), bytes};
   const SDL_PixelFormat* f = surface_->format;
   const bool fast = bytes == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
   // XRGB words, as X servers of depth 24 have them: a picture's blue, green

@@ -56,8 +56,8 @@ class SdlWindowSurface : public ScreenPresenter, public SdlScreen {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   // The window surface's own size.
-  int32_t WindowWidth() const { return window_surface_ ? window_surface_->w : 0; }
-  int32_t WindowHeight() const { return window_surface_ ? window_surface_->h : 0; }
+  int32_t WindowWidth() const { return windowSurface_ ? windowSurface_->w : 0; }
+  int32_t WindowHeight() const { return windowSurface_ ? windowSurface_->h : 0; }
 
   // Pixels of the surface drawn outside Present and SetPixel, to be sent
   // with the next flush (and enlarged onto the window's surface first).
@@ -86,9 +86,9 @@ class SdlWindowSurface : public ScreenPresenter, public SdlScreen {
   void WritePixel(uint8_t* at, uint32_t value) const;
 
   SDL_Window* window_;
-  SDL_Surface* surface_ = nullptr;         // what the show draws on
-  SDL_Surface* window_surface_ = nullptr;  // the window's own (surface_ at scale 1)
-  SDL_Surface* logical_ = nullptr;         // ours, at a scale above 1
+  SDL_Surface* surface_ = nullptr;        // what the show draws on
+  SDL_Surface* windowSurface_ = nullptr;  // the window's own (surface_ at scale 1)
+  SDL_Surface* logical_ = nullptr;        // ours, at a scale above 1
   int32_t scale_ = 1;
   std::vector<uint8_t> scratch_;  // one row of a scaled present
   uint64_t surfaceCount_ = 0;     // surfaces taken so far
