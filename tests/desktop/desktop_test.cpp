@@ -270,7 +270,8 @@ TEST_F(DesktopTest, DeviceBackEndShowsTheRenderedFrame) {
 
 // --scale 2: the show plays on a screen half the size each way and every
 // pixel of it is a 2 x 2 block on the display, on both back-ends, through
-// the palette and with the stars' single pixels: the screen is `gbx render --scale 2`
+// the palette, with the stars' single pixels and over the desktop copy (of a
+// desktop of fine lines): the screen is `gbx render --scale 2`
 // of the same frame (which the render suite holds to the logical render
 // enlarged). A mouse movement counts in the show's pixels.
 TEST_F(DesktopTest, ScaledShowIsTheScaledRender) {
@@ -282,19 +283,31 @@ TEST_F(DesktopTest, ScaledShowIsTheScaledRender) {
     std::string renderBackEnd;
     std::string movie;
   };
-  const std::string starfield = dir.File("starfield.apj");
+  const std::string starfield = dir.File("starfield.apj"), desktopMovie = dir.File("desktop.apj");
   const Case cases[] = {
-      {24, {}, 32, "memory", kDemo},
-      {24, {"--bits", "8"}, 8, "memory", starfield},
-      {24, {"--backend", "device"}, 24, "device", starfield},
-      {16, {}, 16, "device", kDemo},
+      {24, {}, 32, "memory", kDemo},        {24, {"--bits", "8"}, 8, "memory", starfield},
+      {24, {}, 32, "memory", desktopMovie}, {24, {"--backend", "device"}, 24, "device", starfield},
+      {16, {}, 16, "device", kDemo},        {16, {}, 16, "device", desktopMovie},
   };
+  // A desktop of fine lines 3 and 5 pixels apart, which a copy of every
+  // other pixel shows otherwise than the desktop itself.
+  const std::string xsetroot = FindProgram("xsetroot");
   int32_t depth = 0;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.movie + " at depth " + std::to_string(c.depth) + ", " + c.renderBackEnd);
+    if (c.movie == desktopMovie && xsetroot.empty()) {
+      std::printf("xsetroot is not installed: the scaled desktop copy is not checked\n");
+      continue;
+    }
     if (c.depth != depth) {
       StartServer(640, 480, c.depth);
+      if (!xsetroot.empty()) {
+        ASSERT_EQ(RunProgram({xsetroot, "-mod", "3", "5", "-fg", "#E0C020", "-bg", "#203060"},
+                             {{"DISPLAY", server->display}}, dir.File("xsetroot.log")),
+                  0);
+      }
+      WritePicture(dir.File("desktop.png"), Screenshot());
       depth = c.depth;
     }
     const std::string log = dir.File("scaled" + std::to_string(n++) + ".log");
@@ -306,11 +319,13 @@ TEST_F(DesktopTest, ScaledShowIsTheScaledRender) {
     ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
     EXPECT_NE(ReadFile(log).find("gambolix: scale 2"), std::string::npos) << ReadFile(log);
     const RgbPicture shot = Screenshot();
+    const std::string desktop = c.movie == desktopMovie ? dir.File("desktop.png") : "";
     const std::vector<std::string> scaled = {"--scale", "2", "--backend", c.renderBackEnd};
-    EXPECT_EQ(DifferentPixels(shot, Render(c.movie, 640, 480, c.renderBits, 11, false, "", scaled)),
-              0);
+    EXPECT_EQ(
+        DifferentPixels(shot, Render(c.movie, 640, 480, c.renderBits, 11, false, desktop, scaled)),
+        0);
     // The unscaled frame differs: the comparison can fail.
-    EXPECT_GT(DifferentPixels(shot, Render(c.movie, 640, 480, c.renderBits, 11, false, "",
+    EXPECT_GT(DifferentPixels(shot, Render(c.movie, 640, 480, c.renderBits, 11, false, desktop,
                                            {"--backend", c.renderBackEnd})),
               0);
     if (n == 1) {

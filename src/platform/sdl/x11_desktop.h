@@ -36,6 +36,9 @@ class DesktopSnapshot {
   unsigned long pixmap_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  // Where red, green and blue sit in the root's pixels: an image of a pixmap
+  // comes without them, having no visual.
+  unsigned long masks_[3] = {0, 0, 0};
 };
 
 // The default display's resource database as the X server holds it (what
