@@ -5,7 +5,9 @@
 // presenter is the saver's, SdlWindowSurface, on a window of SDL's dummy
 // video driver (an XRGB surface in memory); else the headless one.
 // Counters per frame: s1_us and s2_us, the presenter's microseconds at
-// scale 1 and at scale 2, and ratio, their quotient (the goal: at most 1.5).
+// scale 1 and at scale 2, ratio, their quotient (the goal: at most 1.5), and
+// logical_px, the pixels of the show presented (four times as many written
+// at scale 2).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,6 +45,7 @@ class TimedPresenter : public ScreenPresenter {
     const auto t0 = Clock::now();
     inner_.Present(picture, source, x, y);
     spent += Clock::now() - t0;
+    pixels += int64_t(source.Width()) * source.Height();
   }
   void SetPixel(int32_t x, int32_t y, uint32_t colour) override {
     const auto t0 = Clock::now();
@@ -53,6 +56,7 @@ class TimedPresenter : public ScreenPresenter {
   [[nodiscard]] bool ScreenReplaced() override { return inner_.ScreenReplaced(); }
 
   Clock::duration spent{};
+  int64_t pixels = 0;  // logical pixels presented
 
  private:
   ScreenPresenter& inner_;
@@ -157,6 +161,7 @@ void BM_ScaledPresenter(benchmark::State& state) {
         (void)uhd.Frame();
       }
       std::vector<double> one, two;
+      const int64_t pixelsBefore = hd.timed.pixels;
       for (auto _ : state) {
         one.push_back(std::chrono::duration<double, std::micro>(hd.Frame()).count());
         two.push_back(std::chrono::duration<double, std::micro>(uhd.Frame()).count());
@@ -167,6 +172,7 @@ void BM_ScaledPresenter(benchmark::State& state) {
       state.counters["s1_us"] = s1;
       state.counters["s2_us"] = s2;
       state.counters["ratio"] = s1 > 0 ? s2 / s1 : 0;
+      state.counters["logical_px"] = double(hd.timed.pixels - pixelsBefore) / double(one.size());
     }
   }
 #ifdef GBX_SDL_PRESENTER
