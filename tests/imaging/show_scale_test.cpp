@@ -32,8 +32,8 @@ TEST(ShowScaleTest, AutoTable) {
   };
   for (const AutoCase& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(AutoShowScale(c.width, c.height, c.desktopScale), c.expected);
     const int32_t factor = AutoShowScale(c.width, c.height, c.desktopScale);
+    EXPECT_EQ(factor, c.expected);
     if (c.width > 0 && c.height > 0) {
       EXPECT_GE(LogicalSide(c.width, factor), 1);
       EXPECT_GE(LogicalSide(c.height, factor), 1);
