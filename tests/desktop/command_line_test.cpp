@@ -130,6 +130,12 @@ TEST(SaverCommandLine, OptionValues) {
   ASSERT_TRUE(
       Succeeded(ParseSaverCommandLine({"-backend", "memory", "--bits", "8"}, nullptr, options)));
   EXPECT_EQ(options.backEnd, BackEndChoice::Memory);
+  // The scale is picked for the screen unless given.
+  EXPECT_EQ(options.scale, (ScaleChoice{true, 1}));
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"/s", "--scale", "3"}, nullptr, options)));
+  EXPECT_EQ(options.scale, (ScaleChoice{false, 3}));
+  ASSERT_TRUE(Succeeded(ParseSaverCommandLine({"-scale", "1", "--root"}, nullptr, options)));
+  EXPECT_EQ(options.scale, (ScaleChoice{false, 1}));
 }
 
 // A saver on today's wide screens fills by default; each name, in any case,
@@ -266,6 +272,11 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"--window", "640x480", "--span"},
       {"/p", "7", "--span"},
       {"/s", "--span", "--backend", "device"},  // one device surface per window
+      {"--scale"},
+      {"--scale", "0"},
+      {"--scale", "9"},
+      {"--scale", "1.5"},
+      {"--scale", "big"},
   };
   for (const auto& args : bad) {
     SaverOptions options;

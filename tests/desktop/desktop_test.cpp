@@ -270,6 +270,79 @@ TEST_F(DesktopTest, DeviceBackEndShowsTheRenderedFrame) {
   }
 }
 
+// --scale 2: the show plays on a screen half the size each way and every
+// pixel of it is a 2 x 2 block on the display, on both back-ends, through
+// the palette, with the stars' single pixels and over the desktop copy (of a
+// desktop of fine lines): the screen is `gbx render --scale 2`
+// of the same frame (which the render suite holds to the logical render
+// enlarged). A mouse movement counts in the show's pixels.
+TEST_F(DesktopTest, ScaledShowIsTheScaledRender) {
+  WriteBackdropMovies();
+  struct Case {
+    int32_t depth;
+    std::vector<std::string> options;
+    int32_t renderBits;
+    std::string renderBackEnd;
+    std::string movie;
+  };
+  const std::string starfield = dir.File("starfield.apj"), desktopMovie = dir.File("desktop.apj");
+  const Case cases[] = {
+      {24, {}, 32, "memory", kDemo},        {24, {"--bits", "8"}, 8, "memory", starfield},
+      {24, {}, 32, "memory", desktopMovie}, {24, {"--backend", "device"}, 24, "device", starfield},
+      {16, {}, 16, "device", kDemo},        {16, {}, 16, "device", desktopMovie},
+  };
+  // A desktop of fine lines 3 and 5 pixels apart, which a copy of every
+  // other pixel shows otherwise than the desktop itself.
+  const std::string xsetroot = FindProgram("xsetroot");
+  int32_t depth = 0;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie + " at depth " + std::to_string(c.depth) + ", " + c.renderBackEnd);
+    if (c.movie == desktopMovie && xsetroot.empty()) {
+      std::printf("xsetroot is not installed: the scaled desktop copy is not checked\n");
+      continue;
+    }
+    if (c.depth != depth) {
+      StartServer(640, 480, c.depth);
+      if (!xsetroot.empty()) {
+        ASSERT_EQ(RunProgram({xsetroot, "-mod", "3", "5", "-fg", "#E0C020", "-bg", "#203060"},
+                             {{"DISPLAY", server->display}}, dir.File("xsetroot.log")),
+                  0);
+      }
+      WritePicture(dir.File("desktop.png"), Screenshot());
+      depth = c.depth;
+    }
+    const std::string log = dir.File("scaled" + std::to_string(n++) + ".log");
+    std::vector<std::string> argv = {
+        kSaver, "/s", "--hold-after-frames", "12", "--no-boxes", "--verbose", "--scale", "2"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(c.movie);
+    Process saver(argv, SaverEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 30)) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("gambolix: scale 2"), std::string::npos) << ReadFile(log);
+    const RgbPicture shot = Screenshot();
+    const std::string desktop = c.movie == desktopMovie ? dir.File("desktop.png") : "";
+    const std::vector<std::string> scaled = {"--scale", "2", "--backend", c.renderBackEnd};
+    EXPECT_EQ(
+        DifferentPixels(shot, Render(c.movie, 640, 480, c.renderBits, 11, false, desktop, scaled)),
+        0);
+    // The unscaled frame differs: the comparison can fail.
+    EXPECT_GT(DifferentPixels(shot, Render(c.movie, 640, 480, c.renderBits, 11, false, desktop,
+                                           {"--backend", c.renderBackEnd})),
+              0);
+    if (n == 1) {
+      // 3 pixels of the display are 1 of the show: no movement yet.
+      Xdotool({"mousemove_relative", "--", "3", "0"});
+      Xdotool({"mousemove_relative", "--", "3", "0"});
+      EXPECT_FALSE(saver.Wait(1).has_value()) << "6 pixels ended the saver: " << ReadFile(log);
+      Xdotool({"mousemove_relative", "--", "20", "0"});
+    } else {
+      Xdotool({"key", "space"});
+    }
+    EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
+  }
+}
+
 // Every device surface lost before frame 6, as when the device is reset: the
 // frame restores them and shows the same picture as a render in which nothing
 // was lost (the demo leaves no stamps), with no message and no crash.

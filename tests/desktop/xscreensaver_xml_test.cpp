@@ -136,6 +136,11 @@ TEST(XScreenSaverXmlTest, FollowsTheFrameworksConventions) {
         {"--root", arg.substr(0, space), arg.substr(space + 1)}, nullptr, options)));
     EXPECT_EQ(options.backdropFit, fit) << arg;
   }
+  // The scale is chosen like the sound: the first choice is the default.
+  ASSERT_TRUE(Find(all, "select", "scale"));
+  const Element* automatic = Find(all, "option", "scale-auto");
+  ASSERT_TRUE(automatic);
+  EXPECT_EQ(automatic->attributes.at("arg-set"), "--scale auto");
 
   // The description ends with the credit line and the year.
   const size_t open = xml.find("<_description>"), close = xml.find("</_description>");
@@ -192,6 +197,24 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
     EXPECT_EQ(options.showFps, line.fps);
     EXPECT_EQ(options.batteryFps, line.batteryFps);
   }
+  // Each scale the settings offer is the one its name says: auto, or N.
+  const std::vector<Element> all = Elements(ReadXml());
+  int32_t scales = 0;
+  for (const Element& e : all) {
+    if (e.name != "option" || e.attributes.at("id").rfind("scale-", 0) != 0) continue;
+    const std::string id = e.attributes.at("id"), arg = e.attributes.at("arg-set");
+    SCOPED_TRACE(id);
+    ASSERT_EQ(arg.rfind("--scale ", 0), 0u) << arg;
+    SaverOptions options;
+    ASSERT_TRUE(
+        Succeeded(ParseSaverCommandLine({"--root", "--scale", arg.substr(8)}, nullptr, options)));
+    const std::string name = id.substr(6);
+    const ScaleChoice expected =
+        name == "auto" ? ScaleChoice{true, 1} : ScaleChoice{false, std::stoi(name)};
+    EXPECT_EQ(options.scale, expected);
+    ++scales;
+  }
+  EXPECT_GE(scales, 3);
 }
 
 }  // namespace

@@ -82,9 +82,11 @@ struct Layout {
   const char* text;
   int32_t bits;
   bool stars = false;  // a starfield movie, whose stars are single pixels, in place of the demo
+  const char* options = "";  // given to every render of the case
 };
 void PrintTo(const Layout& layout, std::ostream* os) {
-  *os << layout.text << " at " << layout.bits << (layout.stars ? ", stars" : "");
+  *os << layout.text << " at " << layout.bits << (layout.stars ? ", stars " : " ")
+      << layout.options;
 }
 
 // Mixed sizes side by side; three with a gap between two of them; one above
@@ -96,6 +98,9 @@ const Layout kLayouts[] = {
     {"two-device", "320x240+0+0,400x300+320+0", 16},
     {"above-8", "320x240+0+0,256x160+40+-160", 8},
     {"stars-gap", "200x150+0+0,160x120+260+30", 32, true},
+    // Scaled: each monitor's show, and the stage, on the logical screen.
+    {"two-scale-2", "320x240+0+0,400x300+320+0", 32, false, "--scale 2"},
+    {"stars-scale-2", "200x150+0+0,160x120+260+30", 16, true, "--scale 2"},
 };
 
 class MonitorsRenderTest : public ::testing::TestWithParam<Layout> {
@@ -117,7 +122,7 @@ class MonitorsRenderTest : public ::testing::TestWithParam<Layout> {
   std::string Common() const {
     return (GetParam().stars ? dir.File("stars.apj") : kDemo) + " --bits " +
            std::to_string(GetParam().bits) + " --frames " + std::to_string(kFrames) + " --every " +
-           std::to_string(kEvery);
+           std::to_string(kEvery) + " " + GetParam().options;
   }
   TempDir dir;
   std::vector<Rect> monitors;

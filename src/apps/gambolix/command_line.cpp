@@ -191,6 +191,9 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       if (Status s = value(i, "--backdrop-fit", text); !s.Ok()) return s;
       if (Status s = ParseBackdropFit(text, options.backdropFit); !s.Ok())
         return s.Within("--backdrop-fit: ");
+    } else if (IsOption(arg, "scale")) {
+      if (Status s = value(i, "--scale", text); !s.Ok()) return s;
+      if (Status s = ParseShowScale(text, options.scale); !s.Ok()) return s.Within("--scale: ");
     } else if (IsOption(arg, "sound")) {
       options.sound = 1;
     } else if (IsOption(arg, "no-sound")) {
@@ -293,6 +296,13 @@ std::string SaverUsage() {
          "                       scaled evenly to cover it and cropped (fill, the\n"
          "                       default), or scaled evenly to lie inside it with\n"
          "                       bars of the picture's edge colour (fit)\n"
+         "  --scale N|auto       play on a screen N times smaller (1 to 8), each of\n"
+         "                       its pixels an N x N block, so that actors keep\n"
+         "                       their size on screens of many pixels; auto (the\n"
+         "                       default; the preview is never scaled): the\n"
+         "                       desktop's scale (GDK_SCALE, else Xft.dpi / 96),\n"
+         "                       else the largest N that keeps the height at\n"
+         "                       least 1080 (2 on a 4K screen)\n"
          "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
          "  --monitors all|primary|N,M\n"
          "                       full screen: the displays that play (by default\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/monitor_layout.h"
+#include "engine/core/show_scale.h"
 #include "engine/core/status.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/battery_pacing.h"
@@ -81,6 +82,10 @@ struct SaverOptions {
   MonitorChoice monitors;
   // --span: one show over the bounding box of the chosen displays.
   bool span = false;
+  // --scale N|auto: the show on a screen N times smaller, each pixel an
+  // N x N block; auto from the desktop's scale or the screen's height. The
+  // preview is never scaled.
+  ScaleChoice scale{true, 1};
 };
 
 // Reads `args` (without the program path). `xscreensaverWindow` is the value

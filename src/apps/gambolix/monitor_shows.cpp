@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "engine/core/monitor_layout.h"
+#include "engine/core/show_scale.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/settings.h"
 #include "engine/shell/viewer.h"
@@ -156,12 +159,36 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
     };
   };
 
+  // Each show at its display's scale; a stage at the smallest of them, so
+  // that it lies whole on every display.
+  std::vector<int32_t> scales;
+  for (size_t i = 0; i < playing; ++i)
+    scales.push_back(ScaleAsAsked(options, windows[i]->window->Surface()));
+  if (options.span) {
+    const int32_t least = *std::min_element(scales.begin(), scales.end());
+    std::fill(scales.begin(), scales.end(), least);
+  }
+  for (size_t i = 0; i < playing; ++i) {
+    if (!DrawAtScale(windows[i]->window->Surface(), scales[i])) return 1;
+    windows[i]->host.scale = scales[i];
+    if (options.verbose)
+      std::fprintf(stderr, "gambolix: monitor %d: scale %d\n", windows[i]->display + 1,
+                   int(scales[i]));
+  }
   Rect stage;
   if (options.span) {
     std::vector<Rect> parts;
     for (size_t i = 0; i < playing; ++i) parts.push_back(windows[i]->bounds);
     stage = LayoutBounds(parts);
   }
+  // A part of the stage in its logical pixels: its place from the stage's
+  // corner and its size as its surface draws it.
+  const auto logicalPart = [&](size_t p) {
+    const int32_t n = scales[p];
+    const Rect at = windows[p]->bounds.Translated(-stage.left, -stage.top);
+    const SdlWindowSurface& part = windows[p]->window->Surface();
+    return Rect{at.left / n, at.top / n, at.left / n + part.Width(), at.top / n + part.Height()};
+  };
   std::vector<SaverSession*> sessions;
   for (size_t i = 0; i < showCount; ++i) {
     MonitorShow& show = *windows[i];
@@ -169,12 +196,11 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
     SdlWindowSurface& surface = window.Surface();
     int32_t width = surface.Width(), height = surface.Height();
     if (options.span) {
-      width = stage.Width();
-      height = stage.Height();
+      width = LogicalSide(stage.Width(), scales[0]);
+      height = LogicalSide(stage.Height(), scales[0]);
       std::vector<SpanPresenter::Monitor> parts;
       for (size_t p = 0; p < playing; ++p)
-        parts.push_back({windows[p]->bounds.Translated(-stage.left, -stage.top),
-                         &windows[p]->window->Surface()});
+        parts.push_back({logicalPart(p), &windows[p]->window->Surface()});
       show.span = std::make_unique<SpanPresenter>(std::move(parts));
     }
     const bool palettised = options.bits == 8 || surface.Bits() == 8;
@@ -280,4 +306,29 @@ void PaceAsAsked(SdlSaverWindow& window, const SaverOptions& options) {
       options.powerSupplies.empty() ? kPowerSupplyRoot : options.powerSupplies;
   scheduler.readPower = [powerSupplies] { return ReadPowerSupplies(powerSupplies); };
   scheduler.HoldAfterFrames(options.holdAfterFrames);
+}
+
+namespace {
+
+// The desktop's scale: $GDK_SCALE, else the X resources' Xft.dpi / 96; 0
+// when neither says.
+double ReadDesktopScale() {
+  if (const double own = DesktopScale(std::getenv("GDK_SCALE"), nullptr); own > 0) return own;
+  const std::string resources = XResourceText();
+  return DesktopScale(nullptr, resources.c_str());
+}
+
+}  // namespace
+
+int32_t ScaleAsAsked(const SaverOptions& options, const SdlWindowSurface& surface) {
+  return ResolveShowScale(options.scale, surface.WindowWidth(), surface.WindowHeight(),
+                          options.scale.automatic ? ReadDesktopScale() : 0);
+}
+
+bool DrawAtScale(SdlWindowSurface& surface, int32_t scale) {
+  if (scale <= 1 && surface.Scale() <= 1) return true;
+  surface.SetScale(scale);
+  if (surface.TakeSurface()) return true;
+  std::fprintf(stderr, "gambolix: cannot draw into the window at scale %d\n", int(scale));
+  return false;
 }

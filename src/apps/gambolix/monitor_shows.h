@@ -12,6 +12,15 @@
 
 class DesktopSnapshot;
 class SdlSaverWindow;
+class SdlWindowSurface;
+
+// The scale a full-screen show asks for on `surface` (at its window's size):
+// the one given, or auto from the desktop's scale ($GDK_SCALE, else the X
+// resources' Xft.dpi / 96) or the surface's height.
+[[nodiscard]] int32_t ScaleAsAsked(const SaverOptions& options, const SdlWindowSurface& surface);
+// Sets `surface` to draw the show at `scale` on its logical screen; false,
+// said on standard error, when the window's surface cannot be had so.
+[[nodiscard]] bool DrawAtScale(SdlWindowSurface& surface, int32_t scale);
 
 // The pacing of a show's window as the options ask: the delay, the label,
 // the battery rate and where the power state is read, the hold. One window

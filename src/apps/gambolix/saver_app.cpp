@@ -165,6 +165,15 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   // The depth is the window surface's: 16 on an X server of depth 16, 32 on
   // one of depth 24, whose pixels are XRGB words.
   SdlWindowSurface& surface = window->Surface();
+  // A scaled show plays on the logical screen, which the surface enlarges.
+  const int32_t scale = preview ? 1 : ScaleAsAsked(options, surface);
+  if (!DrawAtScale(surface, scale)) {
+    window.reset();
+    SDL_Quit();
+    return 1;
+  }
+  host.scale = scale;
+  if (options.verbose && !preview) std::fprintf(stderr, "gambolix: scale %d\n", int(scale));
   const bool palettised = options.bits == 8 || surface.Bits() == 8;
   host.screen =
       ScreenInfo{surface.Width(), surface.Height(), palettised ? 8 : surface.Bits(), palettised};

@@ -233,8 +233,13 @@ int RunRender(const RenderOptions& o) {
     }
   }
 
+  // The show sees the logical screen; the presenter and the device show it
+  // enlarged on the physical one.
+  const int32_t scale = o.preview ? 1 : ResolveShowScale(o.scale, o.width, o.height, 0);
+  const int32_t logicalWidth = LogicalSide(o.width, scale);
+  const int32_t logicalHeight = LogicalSide(o.height, scale);
   HeadlessHost host;
-  host.screen = ScreenInfo{o.width, o.height, o.bits, o.bits == 8};
+  host.screen = ScreenInfo{logicalWidth, logicalHeight, o.bits, o.bits == 8};
   // The show's message boxes and report lines go to standard error.
   host.echoBoxes = true;
   host.reportPrefix = "gbx render: ";
@@ -249,14 +254,14 @@ int RunRender(const RenderOptions& o) {
   // The saver's own command line, with the project named: it is played as
   // given, whatever it is called.
   std::vector<std::string> args = {o.project, o.preview ? "/p" : "/s"};
-  HeadlessWindow window(args, o.width, o.height);
+  HeadlessWindow window(args, logicalWidth, logicalHeight);
   // A preview without a picture of its own shows the saver's bitmap 102.
   std::unique_ptr<Image> saverBitmap = LoadSaverBitmap();
   window.saverBitmap = saverBitmap.get();
-  HeadlessPresenter presenter(o.width, o.height);
+  HeadlessPresenter presenter(o.width, o.height, scale);
   // The display picks its back-end by depth unless told: the device at 16 and
   // 24 bits, memory surfaces shown through the presenter otherwise.
-  HeadlessDevice device(o.width, o.height, o.bits == 8 ? 32 : o.bits);
+  HeadlessDevice device(o.width, o.height, o.bits == 8 ? 32 : o.bits, scale);
   HeadlessAudio audio;
 #ifdef _WIN32
   Win32Files files;
@@ -383,11 +388,18 @@ int RunRender(const RenderOptions& o) {
 void AddRenderCommand(CLI::App& app, CommandWork work) {
   auto options = std::make_shared<RenderOptions>();
   auto size = std::make_shared<std::string>("1024x768");
+  auto scale = std::make_shared<std::string>("1");
   CLI::App* render = app.add_subcommand(
       "render", "Play a movie headless through the saver and write its frames as PNG files");
   render->add_option("project", options->project, "The project file (.apj) or package")->required();
   CLI::Option* sizeOption =
       render->add_option("--size", *size, "Screen size WxH")->default_val("1024x768");
+  render
+      ->add_option("--scale", *scale,
+                   "Play on a screen N times smaller, each pixel an N x N block (1 to 8), or "
+                   "auto: the largest N that keeps the height at least 1080")
+      ->default_val("1")
+      ->type_name("N|auto");
   render->add_option("--bits", options->bits, "Display depth: 8, 16, 24 or 32")
       ->default_val(32)
       ->check(CLI::IsMember({8, 16, 24, 32}).description(""))
@@ -436,7 +448,7 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                    "With --monitors: one show over the layout's bounding box, each monitor "
                    "showing its part (on the memory back-end: one device surface cannot span "
                    "monitors)");
-  render->callback([options, size, sizeOption, work]() {
+  render->callback([options, size, sizeOption, scale, work]() {
     if (!options->monitors.empty() && sizeOption->count() > 0)
       throw CLI::RuntimeError(Usage("--monitors gives the screen's size: leave out --size"));
     if (options->span && options->monitors.empty())
@@ -444,6 +456,8 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
     int32_t w = 0, h = 0;
     if (!ParseSize(*size, w, h))
       throw CLI::RuntimeError(Usage("--size wants WxH, such as 1024x768"));
+    if (const Status parsed = ParseShowScale(*scale, options->scale); !parsed.Ok())
+      throw CLI::RuntimeError(Usage("--scale: " + parsed.Message()));
     options->width = w;
     options->height = h;
     // A render that writes nothing shows nobody anything: a usage error, and

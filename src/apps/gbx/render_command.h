@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/gbx/commands.h"
+#include "engine/core/show_scale.h"
 #include "engine/platform/platform.h"
 
 namespace CLI {
@@ -13,8 +14,12 @@ class App;
 
 struct RenderOptions {
   std::string project;
-  int32_t width = 1024;
+  int32_t width = 1024;  // the physical screen
   int32_t height = 768;
+  // The show plays on a screen this many times smaller, each pixel shown as
+  // an N x N block; `auto` picks it from the size (1 by default: renders are
+  // what comparisons use). The preview is never scaled.
+  ScaleChoice scale;
   int32_t bits = 32;     // display depth: 8, 16, 24 or 32
   int32_t frames = 100;  // frames to play
   int32_t every = 1;     // write every K-th frame, starting with the first

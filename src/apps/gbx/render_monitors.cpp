@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/monitor_layout.h"
+#include "engine/core/show_scale.h"
 #include "engine/shell/frame_pacer.h"
 #include "engine/shell/frame_rate_meter.h"
 #include "engine/shell/saver_proc.h"
@@ -40,13 +42,14 @@ int Usage(const std::string& reason) {
 // One show on a headless screen of its own: a monitor's, or the stage of a
 // span.
 struct HeadlessShow {
-  HeadlessShow(const RenderOptions& o, int32_t w, int32_t h)
+  // A show of w x h physical pixels, played on its logical screen at `scale`.
+  HeadlessShow(const RenderOptions& o, int32_t w, int32_t h, int32_t scale)
       : width(w),
         height(h),
-        window({o.project, "/s"}, w, h),
-        presenter(w, h),
-        device(w, h, o.bits == 8 ? 32 : o.bits) {
-    host.screen = ScreenInfo{width, height, o.bits, o.bits == 8};
+        window({o.project, "/s"}, LogicalSide(w, scale), LogicalSide(h, scale)),
+        presenter(w, h, scale),
+        device(w, h, o.bits == 8 ? 32 : o.bits, scale) {
+    host.screen = ScreenInfo{LogicalSide(w, scale), LogicalSide(h, scale), o.bits, o.bits == 8};
     host.echoBoxes = true;
     host.reportPrefix = "gbx render: ";
     host.timeSeconds = 0;  // a random show type is the same on every render
@@ -176,11 +179,19 @@ int RunMonitorsRender(const RenderOptions& o) {
   std::vector<std::unique_ptr<HeadlessPresenter>> parts;
   std::unique_ptr<SpanPresenter> span;
   if (o.span) {
-    shows.push_back(std::make_unique<HeadlessShow>(o, box.Width(), box.Height()));
+    // The stage at the smallest scale of its monitors, as the saver has it;
+    // each part in the stage's logical pixels.
+    int32_t scale = kMaxShowScale;
+    for (const Rect& m : monitors)
+      scale = std::min(scale, ResolveShowScale(o.scale, m.Width(), m.Height(), 0));
+    shows.push_back(std::make_unique<HeadlessShow>(o, box.Width(), box.Height(), scale));
     std::vector<SpanPresenter::Monitor> spanned;
     for (const Rect& area : areas) {
-      parts.push_back(std::make_unique<HeadlessPresenter>(area.Width(), area.Height()));
-      spanned.push_back({area, parts.back().get()});
+      parts.push_back(std::make_unique<HeadlessPresenter>(area.Width(), area.Height(), scale));
+      const int32_t left = area.left / scale, top = area.top / scale;
+      spanned.push_back({Rect{left, top, left + LogicalSide(area.Width(), scale),
+                              top + LogicalSide(area.Height(), scale)},
+                         parts.back().get()});
     }
     span = std::make_unique<SpanPresenter>(std::move(spanned));
     HeadlessShow& show = *shows.front();
@@ -190,7 +201,8 @@ int RunMonitorsRender(const RenderOptions& o) {
     if (!o.desktop.empty()) CropDesktop(desktop, box, box, show.host);
   } else {
     for (const Rect& m : monitors) {
-      shows.push_back(std::make_unique<HeadlessShow>(o, m.Width(), m.Height()));
+      shows.push_back(std::make_unique<HeadlessShow>(
+          o, m.Width(), m.Height(), ResolveShowScale(o.scale, m.Width(), m.Height(), 0)));
       if (!o.desktop.empty()) CropDesktop(desktop, box, m, shows.back()->host);
     }
   }

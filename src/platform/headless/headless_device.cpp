@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/imaging/enlarge.h"
+
 namespace {
 
 DevicePixelFormat FormatFor(int32_t bits) {
@@ -15,8 +17,38 @@ constexpr uint8_t kRestoredByte = 0xCD;
 
 }  // namespace
 
-HeadlessDevice::HeadlessDevice(int32_t width, int32_t height, int32_t bits)
-    : format(FormatFor(bits)), screenWidth(width), screenHeight(height) {}
+HeadlessDevice::HeadlessDevice(int32_t width, int32_t height, int32_t bits, int32_t scale)
+    : format(FormatFor(bits)),
+      screenWidth(scale > 1 ? std::max(width / scale, 1) : width),
+      screenHeight(scale > 1 ? std::max(height / scale, 1) : height),
+      scale_(std::max(scale, 1)) {
+  if (scale_ > 1) {
+    physical_.width = width;
+    physical_.height = height;
+    physical_.pitch = (width * (format.bitCount / 8) + 3) / 4 * 4;
+    physical_.bits.assign(size_t(physical_.pitch) * size_t(height), 0);
+  }
+}
+
+void HeadlessDevice::ShowOnScreen(const Rect& rect) {
+  const Surface* s = Find(primary);
+  if (scale_ <= 1 || !s) return;
+  const int32_t bytes = format.bitCount / 8;
+  const PixelRows from{const_cast<uint8_t*>(s->bits.data()), s->pitch, s->width, s->height, bytes};
+  const PixelRows to{physical_.bits.data(), physical_.pitch, physical_.width, physical_.height,
+                     bytes};
+  (void)EnlargePixels(from, rect, to, rect.left, rect.top, scale_);
+}
+
+void HeadlessDevice::PixelsChanged(DeviceSurfaceHandle surface, const Rect& rect) {
+  if (surface == primary) ShowOnScreen(rect);
+}
+
+uint32_t HeadlessDevice::ScreenPixel(int32_t x, int32_t y) const {
+  if (scale_ <= 1) return Pixel(primary, x, y);
+  if (x < 0 || y < 0 || x >= physical_.width || y >= physical_.height) return 0;
+  return UnpackColour(format, Read(physical_, x, y));
+}
 
 DeviceOpenResult HeadlessDevice::Open() {
   if (openResult == DeviceOpenResult::Ok) open = true;
@@ -115,6 +147,7 @@ SurfaceResult HeadlessDevice::Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y
         Write(*to, x + column, y + row, value);
       }
     }
+    if (dest == primary) ShowOnScreen(Rect{x, y, x + w, y + h});
     return SurfaceResult::Ok;
   }
   // Row by row; keyed rows compare each pixel's value with the key.
@@ -133,6 +166,7 @@ SurfaceResult HeadlessDevice::Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y
       if (value != from->key) std::memcpy(out, in, bytes);
     }
   }
+  if (dest == primary) ShowOnScreen(Rect{x, y, x + w, y + h});
   return SurfaceResult::Ok;
 }
 
@@ -151,6 +185,7 @@ SurfaceResult HeadlessDevice::Restore(DeviceSurfaceHandle surface) {
   if (s->lost) {
     s->lost = false;
     std::fill(s->bits.begin(), s->bits.end(), kRestoredByte);
+    if (surface == primary) ShowOnScreen(SizeRect(s->width, s->height));
   }
   return SurfaceResult::Ok;
 }

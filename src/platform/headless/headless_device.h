@@ -12,8 +12,11 @@
 
 class HeadlessDevice : public DeviceSurfaces {
  public:
-  // A screen of width x height at 16, 24 or 32 bits per pixel.
-  HeadlessDevice(int32_t screenWidth, int32_t screenHeight, int32_t bits);
+  // A screen of width x height at 16, 24 or 32 bits per pixel. With a scale
+  // above 1 the primary surface is the logical screen, that many times
+  // smaller, and what reaches it is enlarged into the physical screen, each
+  // pixel an N x N block.
+  HeadlessDevice(int32_t screenWidth, int32_t screenHeight, int32_t bits, int32_t scale = 1);
 
   DeviceOpenResult Open() override;
   SurfaceResult SetCooperativeLevel(bool exclusive) override;
@@ -25,6 +28,7 @@ class HeadlessDevice : public DeviceSurfaces {
                          DevicePixelFormat& format) override;
   SurfaceResult LendPixels(DeviceSurfaceHandle surface, LentPixels& pixels) override;
   SurfaceResult ReturnPixels(DeviceSurfaceHandle surface) override;
+  void PixelsChanged(DeviceSurfaceHandle surface, const Rect& rect) override;
   SurfaceResult Blt(DeviceSurfaceHandle dest, int32_t x, int32_t y, DeviceSurfaceHandle source,
                     const Rect& rect, bool keyed) override;
   SurfaceResult SetColorKey(DeviceSurfaceHandle surface, uint32_t key) override;
@@ -34,7 +38,10 @@ class HeadlessDevice : public DeviceSurfaces {
   // The colour (red in the low byte) of pixel (x, y) of a surface; of the
   // visible screen with the primary surface. 0 for a point outside.
   uint32_t Pixel(DeviceSurfaceHandle surface, int32_t x, int32_t y) const;
-  uint32_t ScreenPixel(int32_t x, int32_t y) const { return Pixel(primary, x, y); }
+  // The colour of pixel (x, y) of the physical screen: the primary's, or
+  // with a scale what was enlarged from it.
+  uint32_t ScreenPixel(int32_t x, int32_t y) const;
+  int32_t Scale() const { return scale_; }
   // The raw device value of pixel (x, y).
   uint32_t RawPixel(DeviceSurfaceHandle surface, int32_t x, int32_t y) const;
   [[nodiscard]] bool Exists(DeviceSurfaceHandle surface) const {
@@ -45,7 +52,7 @@ class HeadlessDevice : public DeviceSurfaces {
   void LoseAll();
 
   DevicePixelFormat format;
-  int32_t screenWidth = 0;
+  int32_t screenWidth = 0;  // the primary's size: the logical screen's
   int32_t screenHeight = 0;
   DeviceSurfaceHandle primary = 0;
   bool open = false;
@@ -84,7 +91,11 @@ class HeadlessDevice : public DeviceSurfaces {
   Surface* Find(DeviceSurfaceHandle surface);
   uint32_t Read(const Surface& s, int32_t x, int32_t y) const;
   void Write(Surface& s, int32_t x, int32_t y, uint32_t value);
+  // Enlarges `rect` of the primary into the physical screen.
+  void ShowOnScreen(const Rect& rect);
 
   std::map<DeviceSurfaceHandle, Surface> surfaces_;
   DeviceSurfaceHandle nextHandle_ = 1;
+  int32_t scale_ = 1;
+  Surface physical_;  // with a scale: the screen as it is seen
 };

@@ -109,7 +109,7 @@ void SdlFrameScheduler::DrawFrameRate() {
   const std::string text = FrameRateText(meter_.Rate()) + "\n" + LoadText(meter_.Load());
   if (text != labelText_ || label_.pixels.empty()) {
     labelText_ = text;
-    label_ = RenderTextLabel(text, FrameRateLabelScale(surface_.Height(), showScale_));
+    label_ = RenderTextLabel(text, FrameRateLabelScale(surface_.Height()));
   }
   SDL_Surface* from =
       SDL_CreateRGBSurfaceWithFormatFrom(label_.pixels.data(), label_.width, label_.height, 32,

@@ -61,13 +61,9 @@ class SdlFrameScheduler {
   [[nodiscard]] bool StaysBlank();
   // The measured frames a second and the share of the time the process
   // worked in the bottom-left corner.
+  // The label is drawn on the show's logical screen, so that a scaled show
+  // enlarges it with the rest: it reads the same on a large screen.
   void ShowFrameRate(bool on) { showFps_ = on; }
-  // Each pixel of the show is `scale` pixels of the screen (1 or more): the
-  // label grows with it, so that it reads the same on a large screen.
-  void SetShowScale(int32_t scale) {
-    showScale_ = scale > 1 ? scale : 1;
-    label_ = {};
-  }
   // After `frames` frames (> 0) the show holds its picture: frames are drawn
   // only when a message arrives, and none of them reaches the screen any more.
   // "gambolix: holding frame N" on standard error says so.
@@ -95,7 +91,6 @@ class SdlFrameScheduler {
   PowerSource power_ = PowerSource::Mains;
   PowerPollClock powerClock_;
   bool showFps_ = false;
-  int32_t showScale_ = 1;
   FrameRateMeter meter_;
   std::string labelText_;
   TextLabel label_;

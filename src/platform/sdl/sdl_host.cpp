@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -165,7 +168,8 @@ int16_t SdlHost::KeyState(int scanCode) {
 CursorPos SdlHost::Cursor() {
   int x = 0, y = 0;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(&x, &y);
-  return CursorPos{x, y};
+  // In the show's logical pixels, as the movements of the window's messages.
+  return CursorPos{x / scale, y / scale};
 }
 
 std::optional<std::string> SdlHost::ReadProfileString(const std::string& section,
@@ -195,17 +199,47 @@ bool SdlHost::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_
     read(desktop);
   }
   if (desktop.Empty() || width <= 0 || height <= 0 || !pixels) return false;
-  // Nearest sample when the picture and the screen differ in size.
+  // A scaled show's logical screen takes every N-th pixel of the desktop, so
+  // that enlarged it still looks like the desktop; else the nearest sample
+  // when the picture and the screen differ in size.
+  const bool everyNth = scale > 1 && int64_t(width) * scale <= desktop.width &&
+                        int64_t(height) * scale <= desktop.height;
   for (int32_t y = 0; y < height; ++y) {
-    const int32_t sy = int32_t(int64_t(y) * desktop.height / height);
+    const int32_t sy = everyNth ? y * scale : int32_t(int64_t(y) * desktop.height / height);
     const uint8_t* from = desktop.bgr.data() + size_t(sy) * size_t(desktop.width) * 3;
     uint8_t* to = pixels + size_t(y) * size_t(rowBytes);
     for (int32_t x = 0; x < width; ++x) {
-      const int32_t sx = int32_t(int64_t(x) * desktop.width / width);
+      const int32_t sx = everyNth ? x * scale : int32_t(int64_t(x) * desktop.width / width);
       to[size_t(x) * 3 + 0] = from[size_t(sx) * 3 + 0];
       to[size_t(x) * 3 + 1] = from[size_t(sx) * 3 + 1];
       to[size_t(x) * 3 + 2] = from[size_t(sx) * 3 + 2];
     }
   }
   return true;
+}
+
+double DesktopScale(const char* gdkScale, const char* resources) {
+  // GDK_SCALE is a whole factor; anything else in it is no scale.
+  if (gdkScale && *gdkScale) {
+    char* end = nullptr;
+    const long value = std::strtol(gdkScale, &end, 10);
+    if (end && *end == '\0' && value > 0 && value <= 64) return double(value);
+  }
+  if (!resources) return 0;
+  // One line "Xft.dpi:<spaces>NUMBER" of the resource database.
+  const std::string text(resources);
+  const std::string key = "Xft.dpi:";
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, key.size(), key) == 0) {
+      const std::string value = text.substr(at + key.size(), end - at - key.size());
+      char* stop = nullptr;
+      const double dpi = std::strtod(value.c_str(), &stop);
+      while (stop && (*stop == ' ' || *stop == '\t')) ++stop;
+      if (stop && *stop == '\0' && dpi > 0 && dpi < 96.0 * 64) return dpi / 96.0;
+      return 0;
+    }
+    at = end + 1;
+  }
+  return 0;
 }

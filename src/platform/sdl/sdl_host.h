@@ -59,11 +59,19 @@ class SdlHost : public Host {
   std::optional<bool> soundOverride;
   // Boxes go to standard error always, and on the screen as well when set.
   bool boxesOnScreen = true;
+  // The show's scale: the cursor in logical pixels, the desktop copy taken at
+  // every N-th pixel.
+  int32_t scale = 1;
 
  private:
   IniProfile profile_;
   bool watching_ = false;
 };
+
+// The desktop's own scale from the value of $GDK_SCALE (a whole number) or,
+// without one, from the X resource database's text (Xft.dpi / 96); 0 when
+// neither says (either may be null).
+double DesktopScale(const char* gdkScale, const char* resources);
 
 // The SDL scan code for a keyboard scan code of the PC set (0..255); 0 for
 // codes with no key.

@@ -248,13 +248,15 @@ void SdlSaverWindow::Translate(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       if (movesAndFocus_) {
         // The default handling measures from the cursor at window creation,
-        // which the host gives in screen coordinates: so do the messages.
-        // The window the pointer is in: with several, perhaps not this one.
+        // which the host gives in screen coordinates: so do the messages (in
+        // the show's logical pixels, as the host's cursor). The window the
+        // pointer is in: with several, perhaps not this one.
         SDL_Window* in = SDL_GetWindowFromID(event.motion.windowID);
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(in ? in : window_, &wx, &wy);
-        Post(WindowMessage{SaverMessage::MouseMove, int64_t(event.motion.x) + wx,
-                           int64_t(event.motion.y) + wy});
+        const int64_t scale = surface_.Scale();
+        Post(WindowMessage{SaverMessage::MouseMove, (int64_t(event.motion.x) + wx) / scale,
+                           (int64_t(event.motion.y) + wy) / scale});
       }
       return;
     case SDL_SYSWMEVENT:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/imaging/enlarge.h"
 #include "platform/sdl/x11_desktop.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -17,10 +18,33 @@ constexpr size_t kMaxDirtyRects = 4096;
 
 }  // namespace
 
+SdlWindowSurface::~SdlWindowSurface() {
+  if (logical_) SDL_FreeSurface(logical_);
+}
+
 bool SdlWindowSurface::TakeSurface() {
-  surface_ = SDL_GetWindowSurface(window_);
+  windowSurface_ = SDL_GetWindowSurface(window_);
+  surface_ = windowSurface_;
   screenReplaced_ = surfaceCount_++ > 0;
   if (!surface_) return false;
+  if (scale_ > 1) {
+    // The logical screen in the window's format: drawing there is what it
+    // would be on the window, and the enlargement is a copy of bytes.
+    const int32_t w = std::max(surface_->w / scale_, 1), h = std::max(surface_->h / scale_, 1);
+    if (!logical_ || logical_->w != w || logical_->h != h ||
+        logical_->format->format != surface_->format->format) {
+      if (logical_) SDL_FreeSurface(logical_);
+      logical_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, surface_->format->BitsPerPixel,
+                                                surface_->format->format);
+    }
+    if (!logical_) return false;
+    // The strips past the last whole blocks stay black.
+    SDL_FillRect(windowSurface_, nullptr, 0);
+    surface_ = logical_;
+  } else if (logical_) {
+    SDL_FreeSurface(logical_);
+    logical_ = nullptr;
+  }
   width_ = surface_->w;
   height_ = surface_->h;
   dirty_.clear();
@@ -56,7 +80,34 @@ void SdlWindowSurface::WritePixel(uint8_t* at, uint32_t value) const {
   }
 }
 
+SDL_Rect SdlWindowSurface::Enlarge(int32_t x, int32_t y, int32_t w, int32_t h) {
+  SDL_Surface* to = windowSurface_;
+  if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) != 0) return SDL_Rect{0, 0, 0, 0};
+  const int32_t bytes = surface_->format->BytesPerPixel;
+  const PixelRows from{static_cast<uint8_t*>(surface_->pixels), surface_->pitch, surface_->w,
+                       surface_->h, bytes};
+  // Only whole blocks: the logical screen ends where its last one does (or
+  // with the window, smaller than one block).
+  const PixelRows onto{static_cast<uint8_t*>(to->pixels), to->pitch,
+                       std::min(surface_->w * scale_, to->w), std::min(surface_->h * scale_, to->h),
+                       to->format->BytesPerPixel};
+  Rect drawn;
+  (void)EnlargePixels(from, Rect{x, y, x + w, y + h}, onto, x, y, scale_, &drawn);
+  if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
+  return SDL_Rect{drawn.left, drawn.top, drawn.Width(), drawn.Height()};
+}
+
 void SdlWindowSurface::AddDirty(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0) return;
+  if (logical_ && surface_ == logical_) {
+    const SDL_Rect shown = Enlarge(x, y, w, h);
+    AddShown(shown.x, shown.y, shown.w, shown.h);
+    return;
+  }
+  AddShown(x, y, w, h);
+}
+
+void SdlWindowSurface::AddShown(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (allDirty_ || w <= 0 || h <= 0) return;
   if (dirty_.size() >= kMaxDirtyRects) {
     allDirty_ = true;
@@ -205,8 +256,18 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   if (inside.IsEmpty()) return;
   const int32_t c0 = inside.left, c1 = inside.right, r0 = inside.top, r1 = inside.bottom;
 
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  // Scaled, each row goes to the window's format in a scratch row and from
+  // there into its N rows of blocks: the window is written once, and the
+  // logical screen (the device's, and the label's) not at all.
+  const bool enlarging = logical_ && surface_ == logical_;
+  SDL_Surface* locked = enlarging ? windowSurface_ : surface_;
+  if (SDL_MUSTLOCK(locked) && SDL_LockSurface(locked) != 0) return;
   const int bytes = surface_->format->BytesPerPixel;
+  if (enlarging) scratch_.resize(size_t(c1 - c0) * size_t(bytes) + 16);
+  const PixelRows line{scratch_.data(), 0, c1 - c0, 1, bytes};
+  const PixelRows window{static_cast<uint8_t*>(windowSurface_->pixels), windowSurface_->pitch,
+                         std::min(width_ * scale_, windowSurface_->w),
+                         std::min(height_ * scale_, windowSurface_->h), bytes};
   const SDL_PixelFormat* f = surface_->format;
   const bool fast = bytes == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
   // XRGB words, as X servers of depth 24 have them: a picture's blue, green
@@ -219,8 +280,10 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   for (int32_t row = r0; row < r1; ++row) {
     const uint8_t* from =
         picture.pixels.Data() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
-    uint8_t* to = static_cast<uint8_t*>(surface_->pixels) +
-                  size_t(row + dy) * size_t(surface_->pitch) + size_t(c0 + dx) * size_t(bytes);
+    uint8_t* to = enlarging ? scratch_.data()
+                            : static_cast<uint8_t*>(surface_->pixels) +
+                                  size_t(row + dy) * size_t(surface_->pitch) +
+                                  size_t(c0 + dx) * size_t(bytes);
     // Rows of a sprite's rectangle are short and far apart, which the
     // processor does not fetch ahead by itself: the next row is asked for.
     if (row + 1 < r1) {
@@ -244,9 +307,17 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
       for (int32_t c = c0; c < c1; ++c, p += 3, to += bytes)
         WritePixel(to, MapColour(p[2], p[1], p[0]));
     }
+    if (enlarging)
+      (void)EnlargePixels(line, SizeRect(c1 - c0, 1), window, c0 + dx, row + dy, scale_);
   }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-  AddDirty(c0 + dx, r0 + dy, c1 - c0, r1 - r0);
+  if (SDL_MUSTLOCK(locked)) SDL_UnlockSurface(locked);
+  if (!enlarging) {
+    AddDirty(c0 + dx, r0 + dy, c1 - c0, r1 - r0);
+    return;
+  }
+  const Rect shown = EnlargedRect(Rect{c0 + dx, r0 + dy, c1 + dx, r1 + dy}, scale_)
+                         .Intersected(SizeRect(window.width, window.height));
+  AddShown(shown.left, shown.top, shown.Width(), shown.Height());
 }
 
 void SdlWindowSurface::SetPixel(int32_t x, int32_t y, uint32_t colour) {

@@ -121,6 +121,9 @@ bool DesktopSnapshot::Take() {
   pixmap_ = pixmap;
   width_ = attributes.width;
   height_ = attributes.height;
+  masks_[0] = attributes.visual->red_mask;
+  masks_[1] = attributes.visual->green_mask;
+  masks_[2] = attributes.visual->blue_mask;
   return true;
 }
 
@@ -134,6 +137,12 @@ bool DesktopSnapshot::Read(DesktopPicture& picture) {
   XSync(display_, False);
   XSetErrorHandler(former);
   const bool ok = image && theXErrors == 0;
+  if (ok && image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0) {
+    // The root's own layout (without it every component would read as 0).
+    image->red_mask = masks_[0];
+    image->green_mask = masks_[1];
+    image->blue_mask = masks_[2];
+  }
   if (ok) ConvertImage(image, width_, height_, picture);
   if (image) XDestroyImage(image);
   Release();
@@ -196,4 +205,13 @@ bool IsForeignWindowDestroyed(const SDL_Event& event, unsigned long xid) {
 
 void SyncWithDisplay(SDL_Window* window) {
   if (Display* display = DisplayOf(window)) XSync(display, False);
+}
+
+std::string XResourceText() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return "";
+  const char* text = XResourceManagerString(display);
+  std::string copy = text ? text : "";
+  XCloseDisplay(display);
+  return copy;
 }

@@ -3,6 +3,7 @@
 // before the saver's own window is mapped, and listening to a foreign window
 // (XScreenSaver's, or the preview's parent) for its exposure and its end.
 #include <cstdint>
+#include <string>
 
 #include "platform/sdl/sdl_host.h"
 
@@ -35,7 +36,14 @@ class DesktopSnapshot {
   unsigned long pixmap_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  // Where red, green and blue sit in the root's pixels: an image of a pixmap
+  // comes without them, having no visual.
+  unsigned long masks_[3] = {0, 0, 0};
 };
+
+// The default display's resource database as the X server holds it (what
+// xrdb loaded: Xft.dpi among it); empty without a display or a database.
+std::string XResourceText();
 
 // The root window of the default display; 0 when there is no X display.
 unsigned long RootWindowId();
