@@ -1,0 +1,101 @@
+#pragma once
+// Where and how large the full-screen saver plays on a desk of one or more
+// monitors: the settings of section "Screens" of win.ini ("Monitors",
+// "Span", "Scale", "BackdropFit"), the monitors they choose, the stage each
+// window shows and the show scale. Plain C++ (no Windows header), so that it
+// is tested on any system.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/rect.h"
+#include "engine/core/status.h"
+
+// The win.ini section the screen settings live in.
+inline constexpr const char* kScreensSection = "Screens";
+
+// merge: use ScaleChoice of engine/core/show_scale.h
+struct ScreenScaleChoice {
+  bool automatic = true;
+  int32_t factor = 1;
+};
+// merge: use BackdropFit of engine/platform/platform.h
+enum class ScreenBackdropFit { Stretch, Fill, Fit };
+
+// The largest show scale taken.
+inline constexpr int32_t kMaxShowScale = 8;
+
+// Which monitors play: every one, the primary one, or those numbered (from
+// 1, left to right and, at the same left edge, top to bottom).
+struct MonitorChoice {
+  enum class Kind { All, Primary, Numbered };
+  Kind kind = Kind::All;
+  std::vector<int32_t> numbers;
+};
+
+struct ScreenSettings {
+  MonitorChoice monitors;
+  bool span = false;  // one stage over the bounding box of the monitors chosen
+  ScreenScaleChoice scale;
+  ScreenBackdropFit backdropFit = ScreenBackdropFit::Fill;
+};
+
+// Each setting's value as stored: "all", "primary" or "N,M,..." (numbers
+// from 1 to 64); "0" or "1"; "auto" or 1 to 8; "stretch", "fill" or "fit".
+// Letters in either case, blanks around the value and around each number
+// ignored. A failure names the key, the value and what it may be.
+Status ParseMonitorsSetting(const std::string& value, MonitorChoice& choice);
+Status ParseSpanSetting(const std::string& value, bool& span);
+Status ParseScaleSetting(const std::string& value, ScreenScaleChoice& scale);
+Status ParseBackdropFitSetting(const std::string& value, ScreenBackdropFit& fit);
+
+// Reads every key through `read` (the stored value, or nothing when the key
+// is not stored: the default holds); an empty value is the default too.
+Status ReadScreenSettings(
+    const std::function<std::optional<std::string>(const std::string& key)>& read,
+    ScreenSettings& settings);
+
+// A monitor of the virtual screen: its rectangle (in the virtual screen's
+// coordinates, which may be negative), whether it is the primary, and its
+// dots per inch where the system says (0: not said).
+struct MonitorArea {
+  Rect rect;
+  bool primary = false;
+  int32_t dpi = 0;
+};
+
+// The indices into `monitors` that play, in the numbering's order. Numbers
+// beyond the monitors there are skipped; where nothing is left, or no
+// monitor is marked primary for "primary", the first by number plays, so
+// that the saver never shows only black.
+std::vector<size_t> ChosenMonitors(const std::vector<MonitorArea>& monitors,
+                                   const MonitorChoice& choice);
+// The smallest rectangle holding every monitor of `indices`.
+Rect BoundingBox(const std::vector<MonitorArea>& monitors, const std::vector<size_t>& indices);
+
+// merge: use AutoShowScale of engine/core/show_scale.h. The scale for a
+// screen of physical size width x height: the desktop's scale where it is
+// known (> 1, rounded down), else the largest N keeping the logical height
+// at least 1080; from 1 to kMaxShowScale.
+int32_t AutoScaleStandIn(int32_t physicalWidth, int32_t physicalHeight, double desktopScale);
+// The scale a window of physical size width x height plays at: the factor
+// asked for, or for "auto" the monitor's DPI / 96 where that is more than
+// 96 (a desk left at 100% says nothing), else the height rule.
+int32_t ShowScaleFor(const ScreenScaleChoice& choice, int32_t physicalWidth,
+                     int32_t physicalHeight, int32_t dpi);
+
+// The physical rectangle a logical one (the engine's pixels) covers at
+// `factor`.
+Rect PhysicalRect(const Rect& logical, int32_t factor);
+// The logical size of a physical one: the whole logical pixels it holds.
+int32_t LogicalLength(int32_t physical, int32_t factor);
+// A physical coordinate on the logical screen: divided by `factor`, rounded
+// towards minus infinity so that -1 is not taken for 0.
+int32_t LogicalCoordinate(int32_t physical, int32_t factor);
+
+// Writes `count` pixels of `row` into `out`, each `factor` times; `out`
+// holds count * factor pixels.
+void EnlargeRow(const uint32_t* row, int32_t count, int32_t factor, uint32_t* out);
