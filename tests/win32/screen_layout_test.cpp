@@ -1,11 +1,11 @@
 // The full-screen saver's screens: the settings as stored in win.ini, the
 // monitors they choose on desks of several layouts, the show scale, and the
 // arithmetic of the enlargement.
+#include "platform/win32/screen_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "platform/win32/screen_layout.h"
 
 namespace {
 
@@ -77,9 +77,9 @@ TEST(ScreenSettings, ReadsEveryKeyAndKeepsTheDefaultsForTheRest) {
 
 TEST(ScreenSettings, RefusesWhatItCannotReadAndSaysWhich) {
   const std::pair<std::string, std::string> bad[] = {
-      {"Monitors", "left"}, {"Monitors", "1,,2"}, {"Monitors", "0"},     {"Monitors", "65"},
-      {"Monitors", "-1"},   {"Monitors", "1;2"},  {"Span", "yes"},       {"Span", "2"},
-      {"Scale", "0"},       {"Scale", "9"},       {"Scale", "1.5"},      {"Scale", "2x"},
+      {"Monitors", "left"}, {"Monitors", "1,,2"},    {"Monitors", "0"},        {"Monitors", "65"},
+      {"Monitors", "-1"},   {"Monitors", "1;2"},     {"Span", "yes"},          {"Span", "2"},
+      {"Scale", "0"},       {"Scale", "9"},          {"Scale", "1.5"},         {"Scale", "2x"},
       {"Scale", "-2"},      {"BackdropFit", "zoom"}, {"BackdropFit", "fill!"},
   };
   for (const auto& [key, value] : bad) {
@@ -124,7 +124,11 @@ TEST(ScreenLayout, ChoosesTheMonitorsByNumberLeftToRightThenTopToBottom) {
        {{0, 0, 1920, 1080}, {1920, 0, 4480, 1440}},
        {0, 0, 4480, 1440}},
       {"primary", &kSideBySide, {Kind::Primary, {}}, {{0, 0, 1920, 1080}}, {0, 0, 1920, 1080}},
-      {"second", &kSideBySide, {Kind::Numbered, {2}}, {{1920, 0, 4480, 1440}}, {1920, 0, 4480, 1440}},
+      {"second",
+       &kSideBySide,
+       {Kind::Numbered, {2}},
+       {{1920, 0, 4480, 1440}},
+       {1920, 0, 4480, 1440}},
       {"all with a gap",
        &kWithGap,
        {Kind::All, {}},
@@ -140,7 +144,10 @@ TEST(ScreenLayout, ChoosesTheMonitorsByNumberLeftToRightThenTopToBottom) {
        {Kind::Numbered, {1}},
        {{0, -1440, 2560, 0}},
        {0, -1440, 2560, 0}},
-      {"stacked all", &kStacked, {Kind::All, {}}, {{0, -1440, 2560, 0}, {0, 0, 1920, 1080}},
+      {"stacked all",
+       &kStacked,
+       {Kind::All, {}},
+       {{0, -1440, 2560, 0}, {0, 0, 1920, 1080}},
        {0, -1440, 2560, 1080}},
       {"numbers beyond the desk are skipped",
        &kStacked,
@@ -164,6 +171,89 @@ TEST(ScreenLayout, ChoosesTheMonitorsByNumberLeftToRightThenTopToBottom) {
   EXPECT_TRUE(ChosenMonitors({}, MonitorChoice{}).empty());
 }
 
+TEST(ScreenLayout, PlansOneWindowPerShowOrOneStageForTheSpan) {
+  const std::vector<MonitorArea> single = {{{0, 0, 640, 480}, true, 96}};
+  const std::vector<MonitorArea> mixed = {
+      {{0, 0, 1920, 1080}, true, 96}, {{1920, 0, 5760, 2160}, false, 96},  // a 4K monitor beside it
+  };
+  const Rect mixedScreen{0, 0, 5760, 2160};
+  struct Case {
+    const char* name;
+    const std::vector<MonitorArea>* desk;
+    Rect virtualScreen;
+    ScreenSettings settings;
+    std::vector<SaverPlacement> shows;
+    bool cover;
+  };
+  const auto settings = [](MonitorChoice monitors, bool span, ScreenScaleChoice scale) {
+    ScreenSettings s;
+    s.monitors = std::move(monitors);
+    s.span = span;
+    s.scale = scale;
+    return s;
+  };
+  const ScreenScaleChoice automatic{true, 1};
+  const Case cases[] = {
+      {"one monitor: as the saver always played",
+       &single,
+       {0, 0, 640, 480},
+       ScreenSettings{},
+       {{{0, 0, 640, 480}, {0, 0, 640, 480}, 1, true}},
+       false},
+      {"every monitor at its own scale",
+       &mixed,
+       mixedScreen,
+       ScreenSettings{},
+       {{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1, false},
+        {{1920, 0, 5760, 2160}, {0, 0, 3840, 2160}, 2, false}},
+       false},
+      {"the second alone: over the whole screen, no device",
+       &mixed,
+       mixedScreen,
+       settings({Kind::Numbered, {2}}, false, automatic),
+       {{mixedScreen, {1920, 0, 5760, 2160}, 2, false}},
+       false},
+      {"span: one stage at the smallest scale",
+       &mixed,
+       mixedScreen,
+       settings({Kind::All, {}}, true, automatic),
+       {{mixedScreen, mixedScreen, 1, false}},
+       false},
+      {"span at a fixed scale",
+       &mixed,
+       mixedScreen,
+       settings({Kind::All, {}}, true, {false, 3}),
+       {{mixedScreen, mixedScreen, 3, false}},
+       false},
+      {"two of three: the third under the black cover",
+       &kWithGap,
+       {0, 0, 4024, 1024},
+       settings({Kind::Numbered, {1, 3}}, false, automatic),
+       {{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 1, false},
+        {{3000, 200, 4024, 968}, {0, 0, 1024, 768}, 1, false}},
+       true},
+      {"stacked, span: the box begins above the primary",
+       &kStacked,
+       {0, -1440, 2560, 1080},
+       settings({Kind::All, {}}, true, automatic),
+       {{{0, -1440, 2560, 1080}, {0, 0, 2560, 2520}, 1, false}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FullScreenPlan plan = PlanFullScreen(*c.desk, c.virtualScreen, c.settings);
+    ASSERT_EQ(plan.shows.size(), c.shows.size());
+    for (size_t i = 0; i < c.shows.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(plan.shows[i].window, c.shows[i].window);
+      EXPECT_EQ(plan.shows[i].stage, c.shows[i].stage);
+      EXPECT_EQ(plan.shows[i].scale, c.shows[i].scale);
+      EXPECT_EQ(plan.shows[i].device, c.shows[i].device);
+    }
+    EXPECT_EQ(plan.cover, c.cover);
+  }
+}
+
 TEST(ScreenLayout, ScaleFollowsTheSettingTheDesktopOrTheHeight) {
   struct Case {
     ScreenScaleChoice choice;
@@ -172,16 +262,21 @@ TEST(ScreenLayout, ScaleFollowsTheSettingTheDesktopOrTheHeight) {
   };
   const Case cases[] = {
       // The height rule: the largest N keeping 1080 logical rows.
-      {{true, 1}, 1920, 1080, 96, 1},  {{true, 1}, 2560, 1440, 96, 1},
-      {{true, 1}, 3840, 2160, 96, 2},  {{true, 1}, 3840, 2159, 0, 1},
-      {{true, 1}, 7680, 4320, 0, 4},   {{true, 1}, 1024, 768, 96, 1},
+      {{true, 1}, 1920, 1080, 96, 1},
+      {{true, 1}, 2560, 1440, 96, 1},
+      {{true, 1}, 3840, 2160, 96, 2},
+      {{true, 1}, 3840, 2159, 0, 1},
+      {{true, 1}, 7680, 4320, 0, 4},
+      {{true, 1}, 1024, 768, 96, 1},
       {{true, 1}, 30720, 17280, 0, 8},
       // The desk's own scale, rounded down, wins where it says more than
       // 100%.
-      {{true, 1}, 1920, 1080, 192, 2}, {{true, 1}, 3840, 2160, 144, 1},
+      {{true, 1}, 1920, 1080, 192, 2},
+      {{true, 1}, 3840, 2160, 144, 1},
       {{true, 1}, 3840, 2160, 288, 3},
       // Asked for: taken as it is.
-      {{false, 3}, 1920, 1080, 96, 3}, {{false, 1}, 3840, 2160, 192, 1},
+      {{false, 3}, 1920, 1080, 96, 3},
+      {{false, 1}, 3840, 2160, 192, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " dpi " << c.dpi
@@ -207,8 +302,8 @@ TEST(ScreenLayout, EnlargementMakesEachLogicalPixelABlock) {
   EXPECT_EQ(LogicalLength(2561, 2), 1280);
   EXPECT_EQ(LogicalLength(3840, 3), 1280);
   // Mouse positions: the cursor left of the monitor stays left of it.
-  const std::pair<int32_t, int32_t> points[] = {{0, 0}, {1, 0}, {5, 2}, {-1, -1}, {-2, -1},
-                                                {-3, -2}};
+  const std::pair<int32_t, int32_t> points[] = {{0, 0},   {1, 0},   {5, 2},
+                                                {-1, -1}, {-2, -1}, {-3, -2}};
   for (const auto& [physical, logical] : points)
     EXPECT_EQ(LogicalCoordinate(physical, 2), logical) << physical;
   EXPECT_EQ(LogicalCoordinate(-7, 1), -7);

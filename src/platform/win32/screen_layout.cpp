@@ -183,14 +183,43 @@ Rect BoundingBox(const std::vector<MonitorArea>& monitors, const std::vector<siz
   return box;
 }
 
+FullScreenPlan PlanFullScreen(const std::vector<MonitorArea>& monitors, const Rect& virtualScreen,
+                              const ScreenSettings& settings) {
+  FullScreenPlan plan;
+  const std::vector<size_t> chosen = ChosenMonitors(monitors, settings.monitors);
+  if (chosen.empty()) return plan;
+  const auto monitorScale = [&](size_t i) {
+    const Rect& r = monitors[i].rect;
+    return ShowScaleFor(settings.scale, r.Width(), r.Height(), monitors[i].dpi);
+  };
+  const int32_t vx = virtualScreen.left, vy = virtualScreen.top;
+  if (settings.span || chosen.size() == 1) {
+    SaverPlacement one;
+    one.window = virtualScreen;
+    one.stage = BoundingBox(monitors, chosen).Translated(-vx, -vy);
+    one.scale = monitorScale(chosen.front());
+    for (size_t i : chosen) one.scale = std::min(one.scale, monitorScale(i));
+    one.device = !settings.span && monitors[chosen.front()].primary && one.scale == 1;
+    plan.shows.push_back(one);
+    return plan;
+  }
+  for (size_t i : chosen) {
+    const Rect& r = monitors[i].rect;
+    plan.shows.push_back(
+        SaverPlacement{r, SizeRect(r.Width(), r.Height()), monitorScale(i), false});
+  }
+  plan.cover = chosen.size() < monitors.size();
+  return plan;
+}
+
 int32_t AutoScaleStandIn(int32_t physicalWidth, int32_t physicalHeight, double desktopScale) {
   (void)physicalWidth;
   if (desktopScale > 1.0) return std::clamp(int32_t(desktopScale + 1e-9), 1, kMaxShowScale);
   return std::clamp(physicalHeight / kAutoLogicalHeight, 1, kMaxShowScale);
 }
 
-int32_t ShowScaleFor(const ScreenScaleChoice& choice, int32_t physicalWidth,
-                     int32_t physicalHeight, int32_t dpi) {
+int32_t ShowScaleFor(const ScreenScaleChoice& choice, int32_t physicalWidth, int32_t physicalHeight,
+                     int32_t dpi) {
   if (!choice.automatic) return std::clamp(choice.factor, 1, kMaxShowScale);
   const double desktopScale = dpi > kBaseDpi ? double(dpi) / kBaseDpi : 0.0;
   return AutoScaleStandIn(physicalWidth, physicalHeight, desktopScale);

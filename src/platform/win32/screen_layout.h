@@ -76,6 +76,31 @@ std::vector<size_t> ChosenMonitors(const std::vector<MonitorArea>& monitors,
 // The smallest rectangle holding every monitor of `indices`.
 Rect BoundingBox(const std::vector<MonitorArea>& monitors, const std::vector<size_t>& indices);
 
+// One window of the full-screen saver: its rectangle on the virtual screen,
+// the show's screen in it (physical pixels, in the window's coordinates),
+// the show scale, and whether the show may take DirectDraw (which draws on
+// the primary monitor only, and one logical pixel to one physical).
+struct SaverPlacement {
+  Rect window;
+  Rect stage;
+  int32_t scale = 1;
+  bool device = false;
+};
+struct FullScreenPlan {
+  std::vector<SaverPlacement> shows;  // the first has the sound
+  // Several shows leave monitors that do not play: a black window over the
+  // virtual screen lies beneath the shows' windows.
+  bool cover = false;
+};
+// The saver's windows on `monitors` within `virtualScreen`: one monitor
+// chosen plays in one window over the whole virtual screen (the rest black,
+// as the saver always did); several, one window each at its own size and
+// scale; with span, one stage over their bounding box in one window over the
+// virtual screen, at the smallest of their scales (the parts no monitor
+// shows are not seen).
+FullScreenPlan PlanFullScreen(const std::vector<MonitorArea>& monitors, const Rect& virtualScreen,
+                              const ScreenSettings& settings);
+
 // merge: use AutoShowScale of engine/core/show_scale.h. The scale for a
 // screen of physical size width x height: the desktop's scale where it is
 // known (> 1, rounded down), else the largest N keeping the logical height
@@ -84,8 +109,8 @@ int32_t AutoScaleStandIn(int32_t physicalWidth, int32_t physicalHeight, double d
 // The scale a window of physical size width x height plays at: the factor
 // asked for, or for "auto" the monitor's DPI / 96 where that is more than
 // 96 (a desk left at 100% says nothing), else the height rule.
-int32_t ShowScaleFor(const ScreenScaleChoice& choice, int32_t physicalWidth,
-                     int32_t physicalHeight, int32_t dpi);
+int32_t ShowScaleFor(const ScreenScaleChoice& choice, int32_t physicalWidth, int32_t physicalHeight,
+                     int32_t dpi);
 
 // The physical rectangle a logical one (the engine's pixels) covers at
 // `factor`.
