@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/services.h"
 #include "engine/shell/saver_proc.h"
 #include "platform/win32/configure_dialog.h"
 #include "platform/win32/ddraw_surfaces.h"
@@ -273,8 +274,19 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
       return kStatusShowFailed;
     }
     const Rect virtualScreen = VirtualScreen();
-    const FullScreenPlan plan = PlanFullScreen(Monitors(), virtualScreen, settings);
+    const std::vector<MonitorArea> monitors = Monitors();
+    const FullScreenPlan plan = PlanFullScreen(monitors, virtualScreen, settings);
     cover = plan.cover;
+    if (DebugLogEnabled()) {
+      for (const MonitorArea& m : monitors)
+        std::fprintf(stderr, "monitor %d,%d %dx%d%s dpi %d\n", m.rect.left, m.rect.top,
+                     m.rect.Width(), m.rect.Height(), m.primary ? " primary" : "", m.dpi);
+      for (const SaverPlacement& p : plan.shows)
+        std::fprintf(stderr, "show in window %d,%d %dx%d: stage %d,%d %dx%d at scale %d\n",
+                     p.window.left, p.window.top, p.window.Width(), p.window.Height(),
+                     p.stage.left, p.stage.top, p.stage.Width(), p.stage.Height(), p.scale);
+      std::fflush(stderr);
+    }
     for (const SaverPlacement& placement : plan.shows) {
       auto show = std::make_unique<Show>(instance, arguments);
       Win32SaverWindow& window = show->window;
