@@ -283,8 +283,8 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
                      m.rect.Width(), m.rect.Height(), m.primary ? " primary" : "", m.dpi);
       for (const SaverPlacement& p : plan.shows)
         std::fprintf(stderr, "show in window %d,%d %dx%d: stage %d,%d %dx%d at scale %d\n",
-                     p.window.left, p.window.top, p.window.Width(), p.window.Height(),
-                     p.stage.left, p.stage.top, p.stage.Width(), p.stage.Height(), p.scale);
+                     p.window.left, p.window.top, p.window.Width(), p.window.Height(), p.stage.left,
+                     p.stage.top, p.stage.Width(), p.stage.Height(), p.scale);
       std::fflush(stderr);
     }
     for (const SaverPlacement& placement : plan.shows) {
