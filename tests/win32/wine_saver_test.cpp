@@ -79,6 +79,37 @@ std::string LineWith(const std::string& text, const std::string& start) {
   return std::string();
 }
 
+// The part `area` of `picture`.
+RgbPicture Cropped(const RgbPicture& picture, const Rect& area) {
+  RgbPicture out;
+  out.width = area.Width();
+  out.height = area.Height();
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    const size_t at = (size_t(y) * size_t(picture.width) + size_t(area.left)) * 3;
+    if (y < 0 || y >= picture.height || area.left < 0 || area.right > picture.width) {
+      out.rgb.insert(out.rgb.end(), size_t(area.Width()) * 3, 0x7F);  // cannot match
+      continue;
+    }
+    out.rgb.insert(out.rgb.end(), picture.rgb.begin() + long(at),
+                   picture.rgb.begin() + long(at + size_t(area.Width()) * 3));
+  }
+  return out;
+}
+
+// `picture` with each pixel an n x n block.
+RgbPicture Enlarged(const RgbPicture& picture, int32_t n) {
+  RgbPicture out;
+  out.width = picture.width * n;
+  out.height = picture.height * n;
+  out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        out.rgb[(size_t(y) * size_t(out.width) + size_t(x)) * 3 + size_t(c)] =
+            picture.rgb[(size_t(y / n) * size_t(picture.width) + size_t(x / n)) * 3 + size_t(c)];
+  return out;
+}
+
 // Wine's prefix, made once for the suite, and the reason to skip when there
 // can be none.
 struct Wine {
@@ -230,6 +261,23 @@ class WineTest : public ::testing::Test {
       if (section == "[EnableSound]" && line.rfind("SoundsOn=", 0) == 0) return line.substr(9);
     }
     return std::string();
+  }
+
+  // Replaces the [Screens] section of Wine's win.ini with `lines` (KEY=VALUE).
+  static void StoreScreenSettings(const std::vector<std::string>& lines) {
+    const fs::path path = fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini";
+    std::ifstream in(path);
+    std::string line, kept;
+    bool inScreens = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '[') inScreens = line == "[Screens]";
+      if (!inScreens) kept += line + "\r\n";
+    }
+    in.close();
+    kept += "[Screens]\r\n";
+    for (const std::string& l : lines) kept += l + "\r\n";
+    std::ofstream(path, std::ios::binary) << kept;
   }
 
   static XServer* server_;
@@ -523,6 +571,27 @@ TEST_F(WineDirectDrawTest, LostSurfacesAreRestoredWithoutAVisibleFault) {
   EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
 }
 
+// At scale 2 the device back-end plays on a primary surface of half the
+// size, enlarged onto the screen: the held frame is the half-size render
+// with each pixel a 2 x 2 block.
+TEST_F(WineDirectDrawTest, ScaledShowIsTheHalfSizeRenderEnlarged) {
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  const int bits565[3] = {5, 6, 5};
+  StoreScreenSettings({"BackdropFit=stretch", "Scale=2"});
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  const std::string log = dir.File("saver.log");
+  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("Created DX surface"), std::string::npos)
+      << "the device back-end did not play";
+  const RgbPicture half = Quantised(Render(kDemo, kWidth / 2, kHeight / 2, 16, 11), bits565);
+  EXPECT_EQ(DifferentPixels(Quantised(Screenshot(), bits565), Enlarged(half, 2)), 0);
+  Xdotool({"click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  StoreScreenSettings({});
+}
+
 // Two monitors without hardware: the X server's dummy driver with a
 // 1920x1080 output at 0,0 (the primary) and a 2560x1440 one at 1920,0.
 // Xvfb cannot give two monitors; where this server cannot start, the suite
@@ -648,60 +717,12 @@ class WineMonitorsTest : public WineTest {
     WineTest::SetUp();
   }
 
-  // Replaces the [Screens] section of Wine's win.ini with `lines` (KEY=VALUE).
-  static void StoreScreenSettings(const std::vector<std::string>& lines) {
-    const fs::path path = fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini";
-    std::ifstream in(path);
-    std::string line, kept;
-    bool inScreens = false;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '[') inScreens = line == "[Screens]";
-      if (!inScreens) kept += line + "\r\n";
-    }
-    in.close();
-    kept += "[Screens]\r\n";
-    for (const std::string& l : lines) kept += l + "\r\n";
-    std::ofstream(path, std::ios::binary) << kept;
-  }
-
   static DummyXServer* dummy_;
   static std::string skip_;
 };
 
 DummyXServer* WineMonitorsTest::dummy_ = nullptr;
 std::string WineMonitorsTest::skip_;
-
-// The part `area` of `picture`.
-RgbPicture Cropped(const RgbPicture& picture, const Rect& area) {
-  RgbPicture out;
-  out.width = area.Width();
-  out.height = area.Height();
-  for (int32_t y = area.top; y < area.bottom; ++y) {
-    const size_t at = (size_t(y) * size_t(picture.width) + size_t(area.left)) * 3;
-    if (y < 0 || y >= picture.height || area.left < 0 || area.right > picture.width) {
-      out.rgb.insert(out.rgb.end(), size_t(area.Width()) * 3, 0x7F);  // cannot match
-      continue;
-    }
-    out.rgb.insert(out.rgb.end(), picture.rgb.begin() + long(at),
-                   picture.rgb.begin() + long(at + size_t(area.Width()) * 3));
-  }
-  return out;
-}
-
-// `picture` with each pixel an n x n block.
-RgbPicture Enlarged(const RgbPicture& picture, int32_t n) {
-  RgbPicture out;
-  out.width = picture.width * n;
-  out.height = picture.height * n;
-  out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
-  for (int32_t y = 0; y < out.height; ++y)
-    for (int32_t x = 0; x < out.width; ++x)
-      for (int c = 0; c < 3; ++c)
-        out.rgb[(size_t(y) * size_t(out.width) + size_t(x)) * 3 + size_t(c)] =
-            picture.rgb[(size_t(y / n) * size_t(picture.width) + size_t(x / n)) * 3 + size_t(c)];
-  return out;
-}
 
 constexpr Rect kLeftMonitor{0, 0, 1920, 1080};
 constexpr Rect kRightMonitor{1920, 0, 4480, 1440};

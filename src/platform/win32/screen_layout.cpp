@@ -199,7 +199,7 @@ FullScreenPlan PlanFullScreen(const std::vector<MonitorArea>& monitors, const Re
     one.stage = BoundingBox(monitors, chosen).Translated(-vx, -vy);
     one.scale = monitorScale(chosen.front());
     for (size_t i : chosen) one.scale = std::min(one.scale, monitorScale(i));
-    one.device = !settings.span && monitors[chosen.front()].primary && one.scale == 1;
+    one.device = !settings.span && monitors[chosen.front()].primary;
     plan.shows.push_back(one);
     return plan;
   }

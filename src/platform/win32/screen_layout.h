@@ -79,7 +79,7 @@ Rect BoundingBox(const std::vector<MonitorArea>& monitors, const std::vector<siz
 // One window of the full-screen saver: its rectangle on the virtual screen,
 // the show's screen in it (physical pixels, in the window's coordinates),
 // the show scale, and whether the show may take DirectDraw (which draws on
-// the primary monitor only, and one logical pixel to one physical).
+// the primary monitor only: a show alone there).
 struct SaverPlacement {
   Rect window;
   Rect stage;

@@ -301,12 +301,13 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
       show->host.originY = placement.window.top + placement.stage.top;
       // The engine's screen: the stage in logical pixels. The whole primary
       // screen at scale 1 is what the saver always told it.
-      if (!placement.device || plan.shows.size() > 1)
+      if (!placement.device || n > 1)
         show->host.showArea = ScreenInfo{LogicalLength(placement.stage.Width(), n),
                                          LogicalLength(placement.stage.Height(), n), 0, false};
-      // DirectDraw takes the whole (primary) screen: only a show alone on it,
-      // unscaled, uses it.
+      // DirectDraw takes the whole (primary) screen: only a show alone on it
+      // uses it.
       if (placement.device) show->device = DirectDrawSurfaces::Load(window);
+      if (show->device) show->device->SetScale(n);
       // The first show has the sound.
       if (shows.empty()) show->platform.audio = &show->audio;
       // merge: pass settings.backdropFit in Platform::backdropFit
