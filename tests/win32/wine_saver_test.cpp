@@ -323,6 +323,32 @@ TEST_F(WineGdiTest, FullScreenShowIsTheRenderedFrame) {
   }
 }
 
+// /s on a wide virtual desktop of Wine's (`explorer /desktop=NAME,WxH`), which
+// Wine reports as one monitor of that size: the show plays there at that
+// size, the held frame the render's; a click ends it.
+TEST_F(WineGdiTest, WideVirtualDesktopPlaysOnItsOneMonitor) {
+  constexpr int32_t kWide = 640, kLow = 200;
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  StoreScreenSettings({"BackdropFit=stretch"});
+  const std::string saver = InstallSaver(Builds().back(), kDemo);
+  const std::string log = dir.File("wide.log");
+  Process run({FindProgram("wine"), "explorer",
+               "/desktop=wide," + std::to_string(kWide) + "x" + std::to_string(kLow), saver, "/s",
+               "--hold-after-frames", "12"},
+              env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("show in window 0,0 640x200: stage 0,0 640x200 at scale 1"),
+            std::string::npos)
+      << ReadFile(log);
+  EXPECT_EQ(DifferentPixels(Cropped(Screenshot(), Rect{0, 0, kWide, kLow}),
+                            Render(kDemo, kWide, kLow, 32, 11)),
+            0);
+  Xdotool({"mousemove", "300", "100", "click", "1"});
+  EXPECT_TRUE(run.Wait(30).has_value()) << ReadFile(log);
+  StoreScreenSettings({});
+}
+
 // /p HWND: the preview is a child window of the saver's filling a window of
 // the test's host program, with the preview picture drawn over all of it;
 // the host window's end ends the preview with 0. (Wine shows nothing that a
