@@ -168,6 +168,7 @@ class WineTest : public ::testing::Test {
       const int booted =
           RunProgram({FindProgram("wineboot"), "-i"}, BaseEnv(), wine.home->File("wineboot.log"));
       if (booted != 0) wine.skip = "wineboot failed: " + ReadFile(wine.home->File("wineboot.log"));
+      StoreScreenSettings({});
     }
     RunProgram({FindProgram("wineserver"), "-p"}, BaseEnv(), wine.home->File("wineserver.log"));
   }
@@ -264,7 +265,12 @@ class WineTest : public ::testing::Test {
   }
 
   // Replaces the [Screens] section of Wine's win.ini with `lines` (KEY=VALUE).
-  static void StoreScreenSettings(const std::vector<std::string>& lines) {
+  // The backdrop is stretched unless a line says otherwise: the saver then
+  // shows what `gbx render` draws by default.
+  static void StoreScreenSettings(std::vector<std::string> lines) {
+    bool fitGiven = false;
+    for (const std::string& l : lines) fitGiven = fitGiven || l.rfind("BackdropFit=", 0) == 0;
+    if (!fitGiven) lines.insert(lines.begin(), "BackdropFit=stretch");
     const fs::path path = fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini";
     std::ifstream in(path);
     std::string line, kept;
@@ -330,7 +336,7 @@ TEST_F(WineGdiTest, WideVirtualDesktopPlaysOnItsOneMonitor) {
   constexpr int32_t kWide = 640, kLow = 200;
   std::map<std::string, std::string> env = BaseEnv();
   env["GBX_DEBUG"] = "1";
-  StoreScreenSettings({"BackdropFit=stretch"});
+  StoreScreenSettings({});
   const std::string saver = InstallSaver(Builds().back(), kDemo);
   const std::string log = dir.File("wide.log");
   Process run({FindProgram("wine"), "explorer",
@@ -604,7 +610,7 @@ TEST_F(WineDirectDrawTest, ScaledShowIsTheHalfSizeRenderEnlarged) {
   std::map<std::string, std::string> env = BaseEnv();
   env["GBX_DEBUG"] = "1";
   const int bits565[3] = {5, 6, 5};
-  StoreScreenSettings({"BackdropFit=stretch", "Scale=2"});
+  StoreScreenSettings({"Scale=2"});
   const std::string saver = InstallSaver(Builds().front(), kDemo);
   const std::string log = dir.File("saver.log");
   Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, env, log);
@@ -775,26 +781,24 @@ TEST_F(WineMonitorsTest, EachMonitorShowsWhatTheRenderOfItsLayoutShows) {
     size_t shows;  // shows held
     std::vector<MonitorShows> monitors;
   };
-  // The show's backdrop as gbx render draws it by default.
-  const std::string stretch = "BackdropFit=stretch";
   const Case cases[] = {
       {"one show per monitor",
-       {stretch},
+       {},
        2,
        {{kLeftMonitor, 1920, 1080, {0, 0, 1920, 1080}, 1},
         {kRightMonitor, 2560, 1440, {0, 0, 2560, 1440}, 1}}},
       {"at scale 2",
-       {stretch, "Scale=2"},
+       {"Scale=2"},
        2,
        {{kLeftMonitor, 960, 540, {0, 0, 960, 540}, 2},
         {kRightMonitor, 1280, 720, {0, 0, 1280, 720}, 2}}},
       {"one stage spanning both",
-       {stretch, "Span=1"},
+       {"Span=1"},
        1,
        {{kLeftMonitor, 4480, 1440, kLeftMonitor, 1},
         {kRightMonitor, 4480, 1440, kRightMonitor, 1}}},
       {"the second monitor alone",
-       {stretch, "Monitors=2"},
+       {"Monitors=2"},
        1,
        {{kLeftMonitor, 0, 0, {}, 1}, {kRightMonitor, 2560, 1440, {0, 0, 2560, 1440}, 1}}},
   };
