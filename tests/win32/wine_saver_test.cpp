@@ -264,6 +264,38 @@ class WineTest : public ::testing::Test {
     return std::string();
   }
 
+  // The two boxes of a movie that cannot be loaded, each dismissed with
+  // Return, and then the saver's end: its status in `status`. Each box
+  // follows its text on standard error; Return on the box (Wine may give
+  // both boxes one X window) dismisses it, which the next text or the
+  // saver's end shows.
+  void DismissLoadErrorBoxes(Process& run, const std::string& log, std::optional<int>& status) {
+    const char* const texts[] = {"Cannot open the screensaver file",
+                                 "Errors occurred while loading"};
+    for (int box = 0; box < 2; ++box) {
+      SCOPED_TRACE(texts[box]);
+      ASSERT_TRUE(WaitForText(log, texts[box], 60)) << ReadFile(log);
+      bool dismissed = false;
+      for (int i = 0; i < 40 && !dismissed; ++i) {
+        run.Wait(0.25);
+        RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Error$"},
+                   {{"DISPLAY", display_}}, dir.File("search.log"));
+        std::string id;
+        std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+        if (id.empty()) continue;
+        RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
+                   {{"DISPLAY", display_}}, dir.File("focus.log"));
+        if (box == 0) {
+          dismissed = WaitForText(log, texts[1], 1);
+        } else {
+          status = run.Wait(1);
+          dismissed = status.has_value();
+        }
+      }
+      ASSERT_TRUE(dismissed) << ReadFile(log);
+    }
+  }
+
   // Replaces the [Screens] section of Wine's win.ini with `lines` (KEY=VALUE).
   // The backdrop is stretched unless a line says otherwise: the saver then
   // shows what `gbx render` draws by default.
@@ -492,33 +524,9 @@ TEST_F(WineGdiTest, MissingMovieIsReportedAndFails) {
   fs::copy_file(Builds().front().saver, folder + "/Gone.scr");
   const std::string log = dir.File("missing.log");
   Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
-  // Each box follows its text on standard error; Return on the box (Wine
-  // may give both boxes one X window) dismisses it, which the next text or
-  // the saver's end shows.
-  const char* const texts[] = {"Cannot open the screensaver file", "Errors occurred while loading"};
   std::optional<int> status;
-  for (int box = 0; box < 2; ++box) {
-    SCOPED_TRACE(texts[box]);
-    ASSERT_TRUE(WaitForText(log, texts[box], 60)) << ReadFile(log);
-    bool dismissed = false;
-    for (int i = 0; i < 40 && !dismissed; ++i) {
-      run.Wait(0.25);
-      RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Error$"},
-                 {{"DISPLAY", display_}}, dir.File("search.log"));
-      std::string id;
-      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
-      if (id.empty()) continue;
-      RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
-                 {{"DISPLAY", display_}}, dir.File("focus.log"));
-      if (box == 0) {
-        dismissed = WaitForText(log, texts[1], 1);
-      } else {
-        status = run.Wait(1);
-        dismissed = status.has_value();
-      }
-    }
-    ASSERT_TRUE(dismissed) << ReadFile(log);
-  }
+  DismissLoadErrorBoxes(run, log, status);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
   // The line names the first message, not the code of 0 the load asked for.
   EXPECT_EQ(
@@ -841,6 +849,27 @@ TEST_F(WineMonitorsTest, EachMonitorShowsWhatTheRenderOfItsLayoutShows) {
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
   }
   StoreScreenSettings({});
+}
+
+// A movie that cannot be loaded, on both monitors: its two boxes come once,
+// not once per monitor, and the saver ends with 1.
+TEST_F(WineMonitorsTest, MissingMovieIsReportedOnce) {
+  StoreScreenSettings({});
+  const std::string folder = dir.File("alone");
+  fs::create_directories(folder);
+  fs::copy_file(Builds().back().saver, folder + "/Gone.scr");
+  const std::string log = dir.File("missing.log");
+  Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
+  std::optional<int> status;
+  DismissLoadErrorBoxes(run, log, status);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
+  // Its box and the end line say it: twice in all.
+  const std::string text = ReadFile(log);
+  const std::string said = "Cannot open the screensaver file";
+  int times = 0;
+  for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) ++times;
+  EXPECT_EQ(times, 2) << text;
 }
 
 }  // namespace
