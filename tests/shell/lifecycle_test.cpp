@@ -463,6 +463,15 @@ TEST_F(LifecycleTest, ShowsSideBySideEndWhenOneCannotStart) {
   EXPECT_FALSE(good.session.services.Failed());
   EXPECT_EQ(good.viewer(), nullptr);
   EXPECT_TRUE(good.window.quit);
+
+  // The failing one first: the show after it is not started at all.
+  SaverRun later({dir.File("sea.scr"), "/s"});
+  SaverRun first({dir.File("gone.scr"), "/s"});
+  EXPECT_EQ(RunScreenSavers({&first.session, &later.session}), 0);
+  EXPECT_TRUE(first.session.services.Failed());
+  EXPECT_FALSE(later.session.services.Failed());
+  // A started show is torn down at the end, which quits its window.
+  EXPECT_FALSE(later.window.quit) << "the show after the failed one was started";
 }
 
 }  // namespace

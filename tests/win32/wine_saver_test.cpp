@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,37 @@ std::string LineWith(const std::string& text, const std::string& start) {
   return std::string();
 }
 
+// The part `area` of `picture`.
+RgbPicture Cropped(const RgbPicture& picture, const Rect& area) {
+  RgbPicture out;
+  out.width = area.Width();
+  out.height = area.Height();
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    const size_t at = (size_t(y) * size_t(picture.width) + size_t(area.left)) * 3;
+    if (y < 0 || y >= picture.height || area.left < 0 || area.right > picture.width) {
+      out.rgb.insert(out.rgb.end(), size_t(area.Width()) * 3, 0x7F);  // cannot match
+      continue;
+    }
+    out.rgb.insert(out.rgb.end(), picture.rgb.begin() + long(at),
+                   picture.rgb.begin() + long(at + size_t(area.Width()) * 3));
+  }
+  return out;
+}
+
+// `picture` with each pixel an n x n block.
+RgbPicture Enlarged(const RgbPicture& picture, int32_t n) {
+  RgbPicture out;
+  out.width = picture.width * n;
+  out.height = picture.height * n;
+  out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        out.rgb[(size_t(y) * size_t(out.width) + size_t(x)) * 3 + size_t(c)] =
+            picture.rgb[(size_t(y / n) * size_t(picture.width) + size_t(x / n)) * 3 + size_t(c)];
+  return out;
+}
+
 // Wine's prefix, made once for the suite, and the reason to skip when there
 // can be none.
 struct Wine {
@@ -94,9 +126,9 @@ Wine& TheWine() {
 
 class WineTest : public ::testing::Test {
  protected:
-  // An X server of `depth` bits for the suite, and Wine's server kept
-  // running on it meanwhile (a Wine program's first start on a display
-  // brings up Wine's desktop there).
+  // An X server of `depth` bits for the suite (0: the suite starts its own
+  // and then StartWine), and Wine's server kept running on it meanwhile (a
+  // Wine program's first start on a display brings up Wine's desktop there).
   static void StartSuite(int32_t depth) {
     Wine& wine = TheWine();
     if (FindProgram("wine").empty() || FindProgram("wineserver").empty()) {
@@ -115,7 +147,16 @@ class WineTest : public ::testing::Test {
       wine.skip = "Xvfb is not installed: no X server to test on";
       return;
     }
+    if (depth == 0) return;  // the suite brings its own server
     server_ = new XServer(kWidth, kHeight, depth);
+    display_ = server_->display;
+    StartWine();
+  }
+
+  // Wine's prefix, once for the whole suite, and its server kept running on
+  // the suite's display.
+  static void StartWine() {
+    Wine& wine = TheWine();
     if (!wine.home) {
       wine.home = std::make_unique<TempDir>();
       wine.prefix = wine.home->File("prefix");
@@ -127,24 +168,26 @@ class WineTest : public ::testing::Test {
       const int booted =
           RunProgram({FindProgram("wineboot"), "-i"}, BaseEnv(), wine.home->File("wineboot.log"));
       if (booted != 0) wine.skip = "wineboot failed: " + ReadFile(wine.home->File("wineboot.log"));
+      StoreScreenSettings({});
     }
     RunProgram({FindProgram("wineserver"), "-p"}, BaseEnv(), wine.home->File("wineserver.log"));
   }
 
   static void TearDownTestSuite() {
     Wine& wine = TheWine();
-    if (wine.home && server_) {
+    if (wine.home && !display_.empty()) {
       RunProgram({FindProgram("wineserver"), "-k"}, BaseEnv(), wine.home->File("wineserver.log"));
       RunProgram({FindProgram("wineserver"), "-w"}, BaseEnv(), wine.home->File("wineserver.log"));
     }
     delete server_;
     server_ = nullptr;
+    display_.clear();
   }
 
   void SetUp() override {
     if (!TheWine().skip.empty()) GTEST_SKIP() << TheWine().skip;
     ASSERT_TRUE(TheWine().failure.empty()) << TheWine().failure;
-    ASSERT_TRUE(server_ && server_->Running()) << "Xvfb did not start";
+    ASSERT_FALSE(display_.empty()) << "the X server did not start";
   }
 
   static std::map<std::string, std::string> BaseEnv() {
@@ -154,7 +197,7 @@ class WineTest : public ::testing::Test {
                                               {"WINEDLLOVERRIDES", "mscoree,mshtml="},
                                               {"HOME", wine.home->path},
                                               {"GBX_DEBUG", ""}};
-    if (server_) env["DISPLAY"] = server_->display;
+    if (!display_.empty()) env["DISPLAY"] = display_;
     return env;
   }
 
@@ -181,7 +224,7 @@ class WineTest : public ::testing::Test {
   RgbPicture Screenshot() {
     const std::string shot = dir.File("shot" + std::to_string(shots++) + ".png");
     EXPECT_EQ(RunProgram({FindProgram("import"), "-window", "root", "PNG24:" + shot},
-                         {{"DISPLAY", server_->display}}, dir.File("import.log")),
+                         {{"DISPLAY", display_}}, dir.File("import.log")),
               0)
         << ReadFile(dir.File("import.log"));
     RgbPicture picture;
@@ -192,7 +235,7 @@ class WineTest : public ::testing::Test {
   void Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {FindProgram("xdotool")};
     argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_EQ(RunProgram(argv, {{"DISPLAY", server_->display}}, dir.File("xdotool.log")), 0)
+    ASSERT_EQ(RunProgram(argv, {{"DISPLAY", display_}}, dir.File("xdotool.log")), 0)
         << ReadFile(dir.File("xdotool.log"));
   }
 
@@ -221,7 +264,62 @@ class WineTest : public ::testing::Test {
     return std::string();
   }
 
+  // The two boxes of a movie that cannot be loaded, each dismissed with
+  // Return, and then the saver's end: its status in `status`. Each box
+  // follows its text on standard error; Return on the box (Wine may give
+  // both boxes one X window) dismisses it, which the next text or the
+  // saver's end shows.
+  void DismissLoadErrorBoxes(Process& run, const std::string& log, std::optional<int>& status) {
+    const char* const texts[] = {"Cannot open the screensaver file",
+                                 "Errors occurred while loading"};
+    for (int box = 0; box < 2; ++box) {
+      SCOPED_TRACE(texts[box]);
+      ASSERT_TRUE(WaitForText(log, texts[box], 60)) << ReadFile(log);
+      bool dismissed = false;
+      for (int i = 0; i < 40 && !dismissed; ++i) {
+        run.Wait(0.25);
+        RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Error$"},
+                   {{"DISPLAY", display_}}, dir.File("search.log"));
+        std::string id;
+        std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+        if (id.empty()) continue;
+        RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
+                   {{"DISPLAY", display_}}, dir.File("focus.log"));
+        if (box == 0) {
+          dismissed = WaitForText(log, texts[1], 1);
+        } else {
+          status = run.Wait(1);
+          dismissed = status.has_value();
+        }
+      }
+      ASSERT_TRUE(dismissed) << ReadFile(log);
+    }
+  }
+
+  // Replaces the [Screens] section of Wine's win.ini with `lines` (KEY=VALUE).
+  // The backdrop is stretched unless a line says otherwise: the saver then
+  // shows what `gbx render` draws by default.
+  static void StoreScreenSettings(std::vector<std::string> lines) {
+    bool fitGiven = false;
+    for (const std::string& l : lines) fitGiven = fitGiven || l.rfind("BackdropFit=", 0) == 0;
+    if (!fitGiven) lines.insert(lines.begin(), "BackdropFit=stretch");
+    const fs::path path = fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini";
+    std::ifstream in(path);
+    std::string line, kept;
+    bool inScreens = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '[') inScreens = line == "[Screens]";
+      if (!inScreens) kept += line + "\r\n";
+    }
+    in.close();
+    kept += "[Screens]\r\n";
+    for (const std::string& l : lines) kept += l + "\r\n";
+    std::ofstream(path, std::ios::binary) << kept;
+  }
+
   static XServer* server_;
+  static std::string display_;  // the suite's X server
   TempDir dir;
   int installs = 0;
   int renders = 0;
@@ -229,6 +327,7 @@ class WineTest : public ::testing::Test {
 };
 
 XServer* WineTest::server_ = nullptr;
+std::string WineTest::display_;
 
 // The GDI path: a 32-bit display, pictures presented through the window's
 // device context.
@@ -260,6 +359,32 @@ TEST_F(WineGdiTest, FullScreenShowIsTheRenderedFrame) {
     Xdotool({"click", "1"});
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
   }
+}
+
+// /s on a wide virtual desktop of Wine's (`explorer /desktop=NAME,WxH`), which
+// Wine reports as one monitor of that size: the show plays there at that
+// size, the held frame the render's; a click ends it.
+TEST_F(WineGdiTest, WideVirtualDesktopPlaysOnItsOneMonitor) {
+  constexpr int32_t kWide = 640, kLow = 200;
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  StoreScreenSettings({});
+  const std::string saver = InstallSaver(Builds().back(), kDemo);
+  const std::string log = dir.File("wide.log");
+  Process run({FindProgram("wine"), "explorer",
+               "/desktop=wide," + std::to_string(kWide) + "x" + std::to_string(kLow), saver, "/s",
+               "--hold-after-frames", "12"},
+              env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("show in window 0,0 640x200: stage 0,0 640x200 at scale 1"),
+            std::string::npos)
+      << ReadFile(log);
+  EXPECT_EQ(DifferentPixels(Cropped(Screenshot(), Rect{0, 0, kWide, kLow}),
+                            Render(kDemo, kWide, kLow, 32, 11)),
+            0);
+  Xdotool({"mousemove", "300", "100", "click", "1"});
+  EXPECT_TRUE(run.Wait(30).has_value()) << ReadFile(log);
+  StoreScreenSettings({});
 }
 
 // /p HWND: the preview is a child window of the saver's filling a window of
@@ -399,33 +524,9 @@ TEST_F(WineGdiTest, MissingMovieIsReportedAndFails) {
   fs::copy_file(Builds().front().saver, folder + "/Gone.scr");
   const std::string log = dir.File("missing.log");
   Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
-  // Each box follows its text on standard error; Return on the box (Wine
-  // may give both boxes one X window) dismisses it, which the next text or
-  // the saver's end shows.
-  const char* const texts[] = {"Cannot open the screensaver file", "Errors occurred while loading"};
   std::optional<int> status;
-  for (int box = 0; box < 2; ++box) {
-    SCOPED_TRACE(texts[box]);
-    ASSERT_TRUE(WaitForText(log, texts[box], 60)) << ReadFile(log);
-    bool dismissed = false;
-    for (int i = 0; i < 40 && !dismissed; ++i) {
-      run.Wait(0.25);
-      RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Error$"},
-                 {{"DISPLAY", server_->display}}, dir.File("search.log"));
-      std::string id;
-      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
-      if (id.empty()) continue;
-      RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
-                 {{"DISPLAY", server_->display}}, dir.File("focus.log"));
-      if (box == 0) {
-        dismissed = WaitForText(log, texts[1], 1);
-      } else {
-        status = run.Wait(1);
-        dismissed = status.has_value();
-      }
-    }
-    ASSERT_TRUE(dismissed) << ReadFile(log);
-  }
+  DismissLoadErrorBoxes(run, log, status);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
   // The line names the first message, not the code of 0 the load asked for.
   EXPECT_EQ(
@@ -455,7 +556,7 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
     std::string id;
     for (int i = 0; i < 300 && id.empty(); ++i) {
       RunProgram({FindProgram("xdotool"), "search", "--name", "About Gambolix Screensavers"},
-                 {{"DISPLAY", server_->display}}, dir.File("search.log"));
+                 {{"DISPLAY", display_}}, dir.File("search.log"));
       std::istringstream(ReadFile(dir.File("search.log"))) >> id;
       if (id.empty()) run.Wait(0.1);
     }
@@ -508,6 +609,267 @@ TEST_F(WineDirectDrawTest, LostSurfacesAreRestoredWithoutAVisibleFault) {
             0);
   Xdotool({"click", "1"});
   EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+}
+
+// At scale 2 the device back-end plays on a primary surface of half the
+// size, enlarged onto the screen: the held frame is the half-size render
+// with each pixel a 2 x 2 block.
+TEST_F(WineDirectDrawTest, ScaledShowIsTheHalfSizeRenderEnlarged) {
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  const int bits565[3] = {5, 6, 5};
+  StoreScreenSettings({"Scale=2"});
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  const std::string log = dir.File("saver.log");
+  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, env, log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("Created DX surface"), std::string::npos)
+      << "the device back-end did not play";
+  const RgbPicture half = Quantised(Render(kDemo, kWidth / 2, kHeight / 2, 16, 11), bits565);
+  EXPECT_EQ(DifferentPixels(Quantised(Screenshot(), bits565), Enlarged(half, 2)), 0);
+  Xdotool({"click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  StoreScreenSettings({});
+}
+
+// Two monitors without hardware: the X server's dummy driver with a
+// 1920x1080 output at 0,0 (the primary) and a 2560x1440 one at 1920,0.
+// Xvfb cannot give two monitors; where this server cannot start, the suite
+// is skipped with the reason.
+constexpr const char* kTwoMonitorsConfig = R"(Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummydev"
+    Driver     "dummy"
+    VideoRam   256000
+    Option     "Monitor-DUMMY0" "monA"
+    Option     "Monitor-DUMMY1" "monB"
+EndSection
+Section "Monitor"
+    Identifier  "monA"
+    HorizSync   5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Option      "ReducedBlanking" "true"
+    Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+    Option      "PreferredMode" "1920x1080"
+    Option      "Position" "0 0"
+    Option      "Primary" "true"
+EndSection
+Section "Monitor"
+    Identifier  "monB"
+    HorizSync   5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Option      "ReducedBlanking" "true"
+    Modeline "2560x1440" 241.50 2560 2608 2640 2720 1440 1443 1448 1481 +hsync -vsync
+    Option      "PreferredMode" "2560x1440"
+    Option      "Position" "1920 0"
+    Option      "Enable" "true"
+EndSection
+Section "Screen"
+    Identifier   "screen0"
+    Device       "dummydev"
+    Monitor      "monA"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth   24
+        Virtual 4480 1440
+    EndSubSection
+EndSection
+Section "ServerLayout"
+    Identifier "layout0"
+    Screen     "screen0"
+EndSection
+)";
+
+class DummyXServer {
+ public:
+  DummyXServer() {
+    const std::string xorg = FindProgram("Xorg");
+    if (xorg.empty()) {
+      failure = "Xorg is not installed: no two-monitor X server";
+      return;
+    }
+    int number = 60;
+    for (; number < 100; ++number) {
+      const std::string n = std::to_string(number);
+      if (!fs::exists("/tmp/.X11-unix/X" + n) && !fs::exists("/tmp/.X" + n + "-lock")) break;
+    }
+    const std::string config = folder_.File("xorg.conf");
+    std::ofstream(config) << kTwoMonitorsConfig;
+    const std::string name = ":" + std::to_string(number);
+    log_ = folder_.File("xorg.log");
+    process_ = std::make_unique<Process>(
+        std::vector<std::string>{xorg, name, "-config", config, "-noreset", "-ac", "-nolisten",
+                                 "tcp", "-logfile", log_},
+        std::map<std::string, std::string>{}, folder_.File("xorg.out"));
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    for (int i = 0; i < 200 && !fs::exists(socket) && process_->Running(); ++i) process_->Wait(0.1);
+    if (!fs::exists(socket)) {
+      failure =
+          "the X server's dummy driver did not start (is xserver-xorg-video-dummy "
+          "installed?): " +
+          ReadFile(folder_.File("xorg.out"));
+      return;
+    }
+    display = name;
+  }
+  ~DummyXServer() {
+    if (process_ && process_->Running()) {
+      process_->Signal(SIGTERM);
+      process_->Wait(10);
+    }
+  }
+
+  std::string display;
+  std::string failure;
+
+ private:
+  TempDir folder_;
+  std::string log_;
+  std::unique_ptr<Process> process_;
+};
+
+// The saver on that desk: one show per monitor, each at its own size and
+// scale, or one stage spanning both, as win.ini's [Screens] section says.
+class WineMonitorsTest : public WineTest {
+ protected:
+  static void SetUpTestSuite() {
+    StartSuite(0);
+    if (!TheWine().skip.empty()) return;
+    dummy_ = new DummyXServer();
+    if (!dummy_->failure.empty()) {
+      skip_ = dummy_->failure;
+      return;
+    }
+    display_ = dummy_->display;
+    StartWine();
+  }
+  static void TearDownTestSuite() {
+    WineTest::TearDownTestSuite();
+    delete dummy_;
+    dummy_ = nullptr;
+  }
+  void SetUp() override {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    WineTest::SetUp();
+  }
+
+  static DummyXServer* dummy_;
+  static std::string skip_;
+};
+
+DummyXServer* WineMonitorsTest::dummy_ = nullptr;
+std::string WineMonitorsTest::skip_;
+
+constexpr Rect kLeftMonitor{0, 0, 1920, 1080};
+constexpr Rect kRightMonitor{1920, 0, 4480, 1440};
+
+// What one monitor of the desk shows: the part `part` of the render of the
+// movie at `size` (logical pixels), enlarged `scale` times; or, with no
+// size, black.
+struct MonitorShows {
+  Rect monitor;
+  int32_t width = 0, height = 0;
+  Rect part;
+  int32_t scale = 1;
+};
+
+// Frame 11 held on both monitors is what `gbx render` makes of the layout:
+// each monitor its own show at its own size, or at a scale, or one stage
+// over both (each monitor showing its part of it), or the show on one
+// monitor and the other black. A click on the right-hand monitor ends every
+// show with 0.
+TEST_F(WineMonitorsTest, EachMonitorShowsWhatTheRenderOfItsLayoutShows) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    size_t shows;  // shows held
+    std::vector<MonitorShows> monitors;
+  };
+  const Case cases[] = {
+      {"one show per monitor",
+       {},
+       2,
+       {{kLeftMonitor, 1920, 1080, {0, 0, 1920, 1080}, 1},
+        {kRightMonitor, 2560, 1440, {0, 0, 2560, 1440}, 1}}},
+      {"at scale 2",
+       {"Scale=2"},
+       2,
+       {{kLeftMonitor, 960, 540, {0, 0, 960, 540}, 2},
+        {kRightMonitor, 1280, 720, {0, 0, 1280, 720}, 2}}},
+      {"one stage spanning both",
+       {"Span=1"},
+       1,
+       {{kLeftMonitor, 4480, 1440, kLeftMonitor, 1},
+        {kRightMonitor, 4480, 1440, kRightMonitor, 1}}},
+      {"the second monitor alone",
+       {"Monitors=2"},
+       1,
+       {{kLeftMonitor, 0, 0, {}, 1}, {kRightMonitor, 2560, 1440, {0, 0, 2560, 1440}, 1}}},
+  };
+  std::map<std::string, std::string> env = BaseEnv();
+  env["GBX_DEBUG"] = "1";
+  const WindowsBuild build = Builds().back();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreScreenSettings(c.settings);
+    const std::string saver = InstallSaver(build, kDemo);
+    const std::string log = dir.File("saver" + std::to_string(installs) + ".log");
+    Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, env, log);
+    bool held = WaitForText(log, kHolding, 60);
+    for (int i = 0; held && i < 100; ++i) {
+      const std::string text = ReadFile(log);
+      size_t count = 0;
+      for (size_t at = text.find(kHolding); at != std::string::npos;
+           at = text.find(kHolding, at + 1))
+        ++count;
+      if (count >= c.shows) break;
+      run.Wait(0.2);
+    }
+    ASSERT_TRUE(held) << ReadFile(log);
+    run.Wait(1);  // the last frame reaches the screen
+    const RgbPicture shot = Screenshot();
+    ASSERT_EQ(shot.width, 4480) << "the dummy server's screen is not the two monitors";
+    for (const MonitorShows& m : c.monitors) {
+      SCOPED_TRACE(testing::Message() << "monitor at " << m.monitor.left);
+      RgbPicture expected;
+      if (m.width > 0) {
+        expected = Enlarged(Cropped(Render(kDemo, m.width, m.height, 32, 11), m.part), m.scale);
+      } else {
+        expected.width = m.monitor.Width();
+        expected.height = m.monitor.Height();
+        expected.rgb.assign(size_t(expected.width) * size_t(expected.height) * 3, 0);
+      }
+      EXPECT_EQ(DifferentPixels(Cropped(shot, m.monitor), expected), 0) << ReadFile(log);
+    }
+    Xdotool({"mousemove", "3000", "700", "click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  }
+  StoreScreenSettings({});
+}
+
+// A movie that cannot be loaded, on both monitors: its two boxes come once,
+// not once per monitor, and the saver ends with 1.
+TEST_F(WineMonitorsTest, MissingMovieIsReportedOnce) {
+  StoreScreenSettings({});
+  const std::string folder = dir.File("alone");
+  fs::create_directories(folder);
+  fs::copy_file(Builds().back().saver, folder + "/Gone.scr");
+  const std::string log = dir.File("missing.log");
+  Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
+  std::optional<int> status;
+  DismissLoadErrorBoxes(run, log, status);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
+  // Its box and the end line say it: twice in all.
+  const std::string text = ReadFile(log);
+  const std::string said = "Cannot open the screensaver file";
+  int times = 0;
+  for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) ++times;
+  EXPECT_EQ(times, 2) << text;
 }
 
 }  // namespace

@@ -211,10 +211,6 @@ int32_t RunScreenSaver(SaverSession& session) {
 
 int32_t RunScreenSavers(const std::vector<SaverSession*>& sessions) {
   if (sessions.size() == 1) return RunScreenSaver(*sessions.front());
-  for (SaverSession* session : sessions) {
-    session->sideBySide = true;
-    ScreenSaverProc(*session, WindowMessage{SaverMessage::Create, 0, 0});
-  }
   const auto running = [&sessions] {
     for (const SaverSession* session : sessions)
       if (session->pTheViewer) return true;
@@ -225,6 +221,13 @@ int32_t RunScreenSavers(const std::vector<SaverSession*>& sessions) {
       if (session->services.ExitPending()) return true;
     return false;
   };
+  for (SaverSession* session : sessions) {
+    // A show that could not start ends the run: the others are not started
+    // (each would say the same again, one box per monitor).
+    if (exitPending()) break;
+    session->sideBySide = true;
+    ScreenSaverProc(*session, WindowMessage{SaverMessage::Create, 0, 0});
+  }
   bool ending = false;  // Close has been sent to every show still running
   while (running()) {
     bool dispatched = false;

@@ -65,7 +65,8 @@ int64_t DefScreenSaverProc(SaverSession& session, const WindowMessage& message);
 // waiting message of every session, and where no session had one, paces and
 // runs a frame of every running show in turn, as RunScreenSaver does for one.
 // The first show to end, by its input or its own end, ends the others (their
-// windows are sent Close); an exit pending in any ends them all at once.
+// windows are sent Close); an exit pending in any ends them all at once, and
+// one pending after a show's start leaves the shows after it unstarted.
 // Result: the first pending exit code among the sessions, else 0. One session
 // is run by RunScreenSaver itself.
 [[nodiscard]] int32_t RunScreenSavers(const std::vector<SaverSession*>& sessions);

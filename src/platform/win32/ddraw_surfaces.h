@@ -5,11 +5,17 @@
 // DDERR_WASSTILLDRAWING and DDERR_SURFACELOST reach the engine as
 // StillDrawing and SurfaceLost, so that its restore runs.
 //
+// At a show scale N > 1 the engine's primary surface is an off-screen one of
+// the logical size; whatever reaches it (a blit, pixels written through it)
+// is copied onto the real primary surface enlarged, each pixel an N x N
+// block, by the processor: a stretching blit of the device may blend.
+//
 // A test hook takes every off-screen surface away at once, as a mode switch
 // by another program does: their memory is overwritten and every call on
 // them answers lost until they are restored.
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,6 +50,10 @@ class DirectDrawSurfaces : public DeviceSurfaces {
   SurfaceResult SetColorKey(DeviceSurfaceHandle surface, uint32_t key) override;
   SurfaceResult Restore(DeviceSurfaceHandle surface) override;
   void Release(DeviceSurfaceHandle surface) override;
+  void PixelsChanged(DeviceSurfaceHandle surface, const Rect& rect) override;
+
+  // The show scale, set before the primary surface is made (from 1).
+  void SetScale(int32_t factor) { scale_ = factor > 1 ? factor : 1; }
 
   // Whether the device is taken (the show draws through it).
   [[nodiscard]] bool IsOpen() const { return dd_ != nullptr; }
@@ -69,8 +79,14 @@ class DirectDrawSurfaces : public DeviceSurfaces {
     bool primary = false;
     bool lost = false;  // taken away by the test hook, until restored
     bool lentCopy = false;
+    // At a scale: the real primary surface behind the logical one.
+    IDirectDrawSurface* screen = nullptr;
+    bool lent = false;
+    std::vector<Rect> changed;  // written while lent, enlarged when returned
   };
   Surface* Find(DeviceSurfaceHandle handle);
+  // Copies `rect` of the logical primary onto the screen enlarged.
+  SurfaceResult Enlarge(Surface& primary, const Rect& rect);
 
   Win32SaverWindow& window_;
   HMODULE library_;
@@ -80,6 +96,7 @@ class DirectDrawSurfaces : public DeviceSurfaces {
   DeviceSurfaceHandle next_ = 1;
   bool frozen_ = false;
   bool blanked_ = false;
+  int32_t scale_ = 1;
   // What a frozen screen lends in place of its pixels.
   std::vector<uint8_t> copy_;
   int32_t lost_ = 0;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/imaging/image.h"
 #include "platform/win32/gdi_palette.h"
+#include "platform/win32/screen_layout.h"
 #include "platform/win32/win32_window.h"
 
 namespace {
@@ -79,21 +81,36 @@ void GdiPresenter::CopyToShadow(const Image& picture, const Rect& source, int32_
   Image& from = const_cast<Image&>(picture);
   const bool eightBit = picture.BitCount() == 8;
   const uint8_t* table = palette_ ? paletteEntries_ : picture.pixels.Colours();
-  const int32_t dx = originX_ + x - source.left, dy = originY_ + y - source.top;
-  const int32_t c0 = std::max(source.left, -dx), c1 = std::min(source.right, shadowWidth_ - dx);
-  const int32_t r0 = std::max(source.top, -dy), r1 = std::min(source.bottom, shadowHeight_ - dy);
-  for (int32_t row = r0; row < r1; ++row) {
-    uint32_t* out = shadowBits_ + size_t(row + dy) * size_t(shadowWidth_) + size_t(c0 + dx);
-    const uint8_t* p = from.PixelAt(c0, row);
-    for (int32_t c = c0; c < c1; ++c) {
+  const int32_t n = scale_;
+  // Physical columns and rows of the shadow: the source's logical pixels
+  // each take n of them, from (x0, y0).
+  const int32_t x0 = originX_ + x * n, y0 = originY_ + y * n;
+  const int32_t width = source.Width();
+  const int32_t c0 = std::max(0, -x0), c1 = std::min(width * n, shadowWidth_ - x0);
+  if (c0 >= c1) return;
+  std::vector<uint32_t> line(static_cast<size_t>(width));
+  std::vector<uint32_t> wide(static_cast<size_t>(width) * static_cast<size_t>(n));
+  for (int32_t row = source.top; row < source.bottom; ++row) {
+    const int32_t top = y0 + (row - source.top) * n;
+    if (top + n <= 0 || top >= shadowHeight_) continue;
+    const uint8_t* p = from.PixelAt(source.left, row);
+    for (int32_t c = 0; c < width; ++c) {
       if (eightBit) {
         const uint8_t* e = table ? table + size_t(*p++) * 4 : nullptr;
-        *out++ = e ? uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0] : 0;
+        line[size_t(c)] = e ? uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0] : 0;
       } else {
-        *out++ = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        line[size_t(c)] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         p += 3;
       }
     }
+    const uint32_t* physical = line.data();
+    if (n > 1) {
+      EnlargeRow(line.data(), width, n, wide.data());
+      physical = wide.data();
+    }
+    for (int32_t k = std::max(0, -top); k < n && top + k < shadowHeight_; ++k)
+      std::memcpy(shadowBits_ + size_t(top + k) * size_t(shadowWidth_) + size_t(x0 + c0),
+                  physical + c0, size_t(c1 - c0) * 4);
   }
 }
 
@@ -120,10 +137,21 @@ void GdiPresenter::Present(const Image& picture, const Rect& source, int32_t x, 
   HDC dc = window_.TakeDc();
   if (!dc) return;
   UsePalette(dc);
-  // Bottom-up rows: the source's lowest row is counted from the bottom.
-  SetDIBitsToDevice(dc, originX_ + toX, originY_ + toY, DWORD(c1 - c0), DWORD(r1 - r0), c0,
-                    picture.Height() - r1, 0, UINT(picture.Height()), picture.pixels.Data(),
-                    reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  if (scale_ == 1) {
+    // Bottom-up rows: the source's lowest row is counted from the bottom.
+    SetDIBitsToDevice(dc, originX_ + toX, originY_ + toY, DWORD(c1 - c0), DWORD(r1 - r0), c0,
+                      picture.Height() - r1, 0, UINT(picture.Height()), picture.pixels.Data(),
+                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  } else {
+    // Only the update rectangle is enlarged; COLORONCOLOR takes one source
+    // pixel for each destination pixel, never a blend, and a whole factor
+    // gives each exactly n x n of them.
+    const Rect to = PhysicalRect(Rect{toX, toY, toX + (c1 - c0), toY + (r1 - r0)}, scale_);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, originX_ + to.left, originY_ + to.top, to.Width(), to.Height(), c0,
+                  picture.Height() - r1, c1 - c0, r1 - r0, picture.pixels.Data(),
+                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+  }
   window_.GiveDc(dc);
   if (!window_.Preview()) CopyToShadow(picture, inside, toX, toY);
 }
@@ -132,14 +160,18 @@ void GdiPresenter::SetPixel(int32_t x, int32_t y, uint32_t colour) {
   if (frozen_ || blanked_ || !window_.Handle() || x < 0 || y < 0) return;
   HDC dc = window_.TakeDc();
   if (!dc) return;
-  ::SetPixel(dc, originX_ + x, originY_ + y, COLORREF(colour & 0xFFFFFF));
+  const int32_t n = scale_;
+  const int32_t px = originX_ + x * n, py = originY_ + y * n;
+  for (int32_t dy = 0; dy < n; ++dy)
+    for (int32_t dx = 0; dx < n; ++dx)
+      ::SetPixel(dc, px + dx, py + dy, COLORREF(colour & 0xFFFFFF));
   window_.GiveDc(dc);
   if (!window_.Preview() && EnsureShadow()) {
-    const int32_t sx = originX_ + x, sy = originY_ + y;
-    if (sx >= shadowWidth_ || sy >= shadowHeight_) return;
     GdiFlush();
-    shadowBits_[size_t(sy) * size_t(shadowWidth_) + size_t(sx)] =
-        (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    const uint32_t pixel = (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    for (int32_t sy = std::max(py, 0); sy < std::min(py + n, shadowHeight_); ++sy)
+      for (int32_t sx = std::max(px, 0); sx < std::min(px + n, shadowWidth_); ++sx)
+        shadowBits_[size_t(sy) * size_t(shadowWidth_) + size_t(sx)] = pixel;
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The screen the memory back-end presents on, in the Win32 saver window.
 // Pictures reach the window's device context with SetDIBitsToDevice, single
-// pixels with SetPixel, through the logical palette realised from the
+// pixels with SetPixel (at a show scale N > 1: StretchDIBits to N times the
+// size without blending, and N x N pixels, so each logical pixel is an
+// N x N block), through the logical palette realised from the
 // Omnipalette on a 256-colour display. A copy of everything presented is kept
 // (a DIB section), so that a repaint shows the whole last frame, not only
 // what the next frame's update rectangles cover.
@@ -37,6 +39,10 @@ class GdiPresenter : public ScreenPresenter {
   void SetScreenOrigin(int32_t x, int32_t y) { originX_ = x, originY_ = y; }
   int32_t OriginX() const { return originX_; }
   int32_t OriginY() const { return originY_; }
+  // The show scale: the engine's pixels are shown `factor` times enlarged
+  // (from 1, today's show).
+  void SetScale(int32_t factor) { scale_ = factor > 1 ? factor : 1; }
+  int32_t Scale() const { return scale_; }
   // From now on the screen holds its picture: Present and SetPixel draw
   // nothing.
   void Freeze() { frozen_ = true; }
@@ -46,7 +52,8 @@ class GdiPresenter : public ScreenPresenter {
   [[nodiscard]] bool ScreenReplaced() override { return std::exchange(replaced_, false); }
 
  private:
-  // The copy of the screen, made at the window's size on first use.
+  // The copy of the screen, made at the window's (physical) size on first
+  // use.
   [[nodiscard]] bool EnsureShadow();
   void CopyToShadow(const Image& picture, const Rect& source, int32_t x, int32_t y);
   void UsePalette(HDC dc);
@@ -54,6 +61,7 @@ class GdiPresenter : public ScreenPresenter {
   Win32SaverWindow& window_;
   int32_t originX_ = 0;
   int32_t originY_ = 0;
+  int32_t scale_ = 1;
   bool frozen_ = false;
   bool blanked_ = false;
   bool replaced_ = false;  // given back after a blank, not yet told

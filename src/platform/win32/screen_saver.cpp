@@ -3,15 +3,18 @@
 #include <mmsystem.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/services.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/settings.h"
 #include "platform/win32/configure_dialog.h"
 #include "platform/win32/ddraw_surfaces.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/screen_layout.h"
 #include "platform/win32/win32_audio.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_host.h"
@@ -59,7 +62,193 @@ void RunMessageLoop(Win32SaverWindow& window, SaverSession& session) {
   }
 }
 
-int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Host& host) {
+// The monitors of the virtual screen, with their dots per inch where the
+// system says: GetDpiForMonitor where shcore.dll has it (Windows 8.1 on),
+// else the screen's LOGPIXELSX, which is the same for every monitor.
+using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+
+struct MonitorList {
+  std::vector<MonitorArea> areas;
+  DpiForMonitor dpiForMonitor = nullptr;
+  int32_t screenDpi = 0;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto& list = *reinterpret_cast<MonitorList*>(data);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+  MonitorArea area;
+  const RECT& r = info.rcMonitor;
+  area.rect = Rect{int32_t(r.left), int32_t(r.top), int32_t(r.right), int32_t(r.bottom)};
+  area.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+  area.dpi = list.screenDpi;
+  UINT dpiX = 0, dpiY = 0;
+  if (list.dpiForMonitor && SUCCEEDED(list.dpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY)))
+    area.dpi = int32_t(dpiX);
+  if (area.rect.Width() > 0 && area.rect.Height() > 0) list.areas.push_back(area);
+  return TRUE;
+}
+
+std::vector<MonitorArea> Monitors() {
+  MonitorList list;
+  HMODULE shcore = LoadLibraryA("shcore.dll");
+  if (shcore)
+    list.dpiForMonitor = reinterpret_cast<DpiForMonitor>(
+        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+  if (HDC screen = GetDC(nullptr)) {
+    list.screenDpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+  }
+  EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, LPARAM(&list));
+  if (shcore) FreeLibrary(shcore);
+  if (list.areas.empty()) {
+    // No monitor said: the primary screen, as the system metrics give it.
+    list.areas.push_back(
+        MonitorArea{Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, true,
+                    list.screenDpi});
+  }
+  return list.areas;
+}
+
+Rect VirtualScreen() {
+  const int32_t x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return Rect{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+              y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// One show of the saver: its window, host, device, sound, files and run.
+struct Show {
+  Show(HINSTANCE instance, std::vector<std::string> arguments)
+      : window(instance, std::move(arguments)) {}
+  Win32Host host;
+  Win32SaverWindow window;
+  std::unique_ptr<DirectDrawSurfaces> device;
+  Win32Audio audio;
+  Win32Files files;
+  Platform platform{host};
+  std::unique_ptr<SaverSession> session;
+  RECT place{};
+};
+
+// The black window beneath the shows over monitors that do not play: input
+// there ends the shows as it does on theirs.
+constexpr const char* kCoverClass = "GambolixCoverClass";
+constexpr int32_t kCoverMouseThreshold = 4;
+
+struct Cover {
+  HWND firstShow = nullptr;
+  POINT start{};
+  bool started = false;
+};
+
+LRESULT CALLBACK CoverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE)
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                      LONG_PTR(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+  auto* cover = reinterpret_cast<Cover*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  const auto end = [cover] {
+    if (cover && cover->firstShow) PostMessageA(cover->firstShow, WM_CLOSE, 0, 0);
+  };
+  switch (message) {
+    case WM_SETCURSOR:
+      SetCursor(nullptr);
+      return TRUE;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      end();
+      return 0;
+    case WM_MOUSEMOVE: {
+      POINT p{};
+      GetCursorPos(&p);
+      if (cover && !cover->started) {
+        cover->started = true;
+        cover->start = p;
+      } else if (cover && std::abs(p.x - cover->start.x) + std::abs(p.y - cover->start.y) >
+                              kCoverMouseThreshold) {
+        end();
+      }
+      return 0;
+    }
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND MakeCover(HINSTANCE instance, const Rect& area, Cover& cover) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = CoverProc;
+  wc.hInstance = instance;
+  wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kCoverClass;
+  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  return CreateWindowExA(WS_EX_TOPMOST, kCoverClass, "Gambolix", WS_POPUP | WS_VISIBLE, area.left,
+                         area.top, area.Width(), area.Height(), nullptr, nullptr, instance, &cover);
+}
+
+// The screen settings, or the refusal of one the saver cannot read.
+Status ReadScreens(Win32Host& host, ScreenSettings& settings) {
+  return ReadScreenSettings(
+      [&host](const std::string& key) { return host.ReadProfileString(kScreensSection, key); },
+      settings);
+}
+
+// Joins the show's parts once its window's place, scale and device are set.
+void SetUpShow(Show& show, const FrameworkCommand& command) {
+  Win32SaverWindow& window = show.window;
+  show.host.window = &window;
+  window.Scheduler().HoldAfterFrames(command.holdAfterFrames);
+  window.Scheduler().LoseSurfacesAtFrame(command.loseSurfacesAtFrame);
+  window.SetDevice(show.device.get());
+  show.files.releaseFiles = &Win32Audio::SilenceAll;
+  show.platform.window = &window;
+  show.platform.presenter = &window.Presenter();
+  show.platform.device = show.device.get();
+  show.platform.files = &show.files;
+  show.session = std::make_unique<SaverSession>(show.platform);
+}
+
+// Makes the show's window; with `startsShow`, the window's creation starts
+// the show (the single-window run), else RunScreenSavers starts it.
+[[nodiscard]] bool MakeWindow(HINSTANCE instance, Show& show, HWND parent, bool fullScreen,
+                              bool startsShow) {
+  if (startsShow) show.window.session = show.session.get();
+  const RECT& place = show.place;
+  HWND hwnd = CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kSaverClass, "Gambolix",
+                              fullScreen ? WS_POPUP | WS_VISIBLE : WS_CHILD | WS_VISIBLE,
+                              place.left, place.top, place.right - place.left,
+                              place.bottom - place.top, parent, nullptr, instance, &show.window);
+  if (!hwnd) {
+    std::fprintf(stderr, "gambolix: cannot make the saver window (error %lu)\n",
+                 static_cast<unsigned long>(GetLastError()));
+    return false;
+  }
+  return true;
+}
+
+// The end of a run: each failed show's line, and the process status.
+int EndOf(const std::vector<std::unique_ptr<Show>>& shows) {
+  int status = 0;
+  for (const auto& show : shows) {
+    show->window.session = nullptr;
+    show->host.window = nullptr;
+    const std::string end = ShowEndLine(*show->session);
+    if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());
+    if (ProcessStatus(*show->session) != 0) status = ProcessStatus(*show->session);
+  }
+  return status;
+}
+
+int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
   const bool fullScreen = command.mode == FrameworkMode::FullScreen;
   HWND parent = fullScreen ? nullptr : HWND(uintptr_t(command.parent));
   if (!fullScreen && !IsWindow(parent)) {
@@ -75,60 +264,100 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
     return kStatusShowFailed;
   }
 
-  Win32SaverWindow window(instance, arguments);
-  host.window = &window;
-  window.SetOwnDc(fullScreen);
-  window.SetPreview(command.mode == FrameworkMode::Preview);
-  window.SetChildShow(command.mode == FrameworkMode::ChildShow);
-  window.Scheduler().HoldAfterFrames(command.holdAfterFrames);
-  window.Scheduler().LoseSurfacesAtFrame(command.loseSurfacesAtFrame);
-  window.Scheduler().SetBatteryRate(ReadBatteryFpsSetting(host));
-  RECT place{};
+  std::vector<std::unique_ptr<Show>> shows;
+  bool cover = false;
   if (fullScreen) {
-    place.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    place.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    place.right = place.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    place.bottom = place.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    // The show is drawn on the primary monitor, wherever it lies.
-    window.Presenter().SetScreenOrigin(-place.left, -place.top);
+    Win32Host settingsHost;
+    ScreenSettings settings;
+    const Status read = ReadScreens(settingsHost, settings);
+    if (!read.Ok()) {
+      settingsHost.ShowMessageBox(BoxKind::Error, "Gambolix", read.Message());
+      return kStatusShowFailed;
+    }
+    const Rect virtualScreen = VirtualScreen();
+    const std::vector<MonitorArea> monitors = Monitors();
+    const FullScreenPlan plan = PlanFullScreen(monitors, virtualScreen, settings);
+    cover = plan.cover;
+    if (DebugLogEnabled()) {
+      for (const MonitorArea& m : monitors)
+        std::fprintf(stderr, "monitor %d,%d %dx%d%s dpi %d\n", m.rect.left, m.rect.top,
+                     m.rect.Width(), m.rect.Height(), m.primary ? " primary" : "", m.dpi);
+      for (const SaverPlacement& p : plan.shows)
+        std::fprintf(stderr, "show in window %d,%d %dx%d: stage %d,%d %dx%d at scale %d\n",
+                     p.window.left, p.window.top, p.window.Width(), p.window.Height(), p.stage.left,
+                     p.stage.top, p.stage.Width(), p.stage.Height(), p.scale);
+      std::fflush(stderr);
+    }
+    for (const SaverPlacement& placement : plan.shows) {
+      auto show = std::make_unique<Show>(instance, arguments);
+      Win32SaverWindow& window = show->window;
+      window.SetOwnDc(true);
+      window.SetScale(placement.scale);
+      window.Presenter().SetScreenOrigin(placement.stage.left, placement.stage.top);
+      show->place = RECT{placement.window.left, placement.window.top, placement.window.right,
+                         placement.window.bottom};
+      const int32_t n = placement.scale;
+      show->host.scale = n;
+      show->host.originX = placement.window.left + placement.stage.left;
+      show->host.originY = placement.window.top + placement.stage.top;
+      // The engine's screen: the stage in logical pixels. The whole primary
+      // screen at scale 1 is what the saver always told it.
+      if (!placement.device || n > 1)
+        show->host.showArea = ScreenInfo{LogicalSide(placement.stage.Width(), n),
+                                         LogicalSide(placement.stage.Height(), n), 0, false};
+      // DirectDraw takes the whole (primary) screen: only a show alone on it
+      // uses it.
+      if (placement.device) show->device = DirectDrawSurfaces::Load(window);
+      if (show->device) show->device->SetScale(n);
+      // The first show has the sound.
+      if (shows.empty()) show->platform.audio = &show->audio;
+      show->platform.backdropFit = settings.backdropFit;
+      shows.push_back(std::move(show));
+    }
+    if (shows.empty()) return kStatusShowFailed;
   } else {
-    GetClientRect(parent, &place);
+    auto show = std::make_unique<Show>(instance, arguments);
+    show->window.SetPreview(command.mode == FrameworkMode::Preview);
+    show->window.SetChildShow(command.mode == FrameworkMode::ChildShow);
+    GetClientRect(parent, &show->place);
     if (command.mode == FrameworkMode::ChildShow)
-      host.showArea = ScreenInfo{place.right, place.bottom, 0, false};
+      show->host.showArea = ScreenInfo{show->place.right, show->place.bottom, 0, false};
+    show->platform.audio = &show->audio;
+    shows.push_back(std::move(show));
+  }
+  for (auto& show : shows) SetUpShow(*show, command);
+
+  if (shows.size() == 1) {
+    // Creating the window runs the saver's start (load, set-up, first frame)
+    // and, inside it, the show's timing loop.
+    Show& show = *shows.front();
+    if (!MakeWindow(instance, show, parent, fullScreen, true)) return kStatusShowFailed;
+    RunMessageLoop(show.window, *show.session);
+    return EndOf(shows);
   }
 
-  // DirectDraw takes the whole screen: only a full-screen show uses it.
-  std::unique_ptr<DirectDrawSurfaces> device;
-  if (fullScreen) device = DirectDrawSurfaces::Load(window);
-  window.SetDevice(device.get());
-  Win32Audio audio;
-  Win32Files files;
-  files.releaseFiles = &Win32Audio::SilenceAll;
-  Platform platform{host};
-  platform.window = &window;
-  platform.presenter = &window.Presenter();
-  platform.device = device.get();
-  platform.audio = &audio;
-  platform.files = &files;
-  SaverSession session(platform);
-  window.session = &session;
-
-  // Creating the window runs the saver's start (load, set-up, first frame).
-  HWND hwnd = CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kSaverClass, "Gambolix",
-                              fullScreen ? WS_POPUP | WS_VISIBLE : WS_CHILD | WS_VISIBLE,
-                              place.left, place.top, place.right - place.left,
-                              place.bottom - place.top, parent, nullptr, instance, &window);
-  if (!hwnd) {
-    std::fprintf(stderr, "gambolix: cannot make the saver window (error %lu)\n",
-                 static_cast<unsigned long>(GetLastError()));
-    return kStatusShowFailed;
+  // Several shows side by side: the windows first, black, then every show
+  // started and run in one loop.
+  Cover coverState;
+  HWND coverWindow = cover ? MakeCover(instance, VirtualScreen(), coverState) : nullptr;
+  std::vector<SaverSession*> sessions;
+  for (auto& show : shows) {
+    if (!MakeWindow(instance, *show, nullptr, true, false)) {
+      for (auto& made : shows)
+        if (made->window.Handle()) DestroyWindow(made->window.Handle());
+      if (coverWindow) DestroyWindow(coverWindow);
+      return kStatusShowFailed;
+    }
+    show->window.session = show->session.get();
+    show->window.DispatchAlso(coverWindow);
+    sessions.push_back(show->session.get());
   }
-  RunMessageLoop(window, session);
-  window.session = nullptr;
-  host.window = nullptr;
-  const std::string end = ShowEndLine(session);
-  if (!end.empty()) std::fprintf(stderr, "gambolix: %s\n", end.c_str());
-  return ProcessStatus(session);
+  coverState.firstShow = shows.front()->window.Handle();
+  (void)RunScreenSavers(sessions);
+  for (auto& show : shows)
+    if (show->window.Handle()) DestroyWindow(show->window.Handle());
+  if (coverWindow) DestroyWindow(coverWindow);
+  return EndOf(shows);
 }
 
 }  // namespace
@@ -218,7 +447,7 @@ int RunScreenSaverFramework(HINSTANCE instance, const FrameworkCommand& command)
   }
   // Sleeping for the show's pace wants millisecond timing.
   timeBeginPeriod(1);
-  const int status = RunSaverWindow(instance, command, host);
+  const int status = RunSaverWindow(instance, command);
   timeEndPeriod(1);
   return status;
 }

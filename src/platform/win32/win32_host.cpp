@@ -11,6 +11,7 @@
 
 #include "engine/imaging/omnipalette.h"
 #include "platform/win32/gdi_palette.h"
+#include "platform/win32/screen_layout.h"
 #include "platform/win32/win32_window.h"
 
 namespace {
@@ -62,7 +63,7 @@ int16_t Win32Host::KeyState(int scanCode) {
 CursorPos Win32Host::Cursor() {
   POINT p{};
   if (!GetCursorPos(&p)) return CursorPos{};
-  return CursorPos{int32_t(p.x), int32_t(p.y)};
+  return CursorPos{LogicalCoordinate(int32_t(p.x), scale), LogicalCoordinate(int32_t(p.y), scale)};
 }
 
 std::optional<std::string> Win32Host::ReadProfileString(const std::string& section,
@@ -124,7 +125,14 @@ bool Win32Host::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int3
         RealizePalette(screen);
       }
     }
-    copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY) != FALSE;
+    // Each logical pixel takes one of the physical block it covers.
+    if (scale > 1) {
+      SetStretchBltMode(memory, COLORONCOLOR);
+      copied = StretchBlt(memory, 0, 0, width, height, screen, originX, originY, width * scale,
+                          height * scale, SRCCOPY) != FALSE;
+    } else {
+      copied = BitBlt(memory, 0, 0, width, height, screen, originX, originY, SRCCOPY) != FALSE;
+    }
     GdiFlush();
     if (palette) {
       SelectPalette(screen, oldPalette, FALSE);

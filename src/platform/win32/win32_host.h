@@ -30,6 +30,14 @@ class Win32Host : public Host {
   // The saver window, told while a message box is up.
   Win32SaverWindow* window = nullptr;
   // A show in a window of its own size rather than on the screen (a child of
-  // another program's window): the size the engine is told.
+  // another program's window, one monitor of several, a scaled show): the
+  // size the engine is told, in its own (logical) pixels.
   std::optional<ScreenInfo> showArea;
+  // The show scale: the cursor is told in logical pixels, and the desktop
+  // copy is taken at the show's size from the physical pixels it covers.
+  int32_t scale = 1;
+  // Where the show's screen begins on the virtual screen (the desktop copy
+  // is taken from there).
+  int32_t originX = 0;
+  int32_t originY = 0;
 };

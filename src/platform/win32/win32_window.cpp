@@ -8,6 +8,7 @@
 #include "engine/core/services.h"
 #include "engine/imaging/image.h"
 #include "platform/win32/ddraw_surfaces.h"
+#include "platform/win32/screen_layout.h"
 #include "resources/saver_bitmap.h"
 
 namespace {
@@ -93,7 +94,9 @@ bool Win32SaverWindow::Translate(UINT message, WPARAM wParam, LPARAM lParam,
       // in screen coordinates: so do the messages.
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (hwnd_) ClientToScreen(hwnd_, &p);
-      out = WindowMessage{SaverMessage::MouseMove, p.x, p.y};
+      const int32_t n = presenter_.Scale();
+      out = WindowMessage{SaverMessage::MouseMove, LogicalCoordinate(int32_t(p.x), n),
+                          LogicalCoordinate(int32_t(p.y), n)};
       return true;
     }
     case WM_KEYDOWN:
@@ -162,6 +165,14 @@ bool Win32SaverWindow::Peek(WindowMessage& message) {
     return true;
   }
   MSG m;
+  while (companion_ && PeekMessageA(&m, companion_, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(int(m.wParam));
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
   while (hwnd_ && PeekMessageA(&m, hwnd_, 0, 0, PM_REMOVE)) {
     if (m.message == WM_QUIT) {
       // The framework's loop must see it: put it back, and end the timing
@@ -213,8 +224,9 @@ void Win32SaverWindow::DrawSaverBitmap(const Rect& rect) {
   HDC memory = dc ? CreateCompatibleDC(dc) : nullptr;
   if (memory) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    StretchBlt(dc, presenter_.OriginX() + rect.left, presenter_.OriginY() + rect.top, rect.Width(),
-               rect.Height(), memory, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+    const Rect to = PhysicalRect(rect, presenter_.Scale());
+    StretchBlt(dc, presenter_.OriginX() + to.left, presenter_.OriginY() + to.top, to.Width(),
+               to.Height(), memory, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
   }

@@ -83,6 +83,13 @@ class Win32SaverWindow : public SaverWindow {
   // The device back-end, when the show may draw through it (the scheduler
   // is told too).
   void SetDevice(DirectDrawSurfaces* device);
+  // The show scale: the presenter enlarges by it, mouse positions are
+  // divided by it.
+  void SetScale(int32_t factor) { presenter_.SetScale(factor); }
+  // Another window of the framework's without a show of its own (the black
+  // cover over monitors that do not play): its messages are dispatched
+  // whenever this window's are taken, since no other loop runs meanwhile.
+  void DispatchAlso(HWND other) { companion_ = other; }
 
   [[nodiscard]] bool QuitRequested() const { return quit_; }
 
@@ -101,6 +108,7 @@ class Win32SaverWindow : public SaverWindow {
   std::vector<std::string> arguments_;
   HWND hwnd_ = nullptr;
   HWND parent_ = nullptr;  // another program's window the saver is a child of
+  HWND companion_ = nullptr;
   // Waits for the next message of the window, or a moment.
   void WaitForMessage();
 
