@@ -59,14 +59,9 @@ wm_pid=$!
 sleep 1
 
 export TMPDIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=dummy
-# The options that fix the show's look, where they exist, so that the
-# saver's defaults do not matter.
-fixed=()
-"$saver" --help 2>&1 | grep -q -- "--scale" && fixed+=(--scale 1)
-"$saver" --help 2>&1 | grep -q -- "--backdrop-fit" && fixed+=(--backdrop-fit stretch)
-fixed_render=()
-"$gbx" render --help 2>&1 | grep -q -- "--scale" && fixed_render+=(--scale 1)
-"$gbx" render --help 2>&1 | grep -q -- "--backdrop-fit" && fixed_render+=(--backdrop-fit stretch)
+# The options that fix the show's look, given to the saver and the render
+# alike, so that the saver's defaults do not matter.
+fixed=(--scale 1 --backdrop-fit stretch)
 
 # Pixels that differ between two pictures (ImageMagick counts them).
 differ() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1; }
@@ -81,7 +76,7 @@ play() {
   local pid=$!
   # One hold line per playing window.
   local want=2
-  [ "$name" = span ] && want=1
+  [[ $name == span* ]] && want=1
   for _ in $(seq 300); do
     [ "$(grep -c "holding frame" "$log")" -ge "$want" ] && break
     kill -0 "$pid" 2>/dev/null || fail "$name: the saver ended early: $(cat "$log")"
@@ -95,8 +90,8 @@ play() {
   done
   import -window root "$work/$name-shot.png" || fail "$name: no screenshot"
   local render_args=(--monitors "$layout" --frames $((frame + 1)) --every "$frame"
-    --out "$work/$name-render" "${fixed_render[@]}")
-  [ "$name" = span ] && render_args+=(--span)
+    --out "$work/$name-render" "${fixed[@]}")
+  [[ $name == span* ]] && render_args+=(--span)
   "$gbx" render "$movie" "${render_args[@]}" 2>"$work/$name-render.log" ||
     fail "$name: gbx render: $(cat "$work/$name-render.log")"
   local i=0
@@ -130,6 +125,12 @@ play() {
 
 play each
 play span --span
+# Scaled and filled, as a saver on a 4K desk would play: every monitor's
+# pixels still those of the render of its layout.
+fixed=(--scale 2 --backdrop-fit fill)
+play each-scaled
+play span-scaled --span
+fixed=(--scale 1 --backdrop-fit stretch)
 
 # A monitor beyond the two is refused at start, as a usage error.
 "$saver" /s --monitors 3 --movie "$movie" --no-sound --no-boxes >"$work/three.log" 2>&1
@@ -150,7 +151,7 @@ for _ in $(seq 300); do
 done
 import -window root "$work/chosen-shot.png" || fail "chosen: no screenshot"
 "$gbx" render "$movie" --size 2560x1440 --frames $((frame + 1)) --every "$frame" \
-  --out "$work/chosen-render" "${fixed_render[@]}" 2>"$work/chosen-render.log" ||
+  --out "$work/chosen-render" "${fixed[@]}" 2>"$work/chosen-render.log" ||
   fail "chosen: gbx render: $(cat "$work/chosen-render.log")"
 convert "$work/chosen-shot.png" -crop "${monitors[1]}" +repage "$work/chosen-2.png"
 d=$(differ "$work/chosen-2.png" "$work/chosen-render/frame$(printf %05d "$frame").png")
