@@ -173,4 +173,38 @@ TEST_F(SettingsTest, FileLivesInTheUsersConfigurationDirectory) {
     unsetenv("HOME");
 }
 
+// The session's minutes, the shuffle's round and the schedule's lines read
+// back as stored; values out of range or unreadable read as off.
+TEST_F(SettingsTest, SessionSettingsRoundTrip) {
+  profile = IniProfile(file.string());
+  EXPECT_EQ(ReadCycleMinutes(host), 0);
+  EXPECT_EQ(ReadQuietAfterMinutes(host), 0);
+  EXPECT_TRUE(ReadScheduleLines(host).empty());
+  EXPECT_TRUE(WriteCycleMinutes(host, 15));
+  EXPECT_TRUE(WriteQuietAfterMinutes(host, kMaxSessionMinutes));
+  EXPECT_FALSE(WriteCycleMinutes(host, kMaxSessionMinutes + 1));
+  EXPECT_FALSE(WriteQuietAfterMinutes(host, -1));
+  EXPECT_TRUE(WriteShuffleState(host, "0badf00d,12345678"));
+  const std::vector<std::string> lines = {"22:00-07:00 = /night, quiet", "09:00-17:00 = /work"};
+  EXPECT_TRUE(WriteScheduleLines(host, lines));
+  EXPECT_EQ(ReadCycleMinutes(host), 15);
+  EXPECT_EQ(ReadQuietAfterMinutes(host), kMaxSessionMinutes);
+  EXPECT_EQ(ReadShuffleState(host), "0badf00d,12345678");
+  EXPECT_EQ(ReadScheduleLines(host), lines);
+  // Fewer lines leave no old rule behind.
+  EXPECT_TRUE(WriteScheduleLines(host, {lines[1]}));
+  EXPECT_EQ(ReadScheduleLines(host), std::vector<std::string>{lines[1]});
+  EXPECT_FALSE(WriteScheduleLines(host, std::vector<std::string>(kMaxScheduleLines + 1, lines[0])));
+  // A file written by hand.
+  for (const char* value : {"-5", "1441", "ten", "", "99999", "3x"}) {
+    SCOPED_TRACE(value);
+    Put(std::string("[Movie]\nCycleMinutes=") + value + "\nQuietAfterMinutes=" + value + "\n");
+    EXPECT_EQ(ReadCycleMinutes(host), 0);
+    EXPECT_EQ(ReadQuietAfterMinutes(host), 0);
+  }
+  Put("[schedule]\nRule2 = 01:00-02:00 = /b\nRule1=00:00-01:00 = /a, quiet\nOther=x\n");
+  EXPECT_EQ(ReadScheduleLines(host),
+            (std::vector<std::string>{"00:00-01:00 = /a, quiet", "01:00-02:00 = /b"}));
+}
+
 }  // namespace

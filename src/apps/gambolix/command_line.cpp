@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/size_text.h"
+#include "engine/shell/settings.h"
 
 namespace {
 
@@ -155,6 +156,16 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       } else {
         return Status::Failure("--backend wants memory or device: " + text);
       }
+    } else if (IsOption(arg, "cycle") || IsOption(arg, "quiet-after")) {
+      const bool cycle = IsOption(arg, "cycle");
+      const std::string name = cycle ? "--cycle" : "--quiet-after";
+      int64_t minutes = 0;
+      if (Status s = value(i, name, text); !s.Ok()) return s;
+      if (!ParseCount(text, 0, kMaxSessionMinutes, minutes)) {
+        return Status::Failure(name + " wants minutes from 0 (off) to " +
+                               std::to_string(kMaxSessionMinutes) + ": " + text);
+      }
+      (cycle ? options.cycleMinutes : options.quietAfterMinutes) = int32_t(minutes);
     } else if (IsOption(arg, "sound")) {
       options.sound = 1;
     } else if (IsOption(arg, "no-sound")) {
@@ -199,6 +210,14 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
       options.windowId = 0;
     }
   }
+  // A host that gives the saver its window (XScreenSaver) cycles its hacks
+  // itself.
+  if (options.cycleMinutes > 0 &&
+      (options.mode == SaverMode::Foreign || options.mode == SaverMode::Preview)) {
+    return Status::Failure(
+        "--cycle is for the saver's own screen or window (/s, --window); a "
+        "host that gives it a window changes movies itself");
+  }
   return Status::Success();
 }
 
@@ -229,6 +248,14 @@ std::string SaverUsage() {
          "                       where pixels have 16 or 24 bits (an X server of\n"
          "                       depth 16), memory where they have 32 (depth 24)\n"
          "  --sound, --no-sound  sound on or off for this run, whatever is stored\n"
+         "  --cycle MINUTES      a new movie after MINUTES (1 to 1440; 0: off): the\n"
+         "                       next of the folder or library the movie came from,\n"
+         "                       none played twice before all have played (/s and\n"
+         "                       --window only: XScreenSaver changes hacks itself)\n"
+         "  --quiet-after MINUTES\n"
+         "                       effects and music stop after MINUTES (0: never) and\n"
+         "                       the audio device is closed, so that the display can\n"
+         "                       sleep\n"
          "  --verbose            name the movie played and the back-end that draws\n"
          "                       it, and let the audio library's own messages through\n"
          "  --help               this text\n"
@@ -242,7 +269,12 @@ std::string SaverUsage() {
          "Sea.apj beside it) when there is one; else the movie chosen in the\n"
          "configuration dialog; else the library $XDG_DATA_HOME/gambolix/movies;\n"
          "else the installed demo. The settings live in\n"
-         "$XDG_CONFIG_HOME/gambolix/gambolix.ini.\n"
+         "$XDG_CONFIG_HOME/gambolix/gambolix.ini: the dialog's choices, the cycle and\n"
+         "quiet minutes (CycleMinutes, QuietAfterMinutes of [Movie], which the options\n"
+         "override), the shuffle's round ([State]), and time-of-day rules in\n"
+         "[Schedule], Rule1 = 22:00-07:00 = PATH, quiet (PATH a movie or folder played\n"
+         "in that time when no MOVIE is named; quiet: no sound; the first rule that\n"
+         "matches wins).\n"
          "\n"
          "Exit status:\n"
          "  0  the show ended normally (a key, a click, a mouse movement, the window\n"

@@ -55,6 +55,11 @@ struct SaverOptions {
   // --sound / --no-sound (XScreenSaver keeps its settings on the command
   // line): overrides the stored sound setting for this run; -1 keeps it.
   int32_t sound = -1;
+  // --cycle MINUTES: a new movie of the library after that long (0: off);
+  // --quiet-after MINUTES: effects and music stop after that long (0:
+  // never). -1 where not given: the stored settings hold.
+  int32_t cycleMinutes = -1;
+  int32_t quietAfterMinutes = -1;
 };
 
 // Reads `args` (without the program path). `xscreensaverWindow` is the value

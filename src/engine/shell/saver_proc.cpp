@@ -39,7 +39,9 @@ void OnCreate(SaverSession& session) {
   Services& services = session.services;
   services.DebugLog("Viewer claims started");
   if (session.pTheViewer) {
-    // One window per process; a second creation replaces the first engine.
+    // One window per process; a second creation replaces the first engine,
+    // its timer with it (the new show sets its own).
+    platform.window->KillTimer(session.pTheViewer->uTimerId);
     session.pTheViewer->Shutdown();
     session.pTheViewer.reset();
   }

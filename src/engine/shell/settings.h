@@ -1,8 +1,13 @@
 #pragma once
 // The saver's user settings: whether sound is on, kept as the profile value
 // "SoundsOn" of section "EnableSound"; and the movie the configuration dialog
-// chose, the value "Path" of section "Movie".
+// chose, the value "Path" of section "Movie", with the session's minutes
+// ("CycleMinutes", "QuietAfterMinutes") beside it; the shuffle's round, the
+// value "Played" of section "State"; and the time-of-day rules, the values
+// "Rule1", "Rule2", ... of section "Schedule".
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class Host;
 
@@ -18,3 +23,27 @@ class Host;
 std::string ReadMovieSetting(Host& host);
 // Stores the choice (empty: none). False when it could not be stored.
 [[nodiscard]] bool WriteMovieSetting(Host& host, const std::string& path);
+
+// Minutes from 0 (off) to this many for the cycle and the quiet time.
+inline constexpr int32_t kMaxSessionMinutes = 1440;
+
+// The minutes a show plays before the next movie is started (0: one movie
+// for the whole session) and before effects and music stop (0: never).
+// Absent, unreadable or out-of-range values read as 0.
+[[nodiscard]] int32_t ReadCycleMinutes(Host& host);
+[[nodiscard]] int32_t ReadQuietAfterMinutes(Host& host);
+[[nodiscard]] bool WriteCycleMinutes(Host& host, int32_t minutes);
+[[nodiscard]] bool WriteQuietAfterMinutes(Host& host, int32_t minutes);
+
+// The shuffle's remembered round (MovieShuffle::State); empty when none.
+std::string ReadShuffleState(Host& host);
+[[nodiscard]] bool WriteShuffleState(Host& host, const std::string& state);
+
+// At most this many schedule lines are read and written.
+inline constexpr int32_t kMaxScheduleLines = 32;
+// The schedule's lines in order ("22:00-07:00 = PATH, quiet"), the empty
+// ones left out.
+std::vector<std::string> ReadScheduleLines(Host& host);
+// Stores `lines` as Rule1 ... RuleN and empties the stored rules after them.
+// False when one could not be stored or there are more than fit.
+[[nodiscard]] bool WriteScheduleLines(Host& host, const std::vector<std::string>& lines);
