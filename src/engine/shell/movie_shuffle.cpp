@@ -83,11 +83,15 @@ std::string MovieShuffle::Draw(const std::vector<std::string>& movies,
   // Two draws make 30 bits, enough for any folder.
   const uint32_t draw = uint32_t(random_.Next()) << 15 | uint32_t(random_.Next());
   const std::string& pick = movies[candidates[draw % candidates.size()]];
-  const uint32_t hash = MovieHash(pick);
+  NotePlayed(pick);
+  return pick;
+}
+
+void MovieShuffle::NotePlayed(const std::string& movie) {
+  const uint32_t hash = MovieHash(movie);
   std::erase(played_, hash);
   played_.push_back(hash);
   if (played_.size() > kMaxRemembered) played_.erase(played_.begin());
-  return pick;
 }
 
 std::string MovieShuffle::Next(const std::vector<std::string>& movies) { return Draw(movies, {}); }

@@ -32,6 +32,10 @@ class MovieShuffle {
   // list.
   std::vector<std::string> PickDistinct(const std::vector<std::string>& movies, size_t count);
 
+  // Counts `movie` as played this round (one the saver started without a
+  // draw, such as the movie named after it).
+  void NotePlayed(const std::string& movie);
+
   // The remembered round, for the settings file: the played hashes, oldest
   // first, as 8 hexadecimal digits each, separated by commas.
   std::string State() const;

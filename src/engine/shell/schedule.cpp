@@ -50,6 +50,20 @@ std::string ParseRule(const std::string& line, ScheduleRule& rule) {
 
 }  // namespace
 
+std::vector<std::string> ScheduleLinesOfText(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  while (begin <= text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!Trim(line).empty()) lines.push_back(line);
+    begin = end + 1;
+  }
+  return lines;
+}
+
 Schedule ParseSchedule(const std::vector<std::string>& lines) {
   Schedule schedule;
   for (const std::string& raw : lines) {

@@ -22,6 +22,10 @@ struct Schedule {
   std::vector<std::string> problems;
 };
 
+// The lines of a text as a dialog's field holds it (LF or CR LF apart),
+// the blank ones left out.
+std::vector<std::string> ScheduleLinesOfText(const std::string& text);
+
 // Reads `lines` in order; blank lines are skipped, bad ones refused (named in
 // `problems`) and skipped.
 Schedule ParseSchedule(const std::vector<std::string>& lines);

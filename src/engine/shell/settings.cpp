@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/platform/host.h"
+#include "engine/shell/schedule.h"
 
 namespace {
 constexpr const char* kSoundSection = "EnableSound";
@@ -18,14 +19,9 @@ constexpr const char* kScheduleSection = "Schedule";
 
 // A stored count of minutes, 0 unless it is a plain number in range.
 int32_t ReadMinutes(Host& host, const char* key) {
-  const std::string value = host.ReadProfileString(kMovieSection, key).value_or("");
-  if (value.empty() || value.size() > 4) return 0;
   int32_t minutes = 0;
-  for (const char c : value) {
-    if (c < '0' || c > '9') return 0;
-    minutes = minutes * 10 + (c - '0');
-  }
-  return minutes <= kMaxSessionMinutes ? minutes : 0;
+  const std::string value = host.ReadProfileString(kMovieSection, key).value_or("");
+  return ParseSessionMinutes(value, minutes) ? minutes : 0;
 }
 
 std::string RuleKey(int32_t n) { return "Rule" + std::to_string(n); }
@@ -46,6 +42,19 @@ std::string ReadMovieSetting(Host& host) {
 
 bool WriteMovieSetting(Host& host, const std::string& path) {
   return host.WriteProfileString(kMovieSection, kMovieKey, path);
+}
+
+bool ParseSessionMinutes(const std::string& text, int32_t& minutes) {
+  minutes = 0;
+  if (text.size() > 4) return false;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kMaxSessionMinutes) return false;
+  minutes = value;
+  return true;
 }
 
 int32_t ReadCycleMinutes(Host& host) { return ReadMinutes(host, kCycleKey); }
@@ -88,4 +97,34 @@ bool WriteScheduleLines(Host& host, const std::vector<std::string>& lines) {
     if (!host.WriteProfileString(kScheduleSection, RuleKey(n), line)) return false;
   }
   return true;
+}
+
+SessionSettings ReadSessionSettings(Host& host) {
+  return SessionSettings{ReadCycleMinutes(host), ReadQuietAfterMinutes(host),
+                         ReadScheduleLines(host)};
+}
+
+Status ParseSessionFields(const std::string& cycle, const std::string& quiet,
+                          const std::string& schedule, SessionSettings& settings) {
+  SessionSettings read;
+  if (!ParseSessionMinutes(cycle, read.cycleMinutes) ||
+      !ParseSessionMinutes(quiet, read.quietAfterMinutes)) {
+    return Status::Failure("Minutes go from 0 (never) to " + std::to_string(kMaxSessionMinutes) +
+                           ".");
+  }
+  read.schedule = ScheduleLinesOfText(schedule);
+  const Schedule parsed = ParseSchedule(read.schedule);
+  std::string why;
+  for (const std::string& problem : parsed.problems) why += "\n" + problem;
+  if (read.schedule.size() > size_t(kMaxScheduleLines))
+    why += "\nmore than " + std::to_string(kMaxScheduleLines) + " rules";
+  if (!why.empty()) return Status::Failure("The schedule cannot be stored:" + why);
+  settings = read;
+  return Status::Success();
+}
+
+bool WriteSessionSettings(Host& host, const SessionSettings& settings) {
+  return WriteCycleMinutes(host, settings.cycleMinutes) &&
+         WriteQuietAfterMinutes(host, settings.quietAfterMinutes) &&
+         WriteScheduleLines(host, settings.schedule);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/status.h"
+
 class Host;
 
 // True unless the stored value starts with 'N' (upper case only); an absent
@@ -26,6 +28,10 @@ std::string ReadMovieSetting(Host& host);
 
 // Minutes from 0 (off) to this many for the cycle and the quiet time.
 inline constexpr int32_t kMaxSessionMinutes = 1440;
+
+// Minutes as typed or stored: digits only (at most four), 0 to
+// kMaxSessionMinutes; empty reads as 0. False for anything else.
+[[nodiscard]] bool ParseSessionMinutes(const std::string& text, int32_t& minutes);
 
 // The minutes a show plays before the next movie is started (0: one movie
 // for the whole session) and before effects and music stop (0: never).
@@ -47,3 +53,20 @@ std::vector<std::string> ReadScheduleLines(Host& host);
 // Stores `lines` as Rule1 ... RuleN and empties the stored rules after them.
 // False when one could not be stored or there are more than fit.
 [[nodiscard]] bool WriteScheduleLines(Host& host, const std::vector<std::string>& lines);
+
+// What a dialog edits of the session: the two counts of minutes and the
+// schedule's lines.
+struct SessionSettings {
+  int32_t cycleMinutes = 0;
+  int32_t quietAfterMinutes = 0;
+  std::vector<std::string> schedule;
+};
+// The session as stored.
+SessionSettings ReadSessionSettings(Host& host);
+// The dialog's fields as typed (the schedule one text, a rule a line); a
+// failure naming what is wrong (minutes out of range, each bad rule with its
+// reason, too many rules), `settings` then unchanged.
+Status ParseSessionFields(const std::string& cycle, const std::string& quiet,
+                          const std::string& schedule, SessionSettings& settings);
+// Stores all three; false when one could not be stored.
+[[nodiscard]] bool WriteSessionSettings(Host& host, const SessionSettings& settings);

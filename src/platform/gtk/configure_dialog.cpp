@@ -3,6 +3,9 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+// Xlib's macros of these names would hide the engine's result type.
+#undef Status
+#undef Success
 
 #include <cstdio>
 #include <memory>
@@ -170,36 +173,15 @@ std::string EntryText(GtkWidget* entry) {
   return text ? text : "";
 }
 
-// The schedule's lines as typed, blank ones left out.
-std::vector<std::string> ScheduleText(const Dialog& d) {
+// The schedule's text as typed.
+std::string ScheduleText(const Dialog& d) {
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(d.schedule));
   GtkTextIter begin, end;
   gtk_text_buffer_get_bounds(buffer, &begin, &end);
   gchar* text = gtk_text_buffer_get_text(buffer, &begin, &end, FALSE);
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char* p = text;; ++p) {
-    if (*p == '\n' || *p == '\0') {
-      if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
-      line.clear();
-      if (*p == '\0') break;
-    } else {
-      line += *p;
-    }
-  }
+  const std::string typed = text ? text : "";
   g_free(text);
-  return lines;
-}
-
-// Minutes as typed: digits only, 0 to the largest; empty reads as 0.
-[[nodiscard]] bool ParseMinutes(const std::string& text, int32_t& minutes) {
-  minutes = 0;
-  if (text.size() > 4) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    minutes = minutes * 10 + (c - '0');
-  }
-  return minutes <= kMaxSessionMinutes;
+  return typed;
 }
 
 // Shows what the path names: a movie's preview picture (bitmap 102 when it
@@ -349,7 +331,7 @@ void OnAfterPaint(GdkFrameClock*, gpointer data) {
               ", quiet at " + Where(d.quietMinutes, d.window) + ", schedule at " +
               Where(d.scheduleScroll, d.window) + ", cycle \"" + EntryText(d.cycleMinutes) +
               "\", quiet \"" + EntryText(d.quietMinutes) + "\", " +
-              std::to_string(ScheduleText(d).size()) + " schedule lines")
+              std::to_string(ScheduleLinesOfText(ScheduleText(d)).size()) + " schedule lines")
                  .c_str());
   }
   if (d.paints != d.paintsTraced) {
@@ -457,20 +439,11 @@ void OnOk(GtkButton*, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
   if (d.closedWithOk) return;
   // What is typed is checked before anything is stored.
-  int32_t cycle = 0, quiet = 0;
-  if (!ParseMinutes(EntryText(d.cycleMinutes), cycle) ||
-      !ParseMinutes(EntryText(d.quietMinutes), quiet)) {
-    ShowRefusal(d, "Minutes go from 0 (never) to " + std::to_string(kMaxSessionMinutes) + ".");
-    return;
-  }
-  const std::vector<std::string> lines = ScheduleText(d);
-  const Schedule schedule = ParseSchedule(lines);
-  if (!schedule.problems.empty() || lines.size() > size_t(kMaxScheduleLines)) {
-    std::string text = "The schedule cannot be stored:";
-    for (const std::string& problem : schedule.problems) text += "\n" + problem;
-    if (lines.size() > size_t(kMaxScheduleLines))
-      text += "\nmore than " + std::to_string(kMaxScheduleLines) + " lines";
-    ShowRefusal(d, text);
+  SessionSettings session;
+  if (const Status typed = ParseSessionFields(EntryText(d.cycleMinutes), EntryText(d.quietMinutes),
+                                              ScheduleText(d), session);
+      !typed.Ok()) {
+    ShowRefusal(d, typed.Message());
     return;
   }
   const bool on = SoundBoxChecked(d);
@@ -488,14 +461,14 @@ void OnOk(GtkButton*, gpointer data) {
     return;
   }
   DebugLog(("ConfigureDialog: OK stored movie \"" + movie + "\"").c_str());
-  if (!WriteCycleMinutes(*d.host, cycle) || !WriteQuietAfterMinutes(*d.host, quiet) ||
-      !WriteScheduleLines(*d.host, lines)) {
+  if (!WriteSessionSettings(*d.host, session)) {
     DebugLog("ConfigureDialog: OK could not store the session");
     ShowSaveFailure(d);
     return;
   }
-  DebugLog(("ConfigureDialog: OK stored cycle " + std::to_string(cycle) + ", quiet " +
-            std::to_string(quiet) + ", " + std::to_string(lines.size()) + " schedule lines")
+  DebugLog(("ConfigureDialog: OK stored cycle " + std::to_string(session.cycleMinutes) +
+            ", quiet " + std::to_string(session.quietAfterMinutes) + ", " +
+            std::to_string(session.schedule.size()) + " schedule lines")
                .c_str());
   d.closedWithOk = true;
   gtk_main_quit();
@@ -634,11 +607,11 @@ int RunConfigureDialog(Host& host, const std::string& settingsFile) {
     gtk_fixed_put(GTK_FIXED(fixed), control, u.X(c.x), u.Y(c.y));
   }
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(d.soundBox), ReadSoundSetting(host));
-  gtk_entry_set_text(GTK_ENTRY(d.cycleMinutes), std::to_string(ReadCycleMinutes(host)).c_str());
-  gtk_entry_set_text(GTK_ENTRY(d.quietMinutes),
-                     std::to_string(ReadQuietAfterMinutes(host)).c_str());
+  const SessionSettings session = ReadSessionSettings(host);
+  gtk_entry_set_text(GTK_ENTRY(d.cycleMinutes), std::to_string(session.cycleMinutes).c_str());
+  gtk_entry_set_text(GTK_ENTRY(d.quietMinutes), std::to_string(session.quietAfterMinutes).c_str());
   std::string scheduleText;
-  for (const std::string& line : ReadScheduleLines(host)) scheduleText += line + "\n";
+  for (const std::string& line : session.schedule) scheduleText += line + "\n";
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(d.schedule)),
                            scheduleText.c_str(), -1);
   gtk_entry_set_text(GTK_ENTRY(d.moviePath), ReadMovieSetting(host).c_str());

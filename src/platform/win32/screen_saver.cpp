@@ -14,6 +14,7 @@
 #include "platform/win32/win32_audio.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_host.h"
+#include "platform/win32/win32_session.h"
 #include "platform/win32/win32_window.h"
 
 namespace {
@@ -110,6 +111,12 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
   platform.files = &files;
   SaverSession session(platform);
   window.session = &session;
+  // Only the full-screen show moves on; a host's window is the host's.
+  Win32MovieSession moving(host, session, path);
+  if (fullScreen) {
+    moving.Begin();
+    window.onIdlePass = [&moving] { moving.OnIdlePass(); };
+  }
 
   // Creating the window runs the saver's start (load, set-up, first frame).
   HWND hwnd = CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kSaverClass, "Gambolix",
@@ -122,6 +129,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
     return kStatusShowFailed;
   }
   RunMessageLoop(window, session);
+  window.onIdlePass = nullptr;
   window.session = nullptr;
   host.window = nullptr;
   const std::string end = ShowEndLine(session);

@@ -32,4 +32,7 @@ class Win32Host : public Host {
   // A show in a window of its own size rather than on the screen (a child of
   // another program's window): the size the engine is told.
   std::optional<ScreenInfo> showArea;
+  // When set, the sound setting reads as this (a quiet schedule rule, a
+  // session gone quiet) whatever win.ini holds.
+  std::optional<bool> soundOverride;
 };

@@ -233,6 +233,7 @@ void Win32SaverWindow::KillTimer(uint32_t id) {
 }
 
 void Win32SaverWindow::PaceIdlePass() {
+  if (onIdlePass) onIdlePass();
   if (scheduler_.PaceIdlePass() == IdlePassEnd::WaitForMessage) WaitForMessage();
 }
 
