@@ -46,8 +46,7 @@ int32_t LocalMinuteOfDay() {
 std::vector<std::string> ListWin32Movies(const std::string& folder, bool projectsOnly) {
   std::vector<std::string> movies;
   if (folder.empty()) return movies;
-  const std::string prefix =
-      folder.back() == '\\' || folder.back() == '/' ? folder : folder + "\\";
+  const std::string prefix = folder.back() == '\\' || folder.back() == '/' ? folder : folder + "\\";
   WIN32_FIND_DATAA found{};
   HANDLE search = FindFirstFileA((prefix + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return movies;
@@ -109,8 +108,7 @@ void Win32MovieSession::Begin() {
 
 void Win32MovieSession::OnIdlePass() {
   const ULONGLONG now = GetTickCount64();
-  if (quietMinutes_ > 0 && !quiet_ &&
-      now - started_ >= ULONGLONG(quietMinutes_) * kMsPerMinute) {
+  if (quietMinutes_ > 0 && !quiet_ && now - started_ >= ULONGLONG(quietMinutes_) * kMsPerMinute) {
     quiet_ = true;
     host_.soundOverride = false;
     if (session_.pTheViewer) session_.pTheViewer->Quieten();
