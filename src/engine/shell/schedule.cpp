@@ -39,7 +39,8 @@ std::string ParseRule(const std::string& line, ScheduleRule& rule) {
   const size_t comma = rest.rfind(',');
   if (comma != std::string::npos) {
     const std::string option = Trim(rest.substr(comma + 1));
-    if (option != "quiet") return "unknown option '" + option + "' (only quiet is known)";
+    if (option != "quiet")
+      return std::string("unknown option '").append(option).append("' (only quiet is known)");
     rule.quiet = true;
     rest = Trim(rest.substr(0, comma));
   }
@@ -74,7 +75,7 @@ Schedule ParseSchedule(const std::vector<std::string>& lines) {
     if (why.empty()) {
       schedule.rules.push_back(rule);
     } else {
-      schedule.problems.push_back(line + ": " + why);
+      schedule.problems.push_back(std::string(line).append(": ").append(why));
     }
   }
   return schedule;

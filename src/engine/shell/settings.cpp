@@ -24,7 +24,7 @@ int32_t ReadMinutes(Host& host, const char* key) {
   return ParseSessionMinutes(value, minutes) ? minutes : 0;
 }
 
-std::string RuleKey(int32_t n) { return "Rule" + std::to_string(n); }
+std::string RuleKey(int32_t n) { return std::string("Rule").append(std::to_string(n)); }
 }  // namespace
 
 bool ReadSoundSetting(Host& host) {
@@ -107,18 +107,23 @@ SessionSettings ReadSessionSettings(Host& host) {
 Status ParseSessionFields(const std::string& cycle, const std::string& quiet,
                           const std::string& schedule, SessionSettings& settings) {
   SessionSettings read;
+  // Appended piece by piece: GCC 12 misreads some concatenations of a
+  // literal and a temporary (a false -Wrestrict in the Windows cross build).
+  std::string why;
   if (!ParseSessionMinutes(cycle, read.cycleMinutes) ||
       !ParseSessionMinutes(quiet, read.quietAfterMinutes)) {
-    return Status::Failure("Minutes go from 0 (never) to " + std::to_string(kMaxSessionMinutes) +
-                           ".");
+    why.append("Minutes go from 0 (never) to ").append(std::to_string(kMaxSessionMinutes));
+    why.append(".");
+    return Status::Failure(why);
   }
   read.schedule = ScheduleLinesOfText(schedule);
   const Schedule parsed = ParseSchedule(read.schedule);
-  std::string why;
-  for (const std::string& problem : parsed.problems) why += "\n" + problem;
-  if (read.schedule.size() > size_t(kMaxScheduleLines))
-    why += "\nmore than " + std::to_string(kMaxScheduleLines) + " rules";
-  if (!why.empty()) return Status::Failure("The schedule cannot be stored:" + why);
+  for (const std::string& problem : parsed.problems) why.append("\n").append(problem);
+  if (read.schedule.size() > size_t(kMaxScheduleLines)) {
+    why.append("\nmore than ").append(std::to_string(kMaxScheduleLines)).append(" rules");
+  }
+  if (!why.empty())
+    return Status::Failure(std::string("The schedule cannot be stored:").append(why));
   settings = read;
   return Status::Success();
 }

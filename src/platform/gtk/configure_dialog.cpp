@@ -179,7 +179,7 @@ std::string ScheduleText(const Dialog& d) {
   GtkTextIter begin, end;
   gtk_text_buffer_get_bounds(buffer, &begin, &end);
   gchar* text = gtk_text_buffer_get_text(buffer, &begin, &end, FALSE);
-  const std::string typed = text ? text : "";
+  std::string typed = text ? text : "";
   g_free(text);
   return typed;
 }
