@@ -21,6 +21,7 @@
 #include "engine/shell/movie_shuffle.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/schedule.h"
+#include "engine/shell/session_clock.h"
 #include "engine/shell/settings.h"
 #include "engine/shell/viewer.h"
 #include "platform/posix/movie_library.h"
@@ -61,6 +62,13 @@ int RunConfigure(bool boxesOnScreen) {
                       "Cannot open the configuration dialog: " +
                           std::string(std::strerror(failed)) + " (" + dialog + ")");
   return 1;
+}
+
+// Milliseconds of the steady clock, for the session's clock.
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // Minutes since local midnight, for the schedule.
@@ -239,9 +247,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
 
   SaverSession session(platform);
   session.projectPath = movie;
-  const auto started = std::chrono::steady_clock::now();
-  const auto quietAt = started + std::chrono::minutes(quietMinutes);
-  auto nextCycleAt = started + std::chrono::minutes(cycleMinutes);
+  SessionClock clock(cycleMinutes, quietMinutes, SteadyMs());
   scheduler.onIdlePass = [&](int64_t passes) {
     // After the first frame the display has taken its back-end.
     // The show has set up its backdrop: the desktop is asked for no more.
@@ -255,8 +261,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
                    display.bUseDevice ? "device" : "memory", int(display.nBits));
     }
     if (passes == options.loseSurfacesAt && device) device->Reset();
-    const auto now = std::chrono::steady_clock::now();
-    if (quietMinutes > 0 && audio && now >= quietAt) {
+    const SessionClock::Due due = clock.At(SteadyMs());
+    if (due.quieten && audio) {
       // Effects and music stop, and the device is closed: nothing keeps the
       // display awake. Later movies of the session start silent.
       if (session.pTheViewer) session.pTheViewer->Quieten();
@@ -264,8 +270,7 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
       audio.reset();
       host.soundOverride = false;
     }
-    if (cycleMinutes > 0 && now >= nextCycleAt) {
-      nextCycleAt = now + std::chrono::minutes(cycleMinutes);
+    if (due.nextMovie) {
       // The schedule may name another folder by now.
       const ScheduleRule* ruleNow = scheduled();
       const std::string from = ruleNow ? ruleNow->path : choice.folder;

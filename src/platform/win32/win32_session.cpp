@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr ULONGLONG kMsPerMinute = 60000;
-
 [[nodiscard]] bool EndsWithApj(const std::string& name) {
   if (name.size() < 4) return false;
   const std::string tail = name.substr(name.size() - 4);
@@ -66,15 +64,14 @@ Win32MovieSession::Win32MovieSession(Win32Host& host, SaverSession& session,
     : host_(host),
       session_(session),
       shuffle_(uint32_t(GetTickCount()) ^ (uint32_t(GetCurrentProcessId()) << 16),
-               ReadShuffleState(host)) {
+               ReadShuffleState(host)),
+      clock_(ReadCycleMinutes(host), ReadQuietAfterMinutes(host), int64_t(GetTickCount64())) {
   const size_t slash = saverPath.find_last_of("\\/");
   ownFolder_ = slash == std::string::npos ? std::string(".") : saverPath.substr(0, slash);
   if (!ProjectPathForSaver(saverPath, ownMovie_)) ownMovie_.clear();
   schedule_ = ParseSchedule(ReadScheduleLines(host));
   for (const std::string& problem : schedule_.problems)
     std::fprintf(stderr, "gambolix: schedule line skipped: %s\n", problem.c_str());
-  cycleMinutes_ = ReadCycleMinutes(host);
-  quietMinutes_ = ReadQuietAfterMinutes(host);
 }
 
 void Win32MovieSession::ApplyRule(const ScheduleRule* rule) {
@@ -92,8 +89,6 @@ std::string Win32MovieSession::NextFrom(const std::string& path) {
 }
 
 void Win32MovieSession::Begin() {
-  started_ = GetTickCount64();
-  nextCycle_ = started_ + ULONGLONG(cycleMinutes_) * kMsPerMinute;
   const ScheduleRule* rule = MatchSchedule(schedule_, LocalMinuteOfDay());
   ApplyRule(rule);
   if (rule) {
@@ -107,14 +102,13 @@ void Win32MovieSession::Begin() {
 }
 
 void Win32MovieSession::OnIdlePass() {
-  const ULONGLONG now = GetTickCount64();
-  if (quietMinutes_ > 0 && !quiet_ && now - started_ >= ULONGLONG(quietMinutes_) * kMsPerMinute) {
+  const SessionClock::Due due = clock_.At(int64_t(GetTickCount64()));
+  if (due.quieten) {
     quiet_ = true;
     host_.soundOverride = false;
     if (session_.pTheViewer) session_.pTheViewer->Quieten();
   }
-  if (cycleMinutes_ <= 0 || now < nextCycle_) return;
-  nextCycle_ = now + ULONGLONG(cycleMinutes_) * kMsPerMinute;
+  if (!due.nextMovie) return;
   const ScheduleRule* rule = MatchSchedule(schedule_, LocalMinuteOfDay());
   const std::string next = NextFrom(rule ? rule->path : ownFolder_);
   if (next.empty()) return;

@@ -12,6 +12,7 @@
 
 #include "engine/shell/movie_shuffle.h"
 #include "engine/shell/schedule.h"
+#include "engine/shell/session_clock.h"
 
 struct SaverSession;
 class Win32Host;
@@ -44,9 +45,6 @@ class Win32MovieSession {
   std::string ownMovie_;
   Schedule schedule_;
   MovieShuffle shuffle_;
-  int32_t cycleMinutes_ = 0;
-  int32_t quietMinutes_ = 0;
-  ULONGLONG started_ = 0;
-  ULONGLONG nextCycle_ = 0;
+  SessionClock clock_;
   bool quiet_ = false;  // the quiet time has come
 };
