@@ -22,7 +22,8 @@ TEST(SessionClockTest, QuietOnceAndCyclesFromTheLastReport) {
     std::vector<Step> steps;
   } cases[] = {
       {0, 0, {{0, false, false}, {1000 * kMinute, false, false}}},
-      {2, 3,
+      {2,
+       3,
        {{0, false, false},
         {2 * kMinute - 1, false, false},
         {2 * kMinute, false, true},
@@ -33,7 +34,9 @@ TEST(SessionClockTest, QuietOnceAndCyclesFromTheLastReport) {
         {9 * kMinute, false, true},
         {11 * kMinute - 1, false, false},
         {11 * kMinute, false, true}}},
-      {0, 1, {{kMinute - 1, false, false}, {5 * kMinute, true, false}, {9 * kMinute, false, false}}},
+      {0,
+       1,
+       {{kMinute - 1, false, false}, {5 * kMinute, true, false}, {9 * kMinute, false, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("cycle " + std::to_string(c.cycle) + ", quiet " + std::to_string(c.quiet));

@@ -210,13 +210,16 @@ class WineTest : public ::testing::Test {
   }
 
   // The [EnableSound] SoundsOn value of Wine's win.ini; empty when none.
-  static std::string StoredSoundSetting() {
+  static std::string StoredSoundSetting() { return StoredWinIni("EnableSound", "SoundsOn"); }
+  // The value of `key` in `section` of win.ini; empty when not stored.
+  static std::string StoredWinIni(const std::string& section, const std::string& key) {
     std::ifstream in(fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini");
-    std::string line, section;
+    std::string line, current;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '[') section = line;
-      if (section == "[EnableSound]" && line.rfind("SoundsOn=", 0) == 0) return line.substr(9);
+      if (!line.empty() && line[0] == '[') current = line;
+      if (current == "[" + section + "]" && line.rfind(key + "=", 0) == 0)
+        return line.substr(key.size() + 1);
     }
     return std::string();
   }
@@ -468,6 +471,54 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
     }
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
     EXPECT_EQ(StoredSoundSetting(), "N");
+  }
+}
+
+// /c: the session band follows Cancel in the focus order. Minutes typed
+// there are stored under OK; minutes out of range are refused with a box,
+// and the dialog left with Esc after it stores nothing.
+TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  struct Opening {
+    std::vector<std::vector<const char*>> steps;  // each an xdotool command
+    const char* cycle;                            // stored afterwards
+    const char* quiet;
+  } openings[] = {
+      {{{"key", "Tab"}, {"key", "Tab"}, {"key", "Tab"}, {"type", "15"}, {"key", "Return"}},
+       "15",
+       "0"},
+      {{{"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"type", "1441"},
+        {"key", "Return"},
+        {"key", "Return"},  // the box that refuses it
+        {"key", "Escape"}},
+       "15",
+       "0"},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.steps.size());
+    const std::string log = dir.File("dialog.log");
+    Process run({FindProgram("wine"), saver, "/c"}, BaseEnv(), log);
+    std::string id;
+    for (int i = 0; i < 300 && id.empty(); ++i) {
+      RunProgram({FindProgram("xdotool"), "search", "--name", "About Gambolix Screensavers"},
+                 {{"DISPLAY", server_->display}}, dir.File("search.log"));
+      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+      if (id.empty()) run.Wait(0.1);
+    }
+    ASSERT_FALSE(id.empty()) << "no dialog appeared: " << ReadFile(log);
+    EXPECT_FALSE(run.Wait(1).has_value()) << "the dialog closed by itself: " << ReadFile(log);
+    Xdotool({"windowfocus", "--sync", id});
+    for (const std::vector<const char*>& step : o.steps) {
+      run.Wait(0.5);
+      Xdotool({step[0], step[1]});
+    }
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+    EXPECT_EQ(StoredWinIni("Movie", "CycleMinutes"), o.cycle);
+    EXPECT_EQ(StoredWinIni("Movie", "QuietAfterMinutes"), o.quiet);
   }
 }
 
