@@ -375,9 +375,10 @@ TEST_F(DesktopTest, FrameRateLabelIsDrawnInTheCornerOnly) {
   EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
 }
 
-// With no movie named, a start plays one movie of the user's library picked
-// at random, else the dialog's choice comes first; a folder without movies
-// is refused with its name.
+// With no movie named, a start plays one movie of the user's library, the
+// shuffle's round kept in the settings file: consecutive starts play every
+// movie before any again, and a new round never begins with the last one. A
+// folder without movies is refused with its name.
 TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
   StartServer(160, 120);
   const std::string library = dir.File("data/gambolix/movies");
@@ -387,8 +388,8 @@ TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
   std::ofstream(library + "/notes.apj") << "not a movie";
   std::map<std::string, std::string> env = SaverEnv();
   env["XDG_DATA_HOME"] = dir.File("data");
-  std::set<std::string> played;
-  for (int start = 0; start < 6 && played.size() < 2; ++start) {
+  std::vector<std::string> played;
+  for (int start = 0; start < 3; ++start) {
     const std::string log = dir.File("library" + std::to_string(start) + ".log");
     Process saver({kSaver, "--window", "80x60", "--hold-after-frames", "1", "--verbose",
                    "--no-sound", "--no-boxes"},
@@ -398,12 +399,13 @@ TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
     const size_t at = text.find("gambolix: playing " + library + "/");
     ASSERT_NE(at, std::string::npos) << text;
     const std::string line = text.substr(at, text.find('\n', at) - at);
-    played.insert(line.substr(line.rfind('/') + 1));
+    played.push_back(line.substr(line.rfind('/') + 1));
     saver.Signal(SIGTERM);
     saver.Wait(5);
-    sleep(1);  // the next start draws with another second
   }
-  EXPECT_EQ(played, (std::set<std::string>{"Sea.APJ", "pack"}));
+  EXPECT_EQ(std::set<std::string>(played.begin(), played.begin() + 2),
+            (std::set<std::string>{"Sea.APJ", "pack"}));
+  EXPECT_NE(played[2], played[1]);
 
   fs::create_directories(dir.File("empty"));
   const std::string log = dir.File("empty.log");
