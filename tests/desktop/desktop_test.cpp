@@ -415,6 +415,41 @@ TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
       << ReadFile(log);
 }
 
+// A session that moves on: every few frames the next movie of the library
+// starts in the same window (never the one just played), and the replaced
+// show leaves nothing behind: at most the current show's private folder
+// exists while it plays, none once the saver has ended.
+TEST_F(DesktopTest, SessionCyclesThroughTheLibrary) {
+  StartServer(160, 120);
+  const std::string library = dir.File("movies");
+  fs::create_directories(library);
+  fs::create_symlink(kDemo, library + "/Sea.APJ");
+  fs::create_symlink(std::string(GBX_BINARY_DIR) + "/demo/demo-package.apj", library + "/pack");
+  const std::string log = dir.File("cycle.log");
+  Process saver({kSaver, "--window", "80x60", "--cycle-after-frames", "4", "--hold-after-frames",
+                 "14", "--verbose", "--no-sound", "--no-boxes", library},
+                SaverEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  const std::string text = ReadFile(log);
+  std::vector<std::string> played;
+  for (size_t at = text.find("gambolix: playing "); at != std::string::npos;
+       at = text.find("gambolix: playing ", at + 1)) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    played.push_back(line.substr(line.rfind('/') + 1));
+  }
+  // The start, then frames 4, 8 and 12.
+  ASSERT_EQ(played.size(), 4u) << text;
+  for (size_t i = 1; i < played.size(); ++i) EXPECT_NE(played[i], played[i - 1]) << text;
+  size_t folders = 0;
+  for (const auto& entry : fs::directory_iterator(dir.File("tmp")))
+    folders += entry.path().filename().string().rfind("gambolix-", 0) == 0 ? 1 : 0;
+  EXPECT_LE(folders, played.back() == "pack" ? 1u : 0u);
+  EXPECT_EQ(text.find("error"), std::string::npos) << text;
+  saver.Signal(SIGTERM);
+  saver.Wait(5);
+  EXPECT_TRUE(fs::is_empty(dir.File("tmp")));
+}
+
 // The default handling: a movement of more than 4 pixels ends the saver
 // with code 0 and its temporary sound files go with it; 3 pixels do not.
 TEST_F(DesktopTest, MouseMovementBeyondFourPixelsEndsTheSaver) {

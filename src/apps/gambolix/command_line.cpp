@@ -147,6 +147,11 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
           !ParseCount(text, 1, INT64_MAX, options.loseSurfacesAt)) {
         return Status::Failure("--lose-surfaces-at wants a positive frame number");
       }
+    } else if (IsOption(arg, "cycle-after-frames")) {
+      if (!value(i, "--cycle-after-frames", text).Ok() ||
+          !ParseCount(text, 1, INT64_MAX, options.cycleAfterFrames)) {
+        return Status::Failure("--cycle-after-frames wants a positive number");
+      }
     } else if (IsOption(arg, "backend")) {
       if (Status s = value(i, "--backend", text); !s.Ok()) return s;
       if (text == "memory") {
@@ -212,7 +217,7 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
   }
   // A host that gives the saver its window (XScreenSaver) cycles its hacks
   // itself.
-  if (options.cycleMinutes > 0 &&
+  if ((options.cycleMinutes > 0 || options.cycleAfterFrames > 0) &&
       (options.mode == SaverMode::Foreign || options.mode == SaverMode::Preview)) {
     return Status::Failure(
         "--cycle is for the saver's own screen or window (/s, --window); a "

@@ -48,6 +48,9 @@ struct SaverOptions {
   // Not for users either: every surface of the device back-end is lost just
   // before frame N is drawn, as when the device is reset (0: never).
   int64_t loseSurfacesAt = 0;
+  // Not for users either: the next movie starts every N frames, as --cycle
+  // would after its minutes (0: never).
+  int64_t cycleAfterFrames = 0;
   // --backend memory|device: the display's back-end whatever the depth would
   // choose (by the depth: the device at 16 and 24 bits, memory at 32).
   BackEndChoice backEnd = BackEndChoice::ByDepth;

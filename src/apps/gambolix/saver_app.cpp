@@ -270,7 +270,8 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
       audio.reset();
       host.soundOverride = false;
     }
-    if (due.nextMovie) {
+    if (due.nextMovie ||
+        (ownScreen && options.cycleAfterFrames > 0 && passes % options.cycleAfterFrames == 0)) {
       // The schedule may name another folder by now.
       const ScheduleRule* ruleNow = scheduled();
       const std::string from = ruleNow ? ruleNow->path : choice.folder;
