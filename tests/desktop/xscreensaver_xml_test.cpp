@@ -10,6 +10,7 @@
 #include <map>
 
 #include "apps/gambolix/command_line.h"
+#include "engine/shell/settings.h"
 #include "status_assert.h"
 
 namespace {
@@ -112,6 +113,12 @@ TEST(XScreenSaverXmlTest, FollowsTheFrameworksConventions) {
   ASSERT_TRUE(on && off);
   EXPECT_EQ(on->attributes.at("arg-set"), "--sound");
   EXPECT_EQ(off->attributes.at("arg-set"), "--no-sound");
+  const Element* quiet = Find(all, "number", "quietafter");
+  ASSERT_TRUE(quiet);
+  EXPECT_EQ(quiet->attributes.at("arg"), "--quiet-after %");
+  EXPECT_EQ(quiet->attributes.at("low"), "0");
+  EXPECT_EQ(quiet->attributes.at("high"), std::to_string(kMaxSessionMinutes));
+  EXPECT_EQ(quiet->attributes.at("default"), "0");
   EXPECT_TRUE(Find(all, "xscreensaver-updater"));
 
   // The description ends with the credit line and the year.
@@ -142,9 +149,11 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
     int64_t delay;
     int32_t sound;
     bool fps;
+    int32_t quietAfter = -1;
   };
   const Line lines[] = {
       {{"--root"}, "", 16667, -1, false},
+      {{"--root", "--quiet-after", "1440"}, "", 16667, -1, false, 1440},
       {{"--root", "--movie", "/home/u/Movies", "--delay", "0", "--sound", "--fps"},
        "/home/u/Movies",
        0,
@@ -164,6 +173,7 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
     EXPECT_EQ(options.delayMicros, line.delay);
     EXPECT_EQ(options.sound, line.sound);
     EXPECT_EQ(options.showFps, line.fps);
+    EXPECT_EQ(options.quietAfterMinutes, line.quietAfter);
   }
 }
 
