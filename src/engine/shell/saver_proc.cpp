@@ -155,8 +155,11 @@ int64_t ScreenSaverProc(SaverSession& session, const WindowMessage& message) {
       NoteMouseMove(session, message.wParam, message.lParam);
       break;
     case SaverMessage::MusicNotify:
-      // The message is a notice: whether it was one is not needed.
-      if (session.pTheViewer) (void)session.pTheViewer->music.NotifyProc(message);
+      // The message is a notice: whether it was one is not needed. It names
+      // its device: the end of a replaced show's track (a session that moved
+      // on) is not the new show's to act on.
+      if (session.pTheViewer && message.lParam == int64_t(session.pTheViewer->music.nDeviceId))
+        (void)session.pTheViewer->music.NotifyProc(message);
       break;
     default:
       break;
