@@ -265,6 +265,30 @@ TEST_F(WineGdiTest, FullScreenShowIsTheRenderedFrame) {
   }
 }
 
+// /s moves on to the other movie installed beside the saver (the saver's
+// own counts as played): after the cycle the new show starts from its first
+// frame in the same window, so the held picture is the other movie's frame
+// as many frames into it as have passed since, not the first show's.
+TEST_F(WineGdiTest, FullScreenSessionMovesOnToTheMovieBesideIt) {
+  // One cycle before the hold.
+  constexpr int64_t kCycle = 7, kHold = 12;
+  const std::string other = std::string(GBX_BINARY_DIR) + "/demo/demo-package.apj";
+  const RgbPicture expected = Render(other, kWidth, kHeight, 32, kHold - kCycle - 1);
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  fs::copy_file(other, fs::path(saver).parent_path() / "Lake.apj");
+  const std::string log = dir.File("cycle.log");
+  Process run({FindProgram("wine"), saver, "/s", "--cycle-after-frames", std::to_string(kCycle),
+               "--hold-after-frames", std::to_string(kHold)},
+              BaseEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  const RgbPicture shot = Screenshot();
+  EXPECT_EQ(DifferentPixels(shot, expected), 0);
+  // Without the cycle it would show frame 11 of the first movie.
+  EXPECT_GT(DifferentPixels(shot, Render(kDemo, kWidth, kHeight, 32, kHold - 1)), 0);
+  Xdotool({"click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+}
+
 // /p HWND: the preview is a child window of the saver's filling a window of
 // the test's host program, with the preview picture drawn over all of it;
 // the host window's end ends the preview with 0. (Wine shows nothing that a

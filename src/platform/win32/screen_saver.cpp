@@ -112,7 +112,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command, Win32Hos
   SaverSession session(platform);
   window.session = &session;
   // Only the full-screen show moves on; a host's window is the host's.
-  Win32MovieSession moving(host, session, path);
+  Win32MovieSession moving(host, session, path, command.cycleAfterFrames);
   if (fullScreen) {
     moving.Begin();
     window.onIdlePass = [&moving] { moving.OnIdlePass(); };

@@ -60,12 +60,13 @@ std::vector<std::string> ListWin32Movies(const std::string& folder, bool project
 }
 
 Win32MovieSession::Win32MovieSession(Win32Host& host, SaverSession& session,
-                                     const std::string& saverPath)
+                                     const std::string& saverPath, int64_t cycleAfterFrames)
     : host_(host),
       session_(session),
       shuffle_(uint32_t(GetTickCount()) ^ (uint32_t(GetCurrentProcessId()) << 16),
                ReadShuffleState(host)),
-      clock_(ReadCycleMinutes(host), ReadQuietAfterMinutes(host), int64_t(GetTickCount64())) {
+      clock_(ReadCycleMinutes(host), ReadQuietAfterMinutes(host), int64_t(GetTickCount64())),
+      cycleAfterFrames_(cycleAfterFrames) {
   const size_t slash = saverPath.find_last_of("\\/");
   ownFolder_ = slash == std::string::npos ? std::string(".") : saverPath.substr(0, slash);
   if (!ProjectPathForSaver(saverPath, ownMovie_)) ownMovie_.clear();
@@ -108,7 +109,9 @@ void Win32MovieSession::OnIdlePass() {
     host_.soundOverride = false;
     if (session_.pTheViewer) session_.pTheViewer->Quieten();
   }
-  if (!due.nextMovie) return;
+  ++passes_;
+  const bool byFrames = cycleAfterFrames_ > 0 && passes_ % cycleAfterFrames_ == 0;
+  if (!due.nextMovie && !byFrames) return;
   const ScheduleRule* rule = MatchSchedule(schedule_, LocalMinuteOfDay());
   const std::string next = NextFrom(rule ? rule->path : ownFolder_);
   if (next.empty()) return;

@@ -25,8 +25,10 @@ std::vector<std::string> ListWin32Movies(const std::string& folder, bool project
 class Win32MovieSession {
  public:
   // `saverPath` is the saver's own path; the session outlives this object's
-  // use of it.
-  Win32MovieSession(Win32Host& host, SaverSession& session, const std::string& saverPath);
+  // use of it. `cycleAfterFrames` (a test hook; 0: none) moves on every N
+  // idle passes besides the stored minutes.
+  Win32MovieSession(Win32Host& host, SaverSession& session, const std::string& saverPath,
+                    int64_t cycleAfterFrames = 0);
 
   // Before the window is made: the schedule's movie, when a rule holds,
   // named for the show, and its sound set.
@@ -46,5 +48,7 @@ class Win32MovieSession {
   Schedule schedule_;
   MovieShuffle shuffle_;
   SessionClock clock_;
+  int64_t cycleAfterFrames_ = 0;
+  int64_t passes_ = 0;
   bool quiet_ = false;  // the quiet time has come
 };

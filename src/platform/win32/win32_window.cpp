@@ -122,7 +122,8 @@ bool Win32SaverWindow::Translate(UINT message, WPARAM wParam, LPARAM lParam,
     default:
       break;
   }
-  if (message > kEngineMessageBase &&
+  // From Create (kEngineMessageBase itself: a show made anew) to the last.
+  if (message >= kEngineMessageBase &&
       message <= kEngineMessageBase + UINT(SaverMessage::MusicNotify)) {
     out =
         WindowMessage{SaverMessage(message - kEngineMessageBase), int64_t(wParam), int64_t(lParam)};
