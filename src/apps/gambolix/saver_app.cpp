@@ -248,6 +248,11 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   SaverSession session(platform);
   session.projectPath = movie;
   SessionClock clock(cycleMinutes, quietMinutes, SteadyMs());
+  // A movie named as a file has no folder to move on in (a schedule may
+  // still name one later).
+  if ((cycleMinutes > 0 || options.cycleAfterFrames > 0) && choice.folder.empty() &&
+      schedule.rules.empty())
+    std::fprintf(stderr, "gambolix: one movie, not a folder: it plays on without cycling\n");
   scheduler.onIdlePass = [&](int64_t passes) {
     // After the first frame the display has taken its back-end.
     // The show has set up its backdrop: the desktop is asked for no more.
