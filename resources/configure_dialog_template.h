@@ -71,3 +71,38 @@ inline constexpr MovieControl kMovieChooserControls[] = {
     {kIdMoviePath, MovieControlKind::PathEdit, nullptr, 177, 93, 86, 12},
     {kIdMovieChoose, MovieControlKind::ChooseButton, "Choose...", 265, 93, 32, 12},
 };
+
+// The session band, below the controls above (the dialog grows by its
+// height): the minutes after which the next movie starts and after which the
+// sound stops (0: never), and the schedule's rules, one a line. Where the
+// movie chooser stands beside the controls, the schedule's text spans it too.
+inline constexpr int kSessionBandHeight = 88;
+
+enum class SessionControlKind { Label, MinutesEdit, ScheduleEdit };
+
+struct SessionControl {
+  int id;
+  SessionControlKind kind;
+  const char* text;  // null for none
+  int x, y, width, height;
+};
+
+inline constexpr int kIdCycleLabel = 1030;
+inline constexpr int kIdCycleMinutes = 1031;  // CycleMinutes, as stored under OK
+inline constexpr int kIdQuietLabel = 1032;
+inline constexpr int kIdQuietMinutes = 1033;  // QuietAfterMinutes, as stored under OK
+inline constexpr int kIdScheduleLabel = 1034;
+inline constexpr int kIdSchedule = 1035;  // the schedule's rules, one a line
+
+// In focus order, after the controls above.
+inline constexpr SessionControl kSessionControls[] = {
+    {kIdCycleLabel, SessionControlKind::Label, "Next movie after minutes (0: never):", 7, 131, 128,
+     8},
+    {kIdCycleMinutes, SessionControlKind::MinutesEdit, nullptr, 137, 129, 28, 12},
+    {kIdQuietLabel, SessionControlKind::Label, "Sound off after minutes (0: never):", 7, 146, 128,
+     8},
+    {kIdQuietMinutes, SessionControlKind::MinutesEdit, nullptr, 137, 144, 28, 12},
+    {kIdScheduleLabel, SessionControlKind::Label, "Schedule: 22:00-07:00 = PATH, quiet", 7, 160,
+     158, 8},
+    {kIdSchedule, SessionControlKind::ScheduleEdit, nullptr, 7, 170, 158, 40},
+};

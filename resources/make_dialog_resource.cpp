@@ -40,6 +40,23 @@ std::string ControlLine(const DialogControl& c) {
   return std::string();
 }
 
+std::string SessionLine(const SessionControl& c) {
+  const std::string place = std::to_string(c.id) + ", " + std::to_string(c.x) + ", " +
+                            std::to_string(c.y) + ", " + std::to_string(c.width) + ", " +
+                            std::to_string(c.height);
+  switch (c.kind) {
+    case SessionControlKind::Label:
+      return "  LTEXT " + Quoted(c.text) + ", " + place;
+    case SessionControlKind::MinutesEdit:
+      return "  EDITTEXT " + place + ", ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP";
+    case SessionControlKind::ScheduleEdit:
+      return "  EDITTEXT " + place +
+             ", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | "
+             "WS_TABSTOP";
+  }
+  return std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,14 +68,15 @@ int main(int argc, char** argv) {
       "// Made by make_dialog_resource from resources/configure_dialog_template.h.\n"
       "#include <windows.h>\n\n";
   text += std::to_string(kConfigureDialogId) + " DIALOG 0, 0, " +
-          std::to_string(kConfigureDialogWidth) + ", " + std::to_string(kConfigureDialogHeight) +
-          "\n";
+          std::to_string(kConfigureDialogWidth) + ", " +
+          std::to_string(kConfigureDialogHeight + kSessionBandHeight) + "\n";
   text += "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\n";
   text += "CAPTION " + Quoted(kConfigureDialogCaption) + "\n";
   text += "FONT " + std::to_string(kConfigureDialogFontPoints) + ", " +
           Quoted(kConfigureDialogFont) + "\n";
   text += "BEGIN\n";
   for (const DialogControl& c : kConfigureDialogControls) text += ControlLine(c) + "\n";
+  for (const SessionControl& c : kSessionControls) text += SessionLine(c) + "\n";
   text += "END\n";
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << text;

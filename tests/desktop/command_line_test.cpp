@@ -159,6 +159,29 @@ TEST(SaverCommandLine, BackdropFit) {
   }
 }
 
+// The session's minutes: -1 where not given (the stored settings hold), else
+// the value, 0 and the largest included; quiet in a host's window too.
+TEST(SaverCommandLine, SessionMinutes) {
+  struct Case {
+    std::vector<std::string> args;
+    int32_t cycle;
+    int32_t quiet;
+  } cases[] = {
+      {{"/s"}, -1, -1},
+      {{"/s", "--cycle", "15"}, 15, -1},
+      {{"--window", "80x60", "-cycle", "1440", "--quiet-after", "0"}, 1440, 0},
+      {{"/s", "--quiet-after", "30", "--cycle", "0"}, 0, 30},
+      {{"--root", "--quiet-after", "30", "--cycle", "0"}, 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    SaverOptions options;
+    ASSERT_TRUE(Succeeded(ParseSaverCommandLine(c.args, nullptr, options)));
+    EXPECT_EQ(options.cycleMinutes, c.cycle);
+    EXPECT_EQ(options.quietAfterMinutes, c.quiet);
+  }
+}
+
 // XScreenSaver's --fps is a box: it shows the rate and paces nothing; the
 // pace is --delay in microseconds, or --max-fps in frames, the last one given
 // counting; the host's sound box passes --sound or --no-sound, last one wins,
@@ -277,6 +300,16 @@ TEST(SaverCommandLine, RefusesBadInput) {
       {"--scale", "9"},
       {"--scale", "1.5"},
       {"--scale", "big"},
+      {"--cycle"},
+      {"--cycle", "-1"},
+      {"--cycle", "1441"},
+      {"--cycle", "0.5"},
+      {"--quiet-after", "1441"},
+      {"--quiet-after", "soon"},
+      // A host that gives the saver its window changes movies itself.
+      {"--root", "--cycle", "5"},
+      {"--window-id", "0x1234", "--cycle", "5"},
+      {"/p", "77", "--cycle", "5"},
   };
   for (const auto& args : bad) {
     SaverOptions options;

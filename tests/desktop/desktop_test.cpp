@@ -565,9 +565,10 @@ TEST_F(DesktopTest, DisplayOptionNamesTheServer) {
   EXPECT_EQ(ExitCodeOf(saver.Wait(10)), 0) << ReadFile(log);
 }
 
-// With no movie named, a start plays one movie of the user's library picked
-// at random, else the dialog's choice comes first; a folder without movies
-// is refused with its name.
+// With no movie named, a start plays one movie of the user's library, the
+// shuffle's round kept in the settings file: consecutive starts play every
+// movie before any again, and a new round never begins with the last one. A
+// folder without movies is refused with its name.
 TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
   StartServer(160, 120);
   const std::string library = dir.File("data/gambolix/movies");
@@ -577,8 +578,8 @@ TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
   std::ofstream(library + "/notes.apj") << "not a movie";
   std::map<std::string, std::string> env = SaverEnv();
   env["XDG_DATA_HOME"] = dir.File("data");
-  std::set<std::string> played;
-  for (int start = 0; start < 6 && played.size() < 2; ++start) {
+  std::vector<std::string> played;
+  for (int start = 0; start < 3; ++start) {
     const std::string log = dir.File("library" + std::to_string(start) + ".log");
     Process saver({kSaver, "--window", "80x60", "--hold-after-frames", "1", "--verbose",
                    "--no-sound", "--no-boxes"},
@@ -588,12 +589,13 @@ TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
     const size_t at = text.find("gambolix: playing " + library + "/");
     ASSERT_NE(at, std::string::npos) << text;
     const std::string line = text.substr(at, text.find('\n', at) - at);
-    played.insert(line.substr(line.rfind('/') + 1));
+    played.push_back(line.substr(line.rfind('/') + 1));
     saver.Signal(SIGTERM);
     saver.Wait(5);
-    sleep(1);  // the next start draws with another second
   }
-  EXPECT_EQ(played, (std::set<std::string>{"Sea.APJ", "pack"}));
+  EXPECT_EQ(std::set<std::string>(played.begin(), played.begin() + 2),
+            (std::set<std::string>{"Sea.APJ", "pack"}));
+  EXPECT_NE(played[2], played[1]);
 
   fs::create_directories(dir.File("empty"));
   const std::string log = dir.File("empty.log");
@@ -601,6 +603,41 @@ TEST_F(DesktopTest, LibraryFolderGivesOneOfItsMovies) {
   EXPECT_NE(ReadFile(log).find("gambolix: the folder " + dir.File("empty") + " holds no movie"),
             std::string::npos)
       << ReadFile(log);
+}
+
+// A session that moves on: every few frames the next movie of the library
+// starts in the same window (never the one just played), and the replaced
+// show leaves nothing behind: at most the current show's private folder
+// exists while it plays, none once the saver has ended.
+TEST_F(DesktopTest, SessionCyclesThroughTheLibrary) {
+  StartServer(160, 120);
+  const std::string library = dir.File("movies");
+  fs::create_directories(library);
+  fs::create_symlink(kDemo, library + "/Sea.APJ");
+  fs::create_symlink(std::string(GBX_BINARY_DIR) + "/demo/demo-package.apj", library + "/pack");
+  const std::string log = dir.File("cycle.log");
+  Process saver({kSaver, "--window", "80x60", "--cycle-after-frames", "4", "--hold-after-frames",
+                 "14", "--verbose", "--no-sound", "--no-boxes", library},
+                SaverEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  const std::string text = ReadFile(log);
+  std::vector<std::string> played;
+  for (size_t at = text.find("gambolix: playing "); at != std::string::npos;
+       at = text.find("gambolix: playing ", at + 1)) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    played.push_back(line.substr(line.rfind('/') + 1));
+  }
+  // The start, then frames 4, 8 and 12.
+  ASSERT_EQ(played.size(), 4u) << text;
+  for (size_t i = 1; i < played.size(); ++i) EXPECT_NE(played[i], played[i - 1]) << text;
+  size_t folders = 0;
+  for (const auto& entry : fs::directory_iterator(dir.File("tmp")))
+    folders += entry.path().filename().string().rfind("gambolix-", 0) == 0 ? 1 : 0;
+  EXPECT_LE(folders, played.back() == "pack" ? 1u : 0u);
+  EXPECT_EQ(text.find("error"), std::string::npos) << text;
+  saver.Signal(SIGTERM);
+  saver.Wait(5);
+  EXPECT_TRUE(fs::is_empty(dir.File("tmp")));
 }
 
 // The default handling: a movement of more than 4 pixels ends the saver

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "apps/gambolix/movie_choice.h"
+#include "engine/shell/movie_shuffle.h"
 #include "shell/show_fixture.h"
 #include "status_assert.h"
 
@@ -43,10 +44,13 @@ TEST(MovieLibraryTest, FolderListsItsMoviesByContent) {
   EXPECT_TRUE(ListMovies(dir.File("missing")).empty());
 }
 
-// The pick depends on the seed alone, reaches every movie of the folder and
-// nothing else, and spreads over them.
+// A first pick (no round remembered) depends on the seed alone, reaches
+// every movie of the folder and nothing else, and spreads over them.
 TEST(MovieLibraryTest, SeededPickReachesEveryMovie) {
   const std::vector<std::string> movies = {"a.apj", "b.apj", "c.zip", "d"};
+  const auto PickMovie = [](const std::vector<std::string>& from, uint32_t seed) {
+    return MovieShuffle(seed, "").Next(from);
+  };
   std::map<std::string, int> counts;
   for (uint32_t seed = 0; seed < 400; ++seed) {
     const std::string pick = PickMovie(movies, seed);
@@ -96,24 +100,38 @@ TEST(MovieLibraryTest, StartLooksForItsMovieInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named + " | " + c.saver + " | " + c.stored);
-    MovieSources sources{c.named, c.saver, c.stored, libraries, 5};
-    std::string movie;
-    const Status chosen = ChooseMovie(sources, movie);
+    MovieSources sources{c.named, c.saver, c.stored, libraries, ""};
+    MovieShuffle shuffle(5, "");
+    MovieChoice choice;
+    const Status chosen = ChooseMovie(sources, shuffle, choice);
     EXPECT_EQ(chosen.Ok(), c.ok) << chosen.Message();
     if (c.ok) {
-      EXPECT_EQ(movie, c.movie);
+      EXPECT_EQ(choice.movie, c.movie);
     } else {
       EXPECT_EQ(chosen.Message().rfind(c.movie, 0), 0u) << chosen.Message();
     }
   }
   // The user's library comes before the installed one once it holds a movie.
   dir.Write("user/mine.apj", Project());
-  std::string movie;
-  ASSERT_TRUE(Succeeded(ChooseMovie(MovieSources{"", "", "", libraries, 5}, movie)));
-  EXPECT_EQ(movie, dir.File("user/mine.apj"));
+  MovieShuffle shuffle(5, "");
+  MovieChoice choice;
+  ASSERT_TRUE(Succeeded(ChooseMovie(MovieSources{"", "", "", libraries, ""}, shuffle, choice)));
+  EXPECT_EQ(choice.movie, dir.File("user/mine.apj"));
+  EXPECT_EQ(choice.folder, dir.File("user"));
+  // The schedule's folder comes before the saver's own movie and the
+  // dialog's choice; a movie named still comes first.
+  ASSERT_TRUE(Succeeded(ChooseMovie(
+      MovieSources{"", dir.File("Sea.scr"), dir.File("chosen"), libraries, dir.File("installed")},
+      shuffle, choice)));
+  EXPECT_EQ(choice.movie, dir.File("installed/demo.apj"));
+  EXPECT_EQ(choice.folder, dir.File("installed"));
+  ASSERT_TRUE(Succeeded(ChooseMovie(
+      MovieSources{dir.File("x.apj"), "", "", libraries, dir.File("installed")}, shuffle, choice)));
+  EXPECT_EQ(choice.movie, dir.File("x.apj"));
+  EXPECT_EQ(choice.folder, "");
   fs::remove_all(dir.File("installed"));
   fs::remove(dir.File("user/mine.apj"));
-  const Status none = ChooseMovie(MovieSources{"", "", "", libraries, 5}, movie);
+  const Status none = ChooseMovie(MovieSources{"", "", "", libraries, ""}, shuffle, choice);
   EXPECT_FALSE(none.Ok());
   EXPECT_NE(none.Message().find("no movie to play"), std::string::npos) << none.Message();
 }

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "apps/gambolix/command_line.h"
+#include "engine/shell/settings.h"
 #include "status_assert.h"
 
 namespace {
@@ -119,6 +120,12 @@ TEST(XScreenSaverXmlTest, FollowsTheFrameworksConventions) {
   ASSERT_TRUE(on && off);
   EXPECT_EQ(on->attributes.at("arg-set"), "--sound");
   EXPECT_EQ(off->attributes.at("arg-set"), "--no-sound");
+  const Element* quiet = Find(all, "number", "quietafter");
+  ASSERT_TRUE(quiet);
+  EXPECT_EQ(quiet->attributes.at("arg"), "--quiet-after %");
+  EXPECT_EQ(quiet->attributes.at("low"), "0");
+  EXPECT_EQ(quiet->attributes.at("high"), std::to_string(kMaxSessionMinutes));
+  EXPECT_EQ(quiet->attributes.at("default"), "0");
   EXPECT_TRUE(Find(all, "xscreensaver-updater"));
   // The backdrop choice passes its fit either way, each as the saver takes it.
   ASSERT_TRUE(Find(all, "select", "backdropfit"));
@@ -171,9 +178,17 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
     int32_t sound;
     bool fps;
     int32_t batteryFps = kDefaultBatteryFramesPerSecond;
+    int32_t quietAfter = -1;
   };
   const Line lines[] = {
       {{"--root"}, "", 16667, -1, false},
+      {{"--root", "--quiet-after", "1440"},
+       "",
+       16667,
+       -1,
+       false,
+       kDefaultBatteryFramesPerSecond,
+       1440},
       {{"--root", "--movie", "/home/u/Movies", "--delay", "0", "--sound", "--fps"},
        "/home/u/Movies",
        0,
@@ -196,6 +211,7 @@ TEST(XScreenSaverXmlTest, EveryLineTheSettingsMakeIsTakenAsMeant) {
     EXPECT_EQ(options.sound, line.sound);
     EXPECT_EQ(options.showFps, line.fps);
     EXPECT_EQ(options.batteryFps, line.batteryFps);
+    EXPECT_EQ(options.quietAfterMinutes, line.quietAfter);
   }
   // Each scale the settings offer is the one its name says: auto, or N.
   const std::vector<Element> all = Elements(ReadXml());

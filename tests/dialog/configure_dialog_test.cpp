@@ -590,6 +590,87 @@ TEST_F(ConfigureDialogTest, MovieChooserOpensOnTheStoredMovieAndOkStoresTheTyped
   }
 }
 
+// The session band opens on the stored minutes and rules. OK refuses
+// minutes out of range and a bad rule, naming why and storing nothing, and
+// stores what is typed once it is right.
+TEST_F(ConfigureDialogTest, SessionBandOpensAsStoredAndOkRefusesOrStores) {
+  IniProfile ini(IniPath());
+  ASSERT_TRUE(ini.Write("Movie", "CycleMinutes", "10"));
+  ASSERT_TRUE(ini.Write("Schedule", "Rule1", "22:00-07:00 = /calm, quiet"));
+  std::unique_ptr<Child> dialog = OpenDialog();
+  const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+  ASSERT_TRUE(line) << dialog->log;
+  const std::optional<Shown> shown = ParseShown(*line);
+  ASSERT_TRUE(shown) << *line;
+  const std::optional<std::string> band = dialog->WaitFor("ConfigureDialog: session shown");
+  ASSERT_TRUE(band) << dialog->log;
+  Area cycle, quiet, schedule;
+  char cycleText[16] = {}, quietText[16] = {};
+  int lines = -1;
+  ASSERT_EQ(
+      std::sscanf(band->c_str(),
+                  "ConfigureDialog: session shown, cycle at %d,%d %dx%d, quiet at %d,%d "
+                  "%dx%d, schedule at %d,%d %dx%d, cycle \"%15[^\"]\", quiet \"%15[^\"]\", "
+                  "%d schedule lines",
+                  &cycle.x, &cycle.y, &cycle.w, &cycle.h, &quiet.x, &quiet.y, &quiet.w, &quiet.h,
+                  &schedule.x, &schedule.y, &schedule.w, &schedule.h, cycleText, quietText, &lines),
+      15)
+      << *band;
+  EXPECT_STREQ(cycleText, "10");
+  EXPECT_STREQ(quietText, "0");
+  EXPECT_EQ(lines, 1);
+  // The band lies below the seed's controls, which keep their places.
+  ExpectTemplateLayout(*shown);
+  EXPECT_GT(cycle.y, shown->ok.y + shown->ok.h);
+
+  const auto typeOver = [&](const Area& field, const std::string& text) {
+    Click(*shown, field);
+    Xdotool("key ctrl+a BackSpace");
+    if (!text.empty()) Xdotool("type --delay 5 '" + text + "'");
+  };
+  struct Refusal {
+    const Area* field;
+    std::string typed;
+    std::string reason;
+  };
+  const Refusal refusals[] = {
+      {&quiet, "1441", "Minutes go from 0"},
+      {&cycle, "5x", "Minutes go from 0"},
+      {&schedule, "25:00-01:00 = /x", "25:00-01:00 = /x: a time is not HH:MM"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.typed);
+    typeOver(*r.field, r.typed);
+    Click(*shown, shown->ok);
+    const std::optional<std::string> refused = dialog->WaitFor("ConfigureDialog: OK refused: ");
+    ASSERT_TRUE(refused) << dialog->log;
+    EXPECT_NE(refused->find(r.reason), std::string::npos) << *refused;
+    const std::optional<std::string> message = dialog->WaitFor("ConfigureDialog: refusal shown");
+    ASSERT_TRUE(message) << dialog->log;
+    const std::string window = message->substr(message->find(" window ") + 8);
+    EXPECT_EQ(StoredValue(), std::nullopt) << "nothing is stored";
+    Xdotool("mousemove --window " + window + " 4 4");
+    Xdotool("windowfocus " + window);
+    Xdotool("key Return");
+    ASSERT_TRUE(dialog->WaitFor("ConfigureDialog: refusal closed")) << dialog->log;
+    EXPECT_TRUE(dialog->Running());
+    // Put right again for the next case.
+    if (r.field != &schedule) typeOver(*r.field, r.field == &cycle ? "10" : "45");
+  }
+  typeOver(schedule, "09:00-17:00 = /office");
+  Xdotool("key Return");  // a new line in the schedule, not OK
+  Xdotool("type --delay 5 '22:00-07:00 = /calm, quiet'");
+  Click(*shown, shown->ok);
+  EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+  EXPECT_EQ(IniProfile(IniPath()).Read("Movie", "CycleMinutes"), std::optional<std::string>("10"));
+  EXPECT_EQ(IniProfile(IniPath()).Read("Movie", "QuietAfterMinutes"),
+            std::optional<std::string>("45"));
+  EXPECT_EQ(IniProfile(IniPath()).Read("Schedule", "Rule1"),
+            std::optional<std::string>("09:00-17:00 = /office"));
+  EXPECT_EQ(IniProfile(IniPath()).Read("Schedule", "Rule2"),
+            std::optional<std::string>("22:00-07:00 = /calm, quiet"));
+}
+
 }  // namespace
 
 #else

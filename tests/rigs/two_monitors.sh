@@ -4,8 +4,9 @@
 # cannot give SDL two displays) and a window manager. The saver plays the
 # demo, holds frame K, and the root window must show, monitor by monitor,
 # the pixels of `gbx render --monitors` of that layout: one show per monitor,
-# then one stage spanning both (--span). Each run must end on a mouse
-# movement.
+# then one stage spanning both (--span), scaled and not; a folder gives each
+# monitor its own movie, and the shows move on together. Each run must end
+# on a mouse movement.
 #
 #   tests/rigs/two_monitors.sh SAVER GBX MOVIE
 #
@@ -175,4 +176,37 @@ if kill -0 "$pid" 2>/dev/null; then
   fail "chosen: a mouse movement over the black monitor did not end the saver"
 fi
 wait "$pid" || fail "chosen: the saver ended with status $?: $(cat "$log")"
+
+# From a folder of two movies each monitor plays another one, and the
+# session moves both on together (the hidden frame hook in place of minutes).
+mkdir -p "$work/movies"
+cp "$movie" "$work/movies/a.apj"
+cp "$(dirname "$movie")/demo-package.apj" "$work/movies/b.apj" ||
+  fail "folder: no package of the demo beside it"
+log=$work/folder.log
+"$saver" /s --movie "$work/movies" --cycle-after-frames 5 --hold-after-frames "$hold" \
+  --no-sound --no-boxes --verbose "${fixed[@]}" >"$log" 2>&1 &
+pid=$!
+for _ in $(seq 300); do
+  [ "$(grep -c "holding frame" "$log")" -ge 2 ] && break
+  kill -0 "$pid" 2>/dev/null || fail "folder: the saver ended early: $(cat "$log")"
+  sleep 0.1
+done
+first=$(sed -n 's/^gambolix: monitor 1 ([^)]*): playing //p' "$log")
+second=$(sed -n 's/^gambolix: monitor 2 ([^)]*): playing //p' "$log")
+echo "folder: monitor 1 plays $first, monitor 2 plays $second"
+[ -n "$first" ] && [ -n "$second" ] && [ "$first" != "$second" ] ||
+  fail "folder: the monitors do not play two movies: $(cat "$log")"
+moves=$(grep -c "^gambolix: monitor [12]: playing " "$log")
+echo "folder: $moves moves on"
+[ "$moves" -ge 4 ] || fail "folder: the shows did not move on together: $(cat "$log")"
+xdotool mousemove 200 200
+sleep 0.3
+xdotool mousemove 600 600
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid"
+  fail "folder: the mouse movement did not end the saver"
+fi
+wait "$pid" || fail "folder: the saver ended with status $?: $(cat "$log")"
 echo "PASS"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "project/fixture_writer.h"
 #include "shell/show_fixture.h"
@@ -472,6 +473,68 @@ TEST_F(LifecycleTest, ShowsSideBySideEndWhenOneCannotStart) {
   EXPECT_FALSE(later.session.services.Failed());
   // A started show is torn down at the end, which quits its window.
   EXPECT_FALSE(later.window.quit) << "the show after the failed one was started";
+}
+
+// A session that moves on: after some frames the front-end names the next
+// movie and posts Create. The second movie is what is shown from then on,
+// exactly as it shows alone, and nothing of the first is left: its sound
+// files, its unpacked package, its timer.
+TEST_F(LifecycleTest, SessionMovesOnToTheNextMovie) {
+  fixture::Project first;
+  first.slots[1] = fixture::Bytes(4000, 7);  // an effect, written to the show's folder
+  first.actors = {fixture::SimpleActor("eel", 1, 0x40)};
+  first.params[fixture::kActorCount] = 1;
+  first.params[fixture::kSpeed] = 3;
+  ASSERT_TRUE(fixture::WritePackage(dir.File("first.apj"),
+                                    {{"GBXxxx.apj", fixture::ProjectBytes(first)}}, 1 << 20));
+  ProjectRecipe second;
+  second.actors = 2;
+  second.patterned = true;
+  second.colour = 0x00103070;
+  dir.Write("second.apj", ProjectBytes(second));
+  constexpr int64_t kFrames = 6;
+
+  SaverRun alone({dir.File("saver.scr"), "/s"});
+  alone.session.projectPath = dir.File("second.apj");
+  alone.window.onIdlePass = [&](HeadlessWindow& w) {
+    if (w.nIdlePasses == kFrames) w.Post({SaverMessage::Close, 0, 0});
+  };
+  EXPECT_EQ(alone.Go(), 0);
+
+  SaverRun run({dir.File("saver.scr"), "/s"});
+  run.host.profile[{"EnableSound", "SoundsOn"}] = "Y";
+  run.session.projectPath = dir.File("first.apj");
+  std::string soundFolder;
+  std::vector<std::string> unpacked;
+  size_t timersWhileSecond = 0;
+  std::string playing;
+  run.window.onIdlePass = [&](HeadlessWindow& w) {
+    Viewer* viewer = run.viewer();
+    if (w.nIdlePasses == 3 && viewer) {
+      soundFolder = viewer->sounds.SoundDirectory();
+      unpacked = viewer->project.unpacked.written;
+      if (!viewer->project.unpacked.folder.empty())
+        unpacked.push_back(viewer->project.unpacked.folder);
+      run.session.projectPath = dir.File("second.apj");
+      w.Post({SaverMessage::Create, 0, 0});
+    }
+    if (w.nIdlePasses == 4 && viewer) {
+      playing = viewer->project.szProjectPath;
+      timersWhileSecond = w.timers.size();
+    }
+    if (w.nIdlePasses == 3 + kFrames) w.Post({SaverMessage::Close, 0, 0});
+  };
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_FALSE(run.session.services.Failed());
+  ASSERT_FALSE(soundFolder.empty()) << "the first show wrote no sound";
+  EXPECT_FALSE(std::filesystem::exists(soundFolder));
+  for (const std::string& path : unpacked) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(playing, dir.File("second.apj"));
+  EXPECT_EQ(timersWhileSecond, 1u);
+  const Image& a = alone.presenter.screen;
+  const Image& b = run.presenter.screen;
+  ASSERT_EQ(a.pixels.Bytes(), b.pixels.Bytes());
+  EXPECT_EQ(std::memcmp(a.pixels.Data(), b.pixels.Data(), a.pixels.Bytes()), 0);
 }
 
 }  // namespace

@@ -200,4 +200,79 @@ TEST_F(SettingsTest, FileLivesInTheUsersConfigurationDirectory) {
     unsetenv("HOME");
 }
 
+// The session's minutes, the shuffle's round and the schedule's lines read
+// back as stored; values out of range or unreadable read as off.
+TEST_F(SettingsTest, SessionSettingsRoundTrip) {
+  profile = IniProfile(file.string());
+  EXPECT_EQ(ReadCycleMinutes(host), 0);
+  EXPECT_EQ(ReadQuietAfterMinutes(host), 0);
+  EXPECT_TRUE(ReadScheduleLines(host).empty());
+  EXPECT_TRUE(WriteCycleMinutes(host, 15));
+  EXPECT_TRUE(WriteQuietAfterMinutes(host, kMaxSessionMinutes));
+  EXPECT_FALSE(WriteCycleMinutes(host, kMaxSessionMinutes + 1));
+  EXPECT_FALSE(WriteQuietAfterMinutes(host, -1));
+  EXPECT_TRUE(WriteShuffleState(host, "0badf00d,12345678"));
+  const std::vector<std::string> lines = {"22:00-07:00 = /night, quiet", "09:00-17:00 = /work"};
+  EXPECT_TRUE(WriteScheduleLines(host, lines));
+  EXPECT_EQ(ReadCycleMinutes(host), 15);
+  EXPECT_EQ(ReadQuietAfterMinutes(host), kMaxSessionMinutes);
+  EXPECT_EQ(ReadShuffleState(host), "0badf00d,12345678");
+  EXPECT_EQ(ReadScheduleLines(host), lines);
+  // Fewer lines leave no old rule behind.
+  EXPECT_TRUE(WriteScheduleLines(host, {lines[1]}));
+  EXPECT_EQ(ReadScheduleLines(host), std::vector<std::string>{lines[1]});
+  EXPECT_FALSE(WriteScheduleLines(host, std::vector<std::string>(kMaxScheduleLines + 1, lines[0])));
+  // A file written by hand.
+  for (const char* value : {"-5", "1441", "ten", "", "99999", "3x"}) {
+    SCOPED_TRACE(value);
+    Put(std::string("[Movie]\nCycleMinutes=") + value + "\nQuietAfterMinutes=" + value + "\n");
+    EXPECT_EQ(ReadCycleMinutes(host), 0);
+    EXPECT_EQ(ReadQuietAfterMinutes(host), 0);
+  }
+  Put("[schedule]\nRule2 = 01:00-02:00 = /b\nRule1=00:00-01:00 = /a, quiet\nOther=x\n");
+  EXPECT_EQ(ReadScheduleLines(host),
+            (std::vector<std::string>{"00:00-01:00 = /a, quiet", "01:00-02:00 = /b"}));
+}
+
+// The dialogs' fields as typed: accepted as a whole, or refused naming what
+// is wrong, the settings then untouched.
+TEST(SessionFieldsTest, TypedFieldsAreTakenOrRefusedWithTheReason) {
+  struct Case {
+    const char* cycle;
+    const char* quiet;
+    const char* schedule;
+    const char* refusal;  // empty: taken
+    int32_t cycleMinutes, quietMinutes;
+    size_t rules;
+  } cases[] = {
+      {"", "", "", "", 0, 0, 0},
+      {"15", "1440", "22:00-07:00 = /calm, quiet\r\n\r\n  \r\n09:00-17:00 = /work\r\n", "", 15,
+       1440, 2},
+      {"1441", "0", "", "Minutes go from 0", 0, 0, 0},
+      {"0", "-3", "", "Minutes go from 0", 0, 0, 0},
+      {"1 0", "0", "", "Minutes go from 0", 0, 0, 0},
+      {"5", "5", "09:00-17:00 = /work\n7:00 = /x\nbad", "7:00 = /x: the times", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cycle) + " | " + c.quiet + " | " + c.schedule);
+    SessionSettings settings{7, 8, {"kept"}};
+    const Status typed = ParseSessionFields(c.cycle, c.quiet, c.schedule, settings);
+    EXPECT_EQ(typed.Ok(), std::string(c.refusal).empty()) << typed.Message();
+    if (typed.Ok()) {
+      EXPECT_EQ(settings.cycleMinutes, c.cycleMinutes);
+      EXPECT_EQ(settings.quietAfterMinutes, c.quietMinutes);
+      EXPECT_EQ(settings.schedule.size(), c.rules);
+    } else {
+      EXPECT_NE(typed.Message().find(c.refusal), std::string::npos) << typed.Message();
+      EXPECT_EQ(settings.cycleMinutes, 7);
+      EXPECT_EQ(settings.schedule, std::vector<std::string>{"kept"});
+    }
+  }
+  // Every bad rule is named, not only the first.
+  SessionSettings settings;
+  const Status typed = ParseSessionFields("0", "0", "a\nb = /x", settings);
+  EXPECT_NE(typed.Message().find("\na: "), std::string::npos) << typed.Message();
+  EXPECT_NE(typed.Message().find("\nb = /x: "), std::string::npos) << typed.Message();
+}
+
 }  // namespace

@@ -99,4 +99,46 @@ TEST_F(ShowSoundTest, LoopingTrackRepeatsThroughTheQueueAndNothingIsLeft) {
   }
 }
 
+// A show made anew (a session that moves on) keeps its own track: the end of
+// the replaced show's track, noticed only after the new show has started,
+// neither stops nor restarts the new one.
+TEST_F(ShowSoundTest, ReplacedShowsTrackEndLeavesTheNewTrackPlaying) {
+  fixture::Project p;
+  for (int k = 0; k < 4; ++k) p.slots[k] = fixture::Bytes(size_t(100 + k), uint8_t(k));
+  p.params[fixture::kActorCount] = 1;
+  p.params[fixture::kSpeed] = 20;
+  p.params[fixture::kBackdropMode] = 2;
+  p.actors.push_back(fixture::SimpleActor("fish", 2, 0xC04020));
+  dir.Write("first.apj", fixture::ProjectBytes(p));
+  dir.Write("second.apj", fixture::ProjectBytes(p));
+
+  show_fixture::SaverRun run({dir.File("saver.scr"), "/s"});
+  run.host.profile[{"EnableSound", "SoundsOn"}] = "Y";
+  run.session.projectPath = dir.File("first.apj");
+  uint32_t firstDevice = 0, secondDevice = 0;
+  bool secondPlaying = false;
+  run.window.onIdlePass = [&](HeadlessWindow& w) {
+    if (w.nIdlePasses == 2) {
+      firstDevice = run.audio.openDevice;
+      run.session.projectPath = dir.File("second.apj");
+      w.Post({SaverMessage::Create, 0, 0});
+      // The first track ends now: its notice waits behind the Create.
+      EXPECT_TRUE(run.audio.FinishSequence());
+    }
+    if (w.nIdlePasses == 4) {
+      secondDevice = run.viewer() ? run.viewer()->music.nDeviceId : 0;
+      secondPlaying = run.audio.sequencePlaying && run.audio.openDevice == secondDevice;
+      w.Post({SaverMessage::Close, 0, 0});
+    }
+  };
+  EXPECT_EQ(run.Go(), 0);
+  ASSERT_NE(firstDevice, 0u);
+  ASSERT_NE(secondDevice, 0u);
+  EXPECT_NE(secondDevice, firstDevice);
+  EXPECT_TRUE(secondPlaying);
+  // Two plays: one for each show, none restarted by the stale notice.
+  EXPECT_EQ(run.audio.CallsOf(AudioCallKind::PlaySequence).size(), 2u);
+  EXPECT_TRUE(Tree(tmp).empty());
+}
+
 }  // namespace

@@ -158,6 +158,35 @@ TEST_F(SoundTest, EffectsPlayInBounceAppearExitOrder) {
   EXPECT_EQ(audio.CallsOf(AudioCallKind::PlayWave).size(), 4u);
 }
 
+// A show quietened stops its track for good (no end-of-play notice starts it
+// again), stops what sounds, and plays no effect after; its files go at the
+// end as ever.
+TEST_F(SoundTest, QuietenedShowStopsTrackAndEffects) {
+  for (const char* track : {"theme.mid", "Music.WAV"}) {
+    SCOPED_TRACE(track);
+    audio.calls.clear();
+    Viewer& v = MakeViewer();
+    SetAllSounds(track);
+    v.project.bLoopBackgroundTrack = 1;
+    ASSERT_TRUE(WriteAndStartSounds(v));
+    const bool midi = audio.sequencePlaying;
+    EXPECT_TRUE(midi || !audio.wave.empty());
+    v.Quieten();
+    EXPECT_FALSE(audio.sequencePlaying);
+    EXPECT_EQ(audio.openDevice, 0u);
+    EXPECT_TRUE(audio.wave.empty());
+    EXPECT_FALSE(audio.FinishSequence());
+    PumpNotices();
+    RequestAllEffects(v);
+    PlaySounds(v);
+    EXPECT_FALSE(AnyEffectPending(v));
+    EXPECT_EQ(audio.CallsOf(AudioCallKind::PlayWave).size(), midi ? 0u : 1u);
+    EXPECT_EQ(audio.CallsOf(AudioCallKind::PlaySequence).size(), midi ? 1u : 0u);
+    StopAndRemoveSounds(v);
+    EXPECT_TRUE(Tree(tmp).empty());
+  }
+}
+
 TEST_F(SoundTest, ShortWriteShowsTheShortfallAndRequestsTheEnd) {
   struct Case {
     const char* track;  // null: no background track

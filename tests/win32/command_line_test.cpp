@@ -43,12 +43,15 @@ TEST(FrameworkCommandLine, ReadsEveryMode) {
 
 TEST(FrameworkCommandLine, TakesTheTestHooks) {
   FrameworkCommand command;
-  const Status parsed = ParseFrameworkCommandLine(
-      {"/s", "--hold-after-frames", "12", "--lose-surfaces-at-frame", "5"}, command);
+  const Status parsed =
+      ParseFrameworkCommandLine({"/s", "--hold-after-frames", "12", "--lose-surfaces-at-frame", "5",
+                                 "--cycle-after-frames", "4"},
+                                command);
   ASSERT_TRUE(parsed.Ok()) << parsed.Message();
   EXPECT_EQ(command.mode, FrameworkMode::FullScreen);
   EXPECT_EQ(command.holdAfterFrames, 12);
   EXPECT_EQ(command.loseSurfacesAtFrame, 5);
+  EXPECT_EQ(command.cycleAfterFrames, 4);
 }
 
 TEST(FrameworkCommandLine, RefusesWhatItCannotRead) {
@@ -65,6 +68,7 @@ TEST(FrameworkCommandLine, RefusesWhatItCannotRead) {
       {"/sx"},
       {"--hold-after-frames"},
       {"--hold-after-frames", "0"},
+      {"--cycle-after-frames", "0"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

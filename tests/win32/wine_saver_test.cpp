@@ -253,13 +253,16 @@ class WineTest : public ::testing::Test {
   }
 
   // The [EnableSound] SoundsOn value of Wine's win.ini; empty when none.
-  static std::string StoredSoundSetting() {
+  static std::string StoredSoundSetting() { return StoredWinIni("EnableSound", "SoundsOn"); }
+  // The value of `key` in `section` of win.ini; empty when not stored.
+  static std::string StoredWinIni(const std::string& section, const std::string& key) {
     std::ifstream in(fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini");
-    std::string line, section;
+    std::string line, current;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '[') section = line;
-      if (section == "[EnableSound]" && line.rfind("SoundsOn=", 0) == 0) return line.substr(9);
+      if (!line.empty() && line[0] == '[') current = line;
+      if (current == "[" + section + "]" && line.rfind(key + "=", 0) == 0)
+        return line.substr(key.size() + 1);
     }
     return std::string();
   }
@@ -385,6 +388,30 @@ TEST_F(WineGdiTest, WideVirtualDesktopPlaysOnItsOneMonitor) {
   Xdotool({"mousemove", "300", "100", "click", "1"});
   EXPECT_TRUE(run.Wait(30).has_value()) << ReadFile(log);
   StoreScreenSettings({});
+}
+
+// /s moves on to the other movie installed beside the saver (the saver's
+// own counts as played): after the cycle the new show starts from its first
+// frame in the same window, so the held picture is the other movie's frame
+// as many frames into it as have passed since, not the first show's.
+TEST_F(WineGdiTest, FullScreenSessionMovesOnToTheMovieBesideIt) {
+  // One cycle before the hold.
+  constexpr int64_t kCycle = 7, kHold = 12;
+  const std::string other = std::string(GBX_BINARY_DIR) + "/demo/demo-package.apj";
+  const RgbPicture expected = Render(other, kWidth, kHeight, 32, kHold - kCycle - 1);
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  fs::copy_file(other, fs::path(saver).parent_path() / "Lake.apj");
+  const std::string log = dir.File("cycle.log");
+  Process run({FindProgram("wine"), saver, "/s", "--cycle-after-frames", std::to_string(kCycle),
+               "--hold-after-frames", std::to_string(kHold)},
+              BaseEnv(), log);
+  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+  const RgbPicture shot = Screenshot();
+  EXPECT_EQ(DifferentPixels(shot, expected), 0);
+  // Without the cycle it would show frame 11 of the first movie.
+  EXPECT_GT(DifferentPixels(shot, Render(kDemo, kWidth, kHeight, 32, kHold - 1)), 0);
+  Xdotool({"click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
 }
 
 // /p HWND: the preview is a child window of the saver's filling a window of
@@ -569,6 +596,54 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
     }
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
     EXPECT_EQ(StoredSoundSetting(), "N");
+  }
+}
+
+// /c: the session band follows Cancel in the focus order. Minutes typed
+// there are stored under OK; minutes out of range are refused with a box,
+// and the dialog left with Esc after it stores nothing.
+TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
+  const std::string saver = InstallSaver(Builds().front(), kDemo);
+  struct Opening {
+    std::vector<std::vector<const char*>> steps;  // each an xdotool command
+    const char* cycle;                            // stored afterwards
+    const char* quiet;
+  } openings[] = {
+      {{{"key", "Tab"}, {"key", "Tab"}, {"key", "Tab"}, {"type", "15"}, {"key", "Return"}},
+       "15",
+       "0"},
+      {{{"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"type", "1441"},
+        {"key", "Return"},
+        {"key", "Return"},  // the box that refuses it
+        {"key", "Escape"}},
+       "15",
+       "0"},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.steps.size());
+    const std::string log = dir.File("dialog.log");
+    Process run({FindProgram("wine"), saver, "/c"}, BaseEnv(), log);
+    std::string id;
+    for (int i = 0; i < 300 && id.empty(); ++i) {
+      RunProgram({FindProgram("xdotool"), "search", "--name", "About Gambolix Screensavers"},
+                 {{"DISPLAY", server_->display}}, dir.File("search.log"));
+      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+      if (id.empty()) run.Wait(0.1);
+    }
+    ASSERT_FALSE(id.empty()) << "no dialog appeared: " << ReadFile(log);
+    EXPECT_FALSE(run.Wait(1).has_value()) << "the dialog closed by itself: " << ReadFile(log);
+    Xdotool({"windowfocus", "--sync", id});
+    for (const std::vector<const char*>& step : o.steps) {
+      run.Wait(0.5);
+      Xdotool({step[0], step[1]});
+    }
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+    EXPECT_EQ(StoredWinIni("Movie", "CycleMinutes"), o.cycle);
+    EXPECT_EQ(StoredWinIni("Movie", "QuietAfterMinutes"), o.quiet);
   }
 }
 

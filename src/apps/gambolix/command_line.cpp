@@ -6,6 +6,7 @@
 
 #include "engine/core/size_text.h"
 #include "engine/imaging/picture_fit.h"
+#include "engine/shell/settings.h"
 
 namespace {
 
@@ -178,6 +179,11 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
           !ParseCount(text, 1, INT64_MAX, options.loseSurfacesAt)) {
         return Status::Failure("--lose-surfaces-at wants a positive frame number");
       }
+    } else if (IsOption(arg, "cycle-after-frames")) {
+      if (!value(i, "--cycle-after-frames", text).Ok() ||
+          !ParseCount(text, 1, INT64_MAX, options.cycleAfterFrames)) {
+        return Status::Failure("--cycle-after-frames wants a positive number");
+      }
     } else if (IsOption(arg, "backend")) {
       if (Status s = value(i, "--backend", text); !s.Ok()) return s;
       if (text == "memory") {
@@ -194,6 +200,16 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
     } else if (IsOption(arg, "scale")) {
       if (Status s = value(i, "--scale", text); !s.Ok()) return s;
       if (Status s = ParseShowScale(text, options.scale); !s.Ok()) return s.Within("--scale: ");
+    } else if (IsOption(arg, "cycle") || IsOption(arg, "quiet-after")) {
+      const bool cycle = IsOption(arg, "cycle");
+      const std::string name = cycle ? "--cycle" : "--quiet-after";
+      int64_t minutes = 0;
+      if (Status s = value(i, name, text); !s.Ok()) return s;
+      if (!ParseCount(text, 0, kMaxSessionMinutes, minutes)) {
+        return Status::Failure(name + " wants minutes from 0 (off) to " +
+                               std::to_string(kMaxSessionMinutes) + ": " + text);
+      }
+      (cycle ? options.cycleMinutes : options.quietAfterMinutes) = int32_t(minutes);
     } else if (IsOption(arg, "sound")) {
       options.sound = 1;
     } else if (IsOption(arg, "no-sound")) {
@@ -254,6 +270,14 @@ Status ParseSaverCommandLine(const std::vector<std::string>& args, const char* x
     return Status::Failure(
         "--span plays on the memory back-end: one device surface cannot span windows");
   }
+  // A host that gives the saver its window (XScreenSaver) cycles its hacks
+  // itself.
+  if ((options.cycleMinutes > 0 || options.cycleAfterFrames > 0) &&
+      (options.mode == SaverMode::Foreign || options.mode == SaverMode::Preview)) {
+    return Status::Failure(
+        "--cycle is for the saver's own screen or window (/s, --window); a "
+        "host that gives it a window changes movies itself");
+  }
   return Status::Success();
 }
 
@@ -313,6 +337,14 @@ std::string SaverUsage() {
          "                       chosen displays, each showing its part (on the\n"
          "                       memory back-end: one device surface cannot span\n"
          "                       windows)\n"
+         "  --cycle MINUTES      a new movie after MINUTES (1 to 1440; 0: off): the\n"
+         "                       next of the folder or library the movie came from,\n"
+         "                       none played twice before all have played (/s and\n"
+         "                       --window only: XScreenSaver changes hacks itself)\n"
+         "  --quiet-after MINUTES\n"
+         "                       effects and music stop after MINUTES (0: never) and\n"
+         "                       the audio device is closed, so that the display can\n"
+         "                       sleep\n"
          "  --verbose            name the movie played and the back-end that draws\n"
          "                       it, and let the audio library's own messages through\n"
          "  --help               this text\n"
@@ -326,7 +358,12 @@ std::string SaverUsage() {
          "Sea.apj beside it) when there is one; else the movie chosen in the\n"
          "configuration dialog; else the library $XDG_DATA_HOME/gambolix/movies;\n"
          "else the installed demo. The settings live in\n"
-         "$XDG_CONFIG_HOME/gambolix/gambolix.ini.\n"
+         "$XDG_CONFIG_HOME/gambolix/gambolix.ini: the dialog's choices, the cycle and\n"
+         "quiet minutes (CycleMinutes, QuietAfterMinutes of [Movie], which the options\n"
+         "override), the shuffle's round ([State]), and time-of-day rules in\n"
+         "[Schedule], Rule1 = 22:00-07:00 = PATH, quiet (PATH a movie or folder played\n"
+         "in that time when no MOVIE is named; quiet: no sound; the first rule that\n"
+         "matches wins).\n"
          "\n"
          "Exit status:\n"
          "  0  the show ended normally (a key, a click, a mouse movement, the window\n"

@@ -67,6 +67,9 @@ struct SaverOptions {
   // Not for users either: every surface of the device back-end is lost just
   // before frame N is drawn, as when the device is reset (0: never).
   int64_t loseSurfacesAt = 0;
+  // Not for users either: the next movie starts every N frames, as --cycle
+  // would after its minutes (0: never).
+  int64_t cycleAfterFrames = 0;
   // --backend memory|device: the display's back-end whatever the depth would
   // choose (by the depth: the device at 16 and 24 bits, memory at 32).
   BackEndChoice backEnd = BackEndChoice::ByDepth;
@@ -86,6 +89,11 @@ struct SaverOptions {
   // N x N block; auto from the desktop's scale or the screen's height. The
   // preview is never scaled.
   ScaleChoice scale{true, 1};
+  // --cycle MINUTES: a new movie of the library after that long (0: off);
+  // --quiet-after MINUTES: effects and music stop after that long (0:
+  // never). -1 where not given: the stored settings hold.
+  int32_t cycleMinutes = -1;
+  int32_t quietAfterMinutes = -1;
 };
 
 // Reads `args` (without the program path). `xscreensaverWindow` is the value

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/core/monitor_layout.h"
 #include "engine/core/show_scale.h"
 #include "engine/shell/saver_proc.h"
+#include "engine/shell/session_clock.h"
 #include "engine/shell/settings.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/span_presenter.h"
@@ -25,8 +27,12 @@
 
 namespace {
 
-// A seed of its own for each further monitor.
-constexpr uint32_t kMonitorSeedStep = 0x9e3779b9u;
+// Milliseconds of the steady clock, for the session's clock.
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string RectText(const Rect& r) {
   return std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + "+" +
@@ -67,17 +73,15 @@ struct MonitorShow {
 
 }  // namespace
 
-Status MoviesForMonitors(const MovieSources& sources, size_t count,
-                         std::vector<std::string>& movies) {
-  movies.clear();
-  for (size_t i = 0; i < count; ++i) {
-    MovieSources own = sources;
-    own.seed = sources.seed + uint32_t(i) * kMonitorSeedStep;
-    std::string movie;
-    if (Status chosen = ChooseMovie(own, movie); !chosen.Ok()) return chosen;
-    movies.push_back(movie);
+std::vector<std::string> MoviesForMonitors(const std::string& first, size_t count,
+                                           const MonitorSession& session) {
+  std::vector<std::string> movies;
+  if (count > 0) movies.push_back(first);
+  while (movies.size() < count) {
+    MovieChoice next;
+    movies.push_back(session.next && session.next(next) ? next.movie : first);
   }
-  return Status::Success();
+  return movies;
 }
 
 bool WantsMonitorShows(const SaverOptions& options) {
@@ -87,7 +91,8 @@ bool WantsMonitorShows(const SaverOptions& options) {
 }
 
 int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
-                    const MovieSources& sources, DesktopSnapshot* desktop) {
+                    const std::string& firstMovie, const MonitorSession& moving,
+                    DesktopSnapshot* desktop) {
   const int displays = SDL_GetNumVideoDisplays();
   if (displays < 1) {
     std::fprintf(stderr, "gambolix: no display: %s\n", SDL_GetError());
@@ -100,11 +105,7 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
   }
   // Per display a show, or with --span one for all the chosen ones.
   const size_t showCount = options.span ? 1 : chosen.size();
-  std::vector<std::string> movies;
-  if (const Status ok = MoviesForMonitors(sources, showCount, movies); !ok.Ok()) {
-    std::fprintf(stderr, "gambolix: %s\n", ok.Message().c_str());
-    return 1;
-  }
+  const std::vector<std::string> movies = MoviesForMonitors(firstMovie, showCount, moving);
 
   // Focus passes between our own full-screen windows: none may minimise
   // when it loses it.
@@ -207,7 +208,7 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
     show.host.screen = ScreenInfo{width, height, palettised ? 8 : surface.Bits(), palettised};
     show.host.boxesOnScreen = options.boxesOnScreen;
     // One show's sound is enough: the first display's.
-    if (options.sound >= 0) show.host.soundOverride = options.sound != 0;
+    show.host.soundOverride = moving.sound;
     if (i > 0) show.host.soundOverride = false;
     if (desktop) show.host.readDesktop = readPart(options.span ? stage : show.bounds);
     show.host.WatchKeys();
@@ -268,9 +269,40 @@ int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
     sessions.push_back(show.session.get());
   }
   // Events that are no window's input: the first show's audio.
-  SdlAudio* audio = windows[0]->audio.get();
-  windows[0]->window->onOtherEvent = [audio](const SDL_Event& event) {
-    (void)audio->HandleEvent(event);
+  MonitorShow& first = *windows[0];
+  first.window->onOtherEvent = [&first](const SDL_Event& event) {
+    if (first.audio) (void)first.audio->HandleEvent(event);
+  };
+  // The shows move on together, timed by the first one's passes: the quiet
+  // time closes the one audio device, and each cycle gives every show the
+  // next movie.
+  SessionClock clock(moving.cycleMinutes, moving.quietAfterMinutes, SteadyMs());
+  const auto onFirstPass = std::move(first.window->Scheduler().onIdlePass);
+  first.window->Scheduler().onIdlePass = [&, onFirstPass](int64_t passes) {
+    onFirstPass(passes);
+    const SessionClock::Due due = clock.At(SteadyMs());
+    if (due.quieten && first.audio) {
+      for (size_t i = 0; i < showCount; ++i) {
+        MonitorShow& show = *windows[i];
+        if (show.session->pTheViewer) show.session->pTheViewer->Quieten();
+        show.host.soundOverride = false;
+      }
+      first.platform.audio = nullptr;
+      first.audio.reset();
+    }
+    if (due.nextMovie || (moving.cycleAfterFrames > 0 && passes % moving.cycleAfterFrames == 0)) {
+      for (size_t i = 0; i < showCount; ++i) {
+        MovieChoice next;
+        if (!moving.next || !moving.next(next)) return;
+        MonitorShow& show = *windows[i];
+        if (options.verbose)
+          std::fprintf(stderr, "gambolix: monitor %d: playing %s\n", show.display + 1,
+                       next.movie.c_str());
+        // Each show is made anew in the loop it runs in.
+        show.session->projectPath = next.movie;
+        show.window->Post(WindowMessage{SaverMessage::Create, 0, 0});
+      }
+    }
   };
   SDL_ShowCursor(SDL_DISABLE);
   SDL_RaiseWindow(windows[0]->window->Handle());

@@ -3,6 +3,8 @@
 // each with its own engine, or one stage spanning them; the other displays
 // black.
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,23 @@ class SdlWindowSurface;
 // or several, every show's window is paced the same.
 void PaceAsAsked(SdlSaverWindow& window, const SaverOptions& options);
 
-// The movie of each of `count` monitors, the first as ChooseMovie picks it
-// for `sources`, the others picked with seeds of their own, so that a folder
-// can give each monitor another movie.
-Status MoviesForMonitors(const MovieSources& sources, size_t count,
-                         std::vector<std::string>& movies);
+// How the shows of several displays move on: the session's minutes (0: off)
+// and the test hook's frames, the sound the schedule asks for, and where the
+// next movie comes from (false: nowhere to move on to).
+struct MonitorSession {
+  int32_t cycleMinutes = 0;
+  int32_t quietAfterMinutes = 0;
+  int64_t cycleAfterFrames = 0;
+  std::optional<bool> sound;
+  std::function<bool(MovieChoice& next)> next;
+};
+
+// The movie of each of `count` monitors: `first` for the first, the next of
+// `session` for each other one (all different while their folder holds
+// enough: the shuffle repeats none before every other has played), `first`
+// again where there is no next.
+std::vector<std::string> MoviesForMonitors(const std::string& first, size_t count,
+                                           const MonitorSession& session);
 
 // True when a full-screen start is more than one window: several displays,
 // or --monitors or --span given.
@@ -41,4 +55,5 @@ Status MoviesForMonitors(const MovieSources& sources, size_t count,
 // ends; `desktop` is the desktop as the user left it, or null. The process's
 // exit status, as RunSaver's (2 for a display number beyond the displays).
 [[nodiscard]] int RunMonitorShows(const SaverOptions& options, const std::string& saverPath,
-                                  const MovieSources& sources, DesktopSnapshot* desktop);
+                                  const std::string& firstMovie, const MonitorSession& session,
+                                  DesktopSnapshot* desktop);

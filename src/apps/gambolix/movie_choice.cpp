@@ -5,22 +5,11 @@
 
 #include <climits>
 
+#include "engine/shell/movie_shuffle.h"
 #include "engine/shell/saver_proc.h"
 #include "platform/posix/movie_library.h"
 
 namespace {
-
-// `path` itself, or for a folder one of its movies.
-Status Resolve(const std::string& path, uint32_t seed, std::string& movie) {
-  if (!IsFolder(path)) {
-    movie = path;
-    return Status::Success();
-  }
-  movie = PickMovie(ListMovies(path), seed);
-  if (movie.empty())
-    return Status::Failure("the folder " + path + " holds no movie (a project or a package)");
-  return Status::Success();
-}
 
 [[nodiscard]] bool IsFile(const std::string& path) {
   struct stat st;
@@ -29,18 +18,35 @@ Status Resolve(const std::string& path, uint32_t seed, std::string& movie) {
 
 }  // namespace
 
-Status ChooseMovie(const MovieSources& sources, std::string& movie) {
-  movie.clear();
-  if (!sources.named.empty()) return Resolve(sources.named, sources.seed, movie);
+Status ChooseFrom(const std::string& path, MovieShuffle& shuffle, MovieChoice& choice) {
+  choice = MovieChoice{};
+  if (!IsFolder(path)) {
+    choice.movie = path;
+    return Status::Success();
+  }
+  choice.folder = path;
+  choice.movie = shuffle.Next(ListMovies(path));
+  if (choice.movie.empty())
+    return Status::Failure("the folder " + path + " holds no movie (a project or a package)");
+  return Status::Success();
+}
+
+Status ChooseMovie(const MovieSources& sources, MovieShuffle& shuffle, MovieChoice& choice) {
+  choice = MovieChoice{};
+  if (!sources.named.empty()) return ChooseFrom(sources.named, shuffle, choice);
+  if (!sources.scheduled.empty()) return ChooseFrom(sources.scheduled, shuffle, choice);
   std::string ownMovie;
   if (ProjectPathForSaver(sources.saverPath, ownMovie) && IsFile(ownMovie))
     return Status::Success();
-  if (!sources.stored.empty()) return Resolve(sources.stored, sources.seed, movie);
+  if (!sources.stored.empty()) return ChooseFrom(sources.stored, shuffle, choice);
   std::string looked;
   for (const std::string& library : sources.libraries) {
     if (library.empty()) continue;
-    movie = PickMovie(ListMovies(library), sources.seed);
-    if (!movie.empty()) return Status::Success();
+    choice.movie = shuffle.Next(ListMovies(library));
+    if (!choice.movie.empty()) {
+      choice.folder = library;
+      return Status::Success();
+    }
     looked += (looked.empty() ? "" : " or ") + library;
   }
   return Status::Failure("no movie to play: none was named or chosen, and there is none in " +

@@ -6,18 +6,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "apps/gambolix/monitor_shows.h"
 #include "apps/gambolix/movie_choice.h"
 #include "engine/imaging/image.h"
+#include "engine/shell/movie_shuffle.h"
 #include "engine/shell/saver_proc.h"
+#include "engine/shell/schedule.h"
+#include "engine/shell/session_clock.h"
 #include "engine/shell/settings.h"
 #include "engine/shell/viewer.h"
 #include "platform/posix/movie_library.h"
@@ -60,6 +65,21 @@ int RunConfigure(bool boxesOnScreen) {
   return 1;
 }
 
+// Milliseconds of the steady clock, for the session's clock.
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Minutes since local midnight, for the schedule.
+int32_t LocalMinuteOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!localtime_r(&now, &local)) return 0;
+  return local.tm_hour * 60 + local.tm_min;
+}
+
 }  // namespace
 
 int RunSaver(const SaverOptions& options, const std::string& saverPath) {
@@ -80,23 +100,54 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
   const bool preview = options.mode == SaverMode::Preview;
   SdlHost host(IniProfile::DefaultPath());
 
-  // Each start draws afresh, so that a folder gives a new movie every cycle of
-  // the host.
+  // The schedule is read once: a bad line is said once, not at every cycle.
+  const Schedule schedule = ParseSchedule(ReadScheduleLines(host));
+  for (const std::string& problem : schedule.problems)
+    std::fprintf(stderr, "gambolix: schedule line skipped: %s\n", problem.c_str());
+  // A movie named on the command line is played whatever the time.
+  const auto scheduled = [&]() -> const ScheduleRule* {
+    return options.project.empty() ? MatchSchedule(schedule, LocalMinuteOfDay()) : nullptr;
+  };
+  const std::optional<bool> soundAsked =
+      options.sound >= 0 ? std::optional<bool>(options.sound != 0) : std::nullopt;
+  // A quiet rule turns the sound off unless the command line asked for it.
+  const auto soundFor = [&](const ScheduleRule* rule) {
+    return rule && rule->quiet && !soundAsked ? std::optional<bool>(false) : soundAsked;
+  };
+
+  // The shuffle's round goes on from the last start, so that consecutive
+  // starts differ.
+  MovieShuffle shuffle(uint32_t(std::time(nullptr)) ^ (uint32_t(getpid()) << 16),
+                       ReadShuffleState(host));
+  const ScheduleRule* rule = scheduled();
   MovieSources sources;
   sources.named = options.project;
   sources.saverPath = saverPath;
   sources.stored = ReadMovieSetting(host);
   sources.libraries = {UserMovieLibrary(), InstalledMovieLibrary()};
-  sources.seed = uint32_t(std::time(nullptr)) ^ (uint32_t(getpid()) << 16);
-  std::string movie;
-  if (const Status chosen = ChooseMovie(sources, movie); !chosen.Ok()) {
+  sources.scheduled = rule ? rule->path : std::string();
+  MovieChoice choice;
+  if (const Status chosen = ChooseMovie(sources, shuffle, choice); !chosen.Ok()) {
     std::fprintf(stderr, "gambolix: %s\n", chosen.Message().c_str());
     return 1;
   }
+  // A round that cannot be stored starts afresh next time; the show is not
+  // held up for it.
+  (void)WriteShuffleState(host, shuffle.State());
+  const std::string& movie = choice.movie;
   // In a host's window the input is the host's: nobody could dismiss a box,
   // and the host keeps the hack's standard error.
   host.boxesOnScreen = options.boxesOnScreen && options.mode != SaverMode::Foreign;
-  if (options.sound >= 0) host.soundOverride = options.sound != 0;
+  host.soundOverride = soundFor(rule);
+  // A host that gives the saver its window changes hacks itself; the
+  // preview plays nothing.
+  const bool ownScreen = options.mode == SaverMode::FullScreen || options.mode == SaverMode::Window;
+  const int32_t cycleMinutes = !ownScreen                  ? 0
+                               : options.cycleMinutes >= 0 ? options.cycleMinutes
+                                                           : ReadCycleMinutes(host);
+  const int32_t quietMinutes = preview                          ? 0
+                               : options.quietAfterMinutes >= 0 ? options.quietAfterMinutes
+                                                                : ReadQuietAfterMinutes(host);
   // The desktop as the user left it, before any window of ours is mapped;
   // read only if the show asks for it.
   DesktopSnapshot desktop;
@@ -118,10 +169,23 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
     SDL_Quit();
     return 1;
   }
-  // Full screen on several displays: a window and perhaps a show for each.
+  // Full screen on several displays: a window and perhaps a show for each,
+  // the others' movies from where the first one's came, moving on together.
   if (WantsMonitorShows(options)) {
+    MonitorSession moving;
+    moving.cycleMinutes = cycleMinutes;
+    moving.quietAfterMinutes = quietMinutes;
+    moving.cycleAfterFrames = options.cycleAfterFrames;
+    moving.sound = soundFor(rule);
+    moving.next = [&](MovieChoice& next) {
+      const ScheduleRule* ruleNow = scheduled();
+      const std::string from = ruleNow ? ruleNow->path : choice.folder;
+      if (from.empty() || !ChooseFrom(from, shuffle, next).Ok()) return false;
+      (void)WriteShuffleState(host, shuffle.State());
+      return true;
+    };
     const int status =
-        RunMonitorShows(options, saverPath, sources, haveDesktop ? &desktop : nullptr);
+        RunMonitorShows(options, saverPath, movie, moving, haveDesktop ? &desktop : nullptr);
     SDL_Quit();
     return status;
   }
@@ -193,7 +257,9 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
     std::fprintf(stderr, "gambolix: no audio device: playing silently\n");
   }
   // Events that are not the audio layer's need nothing more.
-  window->onOtherEvent = [&audio](const SDL_Event& event) { (void)audio->HandleEvent(event); };
+  window->onOtherEvent = [&audio](const SDL_Event& event) {
+    if (audio) (void)audio->HandleEvent(event);
+  };
 
   // The device back-end draws on the window's own surface; the preview shows
   // one picture and needs none.
@@ -213,6 +279,12 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
 
   SaverSession session(platform);
   session.projectPath = movie;
+  SessionClock clock(cycleMinutes, quietMinutes, SteadyMs());
+  // A movie named as a file has no folder to move on in (a schedule may
+  // still name one later).
+  if ((cycleMinutes > 0 || options.cycleAfterFrames > 0) && choice.folder.empty() &&
+      schedule.rules.empty())
+    std::fprintf(stderr, "gambolix: one movie, not a folder: it plays on without cycling\n");
   scheduler.onIdlePass = [&](int64_t passes) {
     // After the first frame the display has taken its back-end.
     // The show has set up its backdrop: the desktop is asked for no more.
@@ -226,6 +298,29 @@ int RunSaver(const SaverOptions& options, const std::string& saverPath) {
                    display.bUseDevice ? "device" : "memory", int(display.nBits));
     }
     if (passes == options.loseSurfacesAt && device) device->Reset();
+    const SessionClock::Due due = clock.At(SteadyMs());
+    if (due.quieten && audio) {
+      // Effects and music stop, and the device is closed: nothing keeps the
+      // display awake. Later movies of the session start silent.
+      if (session.pTheViewer) session.pTheViewer->Quieten();
+      platform.audio = nullptr;
+      audio.reset();
+      host.soundOverride = false;
+    }
+    if (due.nextMovie ||
+        (ownScreen && options.cycleAfterFrames > 0 && passes % options.cycleAfterFrames == 0)) {
+      // The schedule may name another folder by now.
+      const ScheduleRule* ruleNow = scheduled();
+      const std::string from = ruleNow ? ruleNow->path : choice.folder;
+      MovieChoice next;
+      if (from.empty() || !ChooseFrom(from, shuffle, next).Ok()) return;
+      (void)WriteShuffleState(host, shuffle.State());
+      if (audio) host.soundOverride = soundFor(ruleNow);
+      if (options.verbose) std::fprintf(stderr, "gambolix: playing %s\n", next.movie.c_str());
+      // The show is made anew in the loop it runs in.
+      session.projectPath = next.movie;
+      window->Post(WindowMessage{SaverMessage::Create, 0, 0});
+    }
   };
   // The session tells how the show ended (ShowEndLine, ProcessStatus).
   (void)RunScreenSaver(session);

@@ -39,7 +39,9 @@ void OnCreate(SaverSession& session) {
   Services& services = session.services;
   services.DebugLog("Viewer claims started");
   if (session.pTheViewer) {
-    // One window per process; a second creation replaces the first engine.
+    // One window per process; a second creation replaces the first engine,
+    // its timer with it (the new show sets its own).
+    platform.window->KillTimer(session.pTheViewer->uTimerId);
     session.pTheViewer->Shutdown();
     session.pTheViewer.reset();
   }
@@ -153,8 +155,11 @@ int64_t ScreenSaverProc(SaverSession& session, const WindowMessage& message) {
       NoteMouseMove(session, message.wParam, message.lParam);
       break;
     case SaverMessage::MusicNotify:
-      // The message is a notice: whether it was one is not needed.
-      if (session.pTheViewer) (void)session.pTheViewer->music.NotifyProc(message);
+      // The message is a notice: whether it was one is not needed. It names
+      // its device: the end of a replaced show's track (a session that moved
+      // on) is not the new show's to act on.
+      if (session.pTheViewer && message.lParam == int64_t(session.pTheViewer->music.nDeviceId))
+        (void)session.pTheViewer->music.NotifyProc(message);
       break;
     default:
       break;

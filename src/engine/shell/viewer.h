@@ -44,6 +44,8 @@ class Viewer {
   void Tick();
   void Deinitialise();
   void Shutdown();
+  // Effects and music stop for the rest of the show (see ShowSounds::Silence).
+  void Quieten() { sounds.Silence(); }
 
   // Frame cycle (frame_cycle.cpp).
   void RunFrame();

@@ -138,6 +138,10 @@ bool ShowSounds::WriteAndStartSounds(ProjectContent& project, bool soundEnabled)
 }
 
 void ShowSounds::PlaySounds(PendingSounds& pending, const ProjectContent& project) {
+  if (silenced_) {
+    pending.Reset();
+    return;
+  }
   if (pending.bBounceSoundPending) {
     pending.bBounceSoundPending = false;
     if (project.apSoundData[kEffect1]) PlayEffect(kEffect1File);
@@ -150,6 +154,15 @@ void ShowSounds::PlaySounds(PendingSounds& pending, const ProjectContent& projec
     pending.bExitSoundPending = false;
     if (project.apSoundData[kEffect3]) PlayEffect(kEffect3File);
   }
+}
+
+void ShowSounds::Silence() {
+  silenced_ = true;
+  // Closed, not stopped: no end-of-play notice can start it again.
+  music_.nLoops = 0;
+  music_.Close();
+  // An effect still sounding stops too.
+  if (Audio* audio = platform_.audio) audio->StopWave();
 }
 
 void ShowSounds::StopAndRemoveSounds() {

@@ -38,6 +38,12 @@ class ShowSounds {
   // folder (Deinitialise calls it; a second call does nothing more).
   void StopAndRemoveSounds();
 
+  // Stops the background track and every effect for the rest of the show,
+  // the files left for StopAndRemoveSounds (a session that has played long
+  // enough goes quiet, so that the display can sleep).
+  void Silence();
+  [[nodiscard]] bool Silenced() const { return silenced_; }
+
   // The private folder holding the sound files; empty when none.
   const std::string& SoundDirectory() const { return directory_; }
 
@@ -59,4 +65,5 @@ class ShowSounds {
   std::string directory_;
   std::string paths_[kFileCount];
   bool written_[kFileCount] = {};
+  bool silenced_ = false;
 };

@@ -3,15 +3,20 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+// Xlib's macros of these names would hide the engine's result type.
+#undef Status
+#undef Success
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/services.h"
 #include "engine/imaging/image.h"
 #include "engine/platform/host.h"
 #include "engine/project/preview_picture.h"
+#include "engine/shell/schedule.h"
 #include "engine/shell/settings.h"
 #include "platform/headless/headless_host.h"
 #include "resources/configure_dialog_template.h"
@@ -72,6 +77,11 @@ struct Dialog {
   GdkPixbuf* moviePicture = nullptr;  // null: bitmap 102 stands for it
   long moviePaints = 0;
   long moviePaintsTraced = 0;
+  // The session band.
+  GtkWidget* cycleMinutes = nullptr;
+  GtkWidget* quietMinutes = nullptr;
+  GtkWidget* schedule = nullptr;  // a text view, inside scheduleScroll
+  GtkWidget* scheduleScroll = nullptr;
 };
 
 // A 24-bit picture as a pixbuf; null for any other.
@@ -158,6 +168,22 @@ std::string MoviePathText(const Dialog& d) {
   return text ? text : "";
 }
 
+std::string EntryText(GtkWidget* entry) {
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+  return text ? text : "";
+}
+
+// The schedule's text as typed.
+std::string ScheduleText(const Dialog& d) {
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(d.schedule));
+  GtkTextIter begin, end;
+  gtk_text_buffer_get_bounds(buffer, &begin, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &begin, &end, FALSE);
+  std::string typed = text ? text : "";
+  g_free(text);
+  return typed;
+}
+
 // Shows what the path names: a movie's preview picture (bitmap 102 when it
 // has none) and its file name, a folder's name, or the library.
 void ShowChosenMovie(Dialog& d) {
@@ -222,6 +248,34 @@ void OnChooseMovie(GtkButton*, gpointer data) {
   gtk_widget_destroy(chooser);
 }
 
+// The widget for one control of the session band, remembered in `d`.
+GtkWidget* MakeSessionControl(const SessionControl& c, Dialog& d) {
+  GtkWidget* w = nullptr;
+  switch (c.kind) {
+    case SessionControlKind::Label:
+      w = gtk_label_new(c.text);
+      gtk_label_set_xalign(GTK_LABEL(w), 0.0f);
+      break;
+    case SessionControlKind::MinutesEdit:
+      w = gtk_entry_new();
+      gtk_entry_set_max_length(GTK_ENTRY(w), 4);
+      gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+      gtk_entry_set_input_purpose(GTK_ENTRY(w), GTK_INPUT_PURPOSE_DIGITS);
+      gtk_style_context_add_class(gtk_widget_get_style_context(w), "gbx-entry");
+      (c.id == kIdCycleMinutes ? d.cycleMinutes : d.quietMinutes) = w;
+      break;
+    case SessionControlKind::ScheduleEdit:
+      d.schedule = gtk_text_view_new();
+      w = d.scheduleScroll = gtk_scrolled_window_new(nullptr, nullptr);
+      gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(w), GTK_SHADOW_IN);
+      gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w), GTK_POLICY_AUTOMATIC,
+                                     GTK_POLICY_AUTOMATIC);
+      gtk_container_add(GTK_CONTAINER(w), d.schedule);
+      break;
+  }
+  return w;
+}
+
 // The widget for one control of the movie chooser.
 GtkWidget* MakeMovieControl(const MovieControl& c, Dialog& d) {
   GtkWidget* w = nullptr;
@@ -273,6 +327,12 @@ void OnAfterPaint(GdkFrameClock*, gpointer data) {
     line += ", movie \"" + MoviePathText(d) + "\"";
     line += ", Cancel at " + Where(d.cancel, d.window);
     DebugLog(line.c_str());
+    DebugLog(("ConfigureDialog: session shown, cycle at " + Where(d.cycleMinutes, d.window) +
+              ", quiet at " + Where(d.quietMinutes, d.window) + ", schedule at " +
+              Where(d.scheduleScroll, d.window) + ", cycle \"" + EntryText(d.cycleMinutes) +
+              "\", quiet \"" + EntryText(d.quietMinutes) + "\", " +
+              std::to_string(ScheduleLinesOfText(ScheduleText(d)).size()) + " schedule lines")
+                 .c_str());
   }
   if (d.paints != d.paintsTraced) {
     d.paintsTraced = d.paints;
@@ -322,6 +382,40 @@ void OnFailureAnswered(GtkDialog* message, gint, gpointer) {
   DebugLog("ConfigureDialog: save failure closed");
 }
 
+gboolean OnRefusalMapped(GtkWidget* message, GdkEvent*, gpointer) {
+  if (!DebugLogEnabled()) return FALSE;
+  gdk_display_sync(gtk_widget_get_display(message));
+  std::string line = "ConfigureDialog: refusal shown";
+  GdkWindow* gdkWindow = gtk_widget_get_window(message);
+  if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) {
+    line += " window " + std::to_string(gdk_x11_window_get_xid(gdkWindow));
+  }
+  DebugLog(line.c_str());
+  return FALSE;
+}
+
+void OnRefusalAnswered(GtkDialog* message, gint, gpointer) {
+  gtk_widget_destroy(GTK_WIDGET(message));
+  DebugLog("ConfigureDialog: refusal closed");
+}
+
+// Tells the user what OK cannot take, over the dialog, which stays open
+// with nothing stored so that it can be put right.
+void ShowRefusal(Dialog& d, const std::string& text) {
+  // The trace keeps to one line.
+  std::string line = "ConfigureDialog: OK refused: " + text;
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  DebugLog(line.c_str());
+  GtkWidget* message =
+      gtk_message_dialog_new(GTK_WINDOW(d.window), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                             GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(message), "Error");
+  g_signal_connect(message, "map-event", G_CALLBACK(OnRefusalMapped), &d);
+  g_signal_connect(message, "response", G_CALLBACK(OnRefusalAnswered), &d);
+  gtk_widget_show_all(message);
+}
+
 // Tells the user that the setting was not stored, over the dialog, which
 // stays open so that OK can be tried again (or the setting kept as it was).
 void ShowSaveFailure(Dialog& d) {
@@ -344,6 +438,14 @@ void ShowSaveFailure(Dialog& d) {
 void OnOk(GtkButton*, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
   if (d.closedWithOk) return;
+  // What is typed is checked before anything is stored.
+  SessionSettings session;
+  if (const Status typed = ParseSessionFields(EntryText(d.cycleMinutes), EntryText(d.quietMinutes),
+                                              ScheduleText(d), session);
+      !typed.Ok()) {
+    ShowRefusal(d, typed.Message());
+    return;
+  }
   const bool on = SoundBoxChecked(d);
   if (!WriteSoundSetting(*d.host, on)) {
     DebugLog(on ? "ConfigureDialog: OK could not store Y"
@@ -359,6 +461,15 @@ void OnOk(GtkButton*, gpointer data) {
     return;
   }
   DebugLog(("ConfigureDialog: OK stored movie \"" + movie + "\"").c_str());
+  if (!WriteSessionSettings(*d.host, session)) {
+    DebugLog("ConfigureDialog: OK could not store the session");
+    ShowSaveFailure(d);
+    return;
+  }
+  DebugLog(("ConfigureDialog: OK stored cycle " + std::to_string(session.cycleMinutes) +
+            ", quiet " + std::to_string(session.quietAfterMinutes) + ", " +
+            std::to_string(session.schedule.size()) + " schedule lines")
+               .c_str());
   d.closedWithOk = true;
   gtk_main_quit();
 }
@@ -380,7 +491,7 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the window goes after the loop
 }
 
-// Esc cancels; Enter presses the default button, OK.
+// Esc cancels; Enter presses the default button, OK (but in the schedule).
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
   switch (event->keyval) {
@@ -390,6 +501,8 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter:
+      // In the schedule, Enter begins the next line.
+      if (gtk_window_get_focus(GTK_WINDOW(d.window)) == d.schedule) return FALSE;
       gtk_widget_activate(d.ok);
       return TRUE;
     default:
@@ -471,7 +584,7 @@ int RunConfigureDialog(Host& host, const std::string& settingsFile) {
 
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, u.X(kConfigureDialogWidth + kMovieChooserWidth),
-                              u.Y(kConfigureDialogHeight));
+                              u.Y(kConfigureDialogHeight + kSessionBandHeight));
   gtk_container_add(GTK_CONTAINER(d.window), fixed);
   // Each control at its box of the template; the size is a minimum, so a
   // theme that needs more room for a text still shows it whole.
@@ -485,7 +598,22 @@ int RunConfigureDialog(Host& host, const std::string& settingsFile) {
     gtk_widget_set_size_request(control, u.X(c.width), u.Y(c.height));
     gtk_fixed_put(GTK_FIXED(fixed), control, u.X(c.x), u.Y(c.y));
   }
+  for (const SessionControl& c : kSessionControls) {
+    GtkWidget* control = MakeSessionControl(c, d);
+    // The schedule spans the movie chooser's column too.
+    const int width =
+        c.kind == SessionControlKind::ScheduleEdit ? c.width + kMovieChooserWidth : c.width;
+    gtk_widget_set_size_request(control, u.X(width), u.Y(c.height));
+    gtk_fixed_put(GTK_FIXED(fixed), control, u.X(c.x), u.Y(c.y));
+  }
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(d.soundBox), ReadSoundSetting(host));
+  const SessionSettings session = ReadSessionSettings(host);
+  gtk_entry_set_text(GTK_ENTRY(d.cycleMinutes), std::to_string(session.cycleMinutes).c_str());
+  gtk_entry_set_text(GTK_ENTRY(d.quietMinutes), std::to_string(session.quietAfterMinutes).c_str());
+  std::string scheduleText;
+  for (const std::string& line : session.schedule) scheduleText += line + "\n";
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(d.schedule)),
+                           scheduleText.c_str(), -1);
   gtk_entry_set_text(GTK_ENTRY(d.moviePath), ReadMovieSetting(host).c_str());
   ShowChosenMovie(d);
 

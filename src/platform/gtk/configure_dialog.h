@@ -1,8 +1,10 @@
 #pragma once
 // The saver's configuration dialog on GTK 3: caption "About Gambolix
 // Screensavers", bitmap 102 stretched into a black frame, the centred text
-// "A Gambolix Screensaver" and the "Sound Effects" check box. The box opens
-// with the stored sound setting, and OK stores it; Cancel, Esc and the close
+// "A Gambolix Screensaver" and the "Sound Effects" check box; the movie
+// chooser; the session's minutes and schedule below. Every control opens
+// with its stored setting, and OK stores them all (minutes out of range or a
+// bad schedule line are refused with the reason, nothing stored); Cancel, Esc and the close
 // box close the dialog storing nothing. An OK that cannot store the setting
 // says so and leaves the dialog open.
 #include <string>

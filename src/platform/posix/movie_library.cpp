@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
-#include "engine/core/random.h"
 #include "engine/project/project_format.h"
 
 namespace {
@@ -52,15 +52,6 @@ std::vector<std::string> ListMovies(const std::string& folder) {
   closedir(dir);
   std::sort(movies.begin(), movies.end());
   return movies;
-}
-
-std::string PickMovie(const std::vector<std::string>& movies, uint32_t seed) {
-  if (movies.empty()) return {};
-  RandomGenerator random;
-  random.Seed(seed);
-  // Two draws make 30 bits, enough for any folder.
-  const uint32_t draw = uint32_t(random.Next()) << 15 | uint32_t(random.Next());
-  return movies[draw % movies.size()];
 }
 
 std::string UserMovieLibrary() {

@@ -1,8 +1,7 @@
 #pragma once
 // A folder of movies: every regular file in it that is a project or a
-// package by its content (whatever its name and its letter case), one of
-// which each start of the saver plays, picked at random.
-#include <cstdint>
+// package by its content (whatever its name and its letter case), which the
+// saver plays in a shuffled order (MovieShuffle).
 #include <string>
 #include <vector>
 
@@ -13,10 +12,6 @@
 // pick depends on the seed alone; empty when there are none or the folder
 // cannot be read.
 std::vector<std::string> ListMovies(const std::string& folder);
-
-// One of `movies` by a draw of a random generator seeded with `seed`; empty
-// for an empty list.
-std::string PickMovie(const std::vector<std::string>& movies, uint32_t seed);
 
 // The user's own library: "$XDG_DATA_HOME/gambolix/movies", else
 // "$HOME/.local/share/gambolix/movies"; empty when neither is known.

@@ -1,5 +1,7 @@
 #include "platform/win32/configure_dialog.h"
 
+#include <string>
+
 #include "engine/platform/host.h"
 #include "engine/shell/settings.h"
 #include "resources/configure_dialog_template.h"
@@ -37,6 +39,26 @@ void DrawPicture(HWND dialog) {
   if (bitmap) DeleteObject(bitmap);
 }
 
+// The text of control `id`.
+std::string ItemText(HWND dialog, int id) {
+  HWND item = GetDlgItem(dialog, id);
+  if (!item) return std::string();
+  std::string text(size_t(GetWindowTextLengthA(item)) + 1, '\0');
+  const int n = GetWindowTextA(item, text.data(), int(text.size()));
+  text.resize(n > 0 ? size_t(n) : 0);
+  return text;
+}
+
+// The session band as stored: the minutes, and the rules a line each.
+void ShowSession(HWND dialog, Host& host) {
+  const SessionSettings session = ReadSessionSettings(host);
+  SetDlgItemTextA(dialog, kIdCycleMinutes, std::to_string(session.cycleMinutes).c_str());
+  SetDlgItemTextA(dialog, kIdQuietMinutes, std::to_string(session.quietAfterMinutes).c_str());
+  std::string rules;
+  for (const std::string& line : session.schedule) rules += line + "\r\n";
+  SetDlgItemTextA(dialog, kIdSchedule, rules.c_str());
+}
+
 }  // namespace
 
 INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
@@ -47,6 +69,7 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
       Host* host = reinterpret_cast<Host*>(lParam);
       CheckDlgButton(dialog, kIdSoundBox,
                      host && ReadSoundSetting(*host) ? BST_CHECKED : BST_UNCHECKED);
+      if (host) ShowSession(dialog, *host);
       return TRUE;
     }
     case WM_COMMAND:
@@ -54,8 +77,18 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
         // When the setting cannot be stored the user is told and the dialog
         // stays, as the desktop's dialog does.
         Host* host = reinterpret_cast<Host*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        // What is typed is checked before anything is stored.
+        SessionSettings session;
+        const Status typed =
+            ParseSessionFields(ItemText(dialog, kIdCycleMinutes), ItemText(dialog, kIdQuietMinutes),
+                               ItemText(dialog, kIdSchedule), session);
+        if (host && !typed.Ok()) {
+          host->ShowMessageBox(BoxKind::Error, "Error", typed.Message());
+          return TRUE;
+        }
         if (host &&
-            !WriteSoundSetting(*host, IsDlgButtonChecked(dialog, kIdSoundBox) == BST_CHECKED)) {
+            (!WriteSoundSetting(*host, IsDlgButtonChecked(dialog, kIdSoundBox) == BST_CHECKED) ||
+             !WriteSessionSettings(*host, session))) {
           host->ShowMessageBox(BoxKind::Error, "Error",
                                "The settings could not be saved. What was not saved is "
                                "unchanged.");

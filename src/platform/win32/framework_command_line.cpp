@@ -48,9 +48,11 @@ Status ParseFrameworkCommandLine(const std::vector<std::string>& args, Framework
   bool modeSeen = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--hold-after-frames" || arg == "--lose-surfaces-at-frame") {
-      int64_t& count =
-          arg == "--hold-after-frames" ? command.holdAfterFrames : command.loseSurfacesAtFrame;
+    if (arg == "--hold-after-frames" || arg == "--lose-surfaces-at-frame" ||
+        arg == "--cycle-after-frames") {
+      int64_t& count = arg == "--hold-after-frames"        ? command.holdAfterFrames
+                       : arg == "--lose-surfaces-at-frame" ? command.loseSurfacesAtFrame
+                                                           : command.cycleAfterFrames;
       if (i + 1 >= args.size() || !ParseCount(args[++i], count)) {
         return Status::Failure(arg + " wants a positive number");
       }

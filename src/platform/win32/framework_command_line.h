@@ -29,9 +29,11 @@ struct FrameworkCommand {
   std::string modeArgument;
   // Not for users (the tests pace and fault the show with them): the show
   // holds its picture after this many frames (0: never), and the device
-  // back-end's surfaces are lost before frame N (0: never).
+  // back-end's surfaces are lost before frame N (0: never); a full-screen
+  // show moves on to the next movie every N frames (0: by its minutes only).
   int64_t holdAfterFrames = 0;
   int64_t loseSurfacesAtFrame = 0;
+  int64_t cycleAfterFrames = 0;
 };
 
 // Reads `args` (without the program path). A failure, with the reason, for

@@ -18,6 +18,7 @@
 #include "platform/win32/win32_audio.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_host.h"
+#include "platform/win32/win32_session.h"
 #include "platform/win32/win32_window.h"
 
 namespace {
@@ -129,6 +130,8 @@ struct Show {
   Win32Files files;
   Platform platform{host};
   std::unique_ptr<SaverSession> session;
+  // A full-screen show's schedule, cycle and quiet time.
+  std::unique_ptr<Win32MovieSession> moving;
   RECT place{};
 };
 
@@ -208,6 +211,7 @@ void SetUpShow(Show& show, const FrameworkCommand& command) {
   show.host.window = &window;
   window.Scheduler().HoldAfterFrames(command.holdAfterFrames);
   window.Scheduler().LoseSurfacesAtFrame(command.loseSurfacesAtFrame);
+  window.Scheduler().SetBatteryRate(ReadBatteryFpsSetting(show.host));
   window.SetDevice(show.device.get());
   show.files.releaseFiles = &Win32Audio::SilenceAll;
   show.platform.window = &window;
@@ -325,7 +329,16 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
     show->platform.audio = &show->audio;
     shows.push_back(std::move(show));
   }
-  for (auto& show : shows) SetUpShow(*show, command);
+  for (auto& show : shows) {
+    SetUpShow(*show, command);
+    // Only the full-screen shows move on; a host's window is the host's.
+    if (!fullScreen) continue;
+    show->moving = std::make_unique<Win32MovieSession>(show->host, *show->session, path,
+                                                       command.cycleAfterFrames);
+    show->moving->Begin();
+    Win32MovieSession* moving = show->moving.get();
+    show->window.onIdlePass = [moving] { moving->OnIdlePass(); };
+  }
 
   if (shows.size() == 1) {
     // Creating the window runs the saver's start (load, set-up, first frame)

@@ -17,7 +17,8 @@
 namespace {
 
 // Profile values are read into a buffer of this many characters.
-constexpr DWORD kProfileChars = 256;
+// Room for the longest value the settings keep (the shuffle's round).
+constexpr DWORD kProfileChars = 4096;
 
 }  // namespace
 
@@ -68,6 +69,8 @@ CursorPos Win32Host::Cursor() {
 
 std::optional<std::string> Win32Host::ReadProfileString(const std::string& section,
                                                         const std::string& key) {
+  if (soundOverride && section == "EnableSound" && key == "SoundsOn")
+    return std::string(*soundOverride ? "Y" : "N");
   char value[kProfileChars] = {};
   GetProfileStringA(section.c_str(), key.c_str(), "", value, kProfileChars);
   if (value[0] != '\0') return std::string(value);

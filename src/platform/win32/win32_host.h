@@ -40,4 +40,7 @@ class Win32Host : public Host {
   // is taken from there).
   int32_t originX = 0;
   int32_t originY = 0;
+  // When set, the sound setting reads as this (a quiet schedule rule, a
+  // session gone quiet) whatever win.ini holds.
+  std::optional<bool> soundOverride;
 };

@@ -125,7 +125,8 @@ bool Win32SaverWindow::Translate(UINT message, WPARAM wParam, LPARAM lParam,
     default:
       break;
   }
-  if (message > kEngineMessageBase &&
+  // From Create (kEngineMessageBase itself: a show made anew) to the last.
+  if (message >= kEngineMessageBase &&
       message <= kEngineMessageBase + UINT(SaverMessage::MusicNotify)) {
     out =
         WindowMessage{SaverMessage(message - kEngineMessageBase), int64_t(wParam), int64_t(lParam)};
@@ -245,6 +246,7 @@ void Win32SaverWindow::KillTimer(uint32_t id) {
 }
 
 void Win32SaverWindow::PaceIdlePass() {
+  if (onIdlePass) onIdlePass();
   const IdlePassEnd end = scheduler_.PaceIdlePass();
   if (end == IdlePassEnd::WaitForMessage) WaitForMessage();
   if (end != IdlePassEnd::Blank) return;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class Win32SaverWindow : public SaverWindow {
   void KillTimer(uint32_t id) override;
   void PaceIdlePass() override;
   void Quit(int32_t exitCode) override;
+
+  // Called at the start of every idle pass (a session that moves on checks
+  // its clock here); empty: nothing.
+  std::function<void()> onIdlePass;
 
   // The screen the memory back-end presents on.
   GdiPresenter& Presenter() { return presenter_; }
