@@ -67,6 +67,25 @@ fixed=(--scale 1 --backdrop-fit stretch)
 # Pixels that differ between two pictures (ImageMagick counts them).
 differ() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1; }
 
+# Mouse movements at the points given ("X Y" each) must end the saver `pid`
+# with status 0; `name` says which run.
+end_by_mouse() {
+  local name=$1 pid=$2 log=$3
+  shift 3
+  for at in "$@"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove $at
+    sleep 0.3
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "$name: the mouse movement did not end the saver"
+  fi
+  wait "$pid" || fail "$name: the saver ended with status $?: $(cat "$log")"
+}
+
 # One case: the saver's options, then the render's.
 play() {
   local name=$1
@@ -110,18 +129,7 @@ play() {
   [ "$(differ "$work/$name-shot.png" "$work/$name-render/frame00000.png")" != 0 ] ||
     fail "$name: frame 0 and frame $frame look alike"
   # Input on any monitor ends every show.
-  for at in "2500 700" "100 100" "3000 1200"; do
-    # shellcheck disable=SC2086
-    xdotool mousemove $at
-    sleep 0.3
-    kill -0 "$pid" 2>/dev/null || break
-  done
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    fail "$name: the mouse movement did not end the saver"
-  fi
-  wait "$pid" || fail "$name: the saver ended with status $?: $(cat "$log")"
+  end_by_mouse "$name" "$pid" "$log" "2500 700" "100 100" "3000 1200"
 }
 
 play each
@@ -164,18 +172,7 @@ d=$(differ "$work/chosen-1.png" "$work/black.png")
 echo "chosen: monitor 1: $d pixels are not black"
 [ "$d" = 0 ] || fail "chosen: monitor 1 is not black"
 # Input over the black monitor ends the show too.
-for at in "100 100" "300 300" "500 500"; do
-  # shellcheck disable=SC2086
-  xdotool mousemove $at
-  sleep 0.3
-  kill -0 "$pid" 2>/dev/null || break
-done
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  fail "chosen: a mouse movement over the black monitor did not end the saver"
-fi
-wait "$pid" || fail "chosen: the saver ended with status $?: $(cat "$log")"
+end_by_mouse "chosen (over the black monitor)" "$pid" "$log" "100 100" "300 300" "500 500"
 
 # From a folder of two movies each monitor plays another one, and the
 # session moves both on together (the hidden frame hook in place of minutes).
@@ -200,13 +197,5 @@ echo "folder: monitor 1 plays $first, monitor 2 plays $second"
 moves=$(grep -c "^gambolix: monitor [12]: playing " "$log")
 echo "folder: $moves moves on"
 [ "$moves" -ge 4 ] || fail "folder: the shows did not move on together: $(cat "$log")"
-xdotool mousemove 200 200
-sleep 0.3
-xdotool mousemove 600 600
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  fail "folder: the mouse movement did not end the saver"
-fi
-wait "$pid" || fail "folder: the saver ended with status $?: $(cat "$log")"
+end_by_mouse folder "$pid" "$log" "200 200" "600 600"
 echo "PASS"

@@ -17,6 +17,7 @@
 
 #include "apps/gbx/png_writer.h"
 #include "apps/gbx/render_monitors.h"
+#include "apps/gbx/render_outputs.h"
 #include "engine/actors/actor_instance.h"
 #include "engine/core/byte_stream.h"
 #include "engine/core/services.h"
@@ -209,29 +210,10 @@ int RunRender(const RenderOptions& o) {
   if (!o.monitors.empty()) return RunMonitorsRender(o);
   if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384)
     return Usage("the size must be between 1x1 and 16384x16384");
-  if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
-    return Usage("--bits must be 8, 16, 24 or 32");
-  if (o.frames < 1 || o.every < 1) return Usage("--frames and --every must be at least 1");
-  if (o.backEnd == BackEndChoice::Device && o.bits == 8)
-    return Usage("--backend device draws at 16, 24 or 32 bits, not at 8");
-  if (o.loseSurfacesAt < 0) return Usage("--lose-surfaces-at wants a frame number");
-  if (!o.outDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.outDir, ec);
-    if (ec) {
-      std::cerr << "gbx render: cannot make " << o.outDir << ": " << ec.message() << "\n";
-      return kFailedStatus;
-    }
-  }
-
+  if (const std::string refusal = SharedOptionsRefusal(o); !refusal.empty()) return Usage(refusal);
   // No output may be one of the show's inputs, whatever its spelling.
   const std::vector<std::string> inputs = {o.project, o.desktop};
-  for (const std::string* output : {&o.sheet, &o.trace}) {
-    if (const std::string* input = InputAt(*output, inputs)) {
-      std::cerr << "gbx render: the output " << *output << " is the input " << *input << "\n";
-      return kUsageStatus;
-    }
-  }
+  if (const int prepared = PrepareOutputs(o, inputs); prepared != 0) return prepared;
 
   // The show sees the logical screen; the presenter and the device show it
   // enlarged on the physical one.
@@ -281,29 +263,14 @@ int RunRender(const RenderOptions& o) {
   SaverSession session(platform);
   session.projectPath = o.project;
 
-  // The trace grows through the show in a temporary beside it, which
-  // replaces the file only at the end.
-  AtomicFile trace(o.trace);
-  if (!o.trace.empty()) {
-    if (const Status opened = trace.Open(); !opened.Ok()) {
-      std::cerr << "gbx render: " << opened.Message() << "\n";
-      return kFailedStatus;
-    }
+  const int32_t total = o.preview ? 1 : o.frames;
+  RenderOutputs outputs(o, total, inputs);
+  if (const Status opened = outputs.Open(); !opened.Ok()) {
+    std::cerr << "gbx render: " << opened.Message() << "\n";
+    return kFailedStatus;
   }
 
   const bool progress = o.progress && !o.preview && o.frames > kLongRender && isatty(2);
-  const int32_t total = o.preview ? 1 : o.frames;
-  // The sheet keeps thumbnails only, small enough that thousands fit: about
-  // 4096 pixels across at most, 256 per thumbnail at most.
-  const int32_t written = (total + o.every - 1) / o.every;
-  int32_t columns = 1;
-  while (int64_t(columns) * columns < written) ++columns;
-  const int32_t thumbWidth = std::clamp(4096 / columns, 16, 256);
-  std::vector<RgbPicture> sheetFrames;
-  bool writeFailed = false;
-  bool traceFailed = false;
-  bool refused = false;
-  int32_t replaced = 0;  // frame files that were in the folder before
   int32_t frame = 0;
   FrameRateMeter meter;
   window.onIdlePass = [&](HeadlessWindow& w) {
@@ -314,12 +281,8 @@ int RunRender(const RenderOptions& o) {
     // The show's own clock, not the machine's: frame k is shown at k saver
     // periods, so that the label is the same on every render.
     meter.Frame(int64_t(frame) * kDefaultFrameDelayMicros);
-    if (trace.Stream()) {
-      const std::string line = TraceLine(frame, viewer, 0) + "\n";
-      traceFailed = traceFailed || !trace.Write(line.data(), line.size());
-    }
-    // The picture is made only for what writes it: a trace alone needs none.
-    if (frame % o.every == 0 && (!o.outDir.empty() || !o.sheet.empty())) {
+    if (outputs.Traces()) outputs.Trace(TraceLine(frame, viewer, 0) + "\n");
+    if (outputs.WantsPicture(frame)) {
       RgbPicture picture;
       if (o.preview) {
         picture = ToRgb(w.preview);
@@ -329,60 +292,25 @@ int RunRender(const RenderOptions& o) {
         picture = ToRgb(presenter.screen);
       }
       if (o.showFps && !o.preview && picture.width > 0) StampFrameRate(picture, meter.Rate());
-      if (!o.outDir.empty() && picture.width > 0) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame%05d.png", frame);
-        const std::string path = (std::filesystem::path(o.outDir) / name).string();
-        // The folder is the user's to fill, but never over the show's inputs.
-        std::error_code ec;
-        if (const std::string* input = InputAt(path, inputs)) {
-          std::cerr << "gbx render: the output " << path << " is the input " << *input << "\n";
-          refused = true;
-        } else {
-          if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) ++replaced;
-          if (const Status written = WritePng(path, picture); !written.Ok()) {
-            std::cerr << "gbx render: " << written.Message() << "\n";
-            writeFailed = true;
-          }
-        }
-      }
-      if (!o.sheet.empty()) sheetFrames.push_back(Thumbnail(picture, thumbWidth));
+      outputs.Frame(frame, picture);
     }
     ++frame;
     // The next frame drawn is frame `frame`.
     if (o.loseSurfacesAt > 0 && frame == o.loseSurfacesAt) device.LoseAll();
     if (progress) ShowProgress(frame, total);
-    if (frame == total || writeFailed || refused || traceFailed)
-      w.Post(WindowMessage{SaverMessage::Close, 0, 0});
+    if (frame == total || outputs.Stopped()) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
 
   // The session tells how the show ended (ProcessStatus below).
   (void)RunScreenSaver(session);
 
-  if (replaced > 0)
-    std::cerr << "gbx render: replaced " << replaced << " frame file" << (replaced == 1 ? "" : "s")
-              << " already in " << o.outDir << "\n";
-  if (refused) return kUsageStatus;
-  if (!o.sheet.empty() && !sheetFrames.empty()) {
-    const RgbPicture sheet = ContactSheet(sheetFrames, columns);
-    if (const Status written = WritePng(o.sheet, sheet); !written.Ok()) {
-      std::cerr << "gbx render: " << written.Message() << "\n";
-      writeFailed = true;
-    }
-  }
-  if (trace.Stream()) {
-    const Status written =
-        traceFailed ? Status::Failure("cannot write " + o.trace) : trace.Commit();
-    if (!written.Ok()) {
-      std::cerr << "gbx render: " << written.Message() << "\n";
-      writeFailed = true;
-    }
-  }
+  const int written = outputs.Finish();
+  if (written == kUsageStatus) return written;
   if (session.services.Failed()) {
     std::cerr << "gbx render: " << ShowEndLine(session) << "\n";
     return kFailedStatus;
   }
-  return writeFailed ? kFailedStatus : 0;
+  return written;
 }
 
 void AddRenderCommand(CLI::App& app, CommandWork work) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "apps/gbx/render_outputs.h"
 #include "engine/core/monitor_layout.h"
 #include "engine/core/show_scale.h"
 #include "engine/shell/frame_pacer.h"
@@ -132,30 +133,12 @@ int RunMonitorsRender(const RenderOptions& o) {
   if (box.Width() > kMaxMonitorSide || box.Height() > kMaxMonitorSide)
     return Usage("--monitors: the layout's bounding box must be at most 16384x16384, not " +
                  std::to_string(box.Width()) + "x" + std::to_string(box.Height()));
-  if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
-    return Usage("--bits must be 8, 16, 24 or 32");
-  if (o.frames < 1 || o.every < 1) return Usage("--frames and --every must be at least 1");
+  if (const std::string refusal = SharedOptionsRefusal(o); !refusal.empty()) return Usage(refusal);
   if (o.preview) return Usage("--monitors renders the show, not the preview");
-  if (o.backEnd == BackEndChoice::Device && o.bits == 8)
-    return Usage("--backend device draws at 16, 24 or 32 bits, not at 8");
   if (o.span && o.backEnd == BackEndChoice::Device)
     return Usage("--span plays on the memory back-end: one device surface cannot span monitors");
-  if (o.loseSurfacesAt < 0) return Usage("--lose-surfaces-at wants a frame number");
-  if (!o.outDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.outDir, ec);
-    if (ec) {
-      std::cerr << "gbx render: cannot make " << o.outDir << ": " << ec.message() << "\n";
-      return kFailedStatus;
-    }
-  }
   const std::vector<std::string> inputs = {o.project, o.desktop};
-  for (const std::string* output : {&o.sheet, &o.trace}) {
-    if (const std::string* input = InputAt(*output, inputs)) {
-      std::cerr << "gbx render: the output " << *output << " is the input " << *input << "\n";
-      return kUsageStatus;
-    }
-  }
+  if (const int prepared = PrepareOutputs(o, inputs); prepared != 0) return prepared;
   HeadlessHost desktop;
   if (!o.desktop.empty()) {
     if (const Status loaded = LoadDesktop(o.desktop, desktop); !loaded.Ok()) {
@@ -207,39 +190,25 @@ int RunMonitorsRender(const RenderOptions& o) {
     }
   }
 
-  AtomicFile trace(o.trace);
-  if (!o.trace.empty()) {
-    if (const Status opened = trace.Open(); !opened.Ok()) {
-      std::cerr << "gbx render: " << opened.Message() << "\n";
-      return kFailedStatus;
-    }
+  const int32_t total = o.frames;
+  RenderOutputs outputs(o, total, inputs);
+  if (const Status opened = outputs.Open(); !opened.Ok()) {
+    std::cerr << "gbx render: " << opened.Message() << "\n";
+    return kFailedStatus;
   }
 
   const bool progress = o.progress && o.frames > kLongRender && isatty(2);
-  const int32_t total = o.frames;
-  const int32_t written = (total + o.every - 1) / o.every;
-  int32_t columns = 1;
-  while (int64_t(columns) * columns < written) ++columns;
-  const int32_t thumbWidth = std::clamp(4096 / columns, 16, 256);
-  std::vector<RgbPicture> sheetFrames;
-  bool writeFailed = false;
-  bool traceFailed = false;
-  bool refused = false;
-  int32_t replaced = 0;
   int32_t done = 0;  // frames written whole
   FrameRateMeter meter;
-  const bool pictures = !o.outDir.empty() || !o.sheet.empty();
   const size_t count = monitors.size();
   std::map<int32_t, PendingFrame> pending;
 
   // Frame `frame` of every monitor is in: the virtual screen is written.
   const auto finish = [&](int32_t frame, PendingFrame& f) {
     meter.Frame(int64_t(frame) * kDefaultFrameDelayMicros);
-    for (const std::string& line : f.lines) {
-      if (trace.Stream() && !line.empty())
-        traceFailed = traceFailed || !trace.Write(line.data(), line.size());
-    }
-    if (frame % o.every == 0 && pictures) {
+    for (const std::string& line : f.lines)
+      if (!line.empty()) outputs.Trace(line);
+    if (outputs.WantsPicture(frame)) {
       RgbPicture screen;
       screen.width = box.Width();
       screen.height = box.Height();
@@ -250,29 +219,13 @@ int RunMonitorsRender(const RenderOptions& o) {
         if (o.showFps) StampFrameRate(part, meter.Rate());
         Place(screen, part, areas[i].left, areas[i].top);
       }
-      if (!o.outDir.empty()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame%05d.png", frame);
-        const std::string path = (std::filesystem::path(o.outDir) / name).string();
-        std::error_code ec;
-        if (const std::string* input = InputAt(path, inputs)) {
-          std::cerr << "gbx render: the output " << path << " is the input " << *input << "\n";
-          refused = true;
-        } else {
-          if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) ++replaced;
-          if (const Status wrote = WritePng(path, screen); !wrote.Ok()) {
-            std::cerr << "gbx render: " << wrote.Message() << "\n";
-            writeFailed = true;
-          }
-        }
-      }
-      if (!o.sheet.empty()) sheetFrames.push_back(Thumbnail(screen, thumbWidth));
+      outputs.Frame(frame, screen);
     }
     done = frame + 1;
     if (o.loseSurfacesAt > 0 && done == o.loseSurfacesAt)
       for (auto& show : shows) show->device.LoseAll();
     if (progress) ShowProgress(done, total);
-    if (done == total || writeFailed || refused || traceFailed)
+    if (done == total || outputs.Stopped())
       for (auto& show : shows) show->window.Post(WindowMessage{SaverMessage::Close, 0, 0});
   };
 
@@ -287,14 +240,14 @@ int RunMonitorsRender(const RenderOptions& o) {
         f.lines.resize(count);
       }
       const Viewer* viewer = show.session.pTheViewer.get();
-      const bool picture = frame % o.every == 0 && pictures;
+      const bool picture = outputs.WantsPicture(frame);
       if (o.span) {
-        if (trace.Stream()) f.lines[0] = TraceLine(frame, viewer, 0) + "\n";
+        if (outputs.Traces()) f.lines[0] = TraceLine(frame, viewer, 0) + "\n";
         if (picture)
           for (size_t i = 0; i < count; ++i) f.pictures[i] = ToRgb(parts[i]->screen);
         f.arrived = count;
       } else {
-        if (trace.Stream()) f.lines[s] = TraceLine(frame, viewer, int32_t(s) + 1) + "\n";
+        if (outputs.Traces()) f.lines[s] = TraceLine(frame, viewer, int32_t(s) + 1) + "\n";
         if (picture) f.pictures[s] = show.Picture();
         ++f.arrived;
       }
@@ -311,24 +264,8 @@ int RunMonitorsRender(const RenderOptions& o) {
   for (auto& show : shows) sessions.push_back(&show->session);
   (void)RunScreenSavers(sessions);
 
-  if (replaced > 0)
-    std::cerr << "gbx render: replaced " << replaced << " frame file" << (replaced == 1 ? "" : "s")
-              << " already in " << o.outDir << "\n";
-  if (refused) return kUsageStatus;
-  if (!o.sheet.empty() && !sheetFrames.empty()) {
-    const RgbPicture sheet = ContactSheet(sheetFrames, columns);
-    if (const Status wrote = WritePng(o.sheet, sheet); !wrote.Ok()) {
-      std::cerr << "gbx render: " << wrote.Message() << "\n";
-      writeFailed = true;
-    }
-  }
-  if (trace.Stream()) {
-    const Status wrote = traceFailed ? Status::Failure("cannot write " + o.trace) : trace.Commit();
-    if (!wrote.Ok()) {
-      std::cerr << "gbx render: " << wrote.Message() << "\n";
-      writeFailed = true;
-    }
-  }
+  const int written = outputs.Finish();
+  if (written == kUsageStatus) return written;
   for (size_t s = 0; s < shows.size(); ++s) {
     const SaverSession& session = shows[s]->session;
     if (!session.services.Failed()) continue;
@@ -337,5 +274,5 @@ int RunMonitorsRender(const RenderOptions& o) {
     std::cerr << ShowEndLine(session) << "\n";
     return kFailedStatus;
   }
-  return writeFailed ? kFailedStatus : 0;
+  return written;
 }
