@@ -306,17 +306,22 @@ class WineTest : public ::testing::Test {
     bool fitGiven = false;
     for (const std::string& l : lines) fitGiven = fitGiven || l.rfind("BackdropFit=", 0) == 0;
     if (!fitGiven) lines.insert(lines.begin(), "BackdropFit=stretch");
+    StoreSection("Screens", lines);
+  }
+  // Replaces section `section` of Wine's win.ini with `lines` (KEY=VALUE).
+  static void StoreSection(const std::string& section, const std::vector<std::string>& lines) {
     const fs::path path = fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini";
+    const std::string header = "[" + section + "]";
     std::ifstream in(path);
     std::string line, kept;
-    bool inScreens = false;
+    bool inSection = false;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '[') inScreens = line == "[Screens]";
-      if (!inScreens) kept += line + "\r\n";
+      if (!line.empty() && line[0] == '[') inSection = line == header;
+      if (!inSection) kept += line + "\r\n";
     }
     in.close();
-    kept += "[Screens]\r\n";
+    kept += header + "\r\n";
     for (const std::string& l : lines) kept += l + "\r\n";
     std::ofstream(path, std::ios::binary) << kept;
   }
@@ -387,6 +392,12 @@ TEST_F(WineGdiTest, WideVirtualDesktopPlaysOnItsOneMonitor) {
             0);
   Xdotool({"mousemove", "300", "100", "click", "1"});
   EXPECT_TRUE(run.Wait(30).has_value()) << ReadFile(log);
+  // The virtual desktop's explorer outlives the show: the server goes with
+  // it, so that the next test's saver has the X screen to itself.
+  const std::string serverLog = TheWine().home->File("wineserver.log");
+  RunProgram({FindProgram("wineserver"), "-k"}, BaseEnv(), serverLog);
+  RunProgram({FindProgram("wineserver"), "-w"}, BaseEnv(), serverLog);
+  RunProgram({FindProgram("wineserver"), "-p"}, BaseEnv(), serverLog);
   StoreScreenSettings({});
 }
 
@@ -401,6 +412,8 @@ TEST_F(WineGdiTest, FullScreenSessionMovesOnToTheMovieBesideIt) {
   const RgbPicture expected = Render(other, kWidth, kHeight, 32, kHold - kCycle - 1);
   const std::string saver = InstallSaver(Builds().front(), kDemo);
   fs::copy_file(other, fs::path(saver).parent_path() / "Lake.apj");
+  // The round starts afresh: what earlier tests played is not this one's.
+  StoreSection("State", {});
   const std::string log = dir.File("cycle.log");
   Process run({FindProgram("wine"), saver, "/s", "--cycle-after-frames", std::to_string(kCycle),
                "--hold-after-frames", std::to_string(kHold)},

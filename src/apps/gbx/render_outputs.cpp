@@ -47,9 +47,7 @@ RenderOutputs::RenderOutputs(const RenderOptions& options, int32_t total,
   thumbWidth_ = std::clamp(4096 / columns_, 16, 256);
 }
 
-Status RenderOutputs::Open() {
-  return options_.trace.empty() ? Status::Success() : trace_.Open();
-}
+Status RenderOutputs::Open() { return options_.trace.empty() ? Status::Success() : trace_.Open(); }
 
 bool RenderOutputs::WantsPicture(int32_t frame) const {
   return frame % options_.every == 0 && (!options_.outDir.empty() || !options_.sheet.empty());
