@@ -16,7 +16,7 @@ namespace {
 class EventPumpTest : public ::testing::Test {
  public:
   void SetUp() override {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     for (int i = 0; i < 3; ++i) {
       SdlWindowResult made = SdlSaverWindow::CreateOrdinary({"gambolix", "/s"}, 64, 48);

@@ -131,8 +131,9 @@ RgbPicture DeviceScreen(const HeadlessDevice& device, int32_t width, int32_t hei
 }
 
 // The frame-rate label over the bottom-left corner of `picture`.
-void StampFrameRate(RgbPicture& picture, double rate) {
-  const TextLabel label = RenderTextLabel(FrameRateText(rate), FrameRateLabelScale(picture.height));
+void StampFrameRate(RgbPicture& picture, double rate, int32_t scale) {
+  const TextLabel label =
+      RenderTextLabel(FrameRateText(rate), FrameRateLabelScale(picture.height, scale));
   const Rect at = FrameRateLabelRect(picture.width, picture.height, label.width, label.height);
   for (int32_t y = at.top; y < at.bottom; ++y) {
     for (int32_t x = at.left; x < at.right; ++x) {
@@ -291,7 +292,8 @@ int RunRender(const RenderOptions& o) {
       } else {
         picture = ToRgb(presenter.screen);
       }
-      if (o.showFps && !o.preview && picture.width > 0) StampFrameRate(picture, meter.Rate());
+      if (o.showFps && !o.preview && picture.width > 0)
+        StampFrameRate(picture, meter.Rate(), scale);
       outputs.Frame(frame, picture);
     }
     ++frame;

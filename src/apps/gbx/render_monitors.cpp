@@ -47,6 +47,7 @@ struct HeadlessShow {
   HeadlessShow(const RenderOptions& o, int32_t w, int32_t h, int32_t scale)
       : width(w),
         height(h),
+        scale(scale),
         window({o.project, "/s"}, LogicalSide(w, scale), LogicalSide(h, scale)),
         presenter(w, h, scale),
         device(w, h, o.bits == 8 ? 32 : o.bits, scale) {
@@ -73,6 +74,7 @@ struct HeadlessShow {
 
   int32_t width;
   int32_t height;
+  int32_t scale;
   HeadlessHost host;
   HeadlessWindow window;
   HeadlessPresenter presenter;
@@ -216,7 +218,7 @@ int RunMonitorsRender(const RenderOptions& o) {
       for (size_t i = 0; i < count; ++i) {
         RgbPicture& part = f.pictures[i];
         if (part.width != areas[i].Width() || part.height != areas[i].Height()) continue;
-        if (o.showFps) StampFrameRate(part, meter.Rate());
+        if (o.showFps) StampFrameRate(part, meter.Rate(), shows[o.span ? 0 : i]->scale);
         Place(screen, part, areas[i].left, areas[i].top);
       }
       outputs.Frame(frame, screen);

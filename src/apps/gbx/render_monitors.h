@@ -26,8 +26,9 @@ Status LoadDesktop(const std::string& path, HeadlessHost& host);
 std::string TraceLine(int32_t frame, const Viewer* viewer, int32_t monitor);
 // The device back-end's visible screen.
 RgbPicture DeviceScreen(const HeadlessDevice& device, int32_t width, int32_t height);
-// The frame-rate label over the bottom-left corner of `picture`.
-void StampFrameRate(RgbPicture& picture, double rate);
+// The frame-rate label over the bottom-left corner of `picture`, as large as
+// a show at `scale` draws it.
+void StampFrameRate(RgbPicture& picture, double rate, int32_t scale);
 // A progress bar on standard error, rewritten in place.
 void ShowProgress(int32_t done, int32_t total);
 // The input that `output` is the same file as, or null.
