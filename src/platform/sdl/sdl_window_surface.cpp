@@ -277,6 +277,18 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   const uint32_t alpha = f->Amask;
   const int32_t rowBytes = picture.RowBytes();
   const size_t pixelBytes = size_t(bits / 8);
+  const Rect shown = EnlargedRect(Rect{c0 + dx, r0 + dy, c1 + dx, r1 + dy}, scale_)
+                         .Intersected(SizeRect(window.width, window.height));
+  if (enlarging && xrgb && bits == 24) {
+    // Converted and enlarged in one pass, straight into the window.
+    const PixelRows rows{
+        const_cast<uint8_t*>(picture.pixels.Data()) + ptrdiff_t(picture.Height() - 1) * rowBytes,
+        -ptrdiff_t(rowBytes), picture.Width(), picture.Height(), 3};
+    (void)EnlargeBgrToWords(rows, inside, window, c0 + dx, r0 + dy, scale_, alpha);
+    if (SDL_MUSTLOCK(locked)) SDL_UnlockSurface(locked);
+    AddShown(shown.left, shown.top, shown.Width(), shown.Height());
+    return;
+  }
   for (int32_t row = r0; row < r1; ++row) {
     const uint8_t* from =
         picture.pixels.Data() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
@@ -315,8 +327,6 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
     AddDirty(c0 + dx, r0 + dy, c1 - c0, r1 - r0);
     return;
   }
-  const Rect shown = EnlargedRect(Rect{c0 + dx, r0 + dy, c1 + dx, r1 + dy}, scale_)
-                         .Intersected(SizeRect(window.width, window.height));
   AddShown(shown.left, shown.top, shown.Width(), shown.Height());
 }
 
