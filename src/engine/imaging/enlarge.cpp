@@ -95,9 +95,10 @@ uint32_t WordOf(const uint8_t* bgr, uint32_t fill) {
   return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16 | fill;
 }
 
-// Destination rows at least this long are written with streaming stores: a
-// block row of a sprite at twice the size and more. Shorter ones are not
-// worth the fence.
+// Destination spans at least this long (most of a row of a 4K screen) are
+// written with streaming stores: a present that wide covers more than the
+// caches hold. A sprite's rows stay cached from one frame to the next, and
+// streaming them measured slower.
 constexpr size_t kStreamBytes = 8192;
 
 #ifdef GBX_ENLARGE_SSSE3
@@ -144,6 +145,9 @@ __attribute__((target("ssse3"))) inline void DoubleFour(const uint8_t* from, boo
   }
 }
 
+// Streamed stores are ordered before what follows (the window's update).
+__attribute__((target("ssse3"))) void FenceStreams() { _mm_sfence(); }
+
 // One logical row of `count` pixels, doubled into `width` destination pixels
 // (twice the count, or one less where the edge cuts the last block) of row
 // `a` and, unless the edge cuts it, row `b`. The loads stay inside the row:
@@ -155,7 +159,7 @@ __attribute__((target("ssse3"))) bool DoubleBgrRow(const uint8_t* p, int32_t cou
                                                    uint32_t fill, uint8_t* a, uint8_t* b,
                                                    bool stream) {
   constexpr uintptr_t kLine = 64;
-  const bool streamed = stream && uintptr_t(a) % 8 == 0 && (!b || (b - a) % kLine == 0);
+  const bool streamed = stream && uintptr_t(a) % 8 == 0 && (!b || (b - a) % ptrdiff_t(kLine) == 0);
   int32_t done = 0;
   // Bytes from `a` to the end of its last whole line: streamed up to there.
   size_t streamEnd = 0;
@@ -228,7 +232,7 @@ bool EnlargeBgrToWords(const PixelRows& from, const Rect& area, const PixelRows&
       streamed |=
           DoubleBgrRow(source, count, p.out.Width(), fill, to.At(p.out.left, first), b, stream);
     }
-    if (streamed) _mm_sfence();
+    if (streamed) FenceStreams();
     if (drawn) *drawn = p.out;
     return true;
   }
