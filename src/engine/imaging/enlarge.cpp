@@ -9,11 +9,15 @@
 #include <emmintrin.h>
 #define GBX_ENLARGE_SSE2 1
 #endif
-// The byte shuffle (SSSE3) is asked of the processor at run time, so that
-// 32-bit builds for any x86 still run.
+// The byte shuffle (SSSE3) and the 32-byte stores (AVX2) are asked of the
+// processor at run time, so that 32-bit builds for any x86 still run. Not
+// the 32-byte ones on Windows, where GCC does not align the stack for them.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define GBX_ENLARGE_SSSE3 1
+#if !defined(_WIN32)
+#define GBX_ENLARGE_AVX2 1
+#endif
 #endif
 
 namespace {
@@ -102,11 +106,6 @@ uint32_t WordOf(const uint8_t* bgr, uint32_t fill) {
 constexpr size_t kStreamBytes = 8192;
 
 #ifdef GBX_ENLARGE_SSSE3
-bool CanShuffleBytes() {
-  static const bool kCan = __builtin_cpu_supports("ssse3");
-  return kCan;
-}
-
 // Logical pixel `i` of a row, doubled into `width` destination pixels of
 // rows `a` and `b` (none where the edge cuts it).
 void DoubleOne(const uint8_t* p, int32_t i, int32_t width, uint32_t fill, uint8_t* a, uint8_t* b) {
@@ -145,6 +144,32 @@ __attribute__((target("ssse3"))) inline void DoubleFour(const uint8_t* from, boo
   }
 }
 
+#ifdef GBX_ENLARGE_AVX2
+// The same in one shuffle and two stores of 32 bytes.
+__attribute__((target("avx2"))) inline void DoubleFourWide(const uint8_t* from, bool late,
+                                                           uint32_t fill, uint8_t* a, uint8_t* b,
+                                                           bool streamed) {
+  const __m256i spread =
+      late ? _mm256_setr_epi8(4, 5, 6, -1, 4, 5, 6, -1, 7, 8, 9, -1, 7, 8, 9, -1, 10, 11, 12, -1,
+                              10, 11, 12, -1, 13, 14, 15, -1, 13, 14, 15, -1)
+           : _mm256_setr_epi8(0, 1, 2, -1, 0, 1, 2, -1, 3, 4, 5, -1, 3, 4, 5, -1, 6, 7, 8, -1, 6, 7,
+                              8, -1, 9, 10, 11, -1, 9, 10, 11, -1);
+  const __m256i v =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  const __m256i w =
+      _mm256_or_si256(_mm256_shuffle_epi8(v, spread), _mm256_set1_epi32(int32_t(fill)));
+  for (uint8_t* row : {a, b}) {
+    if (!row) continue;
+    auto* to = reinterpret_cast<__m256i*>(row);
+    if (streamed) {
+      _mm256_stream_si256(to, w);
+    } else {
+      _mm256_storeu_si256(to, w);
+    }
+  }
+}
+#endif
+
 // Streamed stores are ordered before what follows (the window's update).
 __attribute__((target("ssse3"))) void FenceStreams() { _mm_sfence(); }
 
@@ -155,9 +180,12 @@ __attribute__((target("ssse3"))) void FenceStreams() { _mm_sfence(); }
 // whole cache lines of the span are written past the caches, the parts of
 // lines at its ends plainly (a line written both ways is flushed twice).
 // True when it streamed, which the caller fences once.
-__attribute__((target("ssse3"))) bool DoubleBgrRow(const uint8_t* p, int32_t count, int32_t width,
-                                                   uint32_t fill, uint8_t* a, uint8_t* b,
-                                                   bool stream) {
+using FourDoubler = void (*)(const uint8_t*, bool, uint32_t, uint8_t*, uint8_t*, bool);
+
+template <FourDoubler kFour>
+[[gnu::always_inline]] inline bool DoubleBgrRowWith(const uint8_t* p, int32_t count, int32_t width,
+                                                    uint32_t fill, uint8_t* a, uint8_t* b,
+                                                    bool stream) {
   constexpr uintptr_t kLine = 64;
   const bool streamed = stream && uintptr_t(a) % 8 == 0 && (!b || (b - a) % ptrdiff_t(kLine) == 0);
   int32_t done = 0;
@@ -173,13 +201,37 @@ __attribute__((target("ssse3"))) bool DoubleBgrRow(const uint8_t* p, int32_t cou
   auto past = [&] { return streamed && size_t(done) * 8 + 32 <= streamEnd; };
   // A 16-byte load needs six pixels left in the row.
   for (; done + 6 <= count && 2 * (done + 4) <= width; done += 4)
-    DoubleFour(p + size_t(done) * 3, false, fill, at(a), at(b), past());
+    kFour(p + size_t(done) * 3, false, fill, at(a), at(b), past());
   if (done >= 2 && done + 4 <= count && 2 * (done + 4) <= width) {
-    DoubleFour(p + size_t(done) * 3 - 4, true, fill, at(a), at(b), past());
+    kFour(p + size_t(done) * 3 - 4, true, fill, at(a), at(b), past());
     done += 4;
   }
   for (; done < count; ++done) DoubleOne(p, done, width, fill, a, b);
   return streamed;
+}
+
+using RowDoubler = bool (*)(const uint8_t*, int32_t, int32_t, uint32_t, uint8_t*, uint8_t*, bool);
+
+__attribute__((target("ssse3"))) bool DoubleBgrRow(const uint8_t* p, int32_t count, int32_t width,
+                                                   uint32_t fill, uint8_t* a, uint8_t* b,
+                                                   bool stream) {
+  return DoubleBgrRowWith<DoubleFour>(p, count, width, fill, a, b, stream);
+}
+
+#ifdef GBX_ENLARGE_AVX2
+__attribute__((target("avx2"))) bool DoubleBgrRowWide(const uint8_t* p, int32_t count,
+                                                      int32_t width, uint32_t fill, uint8_t* a,
+                                                      uint8_t* b, bool stream) {
+  return DoubleBgrRowWith<DoubleFourWide>(p, count, width, fill, a, b, stream);
+}
+#endif
+
+// The widest row doubler this processor runs; none without SSSE3.
+RowDoubler PickRowDoubler() {
+#ifdef GBX_ENLARGE_AVX2
+  if (__builtin_cpu_supports("avx2")) return DoubleBgrRowWide;
+#endif
+  return __builtin_cpu_supports("ssse3") ? DoubleBgrRow : nullptr;
 }
 #endif
 
@@ -222,7 +274,8 @@ bool EnlargeBgrToWords(const PixelRows& from, const Rect& area, const PixelRows&
   const int32_t count = p.inside.Width();
   const size_t spanBytes = size_t(p.out.Width()) * 4;
 #ifdef GBX_ENLARGE_SSSE3
-  if (factor == 2 && CanShuffleBytes()) {
+  static const RowDoubler kDoubleRow = PickRowDoubler();
+  if (factor == 2 && kDoubleRow) {
     const bool stream = spanBytes >= kStreamBytes;
     bool streamed = false;
     for (int32_t row = p.inside.top; row < p.inside.bottom; ++row) {
@@ -230,7 +283,7 @@ bool EnlargeBgrToWords(const PixelRows& from, const Rect& area, const PixelRows&
       const int32_t first = (row + p.dy) * 2;
       uint8_t* b = first + 1 < p.out.bottom ? to.At(p.out.left, first + 1) : nullptr;
       streamed |=
-          DoubleBgrRow(source, count, p.out.Width(), fill, to.At(p.out.left, first), b, stream);
+          kDoubleRow(source, count, p.out.Width(), fill, to.At(p.out.left, first), b, stream);
     }
     if (streamed) FenceStreams();
     if (drawn) *drawn = p.out;
