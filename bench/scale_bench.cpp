@@ -181,6 +181,50 @@ void BM_ScaledPresenter(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaledPresenter)->Iterations(600)->Unit(benchmark::kMillisecond);
 
+#ifdef GBX_SDL_PRESENTER
+// A whole logical screen presented at once (the first frame, a repaint after
+// the screen was replaced): 1920 x 1080 at scale 1 and at scale 2 on
+// 3840 x 2160, where every row is a full-width span. Counters s1_us, s2_us
+// and ratio as above, and s2_gbs, the bytes a second written at scale 2.
+void BM_WholeScreenPresent(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError("SDL's dummy video driver did not start");
+    return;
+  }
+  {
+    Image picture;
+    Screen hd(1920, 1080, 1), uhd(3840, 2160, 2);
+    if (!picture.Create(24, 1920, 1080) || !hd.ok || !uhd.ok) {
+      state.SkipWithError("no screen to present on");
+    } else {
+      uint8_t* at = picture.pixels.Data();
+      for (int32_t i = 0; i < picture.ImageBytes(); ++i) at[i] = uint8_t(i * 7 + i / 4096);
+      auto once = [&](Screen& screen) {
+        const auto t0 = Clock::now();
+        screen.Presenter().Present(picture, SizeRect(1920, 1080), 0, 0);
+        screen.Flush();
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      };
+      std::vector<double> one, two;
+      for (auto _ : state) {
+        one.push_back(once(hd));
+        two.push_back(once(uhd));
+      }
+      std::sort(one.begin(), one.end());
+      std::sort(two.begin(), two.end());
+      const double s1 = one[one.size() / 2], s2 = two[two.size() / 2];
+      state.counters["s1_us"] = s1;
+      state.counters["s2_us"] = s2;
+      state.counters["ratio"] = s1 > 0 ? s2 / s1 : 0;
+      state.counters["s2_gbs"] = s2 > 0 ? 3840.0 * 2160 * 4 / s2 / 1e3 : 0;
+    }
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_WholeScreenPresent)->Iterations(60)->Unit(benchmark::kMillisecond);
+#endif
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -32,6 +32,16 @@ struct PixelRows {
 [[nodiscard]] bool EnlargePixels(const PixelRows& from, const Rect& area, const PixelRows& to,
                                  int32_t x, int32_t y, int32_t factor, Rect* drawn = nullptr);
 
+// What converting `area` of `from`, 3-byte pixels (blue, green, red), to
+// 4-byte words with `fill` ORed in (XRGB with its alpha bits) and then
+// EnlargePixels of the result would draw, in one pass and without a copy of
+// the converted rows. `to` must have 4 bytes a pixel; the refusals and
+// `drawn` are those of EnlargePixels. Spans of most of a 4K screen's width
+// are written past the caches, which a present that large overflows anyway.
+[[nodiscard]] bool EnlargeBgrToWords(const PixelRows& from, const Rect& area, const PixelRows& to,
+                                     int32_t x, int32_t y, int32_t factor, uint32_t fill,
+                                     Rect* drawn = nullptr);
+
 // The rectangle of a screen enlarged `factor` times that `area` of the
 // logical screen covers.
 Rect EnlargedRect(const Rect& area, int32_t factor);

@@ -256,15 +256,15 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   if (inside.IsEmpty()) return;
   const int32_t c0 = inside.left, c1 = inside.right, r0 = inside.top, r1 = inside.bottom;
 
-  // Scaled, each row goes to the window's format in a scratch row and from
-  // there into its N rows of blocks: the window is written once, and the
-  // logical screen (the device's, and the label's) not at all.
+  // Scaled, 24-bit pictures on XRGB windows go to the window's words and
+  // into their blocks in one pass; other rows go to the window's format in a
+  // scratch row and from there into their N rows of blocks. Either way the
+  // window is written once, and the logical screen (the device's, and the
+  // label's) not at all.
   const bool enlarging = logical_ && surface_ == logical_;
   SDL_Surface* locked = enlarging ? windowSurface_ : surface_;
   if (SDL_MUSTLOCK(locked) && SDL_LockSurface(locked) != 0) return;
   const int bytes = surface_->format->BytesPerPixel;
-  if (enlarging) scratch_.resize(size_t(c1 - c0) * size_t(bytes) + 16);
-  const PixelRows line{scratch_.data(), 0, c1 - c0, 1, bytes};
   const PixelRows window{static_cast<uint8_t*>(windowSurface_->pixels), windowSurface_->pitch,
                          std::min(width_ * scale_, windowSurface_->w),
                          std::min(height_ * scale_, windowSurface_->h), bytes};
@@ -274,9 +274,23 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
   // and red bytes are the word's low three as they lie (the pixel buffers
   // have bytes to spare past their ends for the fourth).
   const bool xrgb = fast && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0;
+  const bool onePass = enlarging && xrgb && bits == 24;
+  if (enlarging && !onePass) scratch_.resize(size_t(c1 - c0) * size_t(bytes) + 16);
+  const PixelRows line{scratch_.data(), 0, c1 - c0, 1, bytes};
   const uint32_t alpha = f->Amask;
   const int32_t rowBytes = picture.RowBytes();
   const size_t pixelBytes = size_t(bits / 8);
+  const Rect shown = EnlargedRect(Rect{c0 + dx, r0 + dy, c1 + dx, r1 + dy}, scale_)
+                         .Intersected(SizeRect(window.width, window.height));
+  if (onePass) {
+    const PixelRows rows{
+        const_cast<uint8_t*>(picture.pixels.Data()) + ptrdiff_t(picture.Height() - 1) * rowBytes,
+        -ptrdiff_t(rowBytes), picture.Width(), picture.Height(), 3};
+    (void)EnlargeBgrToWords(rows, inside, window, c0 + dx, r0 + dy, scale_, alpha);
+    if (SDL_MUSTLOCK(locked)) SDL_UnlockSurface(locked);
+    AddShown(shown.left, shown.top, shown.Width(), shown.Height());
+    return;
+  }
   for (int32_t row = r0; row < r1; ++row) {
     const uint8_t* from =
         picture.pixels.Data() + size_t(picture.Height() - 1 - row) * size_t(rowBytes);
@@ -315,8 +329,6 @@ void SdlWindowSurface::Present(const Image& picture, const Rect& source, int32_t
     AddDirty(c0 + dx, r0 + dy, c1 - c0, r1 - r0);
     return;
   }
-  const Rect shown = EnlargedRect(Rect{c0 + dx, r0 + dy, c1 + dx, r1 + dy}, scale_)
-                         .Intersected(SizeRect(window.width, window.height));
   AddShown(shown.left, shown.top, shown.Width(), shown.Height());
 }
 
