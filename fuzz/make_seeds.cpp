@@ -1,8 +1,9 @@
 // Writes the seed corpus of the fuzz targets: small project, actor, package
 // and BMP files built with the tests' fixture writer, manifests, PNG
-// pictures, settings files and MIDI files, one folder per target (bmp, actor,
-// project_loader, package, preview, manifest, png, inspect, ini_profile,
-// midi_length) under the directory given.
+// pictures, settings files, MIDI files and the texts of the session and
+// screen settings, one folder per target (bmp, actor, project_loader,
+// package, preview, manifest, png, inspect, ini_profile, midi_length,
+// session_settings) under the directory given.
 #include <png.h>
 #include <sys/stat.h>
 
@@ -211,6 +212,19 @@ bool WriteProfiles(const std::string& folder) {
   return ok;
 }
 
+// What a user types or a settings file holds for the session and the screens.
+bool WriteSessionSettings(const std::string& folder) {
+  bool ok = WriteSeed(folder, "schedule.txt",
+                      Text("22:00-07:00 = /movies/night, quiet\r\n09:00-17:00 = /m/a.apj\n"
+                           "7:00-7:00 = x\n25:00-01:00 = bad\n"));
+  ok &= WriteSeed(folder, "round.txt", Text("0a1b2c3d,ffffffff,00000000,12345678"));
+  ok &= WriteSeed(folder, "layout.txt", Text("1920x1080+0+0,2560x1440+1920+0,800x600+-800+-600"));
+  ok &= WriteSeed(folder, "choice.txt", Text("3,1"));
+  ok &= WriteSeed(folder, "values.txt", Text("auto"));
+  ok &= WriteSeed(folder, "minutes.txt", Text("1440"));
+  return ok;
+}
+
 // A MIDI file of `format` holding the tracks given, each a list of events.
 Bytes Midi(uint16_t format, uint16_t division, const std::vector<Bytes>& tracks) {
   Bytes file = {'M',
@@ -334,6 +348,7 @@ int main(int argc, char** argv) {
   ok &= WritePngs(root + "/png");
   ok &= WriteProfiles(root + "/ini_profile");
   ok &= WriteMidis(root + "/midi_length");
+  ok &= WriteSessionSettings(root + "/session_settings");
   if (!ok) {
     std::fprintf(stderr, "fuzz_seeds: could not write the corpus under %s\n", root.c_str());
     return 1;

@@ -10,7 +10,8 @@ root=$(pwd)
 build="$root/build-fuzz"
 jobs=${GBX_JOBS:-$(nproc)}
 seconds=${GBX_FUZZ_SECONDS:-20}
-targets=(bmp actor project_loader package preview manifest png inspect ini_profile midi_length)
+targets=(bmp actor project_loader package preview manifest png inspect ini_profile midi_length
+  session_settings)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_FUZZ=ON -DGBX_TESTS=OFF -DGBX_SANITIZE=OFF >/dev/null
