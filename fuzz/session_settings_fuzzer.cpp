@@ -31,8 +31,8 @@ void Schedules(const std::string& text) {
   }
   for (const int32_t minute : {0, 1, 719, 1438, 1439}) {
     const ScheduleRule* rule = MatchSchedule(schedule, minute);
-    Check(!rule || (rule >= schedule.rules.data() &&
-                    rule < schedule.rules.data() + schedule.rules.size()));
+    Check(!rule ||
+          (rule >= schedule.rules.data() && rule < schedule.rules.data() + schedule.rules.size()));
   }
 }
 
