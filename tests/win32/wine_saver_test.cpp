@@ -939,6 +939,47 @@ TEST_F(WineMonitorsTest, EachMonitorShowsWhatTheRenderOfItsLayoutShows) {
   StoreScreenSettings({});
 }
 
+// The movies beside the saver: the left monitor plays the saver's own, the
+// right one the other, each its render's frame 11.
+TEST_F(WineMonitorsTest, EachMonitorPlaysAnotherMovieOfTheSaversFolder) {
+  StoreScreenSettings({});
+  StoreSection("State", {});
+  // Another movie: stars on a plain colour.
+  const std::string manifest = dir.File("stars.json");
+  std::ofstream(manifest) << R"({ "version": 1, "embedded": true,
+    "show": {"actorCount": 6, "showType": 0, "backdropMode": 2, "backdropColour": "#102030",
+             "speed": 4, "lifetime": 100, "resetInterval": 100},
+    "actors": [{"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
+                "frames": [")"
+                          << kDemoAssets << R"(/star1.bmp"]}] })";
+  const std::string other = dir.File("stars.apj");
+  ASSERT_EQ(RunProgram({kGbx, "pack", manifest, "-o", other}, {}, dir.File("pack.log")), 0)
+      << ReadFile(dir.File("pack.log"));
+  const WindowsBuild build = Builds().back();
+  const std::string saver = InstallSaver(build, kDemo);
+  fs::copy_file(other, fs::path(saver).parent_path() / "Lake.apj");
+  const std::string log = dir.File("two-movies.log");
+  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, BaseEnv(), log);
+  bool held = WaitForText(log, kHolding, 60);
+  for (int i = 0; held && i < 100; ++i) {
+    const std::string text = ReadFile(log);
+    if (text.find(kHolding) != text.rfind(kHolding)) break;
+    run.Wait(0.2);
+  }
+  ASSERT_TRUE(held) << ReadFile(log);
+  run.Wait(1);  // the last frame reaches the screen
+  const RgbPicture shot = Screenshot();
+  ASSERT_EQ(shot.width, 4480) << "the dummy server's screen is not the two monitors";
+  EXPECT_EQ(DifferentPixels(Cropped(shot, kLeftMonitor), Render(kDemo, 1920, 1080, 32, 11)), 0);
+  const RgbPicture right = Cropped(shot, kRightMonitor);
+  EXPECT_EQ(DifferentPixels(right, Render(other, 2560, 1440, 32, 11)), 0);
+  // The other movie is another picture: the comparison can fail.
+  EXPECT_GT(DifferentPixels(right, Render(kDemo, 2560, 1440, 32, 11)), 0);
+  Xdotool({"mousemove", "3000", "700", "click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  StoreSection("State", {});
+}
+
 // A movie that cannot be loaded, on both monitors: its two boxes come once,
 // not once per monitor, and the saver ends with 1.
 TEST_F(WineMonitorsTest, MissingMovieIsReportedOnce) {

@@ -335,7 +335,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
     if (!fullScreen) continue;
     show->moving = std::make_unique<Win32MovieSession>(show->host, *show->session, path,
                                                        command.cycleAfterFrames);
-    show->moving->Begin();
+    show->moving->Begin(show.get() != shows.front().get());
     Win32MovieSession* moving = show->moving.get();
     show->window.onIdlePass = [moving] { moving->OnIdlePass(); };
   }

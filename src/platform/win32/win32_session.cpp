@@ -89,16 +89,20 @@ std::string Win32MovieSession::NextFrom(const std::string& path) {
   return shuffle_.Next(ListWin32Movies(path, path == ownFolder_));
 }
 
-void Win32MovieSession::Begin() {
+void Win32MovieSession::Begin(bool beside) {
   const ScheduleRule* rule = MatchSchedule(schedule_, LocalMinuteOfDay());
   ApplyRule(rule);
   if (rule) {
     session_.projectPath = NextFrom(rule->path);
+  } else if (beside) {
+    // The round the shows before it stored says what they play.
+    const std::string next = NextFrom(ownFolder_);
+    if (!next.empty()) session_.projectPath = next;
   } else if (!ownMovie_.empty()) {
     // The saver's own movie plays first; the round counts it.
     shuffle_.NotePlayed(ownMovie_);
   }
-  // Not stored: the next start begins a round afresh.
+  // A round that cannot be stored starts afresh at the next start.
   (void)WriteShuffleState(host_, shuffle_.State());
 }
 

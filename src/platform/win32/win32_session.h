@@ -31,8 +31,11 @@ class Win32MovieSession {
                     int64_t cycleAfterFrames = 0);
 
   // Before the window is made: the schedule's movie, when a rule holds,
-  // named for the show, and its sound set.
-  void Begin();
+  // named for the show, and its sound set. A show `beside` others that
+  // started before it (another monitor's) takes the next movie of the
+  // saver's folder, so that every monitor plays another one while the
+  // folder has enough.
+  void Begin(bool beside = false);
   // On every idle pass: the quiet time and the cycle.
   void OnIdlePass();
 
