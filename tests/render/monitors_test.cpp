@@ -16,30 +16,17 @@
 
 #include "apps/gbx/png_writer.h"
 #include "engine/core/monitor_layout.h"
+#include "render/gbx_render.h"
 #include "shell/show_fixture.h"
 #include "status_assert.h"
 
 using namespace show_fixture;
+using namespace gbx_render;
 
 namespace {
 
-const std::string kGbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
-const std::string kDemo = std::string(GBX_BINARY_DIR) + "/demo/demo.apj";
 constexpr int32_t kFrames = 41;
 constexpr int32_t kEvery = 20;  // frames 0, 20 and 40 are compared
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int Gbx(const std::string& args, const TempDir& dir, std::string& err) {
-  const std::string errFile = dir.File("stderr.txt");
-  const std::string command = kGbx + " render " + args + " 2>" + errFile;
-  const int status = std::system(command.c_str());
-  err = ReadAll(errFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string FrameFile(const std::string& folder, int32_t frame) {
   char name[32];

@@ -14,30 +14,16 @@
 #include "engine/imaging/text_label.h"
 #include "engine/shell/frame_pacer.h"
 #include "engine/shell/frame_rate_meter.h"
+#include "render/gbx_render.h"
 #include "resources/saver_bitmap.h"
 #include "shell/show_fixture.h"
 #include "status_assert.h"
 
 using namespace show_fixture;
+using namespace gbx_render;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kGbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the tool with `args`; its exit status, standard error in `err`.
-int Gbx(const std::string& args, const TempDir& dir, std::string& err) {
-  const std::string errFile = dir.File("stderr.txt");
-  const std::string command = kGbx + " render " + args + " 2>" + errFile;
-  const int status = std::system(command.c_str());
-  err = ReadAll(errFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -319,23 +305,7 @@ TEST_F(RenderTest, RenderThatWritesNothingIsAUsageError) {
 // spinning, stamping and XOR-painting actors included; 16-bit device pixels
 // keep only the top bits of each channel, which memory keeps whole.
 TEST_F(RenderTest, BackendOptionTakesTheOtherBackEnd) {
-  ProjectRecipe stars;
-  stars.backdropMode = 0;
-  stars.actorCount = 5;
-  stars.spinRate = 7;
-  stars.patterned = true;
-  ProjectRecipe stamps;
-  stamps.showType = 6;
-  stamps.actorCount = 4;
-  stamps.patterned = true;
-  ProjectRecipe xorPaint;
-  xorPaint.xorMode = 1;
-  xorPaint.backdropMode = 2;
-  xorPaint.colour = 0x00C08040;
-  xorPaint.patterned = true;
-  dir.Write("stars.apj", ProjectBytes(stars));
-  dir.Write("stamps.apj", ProjectBytes(stamps));
-  dir.Write("xor.apj", ProjectBytes(xorPaint));
+  WriteDrawingMovies(dir);
   std::string err;
   auto render = [&](const std::string& movie, const std::string& options, const std::string& out) {
     ASSERT_EQ(Gbx(dir.File(movie) + " --size 160x120 --frames 30 --every 29 --out " +

@@ -10,29 +10,15 @@
 #include <string>
 
 #include "apps/gbx/png_writer.h"
+#include "render/gbx_render.h"
 #include "shell/show_fixture.h"
 #include "status_assert.h"
 
 using namespace show_fixture;
+using namespace gbx_render;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kGbx = std::string(GBX_BINARY_DIR) + "/src/apps/gbx/gbx";
-const std::string kDemo = std::string(GBX_BINARY_DIR) + "/demo/demo.apj";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int Gbx(const std::string& args, const TempDir& dir, std::string& err) {
-  const std::string errFile = dir.File("stderr.txt");
-  const std::string command = kGbx + " render " + args + " 2>" + errFile;
-  const int status = std::system(command.c_str());
-  err = ReadAll(errFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // `picture` enlarged `factor` times onto a black width x height screen.
 RgbPicture Enlarged(const RgbPicture& picture, int32_t factor, int32_t width, int32_t height) {
@@ -74,23 +60,7 @@ TEST(ScaleRenderTest, ScaledRenderIsTheLogicalRenderEnlarged) {
   TempDir dir;
   // Stars set single pixels on the screen; stamps and XOR paint draw through
   // the backdrop; the demo is a real movie with a backdrop picture.
-  ProjectRecipe stars;
-  stars.backdropMode = 0;
-  stars.actorCount = 5;
-  stars.spinRate = 7;
-  stars.patterned = true;
-  ProjectRecipe stamps;
-  stamps.showType = 6;
-  stamps.actorCount = 4;
-  stamps.patterned = true;
-  ProjectRecipe xorPaint;
-  xorPaint.xorMode = 1;
-  xorPaint.backdropMode = 2;
-  xorPaint.colour = 0x00C08040;
-  xorPaint.patterned = true;
-  dir.Write("stars.apj", ProjectBytes(stars));
-  dir.Write("stamps.apj", ProjectBytes(stamps));
-  dir.Write("xor.apj", ProjectBytes(xorPaint));
+  WriteDrawingMovies(dir);
   const std::string movies[] = {dir.File("stars.apj"), dir.File("stamps.apj"), dir.File("xor.apj"),
                                 kDemo};
 

@@ -44,10 +44,6 @@
 
 namespace {
 
-// Usage errors end with 2, as command-line tools do; a file that cannot be
-// read or written, or a show that ends on an error, with 1.
-constexpr int kUsageStatus = 2;
-constexpr int kFailedStatus = 1;
 // The largest frame count or interval (the counts are 32-bit).
 constexpr int32_t kMaxCount = INT32_MAX;
 
@@ -166,16 +162,6 @@ const std::string* InputAt(const std::string& output, const std::vector<std::str
 
 namespace {
 
-// Frames above this count get a progress bar (when standard error is a
-// terminal).
-constexpr int32_t kLongRender = 50;
-
-// A usage error: the reason, a hint at the help, status 2.
-int Usage(const std::string& reason) {
-  std::cerr << "gbx render: " << reason << "\nRun gbx render --help for the options.\n";
-  return kUsageStatus;
-}
-
 // --backend by name, in any case: the help and the refusal speak of the
 // names, not of the values they stand for.
 CLI::Validator BackEndNames() {
@@ -210,8 +196,9 @@ CLI::Validator BackdropFitNames() {
 int RunRender(const RenderOptions& o) {
   if (!o.monitors.empty()) return RunMonitorsRender(o);
   if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384)
-    return Usage("the size must be between 1x1 and 16384x16384");
-  if (const std::string refusal = SharedOptionsRefusal(o); !refusal.empty()) return Usage(refusal);
+    return RenderUsage("the size must be between 1x1 and 16384x16384");
+  if (const std::string refusal = SharedOptionsRefusal(o); !refusal.empty())
+    return RenderUsage(refusal);
   // No output may be one of the show's inputs, whatever its spelling.
   const std::vector<std::string> inputs = {o.project, o.desktop};
   if (const int prepared = PrepareOutputs(o, inputs); prepared != 0) return prepared;
@@ -230,7 +217,7 @@ int RunRender(const RenderOptions& o) {
   if (!o.desktop.empty()) {
     if (const Status loaded = LoadDesktop(o.desktop, host); !loaded.Ok()) {
       std::cerr << "gbx render: " << loaded.Message() << "\n";
-      return kFailedStatus;
+      return kRenderFailedStatus;
     }
   }
 
@@ -268,7 +255,7 @@ int RunRender(const RenderOptions& o) {
   RenderOutputs outputs(o, total, inputs);
   if (const Status opened = outputs.Open(); !opened.Ok()) {
     std::cerr << "gbx render: " << opened.Message() << "\n";
-    return kFailedStatus;
+    return kRenderFailedStatus;
   }
 
   const bool progress = o.progress && !o.preview && o.frames > kLongRender && isatty(2);
@@ -307,10 +294,10 @@ int RunRender(const RenderOptions& o) {
   (void)RunScreenSaver(session);
 
   const int written = outputs.Finish();
-  if (written == kUsageStatus) return written;
+  if (written == kRenderUsageStatus) return written;
   if (session.services.Failed()) {
     std::cerr << "gbx render: " << ShowEndLine(session) << "\n";
-    return kFailedStatus;
+    return kRenderFailedStatus;
   }
   return written;
 }
@@ -380,20 +367,21 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                    "monitors)");
   render->callback([options, size, sizeOption, scale, work]() {
     if (!options->monitors.empty() && sizeOption->count() > 0)
-      throw CLI::RuntimeError(Usage("--monitors gives the screen's size: leave out --size"));
+      throw CLI::RuntimeError(RenderUsage("--monitors gives the screen's size: leave out --size"));
     if (options->span && options->monitors.empty())
-      throw CLI::RuntimeError(Usage("--span spans the monitors of --monitors: give a layout"));
+      throw CLI::RuntimeError(
+          RenderUsage("--span spans the monitors of --monitors: give a layout"));
     int32_t w = 0, h = 0;
     if (!ParseSize(*size, w, h))
-      throw CLI::RuntimeError(Usage("--size wants WxH, such as 1024x768"));
+      throw CLI::RuntimeError(RenderUsage("--size wants WxH, such as 1024x768"));
     if (const Status parsed = ParseShowScale(*scale, options->scale); !parsed.Ok())
-      throw CLI::RuntimeError(Usage("--scale: " + parsed.Message()));
+      throw CLI::RuntimeError(RenderUsage("--scale: " + parsed.Message()));
     options->width = w;
     options->height = h;
     // A render that writes nothing shows nobody anything: a usage error, and
     // one that a command line in the docs cannot hide.
     if (options->outDir.empty() && options->sheet.empty() && options->trace.empty())
-      throw CLI::RuntimeError(Usage("nothing to write: give --out, --sheet or --trace"));
+      throw CLI::RuntimeError(RenderUsage("nothing to write: give --out, --sheet or --trace"));
     if (work == CommandWork::CheckOnly) return;
     const int status = RunRender(*options);
     if (status != 0) throw CLI::RuntimeError(status);

@@ -31,15 +31,6 @@
 
 namespace {
 
-constexpr int kUsageStatus = 2;
-constexpr int kFailedStatus = 1;
-constexpr int32_t kLongRender = 50;
-
-int Usage(const std::string& reason) {
-  std::cerr << "gbx render: " << reason << "\nRun gbx render --help for the options.\n";
-  return kUsageStatus;
-}
-
 // One show on a headless screen of its own: a monitor's, or the stage of a
 // span.
 struct HeadlessShow {
@@ -130,22 +121,24 @@ struct PendingFrame {
 int RunMonitorsRender(const RenderOptions& o) {
   std::vector<Rect> monitors;
   if (const Status parsed = ParseMonitorLayout(o.monitors, monitors); !parsed.Ok())
-    return Usage("--monitors: " + parsed.Message());
+    return RenderUsage("--monitors: " + parsed.Message());
   const Rect box = LayoutBounds(monitors);
   if (box.Width() > kMaxMonitorSide || box.Height() > kMaxMonitorSide)
-    return Usage("--monitors: the layout's bounding box must be at most 16384x16384, not " +
-                 std::to_string(box.Width()) + "x" + std::to_string(box.Height()));
-  if (const std::string refusal = SharedOptionsRefusal(o); !refusal.empty()) return Usage(refusal);
-  if (o.preview) return Usage("--monitors renders the show, not the preview");
+    return RenderUsage("--monitors: the layout's bounding box must be at most 16384x16384, not " +
+                       std::to_string(box.Width()) + "x" + std::to_string(box.Height()));
+  if (const std::string refusal = SharedOptionsRefusal(o); !refusal.empty())
+    return RenderUsage(refusal);
+  if (o.preview) return RenderUsage("--monitors renders the show, not the preview");
   if (o.span && o.backEnd == BackEndChoice::Device)
-    return Usage("--span plays on the memory back-end: one device surface cannot span monitors");
+    return RenderUsage(
+        "--span plays on the memory back-end: one device surface cannot span monitors");
   const std::vector<std::string> inputs = {o.project, o.desktop};
   if (const int prepared = PrepareOutputs(o, inputs); prepared != 0) return prepared;
   HeadlessHost desktop;
   if (!o.desktop.empty()) {
     if (const Status loaded = LoadDesktop(o.desktop, desktop); !loaded.Ok()) {
       std::cerr << "gbx render: " << loaded.Message() << "\n";
-      return kFailedStatus;
+      return kRenderFailedStatus;
     }
   }
 #ifndef _WIN32
@@ -196,7 +189,7 @@ int RunMonitorsRender(const RenderOptions& o) {
   RenderOutputs outputs(o, total, inputs);
   if (const Status opened = outputs.Open(); !opened.Ok()) {
     std::cerr << "gbx render: " << opened.Message() << "\n";
-    return kFailedStatus;
+    return kRenderFailedStatus;
   }
 
   const bool progress = o.progress && o.frames > kLongRender && isatty(2);
@@ -267,14 +260,14 @@ int RunMonitorsRender(const RenderOptions& o) {
   (void)RunScreenSavers(sessions);
 
   const int written = outputs.Finish();
-  if (written == kUsageStatus) return written;
+  if (written == kRenderUsageStatus) return written;
   for (size_t s = 0; s < shows.size(); ++s) {
     const SaverSession& session = shows[s]->session;
     if (!session.services.Failed()) continue;
     std::cerr << "gbx render: ";
     if (!o.span) std::cerr << "monitor " << s + 1 << ": ";
     std::cerr << ShowEndLine(session) << "\n";
-    return kFailedStatus;
+    return kRenderFailedStatus;
   }
   return written;
 }

@@ -7,6 +7,11 @@
 
 #include "apps/gbx/render_monitors.h"
 
+int RenderUsage(const std::string& reason) {
+  std::cerr << "gbx render: " << reason << "\nRun gbx render --help for the options.\n";
+  return kRenderUsageStatus;
+}
+
 std::string SharedOptionsRefusal(const RenderOptions& o) {
   if (o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
     return "--bits must be 8, 16, 24 or 32";
@@ -18,20 +23,18 @@ std::string SharedOptionsRefusal(const RenderOptions& o) {
 }
 
 int PrepareOutputs(const RenderOptions& o, const std::vector<std::string>& inputs) {
-  constexpr int kUsageStatus = 2;
-  constexpr int kFailedStatus = 1;
   if (!o.outDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.outDir, ec);
     if (ec) {
       std::cerr << "gbx render: cannot make " << o.outDir << ": " << ec.message() << "\n";
-      return kFailedStatus;
+      return kRenderFailedStatus;
     }
   }
   for (const std::string* output : {&o.sheet, &o.trace}) {
     if (const std::string* input = InputAt(*output, inputs)) {
       std::cerr << "gbx render: the output " << *output << " is the input " << *input << "\n";
-      return kUsageStatus;
+      return kRenderUsageStatus;
     }
   }
   return 0;
@@ -81,12 +84,10 @@ void RenderOutputs::Frame(int32_t frame, const RgbPicture& picture) {
 }
 
 int RenderOutputs::Finish() {
-  constexpr int kUsageStatus = 2;
-  constexpr int kFailedStatus = 1;
   if (replaced_ > 0)
     std::cerr << "gbx render: replaced " << replaced_ << " frame file"
               << (replaced_ == 1 ? "" : "s") << " already in " << options_.outDir << "\n";
-  if (refused_) return kUsageStatus;
+  if (refused_) return kRenderUsageStatus;
   if (!options_.sheet.empty() && !sheetFrames_.empty()) {
     const RgbPicture sheet = ContactSheet(sheetFrames_, columns_);
     if (const Status wrote = WritePng(options_.sheet, sheet); !wrote.Ok()) {
@@ -102,5 +103,5 @@ int RenderOutputs::Finish() {
       writeFailed_ = true;
     }
   }
-  return writeFailed_ ? kFailedStatus : 0;
+  return writeFailed_ ? kRenderFailedStatus : 0;
 }

@@ -12,6 +12,18 @@
 #include "engine/core/status.h"
 #include "platform/headless/atomic_file.h"
 
+// Usage errors end with 2, as command-line tools do; a file that cannot be
+// read or written, or a show that ends on an error, with 1.
+inline constexpr int kRenderUsageStatus = 2;
+inline constexpr int kRenderFailedStatus = 1;
+// Frames above this count get a progress bar (when standard error is a
+// terminal).
+inline constexpr int32_t kLongRender = 50;
+
+// A usage error: the reason and a hint at the help on standard error;
+// kRenderUsageStatus.
+int RenderUsage(const std::string& reason);
+
 // Why the options a render of one screen and of a layout share cannot be
 // played (the depth, the counts, the back-end), or empty when they can.
 std::string SharedOptionsRefusal(const RenderOptions& options);
