@@ -137,7 +137,8 @@ TEST_F(MovieMakerTest, RefusesWhatCannotBeMadeWithTheReason) {
 
 TEST_F(MovieMakerTest, WarnsAsPackDoes) {
   MadeMovie made;
-  ASSERT_TRUE(Succeeded(MakeMovie(ManifestText(Json{{"show", {{"actorCount", 0}}}}), memory, made)));
+  ASSERT_TRUE(
+      Succeeded(MakeMovie(ManifestText(Json{{"show", {{"actorCount", 0}}}}), memory, made)));
   ASSERT_EQ(made.warnings.size(), 1u);
   EXPECT_NE(made.warnings[0].find("show.actorCount is 0"), std::string::npos);
 }
