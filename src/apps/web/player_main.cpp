@@ -4,6 +4,7 @@
 // written since its last draw straight out of the module's memory.
 #include <emscripten.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,32 @@ EMSCRIPTEN_KEEPALIVE int gbx_show_preview(const char* movie) {
   thePlayer->window.DrawPicture(*picture, (screen.Width() - picture->Width()) / 2,
                                 (screen.Height() - picture->Height()) / 2);
   return 1;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+// The maths functions the engine's shows call, as this build computes them,
+// for the check that the browser rounds as the desktop does: `fn` 0 sin,
+// 1 cos, 2 atan2(a, b), 3 sqrt, 4 floor, 5 trunc.
+EMSCRIPTEN_KEEPALIVE double gbx_maths(int fn, double a, double b) {
+  switch (fn) {
+    case 0:
+      return std::sin(a);
+    case 1:
+      return std::cos(a);
+    case 2:
+      return std::atan2(a, b);
+    case 3:
+      return std::sqrt(a);
+    case 4:
+      return std::floor(a);
+    case 5:
+      return std::trunc(a);
+    default:
+      return std::nan("");
+  }
 }
 
 }  // extern "C"

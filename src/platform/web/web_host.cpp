@@ -34,8 +34,19 @@ std::optional<uint64_t> WebHost::FreeSpace(const std::string& directory) {
   return std::nullopt;
 }
 
-// A page cannot see the desktop behind the browser.
+// A page cannot see the desktop behind the browser: the show gets the calm
+// stand-in the headless host gives `gbx render` (a blue-grey gradient with a
+// grid), so that a show over the desktop draws the same frames.
 bool WebHost::CopyDesktop(int32_t width, int32_t height, uint8_t* pixels, int32_t rowBytes) {
-  (void)width, (void)height, (void)pixels, (void)rowBytes;
-  return false;
+  if (width <= 0 || height <= 0) return false;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* p = pixels + size_t(y) * size_t(rowBytes);
+    for (int32_t x = 0; x < width; ++x, p += 3) {
+      const bool grid = (x % 64 == 0) || (y % 64 == 0);
+      p[0] = uint8_t(grid ? 200 : 120 + (y * 80) / height);
+      p[1] = uint8_t(grid ? 180 : 90 + (x * 40) / width);
+      p[2] = uint8_t(grid ? 160 : 60);
+    }
+  }
+  return true;
 }

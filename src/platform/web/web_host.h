@@ -1,7 +1,8 @@
 #pragma once
 // The host in the browser: boxes go to the page's panel, the settings live
 // in memory for the page's life, the cursor is what the page last saw, and
-// there is no desktop to copy.
+// the desktop is the stand-in `gbx render` shows (a page sees none).
+
 #include <map>
 #include <string>
 #include <utility>
