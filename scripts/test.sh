@@ -39,11 +39,6 @@ fi
 scripts/tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The browser build, and the movie maker page driven in Debian's Chromium
-# against the native gbx pack (it says SKIPPED where Chromium cannot start).
-scripts/web-build.sh
-node tests/web/maker_test.mjs build-web/site build/src/apps/gbx/gbx build/demo
-
 # The general path alone (no keyed runs, no deferred or shared pictures) must
 # draw the same renders and pass the display suite: only what those two need.
 cmake -S . -B build-general -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_WERROR=ON \

@@ -5,6 +5,7 @@
 // movies opened and saved unchanged come back byte for byte; what the page
 // cannot take is refused with a message and the page keeps working.
 //   node tests/web/maker_test.mjs SITE GBX DEMO_DIR
+// (ctest's web-maker; it says SKIPPED without the site or Chromium).
 // SITE: build-web/site; GBX: the native gbx; DEMO_DIR: the native build's demo.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -16,7 +17,6 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 const here = path.dirname(new URL(import.meta.url).pathname);
-const puppeteer = require(path.join(here, '../../web/node_modules/puppeteer-core'));
 
 const [site, gbx, demoDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
 if (!site || !gbx || !demoDir) {
@@ -24,6 +24,12 @@ if (!site || !gbx || !demoDir) {
   process.exit(2);
 }
 
+if (!fs.existsSync(path.join(site, 'maker.html')) || !fs.existsSync(path.join(here, '../../web/node_modules/puppeteer-core'))) {
+  console.log('maker: SKIPPED: no maker page in ' + site + ' (scripts/web-build.sh builds it)');
+  process.exit(0);
+}
+
+const puppeteer = require(path.join(here, '../../web/node_modules/puppeteer-core'));
 let failures = 0;
 function check(ok, what) {
   console.log((ok ? 'ok   ' : 'FAIL ') + what);
