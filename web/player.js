@@ -5,10 +5,11 @@
 // with the desktop's SoundFont, both started on the first user gesture.
 'use strict';
 
-// The module's settings and hooks: player-module.js reads them when it loads.
-window.Module = window.Module || {};
-
 (function () {
+  // The module's settings and hooks: player-module.js (built as a factory,
+  // GambolixPlayer, so that it shares no global with the synthesizer's own
+  // Emscripten module) takes them, and is this object once it has loaded.
+  let Module = {};
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
@@ -23,7 +24,8 @@ window.Module = window.Module || {};
   if (bare) document.body.classList.add('bare');
   if (['8', '16', '32'].includes(params.get('bits'))) bitsChoice.value = params.get('bits');
 
-  // What a test (or an embedding page) can watch.
+  // What a test (or an embedding page) can watch; window.gbxModule is the
+  // module once it has loaded.
   const player = (window.gbxPlayer = {
     state: 'loading',  // loading, playing, held, ended, failed
     frame: 0,
@@ -328,11 +330,13 @@ window.Module = window.Module || {};
     Module._gbx_input(0, event.screenX - reference.x, event.screenY - reference.y);
   });
 
-  Module.onRuntimeInitialized = () => {
+  loadScript('player-module.js').then(() => GambolixPlayer(Module)).then((instance) => {
+    Module = instance;
+    window.gbxModule = instance;
     requestAnimationFrame(tick);
     playUrl(params.get('movie') || 'demo.apj');
-  };
-  const moduleScript = document.createElement('script');
-  moduleScript.src = 'player-module.js';
-  document.body.append(moduleScript);
+  }, (error) => {
+    showBox(0, 'Gambolix', 'The player cannot start: ' + error.message);
+    setState('failed', 'the player cannot start');
+  });
 })();

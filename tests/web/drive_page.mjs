@@ -5,8 +5,8 @@
 // and NAME.json (the page's gbxPlayer record, the canvas's size, and what
 // the job asked the page to compute).
 //   node drive_page.mjs SITE MOVIES JOBS OUT
-// A job: {name, query, wait: "held"|"failed"|"ended", drops: [movie names],
-// maths: [[fn, a, b], ...]}. Exit status 77: Chromium cannot start.
+// A job: {name, query, wait: "held"|"failed"|"playing", drops: [movie names],
+// dropWaits: [states], moves: [[x, y], ...], maths: [[fn, a, b], ...]}. Exit status 77: Chromium cannot start.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -103,11 +103,19 @@ for (const job of jobs) {
       await drop(page, name);
       await waitFor(page, job.dropWaits ? [job.dropWaits[index]] : ['held'], job);
     }
+    // Pointer moves (the first gives the reference), the page's state after
+    // each.
+    record.moveStates = [];
+    for (const [x, y] of job.moves || []) {
+      await page.mouse.move(x, y);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      record.moveStates.push(await page.evaluate(() => window.gbxPlayer.state));
+    }
     if (job.maths) {
       record.maths = await page.evaluate((calls) =>
         calls.map(([fn, a, b]) => {
           // JSON has no negative zero: it is sent as a string.
-          const value = Module._gbx_maths(fn, a, b);
+          const value = window.gbxModule._gbx_maths(fn, a, b);
           return Object.is(value, -0) ? '-0' : value;
         }), job.maths);
     }

@@ -25,6 +25,9 @@
 
 #include "apps/gbx/png_writer.h"
 #include "engine/core/numeric.h"
+#include "engine/core/services.h"
+#include "engine/imaging/image.h"
+#include "engine/project/preview_picture.h"
 #include "platform/headless/headless_device.h"
 #include "shell/show_fixture.h"
 
@@ -222,6 +225,12 @@ class WebPlayerTest : public ::testing::Test {
                     {"query", "movie=test/type1.apj&size=320x240&hold=45"},
                     {"drops", {"demo.apj", "damaged.apj", "demo.apj"}},
                     {"dropWaits", {"held", "failed", "held"}}});
+    // The saver's behaviour: a move of 3 pixels from where the pointer was
+    // first seen leaves the show on, one of 5 ends it.
+    jobs.push_back({{"name", "saver"},
+                    {"query", "movie=test/demo.apj&size=320x240&saver=1"},
+                    {"wait", "playing"},
+                    {"moves", {{100, 100}, {102, 101}, {103, 102}}}});
     // The maths on the inputs the shows gave it: the traced headings and
     // rotations (sin, cos) and positions (atan2), from renders of the
     // suite's movies.
@@ -354,6 +363,39 @@ TEST_F(WebPlayerTest, EffectsStartAtTheFramesTheShowPlaysThem) {
   const json& first = record["player"]["sounds"][0];
   EXPECT_EQ(first["call"], "midi");
   EXPECT_EQ(first["frame"], 0);
+}
+
+TEST_F(WebPlayerTest, SaverEndsOnAMovePastFourPixelsAndShowsThePreview) {
+  const json record = Record("saver");
+  ASSERT_FALSE(record.is_null()) << *driverLog;
+  EXPECT_EQ(record["moveStates"], json({"playing", "playing", "ended"}));
+  // The movie's preview picture, centred on a black canvas.
+  HeadlessHost host;
+  Services services(host);
+  const std::unique_ptr<Image> preview = LoadPreviewPicture(dir->File("movies/demo.apj"), services);
+  ASSERT_TRUE(preview);
+  const RgbPicture picture = ToRgb(*preview);
+  const std::string canvas = Canvas("saver");
+  ASSERT_EQ(canvas.size(), size_t(320 * 240 * 4));
+  const int32_t left = (320 - picture.width) / 2, top = (240 - picture.height) / 2;
+  int64_t differing = 0;
+  for (int32_t y = 0; y < 240; ++y) {
+    for (int32_t x = 0; x < 320; ++x) {
+      const bool inside =
+          x >= left && y >= top && x < left + picture.width && y < top + picture.height;
+      const uint8_t* want =
+          inside ? &picture.rgb[(size_t(y - top) * size_t(picture.width) + size_t(x - left)) * 3]
+                 : nullptr;
+      const size_t at = (size_t(y) * 320 + size_t(x)) * 4;
+      for (int c = 0; c < 3; ++c) {
+        if (uint8_t(canvas[at + size_t(c)]) != (want ? want[c] : 0)) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 // sqrt, floor and trunc are exact in both; sin, cos and atan2 are not
