@@ -7,9 +7,9 @@
 // Results go into the table and into window.gbxBench for a script to read.
 'use strict';
 
-window.Module = window.Module || {};
-
 (function () {
+  // The player's module, made by its factory (GambolixPlayer) once loaded.
+  let Module = { gbxBox: (kind, title, text) => { bench.error = title + ': ' + text; } };
   const params = new URLSearchParams(location.search);
   const movies = params.getAll('movie');
   if (movies.length === 0) movies.push('demo.apj');
@@ -23,7 +23,6 @@ window.Module = window.Module || {};
   const context = canvas.getContext('2d');
   const bench = (window.gbxBench = { state: 'running', results: [], error: '' });
   document.getElementById('size').textContent = width + ' x ' + height;
-  Module.gbxBox = (kind, title, text) => { bench.error = title + ': ' + text; };
 
   function drawRects() {
     const count = Module._gbx_rect_count();
@@ -101,17 +100,18 @@ window.Module = window.Module || {};
     }
   }
 
-  Module.onRuntimeInitialized = () => {
-    main().then(() => {
-      bench.state = 'done';
-      document.getElementById('status').textContent = 'done';
-    }, (error) => {
-      bench.state = 'failed';
-      bench.error = error.message;
-      document.getElementById('status').textContent = 'failed: ' + error.message;
-    });
-  };
   const script = document.createElement('script');
   script.src = 'player-module.js';
+  script.onload = () => GambolixPlayer(Module).then((instance) => {
+    Module = instance;
+    return main();
+  }).then(() => {
+    bench.state = 'done';
+    document.getElementById('status').textContent = 'done';
+  }, (error) => {
+    bench.state = 'failed';
+    bench.error = error.message;
+    document.getElementById('status').textContent = 'failed: ' + error.message;
+  });
   document.body.append(script);
 })();
