@@ -90,7 +90,12 @@ std::string Safe(const std::string& text, size_t maxLength = 32) {
 }
 
 // n with at least two digits, for file names that sort.
-std::string TwoDigits(size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+// (Appended, not prefixed: GCC 12 at -O3 takes a prefixed copy for an
+// overlapping one.)
+std::string TwoDigits(size_t n) {
+  const std::string digits = std::to_string(n);
+  return digits.size() < 2 ? std::string(2 - digits.size(), '0').append(digits) : digits;
+}
 
 // The extension of a stored sound name, when it is a plain one.
 std::string SoundExtension(const std::string& name) {
