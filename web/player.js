@@ -296,8 +296,15 @@
     else canvas.requestFullscreen().catch(() => {});
   };
   document.getElementById('fullscreen').addEventListener('click', fullscreen);
-  // The show's display-size rules at the canvas's new size: it starts again.
+  // The show's display-size rules at the canvas's new size: it starts again
+  // (once the window has stopped changing).
   document.addEventListener('fullscreenchange', () => moviePath && !fixedSize && start(moviePath));
+  let resizing = 0;
+  addEventListener('resize', () => {
+    if (fixedSize || document.fullscreenElement) return;
+    clearTimeout(resizing);
+    resizing = setTimeout(() => moviePath && start(moviePath), 300);
+  });
 
   addEventListener('dragover', (event) => {
     event.preventDefault();
