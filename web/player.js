@@ -153,8 +153,10 @@
     loadSynth().then(async (s) => {
       if (!s || midiPlay.device !== device) return;
       await s.resetPlayer();
+      // The synthesizer's player seeks by MIDI ticks, not by time: a play
+      // asked from a later point starts from the beginning, as the desktop
+      // does where its decoder cannot seek.
       await s.addSMFDataToPlayer(bytes);
-      if (fromMs > 0) s.seekPlayer(Math.round(fromMs));
       await s.playPlayer();
     });
   };
