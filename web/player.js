@@ -153,8 +153,10 @@
     loadSynth().then(async (s) => {
       if (!s || midiPlay.device !== device) return;
       await s.resetPlayer();
+      // The synthesizer's player seeks by MIDI ticks, not by time: a play
+      // asked from a later point starts from the beginning, as the desktop
+      // does where its decoder cannot seek.
       await s.addSMFDataToPlayer(bytes);
-      if (fromMs > 0) s.seekPlayer(Math.round(fromMs));
       await s.playPlayer();
     });
   };
@@ -299,8 +301,15 @@
     else canvas.requestFullscreen().catch(() => {});
   };
   document.getElementById('fullscreen').addEventListener('click', fullscreen);
-  // The show's display-size rules at the canvas's new size: it starts again.
+  // The show's display-size rules at the canvas's new size: it starts again
+  // (once the window has stopped changing).
   document.addEventListener('fullscreenchange', () => moviePath && !fixedSize && start(moviePath));
+  let resizing = 0;
+  addEventListener('resize', () => {
+    if (fixedSize || document.fullscreenElement) return;
+    clearTimeout(resizing);
+    resizing = setTimeout(() => moviePath && start(moviePath), 300);
+  });
 
   addEventListener('dragover', (event) => {
     event.preventDefault();
