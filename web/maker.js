@@ -281,12 +281,16 @@
       (actor.frames || []).forEach((entry, f) => {
         const choice = fileChoice('picture', fileOf(entry), false);
         choice.className = 'actor-frame';
+        choice.dataset.frame = f;
         choice.addEventListener('change', () => { actor.frames[f] = choice.value; changed(); });
         const off = document.createElement('button');
         off.type = 'button';
         off.textContent = 'Remove';
         off.addEventListener('click', () => { actor.frames.splice(f, 1); render(); changed(); });
-        frames.append(labelled('frame ' + (f + 1), choice), off);
+        const line = document.createElement('div');
+        line.className = 'frame';
+        line.append(labelled('frame ' + (f + 1), choice), off);
+        frames.append(line);
       });
       const more = document.createElement('button');
       more.type = 'button';

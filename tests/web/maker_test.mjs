@@ -170,7 +170,7 @@ try {
   await setValue('.actor[data-actor="1"] .actor-name', 'bird');
   await setValue('.actor[data-actor="1"] .actor-frame', 'bird1.bmp');
   await page.click('.actor[data-actor="1"] .add-frame');
-  await setValue('.actor[data-actor="1"] .frames label:nth-of-type(2) .actor-frame', 'bird2.bmp');
+  await setValue('.actor[data-actor="1"] .actor-frame[data-frame="1"]', 'bird2.bmp');
   await setValue('.actor[data-actor="0"] .actor-name', 'ball');
   await setValue('.actor[data-actor="0"] .actor-tolerance', 12);
   await setValue('.actor[data-actor="1"] .actor-key', '#00ff00');
