@@ -48,8 +48,9 @@ function crc32(bytes) {
   for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
 }
-// An RGBA PNG of `width` x `height` whose pixel (x, y) is rgba(x, y).
-function png(width, height, rgba) {
+// An RGBA PNG of `width` x `height` whose pixel (x, y) is rgba(x, y); an
+// animated one (its acTL chunk ahead of the pixels) when `animated`.
+function png(width, height, rgba, animated = false) {
   const chunk = (type, data) => {
     const body = Buffer.concat([Buffer.from(type), data]);
     const out = Buffer.alloc(body.length + 8);
@@ -66,8 +67,9 @@ function png(width, height, rgba) {
   const rows = Buffer.alloc((width * 4 + 1) * height);
   for (let y = 0; y < height; ++y)
     for (let x = 0; x < width; ++x) Buffer.from(rgba(x, y)).copy(rows, y * (width * 4 + 1) + 1 + x * 4);
+  const animation = animated ? [chunk('acTL', Buffer.from([0, 0, 0, 2, 0, 0, 0, 0]))] : [];
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]), chunk('IHDR', header),
-                        chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+                        ...animation, chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'gbx-maker-'));
@@ -83,6 +85,7 @@ const sourceFiles = {
   'lagoon.mid': fs.readFileSync(path.join(demoDir, 'assets/lagoon.mid')),
 };
 for (const [name, bytes] of Object.entries(sourceFiles)) fs.writeFileSync(path.join(sources, name), bytes);
+fs.writeFileSync(path.join(sources, 'spin.png'), png(4, 4, () => [9, 9, 9, 255], true));
 fs.writeFileSync(path.join(sources, 'spin.gif'), Buffer.from('GIF89a\x01\x00\x01\x00\x00\x00\x00;', 'binary'));
 
 // ---- The site, served from memory-free static files ----
@@ -246,10 +249,10 @@ try {
   }
 
   // ---- Refusals ----
-  await picker.uploadFile(path.join(sources, 'spin.gif'));
-  await page.waitForFunction(() => /GIF pictures need the FFmpeg/.test(document.getElementById('messages').textContent),
-                             { timeout: 10000 });
-  check(true, 'a GIF is refused with the reason');
+  await picker.uploadFile(path.join(sources, 'spin.gif'), path.join(sources, 'spin.png'));
+  await page.waitForFunction(() => /spin\.gif: GIF pictures need the FFmpeg[^]*spin\.png: animated PNG/
+    .test(document.getElementById('messages').textContent), { timeout: 10000 });
+  check(!(await page.$('#files li[data-name^="spin"]')), 'a GIF and an animated PNG are refused with the reason');
   const damaged = path.join(work, 'damaged.apj');
   fs.writeFileSync(damaged, made.package.subarray(0, made.package.length >> 1));
   await opener.uploadFile(damaged);
