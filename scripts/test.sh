@@ -15,12 +15,12 @@ scripts/check-format.sh
 scripts/check-layers.sh
 scripts/check-nodiscard.sh
 
-# The Windows saver, 32- and 64-bit, and what its tests run under Wine:
-# gbx.exe once, for the 64-bit build.
+# The Windows saver and gbx.exe, 32- and 64-bit (the installer holds both),
+# and what their tests run under Wine.
 win32_dirs=""
 if command -v i686-w64-mingw32-g++-posix >/dev/null &&
   command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  scripts/win32-build.sh i686 gambolix_scr preview_host
+  scripts/win32-build.sh i686 gambolix_scr preview_host gbx
   scripts/win32-build.sh x86_64 gambolix_scr preview_host gbx
   win32_dirs="$PWD/build-win32/i686;$PWD/build-win32/x86_64"
 else
