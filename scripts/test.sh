@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run: set up, check the sources (format, layer order,
 # clang-tidy), cross-build the Windows saver, build with warnings as errors
-# and run every suite in a normal build (with the Windows saver under Wine),
+# (and the Windows installer) and run every suite in a normal build (with the
+# Windows saver and its installer under Wine),
 # the render and display suites through the general blit path alone, every
 # suite again under AddressSanitizer + UndefinedBehaviorSanitizer, then the
 # fuzz smoke.
@@ -30,6 +31,12 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_WERROR=ON \
   -DGBX_WIN32_BUILD_DIRS="$win32_dirs"
 cmake --build build -j "$jobs"
+# The Windows installer, of both builds and the demo the native build made.
+if [ -n "$win32_dirs" ] && command -v makensis >/dev/null; then
+  scripts/win32-installer.sh build-win32/gambolix-setup.exe
+elif [ -n "$win32_dirs" ]; then
+  echo "test: the Windows installer is SKIPPED: makensis (Debian's nsis) is not installed"
+fi
 scripts/tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
