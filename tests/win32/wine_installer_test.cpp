@@ -90,11 +90,10 @@ std::string VersionString(const std::string& bytes, const std::string& key) {
 // A throw-away code-signing certificate and its key, protected by a
 // password, and the environment that hands them to scripts/win32-sign.sh.
 struct Certificate {
-  explicit Certificate(const TempDir& dir)
-      : cert(dir.File("cert.pem")), key(dir.File("key.pem")) {
-    made = RunProgram({FindProgram("openssl"), "req", "-x509", "-newkey", "rsa:2048", "-days",
-                       "2", "-subj", "/CN=Gambolix test signer", "-passout", "pass:throwaway",
-                       "-keyout", key, "-out", cert},
+  explicit Certificate(const TempDir& dir) : cert(dir.File("cert.pem")), key(dir.File("key.pem")) {
+    made = RunProgram({FindProgram("openssl"), "req", "-x509", "-newkey", "rsa:2048", "-days", "2",
+                       "-subj", "/CN=Gambolix test signer", "-passout", "pass:throwaway", "-keyout",
+                       key, "-out", cert},
                       {}, dir.File("openssl.log")) == 0;
   }
   std::map<std::string, std::string> Env() const {
@@ -219,43 +218,90 @@ std::string Listing(const std::string& prefix) {
   return out;
 }
 
-// One cycle: the installer, signed with a throw-away certificate, installs
-// silently into a fresh prefix: the 64-bit saver, gbx.exe, the demo beside
-// the saver and the movie library, every program signed; the saver chosen,
-// the previous one remembered, the uninstaller registered. The installed
-// saver's /s holds the render's frame. The silent uninstaller then leaves
-// the user folders and the desktop's registry values as they were before,
-// the previous saver chosen again.
-TEST(WineInstallerTest, InstallsPlaysAndUninstallsWithoutATrace) {
-  const std::string missing = MissingForPrograms(
-      {"wine", "wineserver", "wineboot", "Xvfb", "xdotool", "makensis", "osslsigncode", "openssl"});
-  if (!missing.empty()) GTEST_SKIP() << missing;
+// The signed installer, made once for the suite with a throw-away
+// certificate, and the reason to skip when it cannot be.
+class WineInstallerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    skip_ = MissingForPrograms({"wine", "wineserver", "wineboot", "Xvfb", "xdotool", "makensis",
+                                "osslsigncode", "openssl"});
+    if (!skip_.empty()) return;
+    dir_ = new TempDir();
+    certificate_ = new Certificate(*dir_);
+    if (!certificate_->made) {
+      failure_ = "no certificate: " + ReadFile(dir_->File("openssl.log"));
+      return;
+    }
+    setup_ = dir_->File("gambolix-setup.exe");
+    if (RunProgram(
+            {kScripts + "/win32-installer.sh", setup_, BuildDirs()[0], BuildDirs()[1], kDemo},
+            certificate_->Env(), dir_->File("installer.log")) != 0)
+      failure_ = "no installer: " + ReadFile(dir_->File("installer.log"));
+  }
+  static void TearDownTestSuite() {
+    delete certificate_;
+    delete dir_;
+    certificate_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    ASSERT_EQ(failure_, "");
+  }
+
+  // The environment of Wine programs run in the fresh prefix of `dir`.
+  static std::map<std::string, std::string> WineEnv(const TempDir& dir,
+                                                    const std::string& display) {
+    return {{"WINEPREFIX", dir.File("prefix")},
+            {"WINEDEBUG", "-all"},
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+            {"HOME", dir.path},
+            {"DISPLAY", display},
+            {"GBX_DEBUG", ""}};
+  }
+  // Where the installer of the prefix says it installed (a Windows path, and
+  // the folder of this machine).
+  static std::pair<std::string, fs::path> Location(const std::map<std::string, std::string>& env,
+                                                   const TempDir& dir) {
+    const std::string location = RegValue(env, dir, kUninstallKey, "InstallLocation");
+    if (location.rfind("C:\\users\\", 0) != 0) return {location, fs::path()};
+    std::string unixLocation = env.at("WINEPREFIX") + "/drive_c" + location.substr(2);
+    std::replace(unixLocation.begin(), unixLocation.end(), '\\', '/');
+    return {location, fs::path(unixLocation)};
+  }
+
+  static std::string skip_, failure_, setup_;
+  static TempDir* dir_;
+  static Certificate* certificate_;
+};
+
+std::string WineInstallerTest::skip_, WineInstallerTest::failure_, WineInstallerTest::setup_;
+TempDir* WineInstallerTest::dir_ = nullptr;
+Certificate* WineInstallerTest::certificate_ = nullptr;
+
+// One cycle: the signed installer installs silently into a fresh prefix:
+// the 64-bit saver, gbx.exe, the demo beside the saver and the movie
+// library, every program signed; the saver chosen, the previous one
+// remembered, the uninstaller registered. The installed saver's /s holds
+// the render's frame. The silent uninstaller then leaves the user folders
+// and the desktop's registry values as they were before, the previous saver
+// chosen again.
+TEST_F(WineInstallerTest, InstallsPlaysAndUninstallsWithoutATrace) {
   TempDir dir;
-  const Certificate certificate(dir);
-  ASSERT_TRUE(certificate.made) << ReadFile(dir.File("openssl.log"));
-  const std::string setup = dir.File("gambolix-setup.exe");
-  ASSERT_EQ(RunProgram({kScripts + "/win32-installer.sh", setup, BuildDirs()[0], BuildDirs()[1],
-                        kDemo},
-                       certificate.Env(), dir.File("installer.log")),
-            0)
-      << ReadFile(dir.File("installer.log"));
+  const Certificate& certificate = *certificate_;
+  const std::string setup = setup_;
   EXPECT_TRUE(certificate.Verifies(setup, dir.File("verify.log")))
       << ReadFile(dir.File("verify.log"));
 
   XServer server(640, 480, 24);
   ASSERT_TRUE(server.Running()) << "the X server did not start";
   const std::string prefix = dir.File("prefix");
-  const std::map<std::string, std::string> env = {{"WINEPREFIX", prefix},
-                                                  {"WINEDEBUG", "-all"},
-                                                  {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-                                                  {"HOME", dir.path},
-                                                  {"DISPLAY", server.display},
-                                                  {"GBX_DEBUG", ""}};
+  const std::map<std::string, std::string> env = WineEnv(dir, server.display);
   ASSERT_EQ(RunProgram({FindProgram("wineboot"), "-i"}, env, dir.File("wineboot.log")), 0)
       << ReadFile(dir.File("wineboot.log"));
   const std::string before = "C:\\windows\\system32\\before.scr";
-  ASSERT_EQ(RunProgram({FindProgram("wine"), "reg", "add", kDesktopKey, "/v", "SCRNSAVE.EXE",
-                        "/d", before, "/f"},
+  ASSERT_EQ(RunProgram({FindProgram("wine"), "reg", "add", kDesktopKey, "/v", "SCRNSAVE.EXE", "/d",
+                        before, "/f"},
                        env, dir.File("reg-add.log")),
             0);
   const std::string listing = Listing(prefix);
@@ -265,11 +311,8 @@ TEST(WineInstallerTest, InstallsPlaysAndUninstallsWithoutATrace) {
 
   ASSERT_EQ(RunProgram({FindProgram("wine"), setup, "/S"}, env, dir.File("setup.log")), 0)
       << ReadFile(dir.File("setup.log"));
-  const std::string location = RegValue(env, dir, kUninstallKey, "InstallLocation");
-  ASSERT_EQ(location.rfind("C:\\users\\", 0), 0u) << RegQuery(env, dir, kUninstallKey);
-  std::string unixLocation = prefix + "/drive_c" + location.substr(2);
-  std::replace(unixLocation.begin(), unixLocation.end(), '\\', '/');
-  const fs::path installed(unixLocation);
+  const auto [location, installed] = Location(env, dir);
+  ASSERT_FALSE(installed.empty()) << RegQuery(env, dir, kUninstallKey);
   EXPECT_EQ(installed.parent_path().filename(), "Programs");
   EXPECT_EQ(ReadPeHeader(ReadFile(installed / "gambolix.scr")).value_or(PeHeader{}).machine,
             kMachineAmd64);
@@ -308,15 +351,37 @@ TEST(WineInstallerTest, InstallsPlaysAndUninstallsWithoutATrace) {
 
   // The uninstaller runs from a copy of itself in the temporary folder:
   // Wine's server ends once it has.
-  ASSERT_EQ(
-      RunProgram({FindProgram("wine"), (installed / "uninstall.exe").string(), "/S"}, env,
-                 dir.File("uninstall.log")),
-      0)
+  ASSERT_EQ(RunProgram({FindProgram("wine"), (installed / "uninstall.exe").string(), "/S"}, env,
+                       dir.File("uninstall.log")),
+            0)
       << ReadFile(dir.File("uninstall.log"));
   RunProgram({FindProgram("wineserver"), "-w"}, env, dir.File("wineserver.log"));
   EXPECT_EQ(Listing(prefix), listing);
   EXPECT_EQ(RegQuery(env, dir, kDesktopKey), desktop);
   EXPECT_EQ(RegValue(env, dir, kUninstallKey, "DisplayName"), "");
+  RunProgram({FindProgram("wineserver"), "-k"}, env, dir.File("wineserver.log"));
+}
+
+// On 32-bit Windows (a 32-bit prefix) the installer puts the 32-bit saver
+// and gbx.exe in place.
+TEST_F(WineInstallerTest, On32BitWindowsInstallsThe32BitPrograms) {
+  TempDir dir;
+  XServer server(320, 240, 24);
+  ASSERT_TRUE(server.Running()) << "the X server did not start";
+  std::map<std::string, std::string> env = WineEnv(dir, server.display);
+  env["WINEARCH"] = "win32";
+  ASSERT_EQ(RunProgram({FindProgram("wineboot"), "-i"}, env, dir.File("wineboot.log")), 0)
+      << ReadFile(dir.File("wineboot.log"));
+  ASSERT_EQ(RunProgram({FindProgram("wine"), setup_, "/S"}, env, dir.File("setup.log")), 0)
+      << ReadFile(dir.File("setup.log"));
+  const fs::path installed = Location(env, dir).second;
+  ASSERT_FALSE(installed.empty()) << RegQuery(env, dir, kUninstallKey);
+  for (const char* program : {"gambolix.scr", "gbx.exe"}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(ReadPeHeader(ReadFile(installed / program)).value_or(PeHeader{}).machine,
+              kMachineI386);
+    EXPECT_TRUE(certificate_->Verifies(installed / program, dir.File("verify.log")));
+  }
   RunProgram({FindProgram("wineserver"), "-k"}, env, dir.File("wineserver.log"));
 }
 
