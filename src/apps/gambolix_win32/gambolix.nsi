@@ -76,8 +76,8 @@ Section "Gambolix"
   MessageBox MB_YESNO|MB_ICONQUESTION "Make Gambolix your screen saver?" /SD IDYES IDNO done
   ; The saver chosen before, kept once: installing again over this one must
   ; not take Gambolix itself for it. "-" stands for a value that was not set.
-  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "SaverBefore"
-  ${If} $0 == ""
+  ReadRegDWORD $5 HKCU "${UNINSTALL_KEY}" "SaverRecorded"
+  ${If} $5 != 1
     ClearErrors
     ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
     ${If} ${Errors}
@@ -90,6 +90,7 @@ Section "Gambolix"
     ${EndIf}
     WriteRegStr HKCU "${UNINSTALL_KEY}" "SaverBefore" "$0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "SaverActiveBefore" "$1"
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "SaverRecorded" 1
   ${EndIf}
   WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$INSTDIR\gambolix.scr"
   WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
@@ -111,10 +112,11 @@ SectionEnd
 Section "Uninstall"
   ; The saver chosen before comes back only while Gambolix is still the
   ; chosen one: a saver picked since stays.
+  ReadRegDWORD $5 HKCU "${UNINSTALL_KEY}" "SaverRecorded"
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "SaverBefore"
   ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "SaverActiveBefore"
   ReadRegStr $2 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-  ${If} $0 != ""
+  ${If} $5 == 1
   ${AndIf} $2 == "$INSTDIR\gambolix.scr"
     !insertmacro RestoreDesktopValue "SCRNSAVE.EXE" $0
     !insertmacro RestoreDesktopValue "ScreenSaveActive" $1
