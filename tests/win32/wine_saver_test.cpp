@@ -327,6 +327,8 @@ class WineTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << kept;
   }
 
+  std::string MotionMovie(int showType);
+
   static XServer* server_;
   static std::string display_;  // the suite's X server
   TempDir dir;
@@ -477,6 +479,48 @@ TEST_F(WineGdiTest, WindowsToolRendersAsTheNativeOne) {
   }
 }
 
+// A movie of show type `showType` whose actors turn, spin and rotate, on a
+// plain colour: the path of its .apj.
+std::string WineTest::MotionMovie(int showType) {
+  const std::string name = "type" + std::to_string(showType);
+  const std::string manifest = dir.File(name + ".json");
+  std::ofstream(manifest) << R"({ "version": 1, "embedded": true,
+    "show": {"actorCount": 12, "sizePercent": 100, "showType": )"
+                          << showType << R"(, "backdropMode": 2, "backdropColour": "#102030",
+             "speed": 4, "speedVariation": 20, "directionVariation": 40, "turnRate": 3,
+             "spinRate": 5, "rotateActors": true, "faceTravel": true, "sizeVariation": 30,
+             "lifetime": 100, "resetInterval": 100},
+    "actors": [{"name": "fish", "keyColour": "#FF00FF", "tolerance": 40,
+                "frames": [")"
+                          << kDemoAssets << "/fish1.bmp\", \"" << kDemoAssets << R"(/fish2.bmp"]},
+               {"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
+                "frames": [")"
+                          << kDemoAssets << R"(/star1.bmp"]}] })";
+  const std::string movie = dir.File(name + ".apj");
+  EXPECT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
+      << ReadFile(dir.File("pack.log"));
+  return movie;
+}
+
+// A show of rotating actors (show type 6, whose actors the x87 unit's
+// precision put thousands of pixels elsewhere in the 32-bit saver) holds the
+// render's frame in the 32- and the 64-bit saver.
+TEST_F(WineGdiTest, RotatingShowIsTheRenderedFrame) {
+  const std::string movie = MotionMovie(6);
+  ASSERT_FALSE(HasFailure());
+  const RgbPicture expected = Render(movie, kWidth, kHeight, 32, 11);
+  for (const WindowsBuild& build : Builds()) {
+    SCOPED_TRACE(build.arch);
+    const std::string saver = InstallSaver(build, movie);
+    const std::string log = dir.File("rotating-" + build.arch + ".log");
+    Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, BaseEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+    EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  }
+}
+
 // Every motion behaviour, its actors rotating, moves each actor of the
 // 32-bit gbx.exe where the 64-bit one moves it: their traces of 60 frames
 // are the same, number for number. (Arithmetic in the x87 unit's extended
@@ -488,22 +532,8 @@ TEST_F(WineGdiTest, BothWindowsToolsTraceTheSameMotion) {
   for (int showType = 0; showType < 7; ++showType) {
     SCOPED_TRACE(testing::Message() << "show type " << showType);
     const std::string name = "type" + std::to_string(showType);
-    const std::string manifest = dir.File(name + ".json");
-    std::ofstream(manifest) << R"({ "version": 1, "embedded": true,
-      "show": {"actorCount": 12, "showType": )"
-                            << showType << R"(, "backdropMode": 2, "backdropColour": "#102030",
-               "speed": 4, "speedVariation": 20, "directionVariation": 40, "turnRate": 3,
-               "spinRate": 5, "rotateActors": true, "faceTravel": true, "sizeVariation": 30,
-               "lifetime": 100, "resetInterval": 100},
-      "actors": [{"name": "fish", "keyColour": "#FF00FF", "tolerance": 40,
-                  "frames": [")"
-                            << kDemoAssets << "/fish1.bmp\", \"" << kDemoAssets << R"(/fish2.bmp"]},
-                 {"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
-                  "frames": [")"
-                            << kDemoAssets << R"(/star1.bmp"]}] })";
-    const std::string movie = dir.File(name + ".apj");
-    ASSERT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
-        << ReadFile(dir.File("pack.log"));
+    const std::string movie = MotionMovie(showType);
+    ASSERT_FALSE(HasFailure());
     std::vector<std::string> traces;
     for (const WindowsBuild& build : Builds()) {
       const std::string trace = dir.File(name + "-" + build.arch + ".jsonl");
