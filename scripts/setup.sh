@@ -21,11 +21,14 @@ packages=(
 monitor_packages=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox)
 # The Windows saver: both mingw-w64 toolchains, Debian's zlib for them,
 # dpkg-dev to unpack Debian's libzip and libpng sources, and Wine (wine32
-# comes from the i386 architecture) to run the .scr files in the tests.
+# comes from the i386 architecture) to run the .scr files in the tests; NSIS
+# for the installer, osslsigncode and openssl to sign the programs (the tests
+# make a throw-away certificate).
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   wine wine64 wine32:i386
+  nsis osslsigncode openssl
 )
 # The browser player: Debian's Emscripten builds it (zlib and libzip from
 # Debian's sources, as for Windows), Chromium runs its tests headless. Node.js
