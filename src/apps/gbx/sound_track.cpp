@@ -49,8 +49,8 @@ struct FrameFreer {
   const size_t at = samples.pairs.size();
   samples.pairs.resize(at + size_t(room) * 2);
   auto* out = reinterpret_cast<uint8_t*>(samples.pairs.data() + at);
-  const int made = swr_convert(swr, &out, room,
-                               frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, in);
+  const int made = swr_convert(
+      swr, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, in);
   if (made < 0) return false;
   samples.pairs.resize(at + size_t(made) * 2);
   return true;
@@ -252,9 +252,9 @@ void SoundTrack::MixInto(int64_t from, int64_t to, float* pairs) {
 std::shared_ptr<const SoundSamples> SoundTrack::WaveAt(const std::string& path) {
   struct stat st;
   if (!IsFile(path, st)) return nullptr;
-  const std::string key = path + '\n' + std::to_string(st.st_size) + '\n' +
-                          std::to_string(int64_t(st.st_mtim.tv_sec) * 1000000000 +
-                                         st.st_mtim.tv_nsec);
+  const std::string key =
+      path + '\n' + std::to_string(st.st_size) + '\n' +
+      std::to_string(int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
   if (auto found = waves_.find(key); found != waves_.end()) return found->second;
   auto samples = std::make_shared<SoundSamples>();
   if (const Status decoded = DecodeSound(path, *samples); !decoded.Ok()) {

@@ -236,9 +236,8 @@ Status VideoFile::Open(AtomicFile& out, const VideoFormat& format) {
     if (!s.palette || av_buffersink_get_frame(s.paletteGraph->sink, s.palette) < 0)
       return Status::Failure("FFmpeg's palettegen made no palette");
     s.useGraph = std::make_unique<Graph>();
-    const std::string paletteArguments =
-        BufferArguments(s.palette->width, s.palette->height, format.fps,
-                        AVPixelFormat(s.palette->format));
+    const std::string paletteArguments = BufferArguments(
+        s.palette->width, s.palette->height, format.fps, AVPixelFormat(s.palette->format));
     // Dithered onto the palette; only the pixels that change are matched
     // again, which keeps still parts still from frame to frame.
     if (!s.useGraph->Make(
@@ -255,8 +254,8 @@ Status VideoFile::Open(AtomicFile& out, const VideoFormat& format) {
       !s.muxer)
     return Status::Failure(std::string("this FFmpeg cannot write ") + MuxerOf(format.kind));
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-  s.io = buffer ? avio_alloc_context(buffer, kIoBuffer, 1, &out, nullptr, WriteOut, SeekOut)
-                : nullptr;
+  s.io =
+      buffer ? avio_alloc_context(buffer, kIoBuffer, 1, &out, nullptr, WriteOut, SeekOut) : nullptr;
   if (!s.io) {
     av_free(buffer);
     return Status::Failure("out of memory for the video");
@@ -315,7 +314,8 @@ Status VideoFile::Open(AtomicFile& out, const VideoFormat& format) {
   if (format.sound) {
     const char* audioCodec = format.kind == VideoKind::Mp4 ? "aac" : "libopus";
     const AVCodec* sound = avcodec_find_encoder_by_name(audioCodec);
-    if (!sound) return Status::Failure(std::string("this FFmpeg has no ") + audioCodec + " encoder");
+    if (!sound)
+      return Status::Failure(std::string("this FFmpeg has no ") + audioCodec + " encoder");
     s.audioStream = avformat_new_stream(s.muxer, nullptr);
     s.audio = avcodec_alloc_context3(sound);
     if (!s.audioStream || !s.audio) return Status::Failure("out of memory for the sound");
@@ -327,8 +327,7 @@ Status VideoFile::Open(AtomicFile& out, const VideoFormat& format) {
       if (*f == AV_SAMPLE_FMT_FLT) s.audio->sample_fmt = AV_SAMPLE_FMT_FLT;
     s.audio->bit_rate = 160000;
     s.audio->time_base = AVRational{1, kSoundRate};
-    if (s.muxer->oformat->flags & AVFMT_GLOBALHEADER)
-      s.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (s.muxer->oformat->flags & AVFMT_GLOBALHEADER) s.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int started = avcodec_open2(s.audio, sound, nullptr);
     if (started < 0)
       return Status::Failure(std::string("cannot start the ") + audioCodec +
@@ -348,9 +347,9 @@ Status VideoFile::Open(AtomicFile& out, const VideoFormat& format) {
   s.headerWritten = true;
 
   if (pixels == AV_PIX_FMT_YUV420P) {
-    s.toYuv = sws_getContext(format.width, format.height, AV_PIX_FMT_RGB24, format.width,
-                             format.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                             nullptr);
+    s.toYuv =
+        sws_getContext(format.width, format.height, AV_PIX_FMT_RGB24, format.width, format.height,
+                       AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     s.yuv = av_frame_alloc();
     if (!s.toYuv || !s.yuv) return Status::Failure("cannot set up the colour conversion");
     s.yuv->format = AV_PIX_FMT_YUV420P;
@@ -451,7 +450,7 @@ Status VideoFile::Finish() {
   const int trailer = av_write_trailer(s.muxer);
   avio_flush(s.io);
   if (trailer < 0 || s.io->error < 0)
-    return Status::Failure("cannot end the video file: " + AvError(trailer < 0 ? trailer
-                                                                                  : s.io->error));
+    return Status::Failure("cannot end the video file: " +
+                           AvError(trailer < 0 ? trailer : s.io->error));
   return Status::Success();
 }

@@ -91,13 +91,14 @@ int PlayPass(const RenderOptions& o, const Pass& pass, VideoRenderTimes& times) 
   // The show plays until the sound of the file's last frame is known.
   const int64_t totalSamples = int64_t(pass.frames) * kSoundRate / pass.fps;
   const int64_t lastMicros = int64_t(pass.frames) * 1000000 / pass.fps;
-  int32_t showFrames = int32_t((lastMicros + kDefaultFrameDelayMicros - 1) / kDefaultFrameDelayMicros);
+  int32_t showFrames =
+      int32_t((lastMicros + kDefaultFrameDelayMicros - 1) / kDefaultFrameDelayMicros);
   showFrames = std::max(showFrames, ShowFrameAt(pass.frames - 1, pass.fps) + 1);
 
   const bool progress = o.progress && pass.frames > kLongRender && isatty(2);
   FrameRateMeter meter;
-  int32_t next = 0;       // the next file frame
-  int64_t mixed = 0;      // sound samples handed on
+  int32_t next = 0;   // the next file frame
+  int64_t mixed = 0;  // sound samples handed on
   std::vector<float> pairs;
   Status failed = Status::Success();
   Clock::time_point start = Clock::now();
@@ -190,11 +191,14 @@ int RunVideoRender(const RenderOptions& o, VideoRenderTimes* timesOut) {
     return RenderUsage("the size must be between 1x1 and 16384x16384");
   if (const std::string refusal = SharedOptionsRefusal(o); !refusal.empty())
     return RenderUsage(refusal);
-  format.fps = o.videoFps > 0 ? o.videoFps : format.kind == VideoKind::Gif ? 50 : kDefaultFramesPerSecond;
+  format.fps = o.videoFps > 0                  ? o.videoFps
+               : format.kind == VideoKind::Gif ? 50
+                                               : kDefaultFramesPerSecond;
   // A GIF counts its delays in hundredths of a second.
   if (format.kind == VideoKind::Gif && 100 % format.fps != 0)
-    return RenderUsage("a GIF's frames last whole hundredths of a second: --video-fps must divide "
-                       "100 (such as 50, 25, 20 or 10)");
+    return RenderUsage(
+        "a GIF's frames last whole hundredths of a second: --video-fps must divide "
+        "100 (such as 50, 25, 20 or 10)");
   if (format.kind == VideoKind::Mp4 && (o.width % 2 != 0 || o.height % 2 != 0))
     return RenderUsage("an .mp4 (H.264 in 4:2:0) wants an even width and height");
   int32_t frames = o.frames;
