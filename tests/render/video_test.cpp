@@ -42,10 +42,11 @@ bool HaveFfmpeg() {
 // The first video stream's "width,height,rate,frames" as ffprobe counts them.
 std::string Probe(const std::string& file) {
   std::string out;
-  Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-         "stream=width,height,avg_frame_rate,nb_read_frames -of csv=p=0 '" +
-             file + "'",
-         out);
+  Output(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=width,height,avg_frame_rate,nb_read_frames -of csv=p=0 '" +
+          file + "'",
+      out);
   while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
   return out;
 }
@@ -95,9 +96,8 @@ TEST_F(VideoTest, ApngFramesAreTheRenderedFrames) {
   ASSERT_EQ(Gbx(show + " --video " + dir.File("a.apng"), dir, err), 0) << err;
   EXPECT_EQ(Probe(dir.File("a.apng")), "96,72,60/1,120");
   std::string raw;
-  ASSERT_TRUE(Output("ffmpeg -v error -i '" + dir.File("a.apng") +
-                         "' -f rawvideo -pix_fmt rgb24 -",
-                     raw));
+  ASSERT_TRUE(
+      Output("ffmpeg -v error -i '" + dir.File("a.apng") + "' -f rawvideo -pix_fmt rgb24 -", raw));
   const size_t frameBytes = 96 * 72 * 3;
   ASSERT_EQ(raw.size(), frameBytes * 120);
   for (int k = 0; k < 120; ++k) {
@@ -126,9 +126,8 @@ TEST_F(VideoTest, FilesHaveTheCountSizeAndRateAskedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::string err;
-    ASSERT_EQ(Gbx(kDemo + " --size 160x120 " + c.options + " --video " + dir.File(c.file), dir,
-                  err),
-              0)
+    ASSERT_EQ(
+        Gbx(kDemo + " --size 160x120 " + c.options + " --video " + dir.File(c.file), dir, err), 0)
         << err;
     EXPECT_EQ(Probe(dir.File(c.file)), c.probed);
   }
@@ -139,9 +138,9 @@ TEST_F(VideoTest, FilesHaveTheCountSizeAndRateAskedFor) {
 // silent where nothing sounds.
 TEST_F(VideoTest, SoundIsHeardWhereTheShowPlaysIt) {
   std::string out;
-  ASSERT_TRUE(Output(kGbx + " new " + dir.File("movie") + " >/dev/null 2>&1 && " + kGbx +
-                         " pack " + dir.File("movie/manifest.json") + " -o " +
-                         dir.File("movie.apj") + " >/dev/null 2>&1",
+  ASSERT_TRUE(Output(kGbx + " new " + dir.File("movie") + " >/dev/null 2>&1 && " + kGbx + " pack " +
+                         dir.File("movie/manifest.json") + " -o " + dir.File("movie.apj") +
+                         " >/dev/null 2>&1",
                      out));
   std::string err;
   const std::string show = dir.File("movie.apj") + " --size 64x48 --frames 120";
@@ -192,9 +191,8 @@ TEST_F(VideoTest, LoopEndsWhereTheShowStandsAsAtItsStart) {
       << err;
   EXPECT_EQ(Probe(dir.File("still.gif")), "64,48,50/1,20");
   // The demo's fish wander at random and never come back.
-  EXPECT_EQ(Gbx(kDemo + " --size 64x48 --frames 30 --loop --video " + dir.File("demo.gif"), dir,
-                err),
-            1);
+  EXPECT_EQ(
+      Gbx(kDemo + " --size 64x48 --frames 30 --loop --video " + dir.File("demo.gif"), dir, err), 1);
   EXPECT_NE(err.find("cannot loop"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir.File("demo.gif")));
 }
@@ -228,9 +226,9 @@ TEST(ShowFrameAtTest, PicksTheShowFrameNearestTheFileFrame) {
   struct Case {
     int32_t index, fps, frame;
   };
-  const Case cases[] = {{0, 60, 0},  {1, 60, 1},   {59, 60, 59},      {600, 60, 600},
-                        {1, 30, 2},  {3, 25, 7},   {1, 50, 1},        {2, 50, 2},
-                        {5, 50, 6},  {1, 120, 0},  {3, 120, 1},       {1, 1, 60}};
+  const Case cases[] = {{0, 60, 0}, {1, 60, 1},  {59, 60, 59}, {600, 60, 600},
+                        {1, 30, 2}, {3, 25, 7},  {1, 50, 1},   {2, 50, 2},
+                        {5, 50, 6}, {1, 120, 0}, {3, 120, 1},  {1, 1, 60}};
   for (const Case& c : cases)
     EXPECT_EQ(ShowFrameAt(c.index, c.fps), c.frame) << c.index << " at " << c.fps;
 }

@@ -290,12 +290,15 @@ Status VideoFile::Open(AtomicFile& out, const VideoFormat& format) {
   s.video->thread_count = int(std::min(cores, 8u));
   AVDictionary* options = nullptr;
   if (format.kind == VideoKind::WebM) {
-    // Constant quality; rows of tiles on every core.
+    // Constant quality, at the encoder's quick setting: about half the time
+    // of its "good" one for a file some 15 % larger. Tiles and their rows
+    // on every core.
     av_dict_set(&options, "crf", "32", 0);
     av_dict_set(&options, "b", "0", 0);
-    av_dict_set(&options, "deadline", "good", 0);
-    av_dict_set(&options, "cpu-used", "5", 0);
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set(&options, "cpu-used", "6", 0);
     av_dict_set(&options, "row-mt", "1", 0);
+    av_dict_set(&options, "tile-columns", "2", 0);
   } else if (format.kind == VideoKind::Mp4) {
     av_dict_set(&options, "crf", "20", 0);
     av_dict_set(&options, "preset", "veryfast", 0);
