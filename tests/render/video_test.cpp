@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef GBX_HAVE_FFMPEG
 // What a command prints on standard output, and whether it ran.
 bool Output(const std::string& command, std::string& out) {
   out.clear();
@@ -66,6 +67,7 @@ double Rms(const std::vector<float>& s, double fromSeconds, double toSeconds) {
   for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
   return b > a ? std::sqrt(sum / double(b - a)) : 0;
 }
+#endif
 
 class VideoTest : public ::testing::Test {
  protected:
