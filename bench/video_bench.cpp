@@ -1,7 +1,7 @@
 // The export of the demo to a video: 600 frames (ten seconds) at 1920 x 1080
 // to a WebM with its sound, as `gbx render --video` writes it, and where its
 // time goes: the show (with its sound mixed) against the encoders and the
-// file.
+// file, which run on a thread beside it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -30,11 +30,15 @@ void BM_ExportDemoWebm(benchmark::State& state) {
       break;
     }
   }
-  const double total = times.showSeconds + times.encoderSeconds;
+  // The encoders run beside the show: the shares are of the work done, and
+  // the wait is the show's time held up by the encoders.
+  const double work = times.showSeconds + times.encoderSeconds;
+  state.counters["wall_s"] = times.wallSeconds;
   state.counters["show_s"] = times.showSeconds;
   state.counters["encoder_s"] = times.encoderSeconds;
-  state.counters["show_share"] = total > 0 ? times.showSeconds / total : 0;
-  state.counters["fps"] = total > 0 ? double(o.frames) / total : 0;
+  state.counters["wait_s"] = times.sinkSeconds;
+  state.counters["show_share"] = work > 0 ? times.showSeconds / work : 0;
+  state.counters["fps"] = times.wallSeconds > 0 ? double(o.frames) / times.wallSeconds : 0;
   std::remove(out.c_str());
 }
 BENCHMARK(BM_ExportDemoWebm)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

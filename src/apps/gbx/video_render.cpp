@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "apps/gbx/headless_show.h"
@@ -65,7 +69,8 @@ bool KindOf(const std::string& path, VideoKind& kind) {
 }
 
 // What one play of the show hands on: file frame `index` and its picture.
-using FrameSink = std::function<Status(int32_t index, const RgbPicture& picture)>;
+// (The sink may keep the picture, moved from.)
+using FrameSink = std::function<Status(int32_t index, RgbPicture& picture)>;
 // And the sound of a stretch, as stereo pairs.
 using SoundSink = std::function<Status(const float* pairs, int64_t count)>;
 
@@ -133,8 +138,9 @@ int PlayPass(const RenderOptions& o, const Pass& pass, VideoRenderTimes& times) 
     }
     return failed.Ok();
   });
+  // The time in the sinks is the encoder's, or waiting for it.
   times.showSeconds += Since(start) - encoding;
-  times.encoderSeconds += encoding;
+  times.sinkSeconds += encoding;
   if (!failed.Ok()) {
     std::cerr << "gbx render: " << failed.Message() << "\n";
     return kRenderFailedStatus;
@@ -169,7 +175,7 @@ int32_t LoopLength(const RenderOptions& o, int32_t frames, int32_t fps, VideoRen
     if (index == 0) firstState = state;
     stateMatches = index > 0 && state == firstState;
   };
-  pass.onFrame = [&](int32_t index, const RgbPicture& picture) {
+  pass.onFrame = [&](int32_t index, RgbPicture& picture) {
     if (index == 0) first = picture;
     if (stateMatches && picture.rgb == first.rgb) length = index;
     return Status::Success();
@@ -178,11 +184,106 @@ int32_t LoopLength(const RenderOptions& o, int32_t frames, int32_t fps, VideoRen
   return length;
 }
 
+// The encoders on a thread of their own, a few frames behind the show, so
+// that the show plays while the last frames are encoded. The frames and the
+// sound reach the file in the order they were handed in.
+class FileWriter {
+ public:
+  explicit FileWriter(VideoFile& file) : file_(file), thread_([this] { Run(); }) {}
+  ~FileWriter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  // Queues a frame or a stretch of sound, waiting while the queue is full;
+  // the first failure of the encoders so far.
+  [[nodiscard]] Status Frame(RgbPicture& picture) { return Queue(Job{std::move(picture), {}}); }
+  [[nodiscard]] Status Sound(const float* pairs, int64_t count) {
+    return Queue(Job{{}, std::vector<float>(pairs, pairs + count * 2)});
+  }
+  // Waits until everything queued is written: the first failure, if any.
+  [[nodiscard]] Status Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+    return failure_;
+  }
+  // The time the encoders spent.
+  [[nodiscard]] double BusySeconds() const { return busySeconds_; }
+
+ private:
+  struct Job {
+    RgbPicture picture;        // a frame, when it has a width
+    std::vector<float> pairs;  // else sound
+  };
+  static constexpr size_t kQueued = 3;
+
+  Status Queue(Job job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_.size() < kQueued || !failure_.Ok(); });
+    if (!failure_.Ok()) return failure_;
+    jobs_.push_back(std::move(job));
+    changed_.notify_all();
+    return Status::Success();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !jobs_.empty() || closing_; });
+      if (jobs_.empty()) return;
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      const Clock::time_point start = Clock::now();
+      Status done = Status::Success();
+      if (failureSeen_) {
+        // After a failure the rest is dropped.
+      } else if (job.picture.width > 0) {
+        done = file_.AddFrame(job.picture);
+      } else {
+        done = file_.AddSound(job.pairs.data(), int64_t(job.pairs.size() / 2));
+      }
+      busySeconds_ += Since(start);
+      lock.lock();
+      busy_ = false;
+      if (!done.Ok() && failure_.Ok()) {
+        failure_ = done;
+        failureSeen_ = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  VideoFile& file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  bool busy_ = false;
+  bool closing_ = false;
+  bool failureSeen_ = false;  // the writer's own copy, read without the lock
+  Status failure_ = Status::Success();
+  double busySeconds_ = 0;
+  std::thread thread_;  // last: it starts once the rest is there
+};
+
 }  // namespace
 
 int RunVideoRender(const RenderOptions& o, VideoRenderTimes* timesOut) {
   VideoRenderTimes ownTimes;
   VideoRenderTimes& times = timesOut ? *timesOut : ownTimes;
+  const Clock::time_point began = Clock::now();
+  struct WallClock {
+    VideoRenderTimes& times;
+    Clock::time_point began;
+    ~WallClock() { times.wallSeconds = Since(began); }
+  } wall{times, began};
   VideoFormat format;
   if (!KindOf(o.video, format.kind))
     return RenderUsage("--video writes .webm, .mp4, .gif or .apng, not " + o.video);
@@ -238,8 +339,11 @@ int RunVideoRender(const RenderOptions& o, VideoRenderTimes* timesOut) {
     Pass palette;
     palette.frames = frames;
     palette.fps = format.fps;
-    palette.onFrame = [&](int32_t, const RgbPicture& picture) {
-      return file.AddPaletteFrame(picture, format);
+    palette.onFrame = [&](int32_t, RgbPicture& picture) {
+      const Clock::time_point start = Clock::now();
+      const Status added = file.AddPaletteFrame(picture, format);
+      times.encoderSeconds += Since(start);
+      return added;
     };
     if (const int status = PlayPass(o, palette, times); status != 0) return status;
   }
@@ -258,11 +362,21 @@ int RunVideoRender(const RenderOptions& o, VideoRenderTimes* timesOut) {
   encode.frames = frames;
   encode.fps = format.fps;
   encode.track = format.sound ? &track : nullptr;
-  encode.onFrame = [&](int32_t, const RgbPicture& picture) { return file.AddFrame(picture); };
-  encode.onSound = [&](const float* pairs, int64_t count) { return file.AddSound(pairs, count); };
-  if (const int status = PlayPass(o, encode, times); status != 0) return status;
+  int status = 0;
+  Status ended = Status::Success();
+  {
+    FileWriter writer(file);
+    encode.onFrame = [&](int32_t, RgbPicture& picture) { return writer.Frame(picture); };
+    encode.onSound = [&](const float* pairs, int64_t count) { return writer.Sound(pairs, count); };
+    status = PlayPass(o, encode, times);
+    const Clock::time_point drain = Clock::now();
+    ended = writer.Drain();
+    times.sinkSeconds += Since(drain);
+    times.encoderSeconds += writer.BusySeconds();
+  }
+  if (status != 0) return status;
   const Clock::time_point finish = Clock::now();
-  Status ended = file.Finish();
+  if (ended.Ok()) ended = file.Finish();
   if (ended.Ok()) ended = out.Commit();
   times.encoderSeconds += Since(finish);
   if (!ended.Ok()) {

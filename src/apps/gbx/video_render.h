@@ -7,11 +7,13 @@
 
 #include "apps/gbx/render_command.h"
 
-// Where an export's time went, for the benchmark: playing the show (and
-// mixing its sound) against encoding and writing the file.
+// Where an export's time went, for the benchmark. The encoders run on a
+// thread of their own beside the show, so the parts overlap.
 struct VideoRenderTimes {
-  double showSeconds = 0;
-  double encoderSeconds = 0;
+  double wallSeconds = 0;     // the whole export
+  double showSeconds = 0;     // playing the show, taking its frames and mixing its sound
+  double encoderSeconds = 0;  // encoding (the GIF's palette too) and writing the file
+  double sinkSeconds = 0;     // the show waiting for the encoders, or feeding a palette
 };
 
 // Writes `options.video`; the statuses of RunRender. Without FFmpeg in the
