@@ -8,12 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/gbx/png_writer.h"
 #include "apps/gbx/video_render.h"
+#include "platform/headless/sound_font.h"
+#include "platform/sdl/midi_length.h"
 #include "render/gbx_render.h"
 #include "shell/show_fixture.h"
 #include "status_assert.h"
@@ -178,6 +181,37 @@ TEST_F(VideoTest, SoundIsHeardWhereTheShowPlaysIt) {
                          dir.File("quiet.webm") + "'",
                      out));
   EXPECT_EQ(out, "") << "--no-sound";
+}
+
+// A looping track starts again at its last event, as the saver's sequencer
+// plays it, not seconds later where FluidSynth would say it has ended.
+TEST_F(VideoTest, MusicRepeatsFromItsLastEvent) {
+  if (!fs::exists(kSaverSoundFont)) GTEST_SKIP() << "no SoundFont at " << kSaverSoundFont;
+  const std::string track = std::string(GBX_BINARY_DIR) + "/demo/assets/lagoon.mid";
+  const std::optional<uint32_t> lengthMs = MidiFileLengthMs(track);
+  ASSERT_TRUE(lengthMs.has_value());
+  std::string out;
+  ASSERT_TRUE(Output(kGbx + " new " + dir.File("movie") + " >/dev/null 2>&1", out));
+  fs::copy_file(track, dir.File("movie/lagoon.mid"));
+  std::string manifest = ReadAll(dir.File("movie/manifest.json"));
+  const std::string sounds = R"("sounds": { "effect2": "pop.wav" })";
+  ASSERT_NE(manifest.find(sounds), std::string::npos);
+  manifest.replace(manifest.find(sounds), sounds.size(),
+                   R"("sounds": { "backgroundTrack": "lagoon.mid" }, "loopBackgroundTrack": true)");
+  std::ofstream(dir.File("movie/manifest.json")) << manifest;
+  ASSERT_TRUE(Output(kGbx + " pack " + dir.File("movie/manifest.json") + " -o " +
+                         dir.File("movie.apj") + " >/dev/null 2>&1",
+                     out));
+  const double end = *lengthMs / 1000.0;
+  std::string err;
+  ASSERT_EQ(Gbx(dir.File("movie.apj") + " --size 32x24 --video-fps 10 --seconds " +
+                    std::to_string(end + 1.5) + " --video " + dir.File("a.webm"),
+                dir, err),
+            0)
+      << err;
+  const std::vector<float> sound = Sound(dir.File("a.webm"));
+  EXPECT_GT(Rms(sound, 0.5, 1.5), 3e-3) << "the first play";
+  EXPECT_GT(Rms(sound, end + 0.2, end + 1.2), 3e-3) << "the second play";
 }
 
 TEST_F(VideoTest, LoopEndsWhereTheShowStandsAsAtItsStart) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/platform/saver_window.h"
+#include "platform/sdl/midi_length.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -199,11 +200,19 @@ SoundTrack::~SoundTrack() = default;
 
 void SoundTrack::SetTime(int64_t micros) {
   now_ = micros * kSoundRate / 1000000;
-  if (!music_ || !sequence_) return;
+  if (!music_) return;
   Voice& v = **music_;
-  sequence_->RenderTo(v.offset + (now_ - v.start));
+  // The play ends at its stop, else at the track's last event, as the
+  // saver's sequencer times it (FluidSynth itself says so only seconds after
+  // the last note); a file whose length cannot be read ends where FluidSynth
+  // says it does.
   int64_t stop = v.stop;
-  if (sequence_->Done()) stop = std::min(stop, sequence_->Length());
+  if (sequenceLength_) {
+    stop = std::min(stop, *sequenceLength_);
+  } else if (sequence_) {
+    sequence_->RenderTo(v.offset + (now_ - v.start));
+    if (sequence_->Done()) stop = std::min(stop, sequence_->Length());
+  }
   if (stop == INT64_MAX) return;
   const int64_t end = v.start + std::max<int64_t>(0, stop - v.offset);
   if (end > now_) return;
@@ -287,6 +296,9 @@ uint32_t SoundTrack::OpenSequence(const std::string& path) {
                                   std::istreambuf_iterator<char>());
   if (file.size() < 14 || file[0] != 'M' || file[1] != 'T' || file[2] != 'h' || file[3] != 'd')
     return 0;
+  sequenceLength_.reset();
+  if (const std::optional<uint32_t> ms = MidiLengthMs(file.data(), file.size()))
+    sequenceLength_ = MsToSamples(*ms);
   struct stat st;
   if (soundFont_.empty() || !IsFile(soundFont_, st)) {
     if (!std::exchange(fontMissingSaid_, true))
@@ -306,8 +318,9 @@ uint32_t SoundTrack::OpenSequence(const std::string& path) {
 
 std::optional<uint32_t> SoundTrack::SequenceLength(uint32_t device) {
   if (device == 0 || device != device_) return std::nullopt;
-  // The engine only asks whether the file plays; the end is timed as the
-  // rendering reaches it.
+  if (sequenceLength_) return uint32_t(*sequenceLength_ * 1000 / kSoundRate);
+  // A file whose length cannot be read is timed as FluidSynth plays it; the
+  // engine only asks whether there is a length.
   if (!sequence_) return 0;
   sequence_->RenderTo(kSoundRate);
   return uint32_t(sequence_->Length() * 1000 / kSoundRate);
@@ -340,5 +353,6 @@ void SoundTrack::CloseSequence(uint32_t device, bool wait) {
   Cut(music_);
   notify_ = nullptr;
   sequence_.reset();
+  sequenceLength_.reset();
   device_ = 0;
 }

@@ -82,6 +82,7 @@ class SoundTrack : public Audio {
   std::optional<std::list<Voice>::iterator> music_;  // the voice of the music playing
   std::map<std::string, std::shared_ptr<const SoundSamples>> waves_;
   std::shared_ptr<MidiRendering> sequence_;  // the open sequence
+  std::optional<int64_t> sequenceLength_;    // to its last event, in samples, when readable
   uint32_t device_ = 0;
   uint32_t nextDevice_ = 1;
   SaverWindow* notify_ = nullptr;  // the receiver of the current play's end
