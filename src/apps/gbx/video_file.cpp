@@ -385,7 +385,7 @@ Status VideoFile::AddFrame(const RgbPicture& picture) {
   }
   AVFrame* frame = RgbFrame(picture, s.videoPts++);
   if (!frame) return Status::Failure("out of memory for the video");
-  const Status encoded = s.Encode(s.video, s.videoStream, frame);
+  Status encoded = s.Encode(s.video, s.videoStream, frame);
   av_frame_free(&frame);
   return encoded;
 }
@@ -423,7 +423,7 @@ Status VideoFile::AddSound(const float* pairs, int64_t count) {
     frame->pts = s.audioPts;
     s.audioPts += samples;
     used += size_t(samples) * 2;
-    const Status encoded = s.Encode(s.audio, s.audioStream, frame);
+    Status encoded = s.Encode(s.audio, s.audioStream, frame);
     av_frame_free(&frame);
     return encoded;
   };
@@ -441,14 +441,12 @@ Status VideoFile::Finish() {
   if (s.format.kind == VideoKind::Gif) {
     if (av_buffersrc_add_frame(s.useGraph->sources[0], nullptr) < 0)
       return Status::Failure("the paletteuse filter cannot end");
-    if (const Status drained = s.DrainGif(); !drained.Ok()) return drained;
+    if (Status drained = s.DrainGif(); !drained.Ok()) return drained;
   }
-  if (const Status flushed = s.Encode(s.video, s.videoStream, nullptr); !flushed.Ok())
-    return flushed;
+  if (Status flushed = s.Encode(s.video, s.videoStream, nullptr); !flushed.Ok()) return flushed;
   if (s.audio) {
-    if (const Status rest = AddSound(nullptr, 0); !rest.Ok()) return rest;
-    if (const Status flushed = s.Encode(s.audio, s.audioStream, nullptr); !flushed.Ok())
-      return flushed;
+    if (Status rest = AddSound(nullptr, 0); !rest.Ok()) return rest;
+    if (Status flushed = s.Encode(s.audio, s.audioStream, nullptr); !flushed.Ok()) return flushed;
   }
   const int trailer = av_write_trailer(s.muxer);
   avio_flush(s.io);

@@ -341,7 +341,7 @@ int RunVideoRender(const RenderOptions& o, VideoRenderTimes* timesOut) {
     palette.fps = format.fps;
     palette.onFrame = [&](int32_t, RgbPicture& picture) {
       const Clock::time_point start = Clock::now();
-      const Status added = file.AddPaletteFrame(picture, format);
+      Status added = file.AddPaletteFrame(picture, format);
       times.encoderSeconds += Since(start);
       return added;
     };
