@@ -22,6 +22,10 @@ media_packages=(
   libswresample-dev
 )
 packages+=("${media_packages[@]}")
+# FluidSynth's library, with which `gbx render --video` plays a movie's music
+# (libsdl2-mixer-dev brings it too, but the export should not rely on that).
+export_packages=(libfluidsynth-dev)
+packages+=("${export_packages[@]}")
 # Two monitors without hardware: the X server's dummy driver with two outputs,
 # xrandr to read them back, and a window manager, without which a full-screen
 # window on the second output is not placed there.
