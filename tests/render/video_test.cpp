@@ -243,6 +243,7 @@ TEST_F(VideoTest, UnusableVideoOptionsAreRefused) {
       {"--video a.gif --video-fps 60", "must divide 100"},
       {"--video a.mp4 --size 65x48", "even width and height"},
       {"--video a.webm --out frames", "--video writes the show alone"},
+      {"--video a.webm --every 2", "--every picks frame files"},
       {"--out frames --loop", "belong to --video"},
       {"--video a.webm --frames 5 --seconds 1", "excludes"},
   };

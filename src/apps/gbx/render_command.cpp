@@ -271,9 +271,9 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
       render->add_option("--frames", options->frames, "Frames to play (with --video: of the file)")
           ->default_val(100)
           ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
-  render->add_option("--every", options->every, "Write every K-th frame")
-      ->default_val(1)
-      ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
+  CLI::Option* everyOption = render->add_option("--every", options->every, "Write every K-th frame")
+                                 ->default_val(1)
+                                 ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
   render->add_option("--out", options->outDir, "Folder for the frame PNGs");
   render->add_option("--sheet", options->sheet, "Contact sheet of the written frames (PNG)");
   render->add_option("--desktop", options->desktop,
@@ -335,7 +335,7 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                    "the show never comes back");
   render->add_flag("!--no-sound", options->sound,
                    "With --video: leave out the sound track (.gif and .apng carry none)");
-  render->callback([options, size, sizeOption, scale, work, videoOption]() {
+  render->callback([options, size, sizeOption, scale, work, videoOption, everyOption]() {
     if (!options->monitors.empty() && sizeOption->count() > 0)
       throw CLI::RuntimeError(RenderUsage("--monitors gives the screen's size: leave out --size"));
     if (options->span && options->monitors.empty())
@@ -358,6 +358,9 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                                      !options->sheet.empty() || !options->trace.empty()))
       throw CLI::RuntimeError(RenderUsage(
           "--video writes the show alone: leave out --out, --sheet, --trace and --monitors"));
+    if (videoOption->count() > 0 && everyOption->count() > 0)
+      throw CLI::RuntimeError(
+          RenderUsage("--every picks frame files; a video's frames are picked by --video-fps"));
     if (videoOption->count() == 0 &&
         (options->seconds > 0 || options->videoFps > 0 || options->loop || !options->sound))
       throw CLI::RuntimeError(

@@ -122,6 +122,8 @@ int PlayPass(const RenderOptions& o, const Pass& pass, VideoRenderTimes& times) 
       ++next;
       if (progress) ShowProgress(next, pass.frames);
     }
+    // The next frame drawn is frame + 1.
+    if (o.loseSurfacesAt > 0 && frame + 1 == o.loseSurfacesAt) show.device.LoseAll();
     if (pass.track && failed.Ok()) {
       // Everything heard before the next frame has been started by now.
       const int64_t nextMicros = int64_t(frame + 1) * kDefaultFrameDelayMicros;
