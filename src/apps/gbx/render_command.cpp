@@ -333,9 +333,11 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                    "With --video: end the clip where it starts, at the last frame up to the "
                    "length asked for after which the show stands as at its first; refused when "
                    "the show never comes back");
-  render->add_flag("!--no-sound", options->sound,
+  auto noSound = std::make_shared<bool>(false);
+  render->add_flag("--no-sound", *noSound,
                    "With --video: leave out the sound track (.gif and .apng carry none)");
-  render->callback([options, size, sizeOption, scale, work, videoOption, everyOption]() {
+  render->callback([options, size, sizeOption, scale, work, videoOption, everyOption, noSound]() {
+    options->sound = !*noSound;
     if (!options->monitors.empty() && sizeOption->count() > 0)
       throw CLI::RuntimeError(RenderUsage("--monitors gives the screen's size: leave out --size"));
     if (options->span && options->monitors.empty())
