@@ -15,6 +15,17 @@ packages=(
   libgtk-3-dev
   dpkg-dev file xscreensaver
 )
+# FFmpeg's libraries, for GIF and APNG import and video export, and its
+# command-line tools, with which the tests make and read back such files.
+media_packages=(
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev
+  libswresample-dev
+)
+packages+=("${media_packages[@]}")
+# FluidSynth's library, with which `gbx render --video` plays a movie's music
+# (libsdl2-mixer-dev brings it too, but the export should not rely on that).
+export_packages=(libfluidsynth-dev)
+packages+=("${export_packages[@]}")
 # Two monitors without hardware: the X server's dummy driver with two outputs,
 # xrandr to read them back, and a window manager, without which a full-screen
 # window on the second output is not placed there.
