@@ -53,6 +53,7 @@ void AddPackCommand(CLI::App& app, CommandWork work) {
     // An output that would destroy an input, or a file of the user's, is a
     // command to give again otherwise: refused before anything is written.
     std::vector<std::string> inputs = ManifestInputs(manifest);
+    inputs.insert(inputs.end(), output.inputs.begin(), output.inputs.end());
     inputs.push_back(args->manifest);
     if (const Status safe = CheckPackOutputs(inputs, args->output, output, args->options.force);
         !safe.Ok()) {
@@ -63,5 +64,6 @@ void AddPackCommand(CLI::App& app, CommandWork work) {
       std::cerr << "gbx pack: " << written.Message() << "\n";
       throw CLI::RuntimeError(kFailedStatus);
     }
+    for (const std::string& line : output.imported) std::cout << "imported " << line << "\n";
   });
 }
