@@ -43,9 +43,9 @@ Status CheckFrameCount(const AnimationLayout& layout) {
       int64_t(layout.frames) * layout.width * layout.height > kMaxImportTotalPixels)
     return Status::Failure(std::to_string(layout.frames) + " frames of " +
                            std::to_string(layout.width) + " x " + std::to_string(layout.height) +
-                           " are more than an import takes (" +
-                           std::to_string(kMaxImportFrames) + " frames, " +
-                           std::to_string(kMaxImportTotalPixels >> 20) + " million pixels in all)");
+                           " are more than an import takes (" + std::to_string(kMaxImportFrames) +
+                           " frames, " + std::to_string(kMaxImportTotalPixels >> 20) +
+                           " million pixels in all)");
   return Status::Success();
 }
 
@@ -60,9 +60,9 @@ Status CheckGif(const std::vector<uint8_t>& b, AnimationLayout& layout) {
   size_t at = 13;
   if (b[10] & 0x80) at += size_t(3) << ((b[10] & 7) + 1);
   auto truncated = [&](const char* inside) {
-    return Status::Failure(std::string("truncated: the file ends inside ") + inside +
-                           (layout.frames > 0 ? " after frame " + std::to_string(layout.frames)
-                                              : std::string()));
+    return Status::Failure(
+        std::string("truncated: the file ends inside ") + inside +
+        (layout.frames > 0 ? " after frame " + std::to_string(layout.frames) : std::string()));
   };
   // Skips a run of sub-blocks; false when the file ends first.
   auto skipBlocks = [&]() {
@@ -115,8 +115,8 @@ Status CheckApng(const std::vector<uint8_t>& b, AnimationLayout& layout) {
     if (length > 0x7FFFFFFFu)
       return Status::Failure(std::string("damaged: chunk ") + type + " is too long" + At(at));
     if (n - at - 8 < size_t(length) + 4)
-      return Status::Failure(std::string("truncated: the file ends inside its ") + type +
-                             " chunk" + At(at));
+      return Status::Failure(std::string("truncated: the file ends inside its ") + type + " chunk" +
+                             At(at));
     const uint8_t* data = &b[at + 8];
     if (ChunkCrc(&b[at + 4], size_t(length) + 4) != BigEndian32(data + length))
       return Status::Failure(std::string("damaged: chunk ") + type + " fails its checksum" +

@@ -34,11 +34,10 @@ Status CheckAnimationLayout(const std::vector<uint8_t>& bytes, AnimationKind kin
                             AnimationLayout& layout);
 
 struct Animation {
-  std::vector<BgraPicture> frames;  // each the whole canvas
+  std::vector<BgraPicture> frames;   // each the whole canvas
   std::vector<int32_t> durationsMs;  // one for each frame; 0 where the file gives none
 };
 
 // Checks the layout, then decodes every frame. A failure with the reason; in
 // a build without FFmpeg, always the failure that says so.
-Status DecodeAnimation(const std::vector<uint8_t>& bytes, AnimationKind kind,
-                       Animation& animation);
+Status DecodeAnimation(const std::vector<uint8_t>& bytes, AnimationKind kind, Animation& animation);

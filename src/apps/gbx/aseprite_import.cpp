@@ -27,9 +27,9 @@ int32_t Number(const Json& object, const char* key, const std::string& where, in
   const Json& value = Member(object, key, where);
   const std::string path = where + "." + key;
   if (!value.is_number_integer()) Fail(path, "expected a whole number");
-  const int64_t v = value.is_number_unsigned() ? int64_t(std::min<uint64_t>(
-                                                     value.get<uint64_t>(), uint64_t(1) << 40))
-                                               : value.get<int64_t>();
+  const int64_t v = value.is_number_unsigned()
+                        ? int64_t(std::min<uint64_t>(value.get<uint64_t>(), uint64_t(1) << 40))
+                        : value.get<int64_t>();
   if (v < low || v > (int64_t(1) << 24))
     Fail(path, "expected a number from " + std::to_string(low) + " to 16777216, got " +
                    std::to_string(v));
@@ -67,8 +67,7 @@ AsepriteFrame ReadFrame(const Json& f, const std::string& where) {
     Fail(where, "the trimmed box " + std::to_string(frame.width) + " x " +
                     std::to_string(frame.height) + " at (" + std::to_string(frame.offsetX) + ", " +
                     std::to_string(frame.offsetY) + ") lies outside the frame's " +
-                    std::to_string(frame.sourceWidth) + " x " +
-                    std::to_string(frame.sourceHeight));
+                    std::to_string(frame.sourceWidth) + " x " + std::to_string(frame.sourceHeight));
   if (f.contains("duration")) frame.durationMs = Number(f, "duration", where, 0);
   return frame;
 }
@@ -91,8 +90,8 @@ void ReadExport(const Json& json, AsepriteExport& out) {
   for (const AsepriteFrame& frame : out.frames)
     pixels += int64_t(frame.sourceWidth) * frame.sourceHeight;
   if (pixels > kMaxImportTotalPixels)
-    Fail("frames", "more than " + std::to_string(kMaxImportTotalPixels >> 20) +
-                       " million pixels in all");
+    Fail("frames",
+         "more than " + std::to_string(kMaxImportTotalPixels >> 20) + " million pixels in all");
 
   const Json& meta = Member(json, "meta", "the export");
   const Json& image = Member(meta, "image", "meta");
@@ -119,9 +118,9 @@ void ReadExport(const Json& json, AsepriteExport& out) {
         Fail(where, "frames " + std::to_string(tag.from) + " to " + std::to_string(tag.to) +
                         " are not frames of the export (0 to " +
                         std::to_string(out.frames.size() - 1) + ")");
-      const std::string direction =
-          t.contains("direction") && t["direction"].is_string() ? t["direction"].get<std::string>()
-                                                                : "forward";
+      const std::string direction = t.contains("direction") && t["direction"].is_string()
+                                        ? t["direction"].get<std::string>()
+                                        : "forward";
       if (direction == "forward")
         tag.direction = TagDirection::Forward;
       else if (direction == "reverse")

@@ -30,7 +30,7 @@ struct AsepriteTag {
 };
 
 struct AsepriteExport {
-  std::string image;  // the sheet, relative to the JSON file
+  std::string image;                        // the sheet, relative to the JSON file
   int32_t sheetWidth = 0, sheetHeight = 0;  // meta.size, 0 when absent
   std::vector<AsepriteFrame> frames;
   std::vector<AsepriteTag> tags;

@@ -36,8 +36,8 @@ struct Imported {
 
 // Reads `file` as `import` says. A plain picture (no GIF, no animated PNG) is
 // left for the writer: `taken` is false then.
-Status ReadImport(const std::string& file, const ImportSource& import, Imported& out,
-                  bool& taken, std::vector<std::string>& inputs) {
+Status ReadImport(const std::string& file, const ImportSource& import, Imported& out, bool& taken,
+                  std::vector<std::string>& inputs) {
   taken = false;
   std::vector<uint8_t> bytes;
   // A plain picture that cannot be read is the writer's to refuse.
@@ -118,8 +118,7 @@ std::string DurationText(const std::vector<int32_t>& ms) {
   if (std::all_of(ms.begin(), ms.end(), [&](int32_t d) { return d == ms[0]; }))
     return std::to_string(ms[0]) + " ms each";
   std::string text;
-  for (size_t i = 0; i < ms.size() && i < 12; ++i)
-    text += (i ? "/" : "") + std::to_string(ms[i]);
+  for (size_t i = 0; i < ms.size() && i < 12; ++i) text += (i ? "/" : "") + std::to_string(ms[i]);
   return text + (ms.size() > 12 ? "/..." : "") + " ms";
 }
 
@@ -223,8 +222,8 @@ Status ImportActor(const ActorSpec& actor, const std::string& where, bool mayMak
     line += AnyTransparent(in.frames) ? ", transparent pixels take the key colour"
                                       : ", no transparent pixels";
     std::string timing;
-    const bool byTags = entry.import.kind == ImportKind::Aseprite && !in.tags.empty() &&
-                        entry.import.tag.empty();
+    const bool byTags =
+        entry.import.kind == ImportKind::Aseprite && !in.tags.empty() && entry.import.tag.empty();
     if (!byTags) {
       std::vector<int32_t> order;
       if (!in.tags.empty()) {
@@ -286,8 +285,8 @@ Status ImportBackdrop(PictureSlot& slot, ImportResult& result) {
 }  // namespace
 
 std::vector<int32_t> HoldSteps(const std::vector<int32_t>& durationsMs) {
-  if (durationsMs.empty() || std::find(durationsMs.begin(), durationsMs.end(), 0) !=
-                                 durationsMs.end())
+  if (durationsMs.empty() ||
+      std::find(durationsMs.begin(), durationsMs.end(), 0) != durationsMs.end())
     return {};
   const int32_t shortest = *std::min_element(durationsMs.begin(), durationsMs.end());
   std::vector<int32_t> steps;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-BgraPicture CopyBox(const BgraPicture& picture, int32_t x, int32_t y, int32_t width,
-                    int32_t height, int32_t outWidth, int32_t outHeight, int32_t toX, int32_t toY) {
+BgraPicture CopyBox(const BgraPicture& picture, int32_t x, int32_t y, int32_t width, int32_t height,
+                    int32_t outWidth, int32_t outHeight, int32_t toX, int32_t toY) {
   BgraPicture out;
   out.width = outWidth;
   out.height = outHeight;
@@ -32,8 +32,7 @@ Status CutSheet(const BgraPicture& sheet, const SheetCut& cut, std::vector<BgraP
   if (cut.count && *cut.count > fit)
     return Status::Failure("count " + std::to_string(*cut.count) + " is more than the " +
                            std::to_string(fit) + " frames the sheet (" + size + ") holds (" +
-                           std::to_string(columns) + " across, " + std::to_string(rows) +
-                           " down)");
+                           std::to_string(columns) + " across, " + std::to_string(rows) + " down)");
   const int64_t count = cut.count ? *cut.count : fit;
   if (count > kMaxImportFrames)
     return Status::Failure(std::to_string(count) + " frames are more than the " +

@@ -13,5 +13,5 @@ Status CutSheet(const BgraPicture& sheet, const SheetCut& cut, std::vector<BgraP
 // The `width` x `height` part of `picture` whose top left is (x, y), placed at
 // (toX, toY) of a transparent picture of `outWidth` x `outHeight`; the caller
 // has checked that both boxes lie inside their pictures.
-BgraPicture CopyBox(const BgraPicture& picture, int32_t x, int32_t y, int32_t width,
-                    int32_t height, int32_t outWidth, int32_t outHeight, int32_t toX, int32_t toY);
+BgraPicture CopyBox(const BgraPicture& picture, int32_t x, int32_t y, int32_t width, int32_t height,
+                    int32_t outWidth, int32_t outHeight, int32_t toX, int32_t toY);
