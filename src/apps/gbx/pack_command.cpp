@@ -64,6 +64,8 @@ void AddPackCommand(CLI::App& app, CommandWork work) {
       std::cerr << "gbx pack: " << written.Message() << "\n";
       throw CLI::RuntimeError(kFailedStatus);
     }
-    for (const std::string& line : output.imported) std::cout << "imported " << line << "\n";
+    // A file's line, and the lines of the actors it made, indented.
+    for (const std::string& line : output.imported)
+      std::cout << (line.rfind(' ', 0) == 0 ? "" : "imported ") << line << "\n";
   });
 }
