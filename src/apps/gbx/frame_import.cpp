@@ -25,6 +25,12 @@ namespace {
   return !in.bad();
 }
 
+// Adds `item` to a list in `text`, `separator` between items.
+void AppendListed(std::string& text, const char* separator, const std::string& item) {
+  if (!text.empty()) text += separator;
+  text += item;
+}
+
 // What one file gave: its frames, their durations, and the tags of an
 // Aseprite export (each with the frame numbers it plays).
 struct Imported {
@@ -102,7 +108,7 @@ Status ReadImport(const std::string& file, const ImportSource& import, Imported&
                            [&](const AsepriteTag& t) { return t.name == import.tag; });
     if (it == out.tags.end()) {
       std::string names;
-      for (const AsepriteTag& t : out.tags) names += (names.empty() ? "" : ", ") + t.name;
+      for (const AsepriteTag& t : out.tags) AppendListed(names, ", ", t.name);
       return Status::Failure(prefix + "no tag \"" + import.tag + "\" (" +
                              (names.empty() ? "it has no tags" : "its tags: " + names) + ")");
     }
@@ -118,7 +124,7 @@ std::string DurationText(const std::vector<int32_t>& ms) {
   if (std::all_of(ms.begin(), ms.end(), [&](int32_t d) { return d == ms[0]; }))
     return std::to_string(ms[0]) + " ms each";
   std::string text;
-  for (size_t i = 0; i < ms.size() && i < 12; ++i) text += (i ? "/" : "") + std::to_string(ms[i]);
+  for (size_t i = 0; i < ms.size() && i < 12; ++i) AppendListed(text, "/", std::to_string(ms[i]));
   return text + (ms.size() > 12 ? "/..." : "") + " ms";
 }
 
@@ -147,7 +153,7 @@ std::vector<FrameSpec> FrameEntries(const Imported& in, const std::vector<int32_
   } else {
     std::string held;
     for (size_t i = 0; i < steps.size() && i < 12; ++i)
-      held += (i ? "/" : "") + std::to_string(steps[i]);
+      AppendListed(held, "/", std::to_string(steps[i]));
     timing = "durations " + DurationText(durations) + " kept as " + held +
              " steps of the show (a frame stored again for each step more)";
   }
