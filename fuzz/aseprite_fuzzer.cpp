@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const AsepriteTag& tag : sprite.tags)
     for (int32_t frame : TagSequence(tag))
       if (frame < 0 || size_t(frame) >= sprite.frames.size()) std::abort();
-  static const BgraPicture sheet = [] {
+  static const BgraPicture kSheet = [] {
     BgraPicture p{64, 48, std::vector<uint8_t>(64 * 48 * 4)};
     for (size_t i = 0; i < p.bgra.size(); ++i) p.bgra[i] = uint8_t(i * 7);
     return p;
   }();
   std::vector<BgraPicture> frames;
-  if (const Status s = AsepriteFrames(sprite, sheet, frames); !s.Ok()) {
+  if (const Status s = AsepriteFrames(sprite, kSheet, frames); !s.Ok()) {
     if (s.Message().empty()) std::abort();
     return 0;
   }

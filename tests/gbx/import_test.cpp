@@ -164,7 +164,8 @@ TEST_F(ImportTest, AnimatedFilesGiveEveryFrameWhole) {
                          "a%d.png' -pix_fmt rgba -plays 0 " + "-f apng " + in + "swim.png'"));
 
   PackOutput output;
-  const Status packed = Pack(R"({"backdrop": "walk.gif", "show": {"actorCount": 2}, "actors": [
+  const Status packed = Pack(R"({"backdrop": "walk.gif", "preview": "swim.png",
+      "show": {"actorCount": 2}, "actors": [
       {"name": "walker", "keyColour": "#FF00FF", "frames": ["walk.gif"]},
       {"name": "swimmer", "keyColour": "#FF00FF", "frames": [{"file": "swim.png"}]}]})",
                              output);
@@ -182,6 +183,9 @@ TEST_F(ImportTest, AnimatedFilesGiveEveryFrameWhole) {
   ASSERT_TRUE(inspection.manifest.backdrop.summary.has_value());
   EXPECT_EQ(inspection.manifest.backdrop.summary->width, 20);
   EXPECT_EQ(inspection.manifest.backdrop.summary->height, 14);
+  ASSERT_TRUE(inspection.manifest.preview.summary.has_value());
+  EXPECT_EQ(inspection.manifest.preview.summary->width, 18);
+  EXPECT_EQ(inspection.manifest.preview.summary->height, 16);
   const std::string report = Joined(output.imported);
   EXPECT_NE(report.find("walk.gif: GIF, 3 frames of 20 x 14: the first is the backdrop"),
             std::string::npos)

@@ -13,7 +13,7 @@ uint32_t BigEndian32(const uint8_t* p) {
 
 // The CRC-32 of PNG chunks (ISO 3309), over `count` bytes.
 uint32_t ChunkCrc(const uint8_t* data, size_t count) {
-  static const std::array<uint32_t, 256> table = [] {
+  static const std::array<uint32_t, 256> kTable = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t n = 0; n < 256; ++n) {
       uint32_t c = n;
@@ -23,7 +23,7 @@ uint32_t ChunkCrc(const uint8_t* data, size_t count) {
     return t;
   }();
   uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < count; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  for (size_t i = 0; i < count; ++i) c = kTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 

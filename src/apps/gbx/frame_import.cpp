@@ -271,17 +271,17 @@ Status ImportActor(const ActorSpec& actor, const std::string& where, bool mayMak
   return Status::Success();
 }
 
-// The backdrop: the first frame of what its file gives.
-Status ImportBackdrop(PictureSlot& slot, ImportResult& result) {
+// The backdrop or the preview: the first frame of what its file gives.
+Status ImportPicture(PictureSlot& slot, const char* where, ImportResult& result) {
   if (slot.file.empty()) return Status::Success();
   Imported in;
   bool taken = false;
   if (Status s = ReadImport(slot.file, slot.import, in, taken, result.inputs); !s.Ok())
-    return s.Within("backdrop: ");
+    return s.Within(std::string(where) + ": ");
   if (!taken) return Status::Success();
   slot.picture = in.frames.front();
   std::string line = fs::path(slot.file).filename().string() + ": " + in.what + ", " +
-                     FramesText(in.frames) + ": the first is the backdrop";
+                     FramesText(in.frames) + ": the first is the " + where;
   if (in.frames.size() > 1) line += ", the others are left out";
   if (AnyTransparent({in.frames.front()})) line += ", transparent pixels blended over black";
   result.report.push_back(line);
@@ -314,7 +314,8 @@ Status ImportFrames(Manifest& manifest, ImportResult& result) {
     manifest.actor = std::move(actors.front());
     return Status::Success();
   }
-  if (Status s = ImportBackdrop(manifest.backdrop, result); !s.Ok()) return s;
+  if (Status s = ImportPicture(manifest.backdrop, "backdrop", result); !s.Ok()) return s;
+  if (Status s = ImportPicture(manifest.preview, "preview", result); !s.Ok()) return s;
   std::vector<ActorSpec> actors;
   for (size_t i = 0; i < manifest.actors.size(); ++i) {
     const ActorSpec& actor = manifest.actors[i];

@@ -2,7 +2,7 @@
 // The pictures of a manifest that give more than one frame, read before the
 // project is written: a GIF or an animated PNG named as a frame, a sprite
 // sheet, Aseprite's JSON export. Each becomes the frames it holds, in order;
-// the backdrop takes the first. What each file gave is reported.
+// the backdrop and the preview take the first. What each file gave is reported.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +31,7 @@ struct ImportResult {
 // frame entry for each frame (named "<file name>#<n>", n from 1) holding the
 // pixels; an Aseprite export with tags, given alone in an actor's frames and
 // without "tag", makes one actor for each tag, named "<actor>-<tag>", whose
-// frames are the tag's in the order it plays them. A failure names the
+// frames are the tag's in the order it plays them; the backdrop and the
+// preview take the first frame of theirs. A failure names the
 // manifest key and the file, and says why.
 Status ImportFrames(Manifest& manifest, ImportResult& result);
