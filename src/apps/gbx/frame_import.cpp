@@ -1,6 +1,7 @@
 #include "apps/gbx/frame_import.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,14 +17,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[nodiscard]] bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+// The file's bytes, or only its first `limit` of them.
+[[nodiscard]] bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes,
+                             size_t limit = SIZE_MAX) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (limit == SIZE_MAX) {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else {
+    bytes.resize(limit);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(limit));
+    bytes.resize(size_t(in.gcount()));
+  }
   return !in.bad();
 }
+
+// Enough of a picture's first bytes to tell a GIF or an animated PNG (whose
+// animation control comes before the pixels) from a still picture.
+constexpr size_t kKindBytes = size_t(1) << 20;
 
 // Adds `item` to a list in `text`, `separator` between items.
 void AppendListed(std::string& text, const char* separator, const std::string& item) {
@@ -46,18 +59,17 @@ Status ReadImport(const std::string& file, const ImportSource& import, Imported&
                   std::vector<std::string>& inputs) {
   taken = false;
   std::vector<uint8_t> bytes;
-  // A plain picture that cannot be read is the writer's to refuse.
-  if (!ReadWhole(file, bytes))
-    return import.kind == ImportKind::File ? Status::Success()
-                                           : Status::Failure("cannot read \"" + file + "\"");
   const std::string prefix = "\"" + file + "\": ";
   auto keep = [&](std::vector<BgraPicture>& frames) {
     for (BgraPicture& f : frames) out.frames.push_back(std::make_shared<BgraPicture>(std::move(f)));
   };
   if (import.kind == ImportKind::File) {
+    // A still picture, or one that cannot be read, is the writer's. A GIF is
+    // always read through the import; a PNG only when animated.
+    if (!ReadWhole(file, bytes, kKindBytes)) return Status::Success();
     const AnimationKind kind = AnimationKindOf(bytes);
-    // A GIF is always read through the import; a PNG only when animated.
     if (kind == AnimationKind::None) return Status::Success();
+    if (!ReadWhole(file, bytes)) return Status::Failure(prefix + "cannot be read");
     Animation animation;
     if (Status s = DecodeAnimation(bytes, kind, animation); !s.Ok()) return s.Within(prefix);
     out.what = AnimationKindName(kind);
@@ -67,6 +79,7 @@ Status ReadImport(const std::string& file, const ImportSource& import, Imported&
     return Status::Success();
   }
   if (import.kind == ImportKind::Sheet) {
+    if (!ReadWhole(file, bytes)) return Status::Failure("cannot read \"" + file + "\"");
     BgraPicture sheet;
     if (!IsPng(bytes)) return Status::Failure(prefix + "a sheet must be a PNG file");
     if (Status s = DecodePng(bytes, sheet); !s.Ok()) return s.Within(prefix);
@@ -77,6 +90,7 @@ Status ReadImport(const std::string& file, const ImportSource& import, Imported&
     taken = true;
     return Status::Success();
   }
+  if (!ReadWhole(file, bytes)) return Status::Failure("cannot read \"" + file + "\"");
   AsepriteExport sprite;
   if (Status s = ReadAsepriteExport(std::string(bytes.begin(), bytes.end()), sprite); !s.Ok())
     return s.Within(prefix);
