@@ -34,6 +34,11 @@ windows_packages=(
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   wine wine64 wine32:i386
 )
+# The browser player: Debian's Emscripten builds it (zlib and libzip from
+# Debian's sources, as for Windows), Chromium runs its tests headless. Node.js
+# and npm (any source: Debian's, or NodeSource's, which holds both) bring the
+# synthesizer and the browser's driver (npm ci in web/).
+web_packages=(emscripten chromium)
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -91,6 +96,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: the X server's dummy driver could not be installed; the two-monitor tests" \
       "will be skipped" >&2
 fi
+mapfile -t missing < <(missing_from "${web_packages[@]}")
+if [ ${#missing[@]} -gt 0 ]; then
+  [ "$stale" -ne 0 ] && { update_lists || true; }
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}" ||
+    echo "setup: Emscripten or Chromium could not be installed; the browser player will be" \
+      "neither built nor tested here" >&2
+fi
+command -v npm >/dev/null ||
+  echo "setup: npm is missing; the browser player needs Node.js and npm" >&2
 if [ "$windows_ok" -eq 0 ]; then
   echo "setup: the Windows toolchains or Wine could not be installed; the Windows saver" \
     "will be neither built nor tested here" >&2

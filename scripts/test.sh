@@ -30,6 +30,12 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_WERROR=ON \
   -DGBX_WIN32_BUILD_DIRS="$win32_dirs"
 cmake --build build -j "$jobs"
+# The browser player's site, which the web suite plays in Chromium.
+if command -v emcc >/dev/null && command -v chromium >/dev/null; then
+  scripts/web-build.sh build
+else
+  echo "test: the browser player is SKIPPED: Emscripten or Chromium could not be installed"
+fi
 scripts/tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
