@@ -1,5 +1,6 @@
 #include "apps/gbx/input_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,17 @@ bool DiskFiles::Read(const std::string& path, std::vector<uint8_t>& bytes) const
   return !in.bad();
 }
 
+bool DiskFiles::ReadHead(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) const {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.resize(limit);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(limit));
+  bytes.resize(size_t(in.gcount()));
+  return !in.bad();
+}
+
 void MemoryFiles::Add(const std::string& name, std::vector<uint8_t> bytes) {
   files_[Normal(name)] = std::move(bytes);
 }
@@ -30,5 +42,14 @@ bool MemoryFiles::Read(const std::string& path, std::vector<uint8_t>& bytes) con
   const auto it = files_.find(Normal(path));
   if (it == files_.end()) return false;
   bytes = it->second;
+  return true;
+}
+
+bool MemoryFiles::ReadHead(const std::string& path, size_t limit,
+                           std::vector<uint8_t>& bytes) const {
+  const auto it = files_.find(Normal(path));
+  if (it == files_.end()) return false;
+  bytes.assign(it->second.begin(),
+               it->second.begin() + std::ptrdiff_t(std::min(limit, it->second.size())));
   return true;
 }
