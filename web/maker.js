@@ -115,7 +115,15 @@
     if (startsWith(bytes, 'BM')) return { kind: 'picture' };
     if (startsWith(bytes, 'RIFF') && startsWith(bytes, 'WAVE', 8)) return { kind: 'sound' };
     if (startsWith(bytes, 'MThd')) return { kind: 'sound' };
-    return { refusal: name + ': not a picture (PNG, BMP) or a sound (WAV, MIDI) the page reads' };
+    if (/\.json$/i.test(name)) {
+      try {
+        const json = JSON.parse(new TextDecoder().decode(bytes));
+        if (json && json.frames && json.meta) return { kind: 'aseprite' };
+      } catch (error) { /* refused below */ }
+      return { refusal: name + ': not an Aseprite JSON export (its "frames" and "meta")' };
+    }
+    return { refusal: name + ': not a picture (PNG, BMP), an Aseprite JSON export or a sound ' +
+                      '(WAV, MIDI) the page reads' };
   }
 
   // A name for `wanted` that no other file holds (the same bytes keep it).
@@ -209,12 +217,14 @@
   // The file a slot, a frame or a picture names ('' none), whatever its form.
   function fileOf(entry) {
     if (!entry) return '';
-    return typeof entry === 'string' ? entry : entry.file || '';
+    return typeof entry === 'string' ? entry : entry.file || entry.sheet || entry.aseprite || '';
   }
 
+  // A choice among the files of `kind` (a string, or a list of kinds).
   function fileChoice(kind, current, allowNone) {
     const select = document.createElement('select');
-    const names = [...files].filter(([, f]) => f.kind === kind).map(([n]) => n);
+    const kinds = [].concat(kind);
+    const names = [...files].filter(([, f]) => kinds.includes(f.kind)).map(([n]) => n);
     if (current && !names.includes(current)) names.unshift(current);  // named, not held
     if (allowNone) select.append(new Option('(none)', ''));
     for (const n of names) select.append(new Option(n, n));
@@ -279,17 +289,55 @@
       const frames = document.createElement('div');
       frames.className = 'frames';
       (actor.frames || []).forEach((entry, f) => {
-        const choice = fileChoice('picture', fileOf(entry), false);
+        const choice = fileChoice(['picture', 'aseprite'], fileOf(entry), false);
         choice.className = 'actor-frame';
         choice.dataset.frame = f;
-        choice.addEventListener('change', () => { actor.frames[f] = choice.value; changed(); });
+        // A picture cut as a sprite sheet: {"sheet", "frame": [w, h], ...}.
+        const sheet = Object.assign(document.createElement('input'), { type: 'checkbox' });
+        sheet.className = 'frame-sheet';
+        sheet.checked = typeof entry === 'object' && entry !== null && 'sheet' in entry;
+        const entryOf = () => {
+          const file = choice.value;
+          if (files.get(file) && files.get(file).kind === 'aseprite') return { aseprite: file };
+          if (!sheet.checked) return file;
+          const old = typeof entry === 'object' && entry !== null && entry.sheet ? entry : {};
+          const cut = { sheet: file, frame: old.frame || [32, 32] };
+          for (const key of ['count', 'margin', 'spacing']) if (old[key]) cut[key] = old[key];
+          return cut;
+        };
+        choice.addEventListener('change', () => { actor.frames[f] = entryOf(); render(); changed(); });
+        sheet.addEventListener('change', () => { actor.frames[f] = entryOf(); render(); changed(); });
         const off = document.createElement('button');
         off.type = 'button';
         off.textContent = 'Remove';
         off.addEventListener('click', () => { actor.frames.splice(f, 1); render(); changed(); });
         const line = document.createElement('div');
         line.className = 'frame';
-        line.append(labelled('frame ' + (f + 1), choice), off);
+        line.append(labelled('frame ' + (f + 1), choice));
+        if (!(typeof entry === 'object' && entry !== null && 'aseprite' in entry)) {
+          line.append(labelled('sheet', sheet));
+        }
+        if (sheet.checked) {
+          // The sheet's cut: frame size, how many (0: every whole one), gaps.
+          const cut = [['frame-width', 'width', () => entry.frame[0], (v) => { entry.frame[0] = v; }, 1],
+                       ['frame-height', 'height', () => entry.frame[1], (v) => { entry.frame[1] = v; }, 1],
+                       ['frame-count', 'count', () => entry.count || 0, (v) => { entry.count = v; }, 0],
+                       ['frame-margin', 'margin', () => entry.margin || 0, (v) => { entry.margin = v; }, 0],
+                       ['frame-spacing', 'spacing', () => entry.spacing || 0, (v) => { entry.spacing = v; }, 0]];
+          if (!Array.isArray(entry.frame)) entry.frame = [32, 32];
+          for (const [cls, text, get, set, min] of cut) {
+            const input = Object.assign(document.createElement('input'),
+              { type: 'number', min, max: 16384, value: get() });
+            input.className = cls;
+            input.addEventListener('change', () => {
+              set(clamp(input, min, 16384));
+              for (const key of ['count', 'margin', 'spacing']) if (!entry[key]) delete entry[key];
+              changed();
+            });
+            line.append(labelled(text, input));
+          }
+        }
+        line.append(off);
         frames.append(line);
       });
       const more = document.createElement('button');

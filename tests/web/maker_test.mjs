@@ -1,5 +1,6 @@
 // The movie maker page in Debian's Chromium, driven through its controls:
-// a movie made of two actors from pictures, a backdrop, sounds and several
+// a movie made of two actors from pictures, one cut from a sprite sheet and
+// one read from an Aseprite export, a backdrop, sounds and several
 // show values is downloaded as a package and as a project, and each is the
 // very file `gbx pack` writes of the manifest the page downloads beside it;
 // movies opened and saved unchanged come back byte for byte; what the page
@@ -81,6 +82,13 @@ const sourceFiles = {
   'back.png': png(64, 48, (x, y) => [x * 3, y * 4, 90, 255]),
   'bird1.bmp': fs.readFileSync(path.join(demoDir, 'assets/bird1.bmp')),
   'bird2.bmp': fs.readFileSync(path.join(demoDir, 'assets/bird2.bmp')),
+  // Three 16 x 16 frames side by side: cut as a sheet, and named by an
+  // Aseprite export.
+  'strip.png': png(48, 16, (x, y) => (x % 16 < 2 ? [0, 0, 0, 0] : [x * 5, 255 - x * 5, y * 15, 255])),
+  'strip.json': Buffer.from(JSON.stringify({
+    frames: [0, 1, 2].map((i) => ({ filename: 'strip ' + i, frame: { x: 16 * i, y: 0, w: 16, h: 16 },
+                                    sourceSize: { w: 16, h: 16 }, duration: 100 * (i + 1) })),
+    meta: { image: 'strip.png', size: { w: 48, h: 16 } } })),
   'pop.wav': fs.readFileSync(path.join(demoDir, 'assets/pop.wav')),
   'lagoon.mid': fs.readFileSync(path.join(demoDir, 'assets/lagoon.mid')),
 };
@@ -177,6 +185,17 @@ try {
   await setValue('.actor[data-actor="0"] .actor-name', 'ball');
   await setValue('.actor[data-actor="0"] .actor-tolerance', 12);
   await setValue('.actor[data-actor="1"] .actor-key', '#00ff00');
+  // A third actor cut from a sheet, a fourth from the Aseprite export.
+  await page.click('#add-actor');
+  await setValue('.actor[data-actor="2"] .actor-name', 'strip');
+  await setValue('.actor[data-actor="2"] .actor-frame', 'strip.png');
+  await setValue('.actor[data-actor="2"] .frame-sheet', true);
+  await setValue('.actor[data-actor="2"] .frame-width', 16);
+  await setValue('.actor[data-actor="2"] .frame-height', 16);
+  await setValue('.actor[data-actor="2"] .frame-count', 3);
+  await page.click('#add-actor');
+  await setValue('.actor[data-actor="3"] .actor-name', 'sprite');
+  await setValue('.actor[data-actor="3"] .actor-frame', 'strip.json');
   await setValue('#backdrop', 'back.png');
   await setValue('#preview', 'back.png');
   await setValue('#sound-effect2', 'pop.wav');
@@ -220,7 +239,11 @@ try {
       // The manifest holds what the controls were set to.
       const m = JSON.parse(fs.readFileSync(manifest, 'utf8'));
       const frames = (a) => a.frames.map((f) => (typeof f === 'string' ? f : f.file)).join(',');
-      check(m.actors.map((a) => a.name + ':' + frames(a)).join(' ') === 'ball:ball.png bird:bird1.bmp,bird2.bmp' &&
+      const sheet = m.actors[2] && m.actors[2].frames[0];
+      check(sheet && sheet.sheet === 'strip.png' && sheet.frame.join('x') === '16x16' && sheet.count === 3 &&
+            m.actors[3] && m.actors[3].frames[0].aseprite === 'strip.json',
+            'the third actor is cut from the sheet, the fourth read from the Aseprite export');
+      check(m.actors.slice(0, 2).map((a) => a.name + ':' + frames(a)).join(' ') === 'ball:ball.png bird:bird1.bmp,bird2.bmp' &&
             m.actors[0].tolerance === 12 && m.actors[1].keyColour === '#00FF00' && m.backdrop === 'back.png' &&
             m.sounds.effect2 === 'pop.wav' && m.sounds.backgroundTrack === 'lagoon.mid' &&
             m.loopBackgroundTrack === true && m.show.showType === 4 && m.show.backdropMode === 3 &&
