@@ -161,7 +161,10 @@ std::vector<FrameSpec> FrameEntries(const Imported& in, const std::vector<int32_
   }
   std::vector<FrameSpec> out;
   for (size_t k = 0; k < order.size(); ++k) {
-    const std::string suffix = "#" + std::to_string(order[k] + 1);
+    // Appended, not prefixed: GCC 12 at -O3 takes a prefixed copy for an
+    // overlapping one.
+    std::string suffix(1, '#');
+    suffix += std::to_string(order[k] + 1);
     FrameSpec frame;
     frame.file = entry.file;
     frame.name = entry.name.substr(0, kMaxFrameName - suffix.size()) + suffix;
