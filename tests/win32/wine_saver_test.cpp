@@ -479,7 +479,7 @@ TEST_F(WineGdiTest, WindowsToolRendersAsTheNativeOne) {
 // Sound: Wine has no MIDI output device, so the demo's MIDI track takes the
 // path of a machine without one (no notice window, the track never
 // repeated, nothing heard) while the show plays on; a wave track plays
-// through sndPlaySoundA (the call answers TRUE) and reaches the sound device.
+// through sndPlaySoundW (the call answers TRUE) and reaches the sound device.
 TEST_F(WineGdiTest, MidiFailsQuietlyAndWavesPlay) {
   std::map<std::string, std::string> env = BaseEnv();
   env["GBX_DEBUG"] = "1";
@@ -521,7 +521,7 @@ TEST_F(WineGdiTest, MidiFailsQuietlyAndWavesPlay) {
   Xdotool({"click", "1"});
   EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
   const std::string text = ReadFile(log);
-  const std::string played = LineWith(text, "sndPlaySoundA");
+  const std::string played = LineWith(text, "sndPlaySoundW");
   EXPECT_NE(played.find("temp1.wav: 1"), std::string::npos) << text;
   std::error_code ec;
   EXPECT_GT(fs::file_size(capture, ec), 0u) << "nothing reached the sound device";
@@ -553,6 +553,21 @@ TEST_F(WineGdiTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
   Xdotool({"mousemove_relative", "--", "10", "0"});
   EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
   EXPECT_EQ(SoundFolders(), std::vector<std::string>{});
+}
+
+// A show a key ended, and at once the next one, in a tight loop: each
+// reaches its first frames (the key left pressed by the one before is not a
+// new press) and ends on its own key with 0.
+TEST_F(WineGdiTest, ShowStartedRightAfterAKeyPlays) {
+  const std::string saver = InstallSaver(Builds().back(), kDemo);
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    const std::string log = dir.File("restart" + std::to_string(run) + ".log");
+    Process show({FindProgram("wine"), saver, "/s", "--hold-after-frames", "3"}, BaseEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+    Xdotool({"key", "x"});
+    ASSERT_EQ(ExitCodeOf(show.Wait(30)), 0) << ReadFile(log);
+  }
 }
 
 // A saver without its movie shows why in a message box (the box's own loop
