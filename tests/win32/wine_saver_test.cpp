@@ -252,6 +252,9 @@ class WineTest : public ::testing::Test {
     return found;
   }
 
+  static std::string WinIni() {
+    return (fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini").string();
+  }
   // The [EnableSound] SoundsOn value of Wine's win.ini; empty when none.
   static std::string StoredSoundSetting() { return StoredWinIni("EnableSound", "SoundsOn"); }
   // The value of `key` in `section` of win.ini; empty when not stored.
@@ -267,36 +270,44 @@ class WineTest : public ::testing::Test {
     return std::string();
   }
 
-  // The two boxes of a movie that cannot be loaded, each dismissed with
-  // Return, and then the saver's end: its status in `status`. Each box
-  // follows its text on standard error; Return on the box (Wine may give
-  // both boxes one X window) dismisses it, which the next text or the
-  // saver's end shows.
-  void DismissLoadErrorBoxes(Process& run, const std::string& log, std::optional<int>& status) {
-    const char* const texts[] = {"Cannot open the screensaver file",
-                                 "Errors occurred while loading"};
-    for (int box = 0; box < 2; ++box) {
-      SCOPED_TRACE(texts[box]);
-      ASSERT_TRUE(WaitForText(log, texts[box], 60)) << ReadFile(log);
-      bool dismissed = false;
-      for (int i = 0; i < 40 && !dismissed; ++i) {
-        run.Wait(0.25);
-        RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Error$"},
-                   {{"DISPLAY", display_}}, dir.File("search.log"));
-        std::string id;
-        std::istringstream(ReadFile(dir.File("search.log"))) >> id;
-        if (id.empty()) continue;
-        RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
-                   {{"DISPLAY", display_}}, dir.File("focus.log"));
-        if (box == 0) {
-          dismissed = WaitForText(log, texts[1], 1);
-        } else {
-          status = run.Wait(1);
-          dismissed = status.has_value();
-        }
-      }
-      ASSERT_TRUE(dismissed) << ReadFile(log);
+  // The one box of the saver's, once its text (which the saver also writes
+  // on standard error) is there, dismissed with Return; then the saver's end:
+  // its status in `status`.
+  void DismissBox(Process& run, const std::string& log, const std::string& text,
+                  std::optional<int>& status) {
+    ASSERT_TRUE(WaitForText(log, text, 60)) << ReadFile(log);
+    for (int i = 0; i < 40 && !status; ++i) {
+      status = run.Wait(0.25);
+      if (status) break;
+      RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Gambolix$"},
+                 {{"DISPLAY", display_}}, dir.File("search.log"));
+      std::string id;
+      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+      if (id.empty()) continue;
+      RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
+                 {{"DISPLAY", display_}}, dir.File("focus.log"));
+      status = run.Wait(1);
     }
+    ASSERT_TRUE(status.has_value()) << "the box was not dismissed: " << ReadFile(log);
+  }
+
+  // The folder of Wine's drive C: where `path` (a Windows path below C:\)
+  // is on this machine.
+  static fs::path OnDriveC(const std::string& path) {
+    std::string unix = path.substr(3);
+    for (char& c : unix)
+      if (c == '\\') c = '/';
+    return fs::path(TheWine().prefix) / "drive_c" / unix;
+  }
+
+  // The user's local application data folder in Wine's prefix.
+  static fs::path LocalAppData() {
+    std::error_code ec;
+    for (const auto& user :
+         fs::directory_iterator(fs::path(TheWine().prefix) / "drive_c" / "users", ec))
+      if (user.path().filename() != "Public" && fs::is_directory(user.path() / "AppData" / "Local"))
+        return user.path() / "AppData" / "Local";
+    return fs::path();
   }
 
   // Replaces the [Screens] section of Wine's win.ini with `lines` (KEY=VALUE).
@@ -570,25 +581,111 @@ TEST_F(WineGdiTest, ShowStartedRightAfterAKeyPlays) {
   }
 }
 
-// A saver without its movie shows why in a message box (the box's own loop
-// must not close the saver under the load), and ends with status 1 once the
-// boxes are dismissed; the show's exit code goes to standard error.
-TEST_F(WineGdiTest, MissingMovieIsReportedAndFails) {
+// A saver without the movie named after it falls back to the movie library:
+// the movie or folder chosen in the settings, %LOCALAPPDATA%\Gambolix\movies,
+// the movies installed beside it (the demo); each plays the render's frame.
+TEST_F(WineGdiTest, MissingMovieFallsBackToTheLibrary) {
+  const RgbPicture expected = Render(kDemo, kWidth, kHeight, 32, 11);
+  const fs::path library = LocalAppData() / "Gambolix" / "movies";
+  ASSERT_FALSE(LocalAppData().empty()) << "Wine's prefix has no local application data folder";
+  const std::string chosen = dir.File("chosen");
+  struct Place {
+    const char* name;
+    std::string folder;    // where the demo is put
+    std::string setting;   // the [Movie] Path stored
+    std::string besideAs;  // the demo's name beside the saver (empty: none)
+  } places[] = {
+      {"chosen folder", chosen, WindowsPath(chosen), ""},
+      {"chosen file", chosen, WindowsPath(chosen + "/Calm.apj"), ""},
+      {"library", library.string(), "", ""},
+      {"beside", "", "", "demo.apj"},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    const std::string folder = dir.File(std::string("alone-") + place.name);
+    fs::create_directories(folder);
+    fs::copy_file(Builds().back().saver, folder + "/Gone.scr");
+    if (!place.folder.empty()) {
+      fs::create_directories(place.folder);
+      fs::copy_file(kDemo, place.folder + "/Calm.apj", fs::copy_options::overwrite_existing);
+    }
+    if (!place.besideAs.empty()) fs::copy_file(kDemo, folder + "/" + place.besideAs);
+    StoreSection("Movie", place.setting.empty()
+                              ? std::vector<std::string>{}
+                              : std::vector<std::string>{"Path=" + place.setting});
+    const std::string log = dir.File(std::string("fallback-") + place.name + ".log");
+    Process run({FindProgram("wine"), folder + "/Gone.scr", "/s", "--hold-after-frames", "12"},
+                BaseEnv(), log);
+    const bool held = WaitForText(log, kHolding, 60);
+    if (held) {
+      EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
+    }
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+    EXPECT_TRUE(held) << ReadFile(log);
+    fs::remove_all(place.folder.empty() ? folder : place.folder);
+  }
+  StoreSection("Movie", {});
+}
+
+// Only when no movie is anywhere does the user see a box: one, naming each
+// place looked at; once it is dismissed the saver ends with status 1.
+TEST_F(WineGdiTest, NoMovieAnywhereIsOneBox) {
   const std::string folder = dir.File("alone");
   fs::create_directories(folder);
   fs::copy_file(Builds().front().saver, folder + "/Gone.scr");
   const std::string log = dir.File("missing.log");
   Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
   std::optional<int> status;
-  DismissLoadErrorBoxes(run, log, status);
+  DismissBox(run, log, "There is no movie to play", status);
   if (HasFatalFailure()) return;
   EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
-  // The line names the first message, not the code of 0 the load asked for.
-  EXPECT_EQ(
-      LineWith(ReadFile(log), "gambolix: the show")
-          .rfind("gambolix: the show ended on an error: Cannot open the screensaver file: ", 0),
-      0u)
-      << ReadFile(log);
+  const std::string text = ReadFile(log);
+  for (const std::string& named :
+       {WindowsPath(folder) + "\\Gone.apj", std::string("Gambolix\\movies"),
+        WindowsPath(folder) + "\\*.apj"})
+    EXPECT_NE(text.find(named), std::string::npos) << named << " is not named:\n" << text;
+  // Nothing else was said: no second box, no load error.
+  EXPECT_EQ(text.find("Cannot open"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Errors occurred"), std::string::npos) << text;
+}
+
+// A movie in a folder outside the code page, beside its saver, and one
+// under a path of more than 300 characters, chosen in the settings (Windows
+// starts no program from so deep a folder), play as any other: the held
+// frame is the render's.
+TEST_F(WineGdiTest, MovieInAnyFolderPlays) {
+  const RgbPicture expected = Render(kDemo, kWidth, kHeight, 32, 11);
+  std::string deep = "C:";
+  for (int i = 0; deep.size() < 300; ++i) deep += "\\" + std::string(50, char('a' + i));
+  const struct {
+    std::string saverFolder;  // the movie beside it as Sea.apj, unless chosen
+    std::string chosen;       // the movie chosen in the settings
+  } cases[] = {{"C:\\日本語", ""}, {"C:\\short", deep + "\\Sea.apj"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.empty() ? c.saverFolder : c.chosen);
+    const std::string movie = c.chosen.empty() ? c.saverFolder + "\\Sea.apj" : c.chosen;
+    ASSERT_GE(movie.size(), c.chosen.empty() ? 0u : 300u);
+    fs::create_directories(OnDriveC(c.saverFolder));
+    fs::create_directories(OnDriveC(movie).parent_path());
+    fs::copy_file(Builds().back().saver, OnDriveC(c.saverFolder + "\\Sea.scr"),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(kDemo, OnDriveC(movie), fs::copy_options::overwrite_existing);
+    StoreSection("Movie", c.chosen.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"Path=" + c.chosen});
+    const std::string log = dir.File("folder" + std::to_string(c.chosen.size()) + ".log");
+    Process run(
+        {FindProgram("wine"), c.saverFolder + "\\Sea.scr", "/s", "--hold-after-frames", "12"},
+        BaseEnv(), log);
+    const bool held = WaitForText(log, kHolding, 60);
+    if (held) {
+      EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
+    }
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+    EXPECT_TRUE(held) << ReadFile(log);
+  }
+  StoreSection("Movie", {});
 }
 
 // /c: the dialog from resource 2003 opens with the box checked (no setting
@@ -606,6 +703,7 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
   };
   for (const std::vector<const char*>& keys : openings) {
     SCOPED_TRACE(keys.back());
+    const std::string before = ReadFile(WinIni());
     const std::string log = dir.File("dialog.log");
     Process run({FindProgram("wine"), saver, "/c"}, BaseEnv(), log);
     std::string id;
@@ -624,7 +722,30 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
     }
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
     EXPECT_EQ(StoredSoundSetting(), "N");
+    // Left without OK, the dialog has not written win.ini at all.
+    if (keys.back() != std::string("Return")) {
+      EXPECT_EQ(ReadFile(WinIni()), before);
+    }
   }
+}
+
+// /c:HWND: the dialog of a settings window closes, storing nothing, when that
+// window goes (the test's host program stands for the Display settings).
+TEST_F(WineGdiTest, ConfigureDialogClosesWithItsOwner) {
+  const WindowsBuild build = Builds().back();
+  const std::string saver = InstallSaver(build, kDemo);
+  const std::string log = dir.File("owner.log"), done = dir.File("owner-done");
+  const std::string before = ReadFile(WinIni());
+  Process host({FindProgram("wine"), build.previewHost, WindowsPath(saver), "200", "150",
+                WindowsPath(done), WindowsPath(dir.File("owned.log")), "/c"},
+               BaseEnv(), log);
+  ASSERT_TRUE(WaitForText(log, "dialog window", 60)) << ReadFile(log);
+  EXPECT_EQ(LineWith(ReadFile(log), "dialog window"), "dialog window") << ReadFile(log);
+  EXPECT_FALSE(host.Wait(1).has_value()) << "the dialog closed by itself: " << ReadFile(log);
+  std::ofstream(done) << "done\n";
+  EXPECT_EQ(ExitCodeOf(host.Wait(60)), 0) << ReadFile(log);
+  EXPECT_EQ(LineWith(ReadFile(log), "saver exit code"), "saver exit code 0") << ReadFile(log);
+  EXPECT_EQ(ReadFile(WinIni()), before);
 }
 
 // /c: the session band follows Cancel in the focus order. Minutes typed
@@ -995,8 +1116,8 @@ TEST_F(WineMonitorsTest, EachMonitorPlaysAnotherMovieOfTheSaversFolder) {
   StoreSection("State", {});
 }
 
-// A movie that cannot be loaded, on both monitors: its two boxes come once,
-// not once per monitor, and the saver ends with 1.
+// No movie anywhere, on both monitors: its one box comes once, not once per
+// monitor, and the saver ends with 1.
 TEST_F(WineMonitorsTest, MissingMovieIsReportedOnce) {
   StoreScreenSettings({});
   const std::string folder = dir.File("alone");
@@ -1005,15 +1126,15 @@ TEST_F(WineMonitorsTest, MissingMovieIsReportedOnce) {
   const std::string log = dir.File("missing.log");
   Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
   std::optional<int> status;
-  DismissLoadErrorBoxes(run, log, status);
+  const std::string said = "There is no movie to play";
+  DismissBox(run, log, said, status);
   if (HasFatalFailure()) return;
   EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
-  // Its box and the end line say it: twice in all.
+  // Its one box says it, once for all the monitors.
   const std::string text = ReadFile(log);
-  const std::string said = "Cannot open the screensaver file";
   int times = 0;
   for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) ++times;
-  EXPECT_EQ(times, 2) << text;
+  EXPECT_EQ(times, 1) << text;
 }
 
 }  // namespace
