@@ -47,7 +47,8 @@ std::optional<std::string> PeResource(const std::vector<uint8_t>& image, uint32_
   const std::optional<size_t> root = offsetOf(resourceRva);
   if (!resourceRva || !root) return std::nullopt;
   // One level of the tree: the entry named `wanted` (any, when unset).
-  const auto entry = [&](size_t directory, std::optional<uint32_t> wanted) -> std::optional<uint32_t> {
+  const auto entry = [&](size_t directory,
+                         std::optional<uint32_t> wanted) -> std::optional<uint32_t> {
     const size_t count = Le(image, directory + 12, 2) + Le(image, directory + 14, 2);
     for (size_t i = 0; i < count; ++i) {
       const size_t e = directory + 16 + i * 8;

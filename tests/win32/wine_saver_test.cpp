@@ -576,7 +576,8 @@ TEST_F(WineGdiTest, ShowStartedRightAfterAKeyPlays) {
     const std::string log = dir.File("restart" + std::to_string(run) + ".log");
     Process show({FindProgram("wine"), saver, "/s", "--hold-after-frames", "3"}, BaseEnv(), log);
     ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
-    Xdotool({"key", "x"});
+    Xdotool(
+        {"search", "--onlyvisible", "--name", "^Gambolix$", "windowfocus", "--sync", "key", "x"});
     ASSERT_EQ(ExitCodeOf(show.Wait(30)), 0) << ReadFile(log);
   }
 }
