@@ -857,6 +857,50 @@ TEST_F(WineDirectDrawTest, ScaledShowIsTheHalfSizeRenderEnlarged) {
   StoreScreenSettings({});
 }
 
+// The 256-colour path: an 8-bit display (Wine with a colour map of its own,
+// where every free entry can be had).
+class WinePaletteTest : public WineTest {
+ protected:
+  static void SetUpTestSuite() {
+    StartSuite(8);
+    if (TheWine().home && TheWine().skip.empty()) PrivateColourMap(true);
+  }
+  static void TearDownTestSuite() {
+    if (TheWine().home && TheWine().skip.empty()) PrivateColourMap(false);
+    WineTest::TearDownTestSuite();
+  }
+  static void PrivateColourMap(bool on) {
+    const std::string key = "HKCU\\Software\\Wine\\X11 Driver";
+    const std::vector<std::string> args =
+        on ? std::vector<std::string>{FindProgram("wine"), "reg", "add", key, "/v",
+                                      "PrivateColorMap",   "/d",  "Y",   "/f"}
+           : std::vector<std::string>{FindProgram("wine"), "reg", "delete", key, "/v",
+                                      "PrivateColorMap",   "/f"};
+    RunProgram(args, BaseEnv(), TheWine().home->File("reg.log"));
+  }
+};
+
+// The saver's calls realise its palette whole: realised in front, every one
+// of 236 colours of its own is in the system palette. Wine then draws none
+// of them (neither an 8-bit picture by index nor a pixel by palette index
+// reads back as its colour; the screen shows the system's twenty colours
+// alone), which is why the 256-colour show under Wine shows grey, purple and
+// black, and why it is not compared with the render here. Should Wine come
+// to draw them, this test says so.
+TEST_F(WinePaletteTest, RealisedPaletteIsHeldButWineDrawsOnlyTheSystemColours) {
+  const std::string probe =
+      fs::path(Builds().back().previewHost).parent_path().string() + "/palette_probe.exe";
+  const std::string log = dir.File("probe.log");
+  ASSERT_EQ(RunProgram({FindProgram("wine"), probe}, BaseEnv(), log), 0) << ReadFile(log);
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(LineWith(text, "realised"), "realised 256") << text;
+  EXPECT_EQ(LineWith(text, "held"), "held 236") << text;
+  EXPECT_EQ(LineWith(text, "drawn"), "drawn 0")
+      << "Wine draws realised colours now: compare the 256-colour show with the render\n"
+      << text;
+  EXPECT_EQ(LineWith(text, "set"), "set 0") << text;
+}
+
 // Two monitors without hardware: the X server's dummy driver with a
 // 1920x1080 output at 0,0 (the primary) and a 2560x1440 one at 1920,0.
 // Xvfb cannot give two monitors; where this server cannot start, the suite

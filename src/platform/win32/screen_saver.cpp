@@ -446,6 +446,11 @@ LRESULT CALLBACK Win32ScreenSaverWndProc(HWND hwnd, UINT message, WPARAM wParam,
     case WM_ENDSESSION:
       if (wParam) RemovePrivateFiles();
       break;
+    case WM_QUERYNEWPALETTE:
+      return window->Presenter().RealiseAgain() ? TRUE : FALSE;
+    case WM_PALETTECHANGED:
+      if (HWND(wParam) != hwnd) (void)window->Presenter().RealiseAgain();
+      return 0;
     default: {
       WindowMessage translated;
       if (window->Translate(message, wParam, lParam, translated)) {
