@@ -751,17 +751,20 @@ TEST_F(WineGdiTest, ConfigureDialogClosesWithItsOwner) {
 
 // /c: the session band follows Cancel in the focus order. Minutes typed
 // there are stored under OK; minutes out of range are refused with a box,
-// and the dialog left with Esc after it stores nothing.
-TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
+// and the dialog left with Esc after it stores nothing. The movie's path,
+// last in the focus order, is stored under OK as typed.
+TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionAndTheMovie) {
   const std::string saver = InstallSaver(Builds().front(), kDemo);
   struct Opening {
     std::vector<std::vector<const char*>> steps;  // each an xdotool command
     const char* cycle;                            // stored afterwards
     const char* quiet;
+    const char* movie;
   } openings[] = {
       {{{"key", "Tab"}, {"key", "Tab"}, {"key", "Tab"}, {"type", "15"}, {"key", "Return"}},
        "15",
-       "0"},
+       "0",
+       ""},
       {{{"key", "Tab"},
         {"key", "Tab"},
         {"key", "Tab"},
@@ -771,7 +774,20 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
         {"key", "Return"},  // the box that refuses it
         {"key", "Escape"}},
        "15",
-       "0"},
+       "0",
+       ""},
+      // The movie's path comes last in the focus order.
+      {{{"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"type", "C:\\Movies"},
+        {"key", "Return"}},
+       "15",
+       "0",
+       "C:\\Movies"},
   };
   for (const Opening& o : openings) {
     SCOPED_TRACE(o.steps.size());
@@ -794,7 +810,9 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
     EXPECT_EQ(StoredWinIni("Movie", "CycleMinutes"), o.cycle);
     EXPECT_EQ(StoredWinIni("Movie", "QuietAfterMinutes"), o.quiet);
+    EXPECT_EQ(StoredWinIni("Movie", "Path"), o.movie);
   }
+  StoreSection("Movie", {});
 }
 
 // /s on a 16-bit display plays through DirectDraw: the held frame is the

@@ -50,8 +50,8 @@ int main() {
   wc.hInstance = instance;
   wc.lpszClassName = "GambolixPaletteProbe";
   RegisterClassA(&wc);
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "Probe", WS_POPUP | WS_VISIBLE,
-                                0, 0, kOwn, 8, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "Probe", WS_POPUP | WS_VISIBLE, 0,
+                                0, kOwn, 8, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   SetForegroundWindow(window);
   Pump(500);
