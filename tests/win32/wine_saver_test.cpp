@@ -651,10 +651,10 @@ TEST_F(WineGdiTest, NoMovieAnywhereIsOneBox) {
   EXPECT_EQ(text.find("Errors occurred"), std::string::npos) << text;
 }
 
-// A movie in a folder outside the code page, beside its saver, and one
-// under a path of more than 300 characters, chosen in the settings (Windows
-// starts no program from so deep a folder), play as any other: the held
-// frame is the render's.
+// A movie in a folder outside the code page, beside its saver or chosen in
+// the settings, and one under a path of more than 300 characters, chosen in
+// the settings (Windows starts no program from so deep a folder), play as
+// any other: the held frame is the render's.
 TEST_F(WineGdiTest, MovieInAnyFolderPlays) {
   const RgbPicture expected = Render(kDemo, kWidth, kHeight, 32, 11);
   std::string deep = "C:";
@@ -662,11 +662,12 @@ TEST_F(WineGdiTest, MovieInAnyFolderPlays) {
   const struct {
     std::string saverFolder;  // the movie beside it as Sea.apj, unless chosen
     std::string chosen;       // the movie chosen in the settings
-  } cases[] = {{"C:\\日本語", ""}, {"C:\\short", deep + "\\Sea.apj"}};
+  } cases[] = {{"C:\\日本語", ""},
+               {"C:\\short", "C:\\日本語\\Sea.apj"},  // named in win.ini, in UTF-8
+               {"C:\\short", deep + "\\Sea.apj"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.empty() ? c.saverFolder : c.chosen);
     const std::string movie = c.chosen.empty() ? c.saverFolder + "\\Sea.apj" : c.chosen;
-    ASSERT_GE(movie.size(), c.chosen.empty() ? 0u : 300u);
     fs::create_directories(OnDriveC(c.saverFolder));
     fs::create_directories(OnDriveC(movie).parent_path());
     fs::copy_file(Builds().back().saver, OnDriveC(c.saverFolder + "\\Sea.scr"),
