@@ -143,11 +143,14 @@ void GdiPresenter::UsePalette(HDC dc) {
 
 bool GdiPresenter::RealiseAgain() {
   if (!palette_ || !window_.Handle()) return false;
+  // Mapped afresh onto the screen's palette as it is now, in front or not.
+  UnrealizeObject(palette_);
   realisedInFront_ = false;
   HDC dc = window_.TakeDc();
   if (!dc) return false;
   UsePalette(dc);
   window_.GiveDc(dc);
+  InvalidateRect(window_.Handle(), nullptr, FALSE);
   return true;
 }
 

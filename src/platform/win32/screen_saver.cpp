@@ -287,7 +287,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
   // settings, only says it on standard error).
   Win32Host lookingHost;
   const SaverMovieSearch search = FindSaverMovie(lookingHost, path, UserMovieLibrary());
-  std::string movie = EngineMoviePath(search.movie);
+  const std::string movie = EngineMoviePath(search.movie);
   if (search.movie.empty() || movie.empty()) {
     const std::string text =
         search.movie.empty()
