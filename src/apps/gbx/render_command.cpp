@@ -30,6 +30,9 @@
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/atomic_file.h"
+#ifndef _WIN32
+#include "platform/posix/huge_pages.h"
+#endif
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
@@ -194,6 +197,10 @@ CLI::Validator BackdropFitNames() {
 }  // namespace
 
 int RunRender(const RenderOptions& o) {
+#ifndef _WIN32
+  // The screen-sized surfaces on huge pages where the system has them.
+  InstallHugePageMemory();
+#endif
   if (!o.monitors.empty()) return RunMonitorsRender(o);
   if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384)
     return RenderUsage("the size must be between 1x1 and 16384x16384");
