@@ -39,11 +39,10 @@
 #include <thread>
 #include <vector>
 
-#include "frame_work.h"
-
 #include "engine/imaging/omnipalette.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
+#include "frame_work.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
@@ -309,7 +308,8 @@ class SdlRendererPeer {
       for (const frame_work::ItemWork& item : frame.items) {
         const SDL_Rect to{item.centre.x - item.width / 2, item.centre.y - item.height / 2,
                           item.width, item.height};
-        const int flip = (item.mirror ? SDL_FLIP_HORIZONTAL : 0) | (item.flip ? SDL_FLIP_VERTICAL : 0);
+        const int flip =
+            (item.mirror ? SDL_FLIP_HORIZONTAL : 0) | (item.flip ? SDL_FLIP_VERTICAL : 0);
         SDL_RenderCopyEx(renderer_, sprites_[item.source], nullptr, &to, item.angle, nullptr,
                          SDL_RendererFlip(flip));
       }
@@ -322,9 +322,9 @@ class SdlRendererPeer {
  private:
   SDL_Texture* Texture(const Image& picture, uint32_t key) {
     std::vector<uint32_t> pixels = frame_work::ArgbOf(picture, key);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), picture.Width(),
-                                                        picture.Height(), 32, picture.Width() * 4,
-                                                        SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), picture.Width(), picture.Height(), 32,
+                                           picture.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Texture* texture = s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr;
     if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     if (s) SDL_FreeSurface(s);
@@ -436,7 +436,8 @@ void BM_Frame(benchmark::State& state) {
 #endif
   // The restores alone, on small pages and on huge ones.
   HugePageMemory huge;
-  for (PixelMemory* pages : {static_cast<PixelMemory*>(nullptr), static_cast<PixelMemory*>(&huge)}) {
+  for (PixelMemory* pages :
+       {static_cast<PixelMemory*>(nullptr), static_cast<PixelMemory*>(&huge)}) {
     frame_work::PixmanPeer restores(recording, bits, pages);
     state.counters[pages ? "restore_huge_pages_ms" : "restore_small_pages_ms"] =
         MedianOf([&] { return restores.PlayRestores(); });

@@ -42,7 +42,8 @@ struct ItemWork {
 };
 
 struct FrameWork {
-  std::vector<Rect> restore;
+  std::vector<Rect> restore;  // the previous frame's flush list
+  std::vector<Rect> flush;    // this frame's, which a present shows
   std::vector<ItemWork> items;
   int64_t restoredPixels = 0;
   int64_t opaquePixels = 0;
@@ -133,8 +134,8 @@ inline void Record(Viewer& viewer, Recording& recording, std::vector<Rect>& prev
       work.mirror = found->second->bMirror;
       work.flip = found->second->bFlip;
     }
-    work.centre = item->pMapping ? item->pMapping->MapPoint(item->x, item->y)
-                                 : Point{item->x, item->y};
+    work.centre =
+        item->pMapping ? item->pMapping->MapPoint(item->x, item->y) : Point{item->x, item->y};
     work.side = shown->Width();
     work.key = item->crKey;
     const Point topLeft{work.centre.x - shown->Width() / 2, work.centre.y - shown->Height() / 2};
@@ -142,8 +143,11 @@ inline void Record(Viewer& viewer, Recording& recording, std::vector<Rect>& prev
         OpaqueOnScreen(*shown, work.key, topLeft, display.Width(), display.Height());
     frame.items.push_back(work);
   }
-  recording.frames.push_back(std::move(frame));
   previousFlush = viewer.updateRects.apFlush;
+  for (const Rect& r : previousFlush)
+    if (const Rect clipped = r.Intersected(screen); !clipped.IsEmpty())
+      frame.flush.push_back(clipped);
+  recording.frames.push_back(std::move(frame));
 }
 
 // A picture's pixels as a8r8g8b8 words, top row first, its `key` pixels
@@ -284,7 +288,7 @@ class PixmanPeer {
   void Composite(const ItemWork& item) {
     pixman_image_t* source = SourceOf(item);
     if (!source || item.width <= 0 || item.height <= 0) return;
-    const double radians = item.angle * (M_PI / 180);
+    const double radians = -item.angle * (M_PI / 180);
     const double c = std::cos(radians), s = std::sin(radians);
     const double sx = double(item.source->Width()) / item.width * (item.mirror ? -1 : 1);
     const double sy = double(item.source->Height()) / item.height * (item.flip ? -1 : 1);
@@ -301,8 +305,8 @@ class PixmanPeer {
     pixman_transform_from_pixman_f_transform(&t, &f);
     pixman_image_set_transform(source, &t);
     const int32_t x = item.centre.x - item.side / 2, y = item.centre.y - item.side / 2;
-    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, screen_, 0, 0, 0, 0, x, y,
-                             item.side, item.side);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, screen_, 0, 0, 0, 0, x, y, item.side,
+                             item.side);
   }
 
   static pixman_image_t* Argb(const Image& picture, uint32_t key) {
@@ -331,7 +335,8 @@ class PixmanPeer {
       palette_.rgba[i] = 0xFF000000u | uint32_t(table[4 * i + 2]) << 16 |
                          uint32_t(table[4 * i + 1]) << 8 | table[4 * i];
     for (int c = 0; c < 32768; ++c) {
-      const int r = (c >> 10 & 31) * 255 / 31, g = (c >> 5 & 31) * 255 / 31, b = (c & 31) * 255 / 31;
+      const int r = (c >> 10 & 31) * 255 / 31, g = (c >> 5 & 31) * 255 / 31,
+                b = (c & 31) * 255 / 31;
       int best = 0, bestDistance = 1 << 30;
       for (int i = 0; i < 256; ++i) {
         const int dr = r - table[4 * i + 2], dg = g - table[4 * i + 1], db = b - table[4 * i];
