@@ -13,7 +13,8 @@
 // again, all of them in order, by pixman at the display's format and (at 32
 // bits) by SDL's software renderer, each restoring the flushed rectangles
 // from the backdrop and drawing every item scaled, turned and keyed; the
-// ratios are the project's frame over theirs. SDL's RLE blits of ready-made
+// ratios are the project's frame over theirs; with SDL2_gfx, also by its
+// rotozoomSurfaceXY and a blit. SDL's RLE blits of ready-made
 // sprites stay beside them as a pure-blit lower bound: they neither scale nor
 // turn. The memory's limit is the least a frame writes (restored squares and
 // opaque sprite pixels, 4 bytes each) at the machine's frame-sized memcpy
@@ -53,6 +54,9 @@
 
 #ifdef GBX_SDL_ANCHOR
 #include <SDL.h>
+#endif
+#ifdef GBX_SDL_GFX_PEER
+#include <SDL2_rotozoom.h>
 #endif
 #ifdef GBX_SDL_DEVICE
 #include "platform/sdl/sdl_device.h"
@@ -340,6 +344,81 @@ class SdlRendererPeer {
 };
 #endif
 
+#ifdef GBX_SDL_GFX_PEER
+// The same frames drawn with SDL2_gfx: each item's source frame turned and
+// scaled by rotozoomSurfaceXY (nearest, a new surface each time, as that
+// library makes them) and blitted, alpha-keyed, centred on its place; the
+// flushed rectangles restored from the backdrop by plain blits first.
+class GfxPeer {
+ public:
+  GfxPeer(const frame_work::Recording& recording, PixelMemory* memory) : recording_(recording) {
+    const int32_t w = recording.width, h = recording.height;
+    bits_ = std::make_unique<frame_work::PeerBuffer>(size_t(w) * size_t(h) * 4, memory);
+    target_ = SDL_CreateRGBSurfaceWithFormatFrom(bits_->Words(), w, h, 32, w * 4,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    if (!target_ || !recording.backdrop) return;
+    backdrop_ = Surface(*recording.backdrop, kNoColour);
+    SDL_SetSurfaceBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(backdrop_, nullptr, target_, nullptr);
+    for (const frame_work::FrameWork& frame : recording.frames)
+      for (const frame_work::ItemWork& item : frame.items)
+        if (!sprites_[item.source]) sprites_[item.source] = Surface(*item.source, item.key);
+  }
+  ~GfxPeer() {
+    for (auto& [image, surface] : sprites_) SDL_FreeSurface(surface);
+    if (backdrop_) SDL_FreeSurface(backdrop_);
+    if (target_) SDL_FreeSurface(target_);
+  }
+  GfxPeer(const GfxPeer&) = delete;
+  GfxPeer& operator=(const GfxPeer&) = delete;
+
+  // Milliseconds per frame, every recorded frame drawn once in order; 0
+  // without a backdrop.
+  double Play() {
+    if (!backdrop_ || recording_.frames.empty()) return 0;
+    const auto start = Clock::now();
+    for (const frame_work::FrameWork& frame : recording_.frames) {
+      for (const Rect& r : frame.restore) {
+        SDL_Rect from{r.left, r.top, r.Width(), r.Height()}, to = from;
+        SDL_BlitSurface(backdrop_, &from, target_, &to);
+      }
+      for (const frame_work::ItemWork& item : frame.items) {
+        SDL_Surface* source = sprites_[item.source];
+        if (!source || item.width <= 0 || item.height <= 0) continue;
+        const double zx = double(item.width) / source->w * (item.mirror ? -1 : 1);
+        const double zy = double(item.height) / source->h * (item.flip ? -1 : 1);
+        SDL_Surface* turned = rotozoomSurfaceXY(source, -item.angle, zx, zy, SMOOTHING_OFF);
+        if (!turned) continue;
+        SDL_Rect to{item.centre.x - turned->w / 2, item.centre.y - turned->h / 2, 0, 0};
+        SDL_BlitSurface(turned, nullptr, target_, &to);
+        SDL_FreeSurface(turned);
+      }
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+           double(recording_.frames.size());
+  }
+
+ private:
+  static SDL_Surface* Surface(const Image& picture, uint32_t key) {
+    const std::vector<uint32_t> pixels = frame_work::ArgbOf(picture, key);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.Width(), picture.Height(), 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    for (int32_t y = 0; y < picture.Height(); ++y)
+      std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch),
+                  pixels.data() + size_t(y) * size_t(picture.Width()), size_t(picture.Width()) * 4);
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    return s;
+  }
+
+  const frame_work::Recording& recording_;
+  std::unique_ptr<frame_work::PeerBuffer> bits_;
+  SDL_Surface* target_ = nullptr;
+  SDL_Surface* backdrop_ = nullptr;
+  std::map<const Image*, SDL_Surface*> sprites_;
+};
+#endif
+
 const char* kMovies[] = {"demo", "stars300", "wander300"};
 
 // Frames played before measuring: every actor of the demo has started.
@@ -431,6 +510,16 @@ void BM_Frame(benchmark::State& state) {
     state.counters["sdl_ms"] = peer;
     state.counters["over_sdl"] = peer > 0 ? ms / peer : 0;
   }
+#endif
+#ifdef GBX_SDL_GFX_PEER
+  if (bits == 32) {
+    GfxPeer gfx(recording, memory);
+    const double peer = MedianOf([&] { return gfx.Play(); });
+    state.counters["gfx_ms"] = peer;
+    state.counters["over_gfx"] = peer > 0 ? ms / peer : 0;
+  }
+#endif
+#ifdef GBX_SDL_ANCHOR
   const double blits = MedianOf([&] { return rle.Play(); });
   state.counters["rle_blit_bound_ms"] = blits;
 #endif
