@@ -22,12 +22,12 @@ void* HugePageMemory::Allocate(size_t bytes, bool /*zeroed: fresh mappings read 
   const size_t mapped = size + kHugePage;
   void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-  if (aligned > start) munmap(raw, aligned - start);
-  const size_t tail = start + mapped - (aligned + size);
-  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
-  void* memory = reinterpret_cast<void*>(aligned);
+  auto* start = static_cast<uint8_t*>(raw);
+  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(start) % kHugePage) % kHugePage;
+  uint8_t* memory = start + lead;
+  if (lead > 0) munmap(start, lead);
+  const size_t tail = mapped - lead - size;
+  if (tail > 0) munmap(memory + size, tail);
 #ifdef MADV_HUGEPAGE
   (void)madvise(memory, size, MADV_HUGEPAGE);  // a refusal leaves small pages
 #endif
