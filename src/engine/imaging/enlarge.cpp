@@ -103,7 +103,7 @@ uint32_t WordOf(const uint8_t* bgr, uint32_t fill) {
 // written with streaming stores: a present that wide covers more than the
 // caches hold. A sprite's rows stay cached from one frame to the next, and
 // streaming them measured slower.
-constexpr size_t kStreamBytes = 8192;
+[[maybe_unused]] constexpr size_t kStreamBytes = 8192;
 
 #ifdef GBX_ENLARGE_SSSE3
 // Logical pixel `i` of a row, doubled into `width` destination pixels of

@@ -1,0 +1,74 @@
+# The libraries of the WebAssembly build, compiled from Debian's own sources
+# with Emscripten (its ports download from outside): zlib as a library of
+# this build, libzip on it as an external project, once per build folder.
+# Defines the targets the native build gets from its packages:
+# PkgConfig::LIBZIP and ZLIB::ZLIB.
+include(ExternalProject)
+
+set(GBX_DEBIAN_SOURCES "${CMAKE_BINARY_DIR}/debian-sources" CACHE PATH
+    "Folder holding Debian's unpacked zlib and libzip sources (fetched when missing)")
+
+function(gbx_debian_source package out)
+  execute_process(
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${package} ${GBX_DEBIAN_SOURCES}
+    OUTPUT_VARIABLE folder ERROR_VARIABLE error RESULT_VARIABLE status
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${folder}")
+    message(FATAL_ERROR "Debian's source of ${package} cannot be had: ${error}")
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+gbx_debian_source(zlib GBX_ZLIB_SOURCE)
+gbx_debian_source(libzip GBX_LIBZIP_SOURCE)
+
+# zlib's own CMake file renames its zconf.h in the source folder, which
+# several build folders share: its few sources are compiled here instead.
+set(gbx_zlib_sources adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback
+    inffast inflate inftrees trees uncompr zutil)
+list(TRANSFORM gbx_zlib_sources PREPEND ${GBX_ZLIB_SOURCE}/)
+list(TRANSFORM gbx_zlib_sources APPEND .c)
+add_library(gbx_zlib STATIC ${gbx_zlib_sources})
+set_target_properties(gbx_zlib PROPERTIES OUTPUT_NAME z ARCHIVE_OUTPUT_DIRECTORY
+                      ${CMAKE_BINARY_DIR}/deps/zlib)
+# Debian's code, not ours: its warnings are not this build's to fix.
+target_compile_options(gbx_zlib PRIVATE -w -DHAVE_UNISTD_H -DHAVE_STDARG_H)
+target_include_directories(gbx_zlib SYSTEM PUBLIC ${GBX_ZLIB_SOURCE})
+add_library(ZLIB::ZLIB ALIAS gbx_zlib)
+
+set(GBX_DEPS_PREFIX "${CMAKE_BINARY_DIR}/deps")
+file(MAKE_DIRECTORY "${GBX_DEPS_PREFIX}/include")
+get_filename_component(gbx_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+
+# libzip with zlib only: no bzip2, lzma or encryption back-ends, no tools.
+ExternalProject_Add(gbx_libzip_build
+  SOURCE_DIR ${GBX_LIBZIP_SOURCE}
+  PREFIX ${CMAKE_BINARY_DIR}/deps-build/libzip
+  DEPENDS gbx_zlib
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${gbx_toolchain}
+    -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX=${GBX_DEPS_PREFIX}
+    -DCMAKE_INSTALL_LIBDIR=lib
+    -DCMAKE_C_FLAGS=-w
+    # CMake's type-size checks cannot read Emscripten's objects: wasm32's
+    # sizes are given.
+    -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 -DHAVE_SIZEOF_SIZE_T=TRUE -DSIZEOF_SIZE_T=4
+    -DZLIB_INCLUDE_DIR=${GBX_ZLIB_SOURCE}
+    -DZLIB_LIBRARY=${CMAKE_BINARY_DIR}/deps/zlib/libz.a
+    -DBUILD_SHARED_LIBS=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF
+    -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF
+    -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF
+    -DBUILD_DOC=OFF
+  BUILD_BYPRODUCTS ${GBX_DEPS_PREFIX}/lib/libzip.a
+  UPDATE_DISCONNECTED ON)
+
+add_library(gbx_libzip STATIC IMPORTED GLOBAL)
+set_target_properties(gbx_libzip PROPERTIES
+  IMPORTED_LOCATION ${GBX_DEPS_PREFIX}/lib/libzip.a
+  INTERFACE_INCLUDE_DIRECTORIES ${GBX_DEPS_PREFIX}/include
+  INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC
+  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+add_dependencies(gbx_libzip gbx_libzip_build)
+add_library(PkgConfig::LIBZIP ALIAS gbx_libzip)
