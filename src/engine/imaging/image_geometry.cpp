@@ -60,28 +60,43 @@ int64_t IntegerSqrt(int64_t n) {
   return r;
 }
 
-// Floor and ceiling of n / d for d != 0.
-int64_t FloorDiv(int64_t n, int64_t d) {
-  const int64_t q = n / d;
-  return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
-}
-int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+// Floor and ceiling of n / d for a d != 0 divided by again and again: by its
+// reciprocal, made exact by products (a division instruction takes tens of
+// cycles, and a turn divides by the same two steps on every row).
+struct Divisor {
+  int64_t d;
+  double inverse;
+  explicit Divisor(int64_t value) : d(value), inverse(value != 0 ? 1.0 / double(value) : 0.0) {}
+  int64_t Floor(int64_t n) const {
+    // Within one or two of the quotient; truncated, not floored.
+    int64_t q = int64_t(double(n) * inverse);
+    if (d > 0) {
+      while (q * d > n) --q;
+      while ((q + 1) * d <= n) ++q;
+    } else {
+      while (q * d < n) --q;
+      while ((q + 1) * d >= n) ++q;
+    }
+    return q;
+  }
+  int64_t Ceil(int64_t n) const { return -Floor(-n); }
+};
 
 // A half-open interval of x, narrowed to where lo <= v + x * step <= hi.
 struct Span {
   int64_t begin, end;
-  void Meet(int64_t v, int64_t step, int64_t lo, int64_t hi) {
+  void Meet(int64_t v, const Divisor& step, int64_t lo, int64_t hi) {
     int64_t first, last;
-    if (step == 0) {
+    if (step.d == 0) {
       if (v < lo || v > hi) end = begin;
       return;
     }
-    if (step > 0) {
-      first = CeilDiv(lo - v, step);
-      last = FloorDiv(hi - v, step);
+    if (step.d > 0) {
+      first = step.Ceil(lo - v);
+      last = step.Floor(hi - v);
     } else {
-      first = CeilDiv(hi - v, step);
-      last = FloorDiv(lo - v, step);
+      first = step.Ceil(hi - v);
+      last = step.Floor(lo - v);
     }
     begin = std::max(begin, first);
     end = std::min(end, last + 1);
@@ -290,6 +305,7 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
                       : std::max(rowAt.front(), rowAt.back()) + ptrdiff_t(width) * bytesPerPixel;
     for (ptrdiff_t at = 0; at < last; at += 64) __builtin_prefetch(in + at);
   }
+  const Divisor cosineStep(cosine), sineStep(sine);
   for (int32_t y = 0; y < side; ++y) {
     runs->rowStart.push_back(uint32_t(runs->runs.size()));
     uint8_t* line = out->pixels.Data() + size_t(y) * outRow;
@@ -297,8 +313,8 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
     const int64_t a0 = -half * cosine - dy * sine + 32768;
     const int64_t b0 = -half * sine + dy * cosine + 32768;
     Span span{0, side};
-    span.Meet(a0, cosine, columnMin, columnMax);
-    span.Meet(b0, sine, rowMin, rowMax);
+    span.Meet(a0, cosineStep, columnMin, columnMax);
+    span.Meet(b0, sineStep, rowMin, rowMax);
     // Only what lies beside the turned pixels is whitened (the row's padding
     // with it), not the whole square first: the turn writes the span's
     // bytes and no others.
