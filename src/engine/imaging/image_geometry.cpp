@@ -306,6 +306,8 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
     for (ptrdiff_t at = 0; at < last; at += 64) __builtin_prefetch(in + at);
   }
   const Divisor cosineStep(cosine), sineStep(sine);
+  // The first byte not yet written.
+  uint8_t* white = out->pixels.Data();
   for (int32_t y = 0; y < side; ++y) {
     runs->rowStart.push_back(uint32_t(runs->runs.size()));
     uint8_t* line = out->pixels.Data() + size_t(y) * outRow;
@@ -315,22 +317,21 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
     Span span{0, side};
     span.Meet(a0, cosineStep, columnMin, columnMax);
     span.Meet(b0, sineStep, rowMin, rowMax);
-    // Only what lies beside the turned pixels is whitened (the row's padding
-    // with it), not the whole square first: the turn writes the span's
-    // bytes and no others.
-    if (span.begin >= span.end) {
-      std::memset(line, 255, outRow);
-      continue;
-    }
-    std::memset(line, 255, size_t(span.begin) * size_t(bytesPerPixel));
-    const size_t tail = size_t(span.end) * size_t(bytesPerPixel);
-    std::memset(line + tail, 255, outRow - tail);
+    // Only what lies between the turned pixels is whitened (the rows'
+    // padding with it), not the whole square first: the turn writes the
+    // span's bytes and no others. One row's end and the next row's start
+    // are one stretch of memory, whitened at once.
+    if (span.begin >= span.end) continue;
+    uint8_t* const first = line + size_t(span.begin) * size_t(bytesPerPixel);
+    std::memset(white, 255, size_t(first - white));
+    white = line + size_t(span.end) * size_t(bytesPerPixel);
     const int64_t a = a0 + span.begin * cosine, b = b0 + span.begin * sine;
     if (bytesPerPixel == 1)
       TurnRowOf<1>(rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
     else
       TurnRowOf<3>(rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
   }
+  std::memset(white, 255, size_t(out->pixels.Data() + size_t(side) * outRow - white));
   runs->rowStart.push_back(uint32_t(runs->runs.size()));
   runs->FindBox();
   out->opaqueRuns = std::move(runs);
