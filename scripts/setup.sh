@@ -30,6 +30,8 @@ packages+=("${export_packages[@]}")
 # xrandr to read them back, and a window manager, without which a full-screen
 # window on the second output is not placed there.
 monitor_packages=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox)
+# The frame benchmark's peer library (bench/, built with -DGBX_BENCH=ON).
+bench_packages=(libpixman-1-dev)
 # The Windows saver: both mingw-w64 toolchains, Debian's zlib for them,
 # dpkg-dev to unpack Debian's libzip and libpng sources, and Wine (wine32
 # comes from the i386 architecture) to run the .scr files in the tests; NSIS
@@ -112,6 +114,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 command -v npm >/dev/null ||
   echo "setup: npm is missing; the browser player needs Node.js and npm" >&2
+mapfile -t missing < <(missing_from "${bench_packages[@]}")
+if [ ${#missing[@]} -gt 0 ]; then
+  [ "$stale" -ne 0 ] && { update_lists || true; }
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+fi
 if [ "$windows_ok" -eq 0 ]; then
   echo "setup: the Windows toolchains or Wine could not be installed; the Windows saver" \
     "will be neither built nor tested here" >&2

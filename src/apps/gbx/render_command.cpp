@@ -32,6 +32,9 @@
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/atomic_file.h"
+#ifndef _WIN32
+#include "platform/posix/huge_pages.h"
+#endif
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
@@ -196,6 +199,10 @@ CLI::Validator BackdropFitNames() {
 }  // namespace
 
 int RunRender(const RenderOptions& o) {
+#ifndef _WIN32
+  // The screen-sized surfaces on huge pages where the system has them.
+  InstallHugePageMemory();
+#endif
   if (!o.monitors.empty()) return RunMonitorsRender(o);
   if (!o.video.empty()) return RunVideoRender(o);
   if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384)
