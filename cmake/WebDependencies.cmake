@@ -1,8 +1,8 @@
 # The libraries of the WebAssembly build, compiled from Debian's own sources
 # with Emscripten (its ports download from outside): zlib as a library of
-# this build, libzip on it as an external project, once per build folder.
-# Defines the targets the native build gets from its packages:
-# PkgConfig::LIBZIP and ZLIB::ZLIB.
+# this build, libzip and libpng on it as external projects, once per build
+# folder. Defines the targets the native build gets from its packages:
+# PkgConfig::LIBZIP, ZLIB::ZLIB, PNG::PNG and nlohmann_json::nlohmann_json.
 include(ExternalProject)
 
 set(GBX_DEBIAN_SOURCES "${CMAKE_BINARY_DIR}/debian-sources" CACHE PATH
@@ -21,6 +21,7 @@ endfunction()
 
 gbx_debian_source(zlib GBX_ZLIB_SOURCE)
 gbx_debian_source(libzip GBX_LIBZIP_SOURCE)
+gbx_debian_source(libpng1.6 GBX_LIBPNG_SOURCE)
 
 # zlib's own CMake file renames its zconf.h in the source folder, which
 # several build folders share: its few sources are compiled here instead.
@@ -72,3 +73,43 @@ set_target_properties(gbx_libzip PROPERTIES
   INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 add_dependencies(gbx_libzip gbx_libzip_build)
 add_library(PkgConfig::LIBZIP ALIAS gbx_libzip)
+
+# libpng for the movie maker's PNG pictures: the library alone, on zlib.
+ExternalProject_Add(gbx_libpng_build
+  SOURCE_DIR ${GBX_LIBPNG_SOURCE}
+  PREFIX ${CMAKE_BINARY_DIR}/deps-build/libpng
+  DEPENDS gbx_zlib
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${gbx_toolchain}
+    -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX=${GBX_DEPS_PREFIX}
+    -DCMAKE_INSTALL_LIBDIR=lib
+    -DCMAKE_C_FLAGS=-w
+    -DZLIB_INCLUDE_DIR=${GBX_ZLIB_SOURCE}
+    -DZLIB_LIBRARY=${CMAKE_BINARY_DIR}/deps/zlib/libz.a
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+    -DSKIP_INSTALL_PROGRAMS=ON
+  BUILD_BYPRODUCTS ${GBX_DEPS_PREFIX}/lib/libpng16.a
+  UPDATE_DISCONNECTED ON)
+
+add_library(gbx_libpng STATIC IMPORTED GLOBAL)
+set_target_properties(gbx_libpng PROPERTIES
+  IMPORTED_LOCATION ${GBX_DEPS_PREFIX}/lib/libpng16.a
+  INTERFACE_INCLUDE_DIRECTORIES ${GBX_DEPS_PREFIX}/include
+  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+add_dependencies(gbx_libpng gbx_libpng_build)
+add_library(PNG::PNG ALIAS gbx_libpng)
+
+# nlohmann-json is headers only: Debian's copy, seen through a folder of its
+# own (all of /usr/include would put the host's C library in front of
+# Emscripten's).
+if(NOT EXISTS /usr/include/nlohmann)
+  message(FATAL_ERROR "/usr/include/nlohmann is missing (scripts/setup.sh installs it)")
+endif()
+set(gbx_host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${gbx_host_headers})
+file(CREATE_LINK /usr/include/nlohmann ${gbx_host_headers}/nlohmann SYMBOLIC)
+add_library(gbx_json INTERFACE)
+target_include_directories(gbx_json SYSTEM INTERFACE ${gbx_host_headers})
+add_library(nlohmann_json::nlohmann_json ALIAS gbx_json)

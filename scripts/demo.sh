@@ -29,6 +29,7 @@ movie=build/demo/demo.apj
 if [ "$mode" = web ]; then
   scripts/web-build.sh build
   echo "The player: http://localhost:$port/ (Ctrl+C stops the server)"
+  echo "The movie maker: http://localhost:$port/maker.html"
   exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site
 fi
 

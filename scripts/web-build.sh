@@ -25,9 +25,14 @@ if [ ! -f "$demo" ]; then
     cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$native" -j "$(nproc)" --target demo
 fi
+# WebAssembly SIMD (in every browser since 2021): the compiler vectorises
+# the blits' loops, some 5 to 10 % off the frame in Chromium
+# (bench/web_frame_bench.mjs); integer lanes and IEEE doubles, so the
+# frames stay exact.
+opt="-O2 -msimd128"
 cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/emscripten.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DGBX_WERROR=ON -DGBX_WEB_DEMO="$(realpath "$demo")" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-O2 \
+  -DCMAKE_BUILD_TYPE=Release -DGBX_WERROR=ON -DGBX_WEB_DEMO="$(realpath "$demo")" -DCMAKE_C_FLAGS_RELEASE="$opt -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="$opt -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_RELEASE="$opt" \
   -DGBX_DEBIAN_SOURCES="$PWD/build-web/debian-sources" >/dev/null
 cmake --build build-web -j "$(nproc)"
 echo "web-build: the site is in build-web/site/"

@@ -228,7 +228,10 @@
     reference = null;
     const bits = parseInt(bitsChoice.value, 10);
     // A held frame is `gbx render`'s frame: the render's clock stands at 0.
-    const clock = hold > 0 ? 0 : Math.floor(Date.now() / 1000);
+    // `seed=N` fixes it, so that a show restarted with one value changed
+    // differs by that value alone (the maker's live show).
+    const seed = /^\d{1,9}$/.test(params.get('seed') || '') ? parseInt(params.get('seed'), 10) : -1;
+    const clock = seed >= 0 ? seed : hold > 0 ? 0 : Math.floor(Date.now() / 1000);
     const started = Module.ccall('gbx_start', 'number',
       ['string', 'number', 'number', 'number', 'number', 'number', 'number'],
       [path, size.w, size.h, bits, saverMode ? 1 : 0, hold, clock]);

@@ -98,7 +98,7 @@ class ImportTest : public ::testing::Test {
   Status Pack(const std::string& json, PackOutput& output) {
     Manifest manifest;
     if (Status s = ParseManifest(Json::parse(json), dir.string(), manifest); !s.Ok()) return s;
-    if (Status s = BuildPack(manifest, PackOptions{}, output); !s.Ok()) return s;
+    if (Status s = BuildPack(manifest, PackOptions{}, DiskFiles(), output); !s.Ok()) return s;
     return WritePack((dir / "movie.apj").string(), output);
   }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <numeric>
@@ -18,20 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The file's bytes, or only its first `limit` of them.
-[[nodiscard]] bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes,
-                             size_t limit = SIZE_MAX) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  if (limit == SIZE_MAX) {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    bytes.resize(limit);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(limit));
-    bytes.resize(size_t(in.gcount()));
-  }
-  return !in.bad();
+[[nodiscard]] bool ReadWhole(const InputFiles& files, const std::string& path,
+                             std::vector<uint8_t>& bytes, size_t limit = SIZE_MAX) {
+  return limit == SIZE_MAX ? files.Read(path, bytes) : files.ReadHead(path, limit, bytes);
 }
 
 // Enough of a picture's first bytes to tell a GIF or an animated PNG (whose
@@ -55,8 +43,8 @@ struct Imported {
 
 // Reads `file` as `import` says. A plain picture (no GIF, no animated PNG) is
 // left for the writer: `taken` is false then.
-Status ReadImport(const std::string& file, const ImportSource& import, Imported& out, bool& taken,
-                  std::vector<std::string>& inputs) {
+Status ReadImport(const InputFiles& files, const std::string& file, const ImportSource& import,
+                  Imported& out, bool& taken, std::vector<std::string>& inputs) {
   taken = false;
   std::vector<uint8_t> bytes;
   const std::string prefix = "\"" + file + "\": ";
@@ -66,10 +54,10 @@ Status ReadImport(const std::string& file, const ImportSource& import, Imported&
   if (import.kind == ImportKind::File) {
     // A still picture, or one that cannot be read, is the writer's. A GIF is
     // always read through the import; a PNG only when animated.
-    if (!ReadWhole(file, bytes, kKindBytes)) return Status::Success();
+    if (!ReadWhole(files, file, bytes, kKindBytes)) return Status::Success();
     const AnimationKind kind = AnimationKindOf(bytes);
     if (kind == AnimationKind::None) return Status::Success();
-    if (!ReadWhole(file, bytes)) return Status::Failure(prefix + "cannot be read");
+    if (!ReadWhole(files, file, bytes)) return Status::Failure(prefix + "cannot be read");
     Animation animation;
     if (Status s = DecodeAnimation(bytes, kind, animation); !s.Ok()) return s.Within(prefix);
     out.what = AnimationKindName(kind);
@@ -79,7 +67,7 @@ Status ReadImport(const std::string& file, const ImportSource& import, Imported&
     return Status::Success();
   }
   if (import.kind == ImportKind::Sheet) {
-    if (!ReadWhole(file, bytes)) return Status::Failure("cannot read \"" + file + "\"");
+    if (!ReadWhole(files, file, bytes)) return Status::Failure("cannot read \"" + file + "\"");
     BgraPicture sheet;
     if (!IsPng(bytes)) return Status::Failure(prefix + "a sheet must be a PNG file");
     if (Status s = DecodePng(bytes, sheet); !s.Ok()) return s.Within(prefix);
@@ -90,7 +78,7 @@ Status ReadImport(const std::string& file, const ImportSource& import, Imported&
     taken = true;
     return Status::Success();
   }
-  if (!ReadWhole(file, bytes)) return Status::Failure("cannot read \"" + file + "\"");
+  if (!ReadWhole(files, file, bytes)) return Status::Failure("cannot read \"" + file + "\"");
   AsepriteExport sprite;
   if (Status s = ReadAsepriteExport(std::string(bytes.begin(), bytes.end()), sprite); !s.Ok())
     return s.Within(prefix);
@@ -99,7 +87,7 @@ Status ReadImport(const std::string& file, const ImportSource& import, Imported&
   const std::string sheetFile = sheetPath.lexically_normal().string();
   inputs.push_back(sheetFile);
   std::vector<uint8_t> sheetBytes;
-  if (!ReadWhole(sheetFile, sheetBytes))
+  if (!ReadWhole(files, sheetFile, sheetBytes))
     return Status::Failure(prefix + "cannot read its sheet \"" + sheetFile + "\" (meta.image)");
   BgraPicture sheet;
   if (!IsPng(sheetBytes))
@@ -173,7 +161,10 @@ std::vector<FrameSpec> FrameEntries(const Imported& in, const std::vector<int32_
   }
   std::vector<FrameSpec> out;
   for (size_t k = 0; k < order.size(); ++k) {
-    const std::string suffix = "#" + std::to_string(order[k] + 1);
+    // Appended, not prefixed: GCC 12 at -O3 takes a prefixed copy for an
+    // overlapping one.
+    std::string suffix(1, '#');
+    suffix += std::to_string(order[k] + 1);
     FrameSpec frame;
     frame.file = entry.file;
     frame.name = entry.name.substr(0, kMaxFrameName - suffix.size()) + suffix;
@@ -222,8 +213,8 @@ Status TagActor(const ActorSpec& actor, const std::string& tag, const std::strin
 }
 
 // The frames of one actor expanded; an actor split by tags adds to `actors`.
-Status ImportActor(const ActorSpec& actor, const std::string& where, bool mayMakeActors,
-                   std::vector<ActorSpec>& actors, ImportResult& result) {
+Status ImportActor(const InputFiles& files, const ActorSpec& actor, const std::string& where,
+                   bool mayMakeActors, std::vector<ActorSpec>& actors, ImportResult& result) {
   ActorSpec expanded = actor;
   expanded.frames.clear();
   for (size_t i = 0; i < actor.frames.size(); ++i) {
@@ -231,7 +222,7 @@ Status ImportActor(const ActorSpec& actor, const std::string& where, bool mayMak
     const std::string fp = where + ".frames[" + std::to_string(i) + "]";
     Imported in;
     bool taken = false;
-    if (Status s = ReadImport(entry.file, entry.import, in, taken, result.inputs); !s.Ok())
+    if (Status s = ReadImport(files, entry.file, entry.import, in, taken, result.inputs); !s.Ok())
       return s.Within(fp + ": ");
     if (!taken) {
       expanded.frames.push_back(entry);
@@ -286,11 +277,12 @@ Status ImportActor(const ActorSpec& actor, const std::string& where, bool mayMak
 }
 
 // The backdrop or the preview: the first frame of what its file gives.
-Status ImportPicture(PictureSlot& slot, const char* where, ImportResult& result) {
+Status ImportPicture(const InputFiles& files, PictureSlot& slot, const char* where,
+                     ImportResult& result) {
   if (slot.file.empty()) return Status::Success();
   Imported in;
   bool taken = false;
-  if (Status s = ReadImport(slot.file, slot.import, in, taken, result.inputs); !s.Ok())
+  if (Status s = ReadImport(files, slot.file, slot.import, in, taken, result.inputs); !s.Ok())
     return s.Within(std::string(where) + ": ");
   if (!taken) return Status::Success();
   slot.picture = in.frames.front();
@@ -321,15 +313,20 @@ std::vector<int32_t> HoldSteps(const std::vector<int32_t>& durationsMs) {
 }
 
 Status ImportFrames(Manifest& manifest, ImportResult& result) {
+  return ImportFrames(manifest, DiskFiles(), result);
+}
+
+Status ImportFrames(Manifest& manifest, const InputFiles& files, ImportResult& result) {
   result = ImportResult{};
   if (manifest.isActorFile) {
     std::vector<ActorSpec> actors;
-    if (Status s = ImportActor(manifest.actor, "actor", false, actors, result); !s.Ok()) return s;
+    if (Status s = ImportActor(files, manifest.actor, "actor", false, actors, result); !s.Ok())
+      return s;
     manifest.actor = std::move(actors.front());
     return Status::Success();
   }
-  if (Status s = ImportPicture(manifest.backdrop, "backdrop", result); !s.Ok()) return s;
-  if (Status s = ImportPicture(manifest.preview, "preview", result); !s.Ok()) return s;
+  if (Status s = ImportPicture(files, manifest.backdrop, "backdrop", result); !s.Ok()) return s;
+  if (Status s = ImportPicture(files, manifest.preview, "preview", result); !s.Ok()) return s;
   std::vector<ActorSpec> actors;
   for (size_t i = 0; i < manifest.actors.size(); ++i) {
     const ActorSpec& actor = manifest.actors[i];
@@ -337,7 +334,8 @@ Status ImportFrames(Manifest& manifest, ImportResult& result) {
       actors.push_back(actor);
       continue;
     }
-    if (Status s = ImportActor(actor, "actors[" + std::to_string(i) + "]", true, actors, result);
+    if (Status s =
+            ImportActor(files, actor, "actors[" + std::to_string(i) + "]", true, actors, result);
         !s.Ok())
       return s;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/gbx/input_files.h"
 #include "apps/gbx/manifest.h"
 #include "engine/core/status.h"
 
@@ -33,5 +34,7 @@ struct ImportResult {
 // without "tag", makes one actor for each tag, named "<actor>-<tag>", whose
 // frames are the tag's in the order it plays them; the backdrop and the
 // preview take the first frame of theirs. A failure names the
-// manifest key and the file, and says why.
+// manifest key and the file, and says why. The files are read from `files`.
+Status ImportFrames(Manifest& manifest, const InputFiles& files, ImportResult& result);
+// The same with the files on disk.
 Status ImportFrames(Manifest& manifest, ImportResult& result);

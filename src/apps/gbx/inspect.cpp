@@ -11,7 +11,6 @@
 #include "apps/gbx/bmp_file.h"
 #include "engine/core/byte_stream.h"
 #include "engine/project/project_format.h"
-#include "platform/headless/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -91,7 +90,12 @@ std::string Safe(const std::string& text, size_t maxLength = 32) {
 }
 
 // n with at least two digits, for file names that sort.
-std::string TwoDigits(size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+// (Appended, not prefixed: GCC 12 at -O3 takes a prefixed copy for an
+// overlapping one.)
+std::string TwoDigits(size_t n) {
+  const std::string digits = std::to_string(n);
+  return digits.size() < 2 ? std::string(2 - digits.size(), '0').append(digits) : digits;
+}
 
 // The extension of a stored sound name, when it is a plain one.
 std::string SoundExtension(const std::string& name) {
@@ -407,33 +411,4 @@ Status InspectFile(const std::string& path, Inspection& inspection) {
   Status done = InspectBytes(bytes, path, dir, inspection);
   inspection.inputs.insert(inspection.inputs.begin(), path);
   return done;
-}
-
-Status ExtractInspection(const Inspection& inspection, const std::string& directory) {
-  const fs::path dir(directory);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  auto write = [&](const fs::path& path, const void* data, size_t size) {
-    fs::create_directories(path.parent_path(), ec);
-    return WriteFileAtomically(path.string(), data, size);
-  };
-  for (const NamedFile& file : inspection.files)
-    if (Status s = write(dir / file.name, file.bytes.data(), file.bytes.size()); !s.Ok()) return s;
-  const std::string text = ManifestToJson(inspection.manifest).dump(2) + "\n";
-  return write(dir / "manifest.json", text.data(), text.size());
-}
-
-Status CheckExtractOutputs(const Inspection& inspection, const std::string& directory) {
-  const fs::path dir(directory);
-  std::vector<std::string> outputs;
-  for (const NamedFile& file : inspection.files) outputs.push_back((dir / file.name).string());
-  outputs.push_back((dir / "manifest.json").string());
-  for (const std::string& out : outputs) {
-    for (const std::string& in : inspection.inputs) {
-      if (SameFile(out, in))
-        return Status::Failure("the output " + out + " is the input " + in +
-                               "; extract into another folder");
-    }
-  }
-  return Status::Success();
 }

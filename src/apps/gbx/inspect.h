@@ -32,6 +32,8 @@ Status InspectFile(const std::string& path, Inspection& inspection);
 Status InspectBytes(const std::vector<uint8_t>& bytes, const std::string& label,
                     const std::string& directory, Inspection& inspection);
 
+// On disk (inspect_files.cpp, in the tool's library alone):
+
 // Writes the pictures and sounds, and the manifest as "manifest.json", into
 // `directory` (made when missing), each file replaced whole.
 Status ExtractInspection(const Inspection& inspection, const std::string& directory);

@@ -44,7 +44,7 @@ void AddPackCommand(CLI::App& app, CommandWork work) {
     if (done.Ok()) {
       for (const std::string& warning : warnings)
         std::cerr << "gbx pack: warning: " << args->manifest << ": " << warning << "\n";
-      done = BuildPack(manifest, args->options, output);
+      done = BuildPack(manifest, args->options, DiskFiles(), output);
     }
     if (!done.Ok()) {
       std::cerr << "gbx pack: " << done.Message() << "\n";

@@ -2,17 +2,14 @@
 
 #include <zip.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "apps/gbx/bmp_file.h"
 #include "apps/gbx/frame_import.h"
 #include "apps/gbx/png_import.h"
 #include "engine/project/project_format.h"
-#include "platform/headless/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -21,22 +18,12 @@ namespace {
 // Packages use a fixed member time so that the same manifest packs the same.
 constexpr time_t kMemberTime = 946684800;  // 2000-01-01
 
-// The whole of a regular file; false when it cannot be read.
-[[nodiscard]] bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // A picture file as stored bytes: a BMP trimmed to what the player reads, or a
 // PNG converted to 24 bits.
-Status LoadPicture(const std::string& path, const std::string& where,
+Status LoadPicture(const InputFiles& inputs, const std::string& path, const std::string& where,
                    std::optional<uint32_t> keyBgr, std::vector<uint8_t>& bmp) {
   std::vector<uint8_t> bytes;
-  if (!ReadFile(path, bytes)) {
+  if (!inputs.Read(path, bytes)) {
     return Status::Failure(where + ": cannot read the picture \"" + path + "\"");
   }
   const std::string prefix = where + ": \"" + path + "\": ";
@@ -48,18 +35,19 @@ Status LoadPicture(const std::string& path, const std::string& where,
 }
 
 // A backdrop's or preview's picture: imported pixels, or its file's.
-Status LoadSlotPicture(const PictureSlot& slot, const std::string& where,
+Status LoadSlotPicture(const InputFiles& inputs, const PictureSlot& slot, const std::string& where,
                        std::vector<uint8_t>& bmp) {
   if (slot.picture) {
     bmp = PictureToBmp(*slot.picture, std::nullopt);
     return Status::Success();
   }
-  return LoadPicture(slot.file, where + ".file", std::nullopt, bmp);
+  return LoadPicture(inputs, slot.file, where + ".file", std::nullopt, bmp);
 }
 
 // The data of a sound slot's file, at most 2 GB.
-Status LoadSound(const SoundSlot& slot, const std::string& where, std::vector<uint8_t>& data) {
-  if (!ReadFile(slot.file, data)) {
+Status LoadSound(const InputFiles& inputs, const SoundSlot& slot, const std::string& where,
+                 std::vector<uint8_t>& data) {
+  if (!inputs.Read(slot.file, data)) {
     return Status::Failure(where + ".file: cannot read the sound \"" + slot.file + "\"");
   }
   if (data.size() > 0x7FFFFFFF) {
@@ -88,20 +76,14 @@ Status AddNamedFile(std::vector<NamedFile>& files, const std::string& name,
   return Status::Success();
 }
 
-// Writes a file whole, making its directory; a failure with the reason.
-Status WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  return WriteFileAtomically(path.string(), bytes.data(), bytes.size());
-}
-
 // The name under which the slot's picture is written beside a project:
 // `name`, with ".bmp" in place of its ending when the picture is a PNG or
 // was imported.
-std::string WrittenPictureName(const std::string& name, const PictureSlot& slot) {
+std::string WrittenPictureName(const InputFiles& inputs, const std::string& name,
+                               const PictureSlot& slot) {
   std::vector<uint8_t> head;
   if (name.empty() || slot.file.empty()) return name;
-  if (!slot.picture && (!ReadFile(slot.file, head) || !IsPng(head))) return name;
+  if (!slot.picture && (!inputs.Read(slot.file, head) || !IsPng(head))) return name;
   const size_t dot = name.rfind('.');
   const size_t slash = name.find_last_of("/\\");
   const bool hasEnding = dot != std::string::npos && (slash == std::string::npos || dot > slash);
@@ -109,12 +91,13 @@ std::string WrittenPictureName(const std::string& name, const PictureSlot& slot)
 }
 
 // Stores the picture slot's fields (and the picture, where the layout has it).
-Status WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string& where,
-                    bool isBackdrop, bool embedded, std::vector<NamedFile>& files) {
+Status WritePicture(const InputFiles& inputs, FormatWriter& w, const PictureSlot& slot,
+                    const std::string& where, bool isBackdrop, bool embedded,
+                    std::vector<NamedFile>& files) {
   PictureSlotRecord record;
   // A picture written beside the project is a BMP file, whatever it was
   // made from: a PNG's name takes the ending ".bmp", here and in the project.
-  record.name = embedded ? slot.name : WrittenPictureName(slot.name, slot);
+  record.name = embedded ? slot.name : WrittenPictureName(inputs, slot.name, slot);
   record.present = slot.present;
   record.word1 = slot.word1;
   record.word2 = slot.word2;
@@ -127,7 +110,7 @@ Status WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string&
                              "word1 and word2 are 0 in a project that embeds its files)");
     }
     std::vector<uint8_t> bmp;
-    if (Status s = LoadSlotPicture(slot, where, bmp); !s.Ok()) return s;
+    if (Status s = LoadSlotPicture(inputs, slot, where, bmp); !s.Ok()) return s;
     w.Bytes(bmp.data(), bmp.size());
     return Status::Success();
   }
@@ -144,7 +127,7 @@ Status WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string&
                            ".name: a name is needed to write the picture beside the project");
   }
   std::vector<uint8_t> bmp;
-  if (Status s = LoadSlotPicture(slot, where, bmp); !s.Ok()) return s;
+  if (Status s = LoadSlotPicture(inputs, slot, where, bmp); !s.Ok()) return s;
   return AddNamedFile(files, record.name, std::move(bmp), where + ".name");
 }
 
@@ -163,7 +146,8 @@ bool IsSafeRelativeName(const std::string& name) {
   return name.back() != '/';
 }
 
-Status BuildActorData(const ActorSpec& actor, const std::string& where, std::vector<uint8_t>& out) {
+Status BuildActorData(const ActorSpec& actor, const std::string& where, const InputFiles& inputs,
+                      std::vector<uint8_t>& out) {
   if (!actor.hasFrames) {
     return Status::Failure(where + ": expected \"frames\" (an actor stored here needs its frames)");
   }
@@ -189,8 +173,9 @@ Status BuildActorData(const ActorSpec& actor, const std::string& where, std::vec
     std::vector<uint8_t> bmp;
     if (frame.picture) {
       bmp = PictureToBmp(*frame.picture, keyBgr);
-    } else if (Status s = LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file",
-                                      keyBgr, bmp);
+    } else if (Status s =
+                   LoadPicture(inputs, frame.file,
+                               where + ".frames[" + std::to_string(i) + "].file", keyBgr, bmp);
                !s.Ok()) {
       return s;
     }
@@ -200,7 +185,7 @@ Status BuildActorData(const ActorSpec& actor, const std::string& where, std::vec
   return Status::Success();
 }
 
-Status BuildProject(const Manifest& m, std::vector<uint8_t>& project,
+Status BuildProject(const Manifest& m, const InputFiles& inputs, std::vector<uint8_t>& project,
                     std::vector<NamedFile>& files) {
   project.clear();
   files.clear();
@@ -231,19 +216,21 @@ Status BuildProject(const Manifest& m, std::vector<uint8_t>& project,
                                ": a sound \"file\" is needed (emptyWord is 0 in a "
                                "project that embeds its files)");
       }
-      if (Status s = LoadSound(slot, where, record.data); !s.Ok()) return s;
+      if (Status s = LoadSound(inputs, slot, where, record.data); !s.Ok()) return s;
     }
     WriteSoundSlot(w, embedded, record);
     if (slot.emptyWord != 0 || embedded) continue;
     if (!slot.file.empty()) {
       std::vector<uint8_t> data;
-      if (Status s = LoadSound(slot, where, data); !s.Ok()) return s;
+      if (Status s = LoadSound(inputs, slot, where, data); !s.Ok()) return s;
       if (Status s = AddNamedFile(files, slot.name, std::move(data), where + ".name"); !s.Ok())
         return s;
     }
   }
-  if (Status s = WritePicture(w, m.backdrop, "backdrop", true, embedded, files); !s.Ok()) return s;
-  if (Status s = WritePicture(w, m.preview, "preview", false, embedded, files); !s.Ok()) return s;
+  if (Status s = WritePicture(inputs, w, m.backdrop, "backdrop", true, embedded, files); !s.Ok())
+    return s;
+  if (Status s = WritePicture(inputs, w, m.preview, "preview", false, embedded, files); !s.Ok())
+    return s;
   WriteShowParameters(w, m.show);
   WriteActorCount(w, int32_t(m.actors.size()));
   for (size_t i = 0; i < m.actors.size(); ++i) {
@@ -251,14 +238,14 @@ Status BuildProject(const Manifest& m, std::vector<uint8_t>& project,
     const std::string where = "actors[" + std::to_string(i) + "]";
     std::vector<uint8_t> data;
     if (embedded) {
-      if (Status s = BuildActorData(actor, where, data); !s.Ok()) return s;
+      if (Status s = BuildActorData(actor, where, inputs, data); !s.Ok()) return s;
       w.Bytes(data.data(), data.size());
       continue;
     }
     WriteActorFileName(w, actor.fileName);
     // An entry without frames names an actor file made elsewhere.
     if (!actor.hasFrames) continue;
-    if (Status s = BuildActorData(actor, where, data); !s.Ok()) return s;
+    if (Status s = BuildActorData(actor, where, inputs, data); !s.Ok()) return s;
     if (Status s = AddNamedFile(files, actor.fileName, std::move(data), where + ".fileName");
         !s.Ok())
       return s;
@@ -331,7 +318,8 @@ Status BuildPackage(const std::vector<uint8_t>& project, const std::vector<Named
   return Status::Success();
 }
 
-Status BuildPack(const Manifest& manifest, const PackOptions& options, PackOutput& output) {
+Status BuildPack(const Manifest& manifest, const PackOptions& options, const InputFiles& inputs,
+                 PackOutput& output) {
   output = PackOutput{};
   if (manifest.isActorFile && (options.files || options.package || manifest.package)) {
     return Status::Failure(
@@ -339,15 +327,15 @@ Status BuildPack(const Manifest& manifest, const PackOptions& options, PackOutpu
   }
   Manifest m = manifest;
   ImportResult imported;
-  if (Status s = ImportFrames(m, imported); !s.Ok()) return s;
+  if (Status s = ImportFrames(m, inputs, imported); !s.Ok()) return s;
   output.imported = std::move(imported.report);
   output.inputs = std::move(imported.inputs);
-  if (m.isActorFile) return BuildActorData(m.actor, "actor", output.bytes);
+  if (m.isActorFile) return BuildActorData(m.actor, "actor", inputs, output.bytes);
   const bool package = options.package || m.package;
   if (options.files) m.embedded = 0;
   std::vector<uint8_t> project;
   std::vector<NamedFile> files;
-  if (Status s = BuildProject(m, project, files); !s.Ok()) return s;
+  if (Status s = BuildProject(m, inputs, project, files); !s.Ok()) return s;
   if (package) return BuildPackage(project, files, output.bytes);
   output.bytes = std::move(project);
   output.beside = std::move(files);
@@ -368,49 +356,4 @@ std::vector<std::string> ManifestInputs(const Manifest& m) {
   add(m.preview.file);
   for (const ActorSpec& actor : m.actors) addActor(actor);
   return inputs;
-}
-
-Status CheckPackOutputs(const std::vector<std::string>& inputs, const std::string& outPath,
-                        const PackOutput& output, bool force) {
-  const fs::path dir = fs::path(outPath).parent_path();
-  std::vector<std::string> outputs;
-  for (const NamedFile& file : output.beside) outputs.push_back((dir / file.name).string());
-  outputs.push_back(outPath);
-  std::error_code ec;
-  const fs::path outWhere = fs::absolute(outPath, ec).lexically_normal();
-  for (size_t i = 0; i + 1 < outputs.size(); ++i) {
-    if (fs::absolute(outputs[i], ec).lexically_normal() == outWhere ||
-        SameFile(outputs[i], outPath))
-      return Status::Failure(outPath + " is also the name of a file written beside it (" +
-                             output.beside[i].name + ")");
-  }
-  for (const std::string& out : outputs) {
-    for (const std::string& in : inputs) {
-      if (SameFile(out, in))
-        return Status::Failure("the output " + out + " is the input " + in +
-                               "; write it somewhere else");
-    }
-  }
-  if (force) return Status::Success();
-  for (size_t i = 0; i + 1 < outputs.size(); ++i) {
-    if (fs::exists(fs::symlink_status(outputs[i], ec)))
-      return Status::Failure(outputs[i] +
-                             " is already there and was not written by this pack; give --force "
-                             "to replace it, or write the project into another folder");
-  }
-  return Status::Success();
-}
-
-Status WritePack(const std::string& outPath, const PackOutput& output) {
-  const fs::path dir = fs::path(outPath).parent_path();
-  for (const NamedFile& file : output.beside)
-    if (Status s = WriteBytes(dir / file.name, file.bytes); !s.Ok()) return s;
-  return WriteBytes(outPath, output.bytes);
-}
-
-Status PackManifest(const Manifest& manifest, const std::string& outPath,
-                    const PackOptions& options) {
-  PackOutput output;
-  if (Status s = BuildPack(manifest, options, output); !s.Ok()) return s;
-  return WritePack(outPath, output);
 }

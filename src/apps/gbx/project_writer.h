@@ -1,9 +1,12 @@
 #pragma once
-// The writer side of the project, actor and package formats.
+// The writer side of the project, actor and package formats, built in memory
+// from the files an `InputFiles` holds; writing the result on disk is the
+// tool's alone (pack_files.cpp).
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "apps/gbx/input_files.h"
 #include "apps/gbx/manifest.h"
 #include "engine/core/status.h"
 #include "engine/project/package.h"  // kPackagedProjectName
@@ -17,8 +20,9 @@ struct NamedFile {
 
 // The bytes of one actor's data (an actor file, or an actor embedded in a
 // project). A failure with the reason when a frame cannot be read; `where` names
-// the actor in messages ("actors[2]").
-Status BuildActorData(const ActorSpec& actor, const std::string& where, std::vector<uint8_t>& out);
+// the actor in messages ("actors[2]"). The frames are read from `inputs`.
+Status BuildActorData(const ActorSpec& actor, const std::string& where, const InputFiles& inputs,
+                      std::vector<uint8_t>& out);
 
 // The bytes of a project as the manifest describes it, and, for a project that
 // names its files, the files it names that the manifest supplies. A failure with
@@ -52,11 +56,15 @@ struct PackOutput {
 // (frame_import.h): an actor file for an actor manifest;
 // otherwise a project, embedded unless the manifest or `--files` says
 // otherwise, with the files it names to go beside it, or a package of that
-// project and those files. Nothing is written.
-Status BuildPack(const Manifest& manifest, const PackOptions& options, PackOutput& output);
+// project and those files. Nothing is written; the pictures, sounds and
+// frames are read from `inputs`.
+Status BuildPack(const Manifest& manifest, const PackOptions& options, const InputFiles& inputs,
+                 PackOutput& output);
 
 // The files the manifest takes its pictures, sounds and frames from.
 std::vector<std::string> ManifestInputs(const Manifest& manifest);
+
+// On disk (pack_files.cpp, in the tool's library alone):
 
 // Whether writing `output` to `outPath` is safe: no file written is one of
 // `inputs` (by device and inode, whatever its spelling), no file is written
@@ -69,7 +77,8 @@ Status CheckPackOutputs(const std::vector<std::string>& inputs, const std::strin
 // whole (an earlier file stays as it was when its writing fails).
 Status WritePack(const std::string& outPath, const PackOutput& output);
 
-// BuildPack and WritePack, without the checks of CheckPackOutputs.
+// BuildPack of the files on disk and WritePack, without the checks of
+// CheckPackOutputs.
 Status PackManifest(const Manifest& manifest, const std::string& outPath,
                     const PackOptions& options);
 
