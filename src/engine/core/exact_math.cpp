@@ -5,12 +5,25 @@
 // compiled with contraction off). Only the last step rounds to one double.
 #include "engine/core/exact_math.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
+
+// A double's bits and back (memcpy: the browser build's library has no
+// std::bit_cast).
+uint64_t BitsOf(double d) {
+  uint64_t u = 0;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+double DoubleOf(uint64_t u) {
+  double d = 0;
+  std::memcpy(&d, &u, sizeof d);
+  return d;
+}
 
 struct DD {
   double hi = 0;
@@ -80,7 +93,7 @@ DD Div(DD a, DD b) {
 }
 
 // 2^e for -1022 <= e <= 1023, built from its bits.
-double PowerOfTwo(int e) { return std::bit_cast<double>(uint64_t(1023 + e) << 52); }
+double PowerOfTwo(int e) { return DoubleOf(uint64_t(1023 + e) << 52); }
 
 double QuietNaN() { return std::numeric_limits<double>::quiet_NaN(); }
 
@@ -112,7 +125,7 @@ struct Reduced {
 // good to about 2^-158, which even the arguments nearest a multiple of pi/2
 // leave above 2^-100 of the result.
 Reduced ReduceByHalfPi(double x) {
-  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const uint64_t bits = BitsOf(x);
   const int e = int(bits >> 52) - 1075;
   const uint64_t m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
   const int first = e > 2 ? (e - 2) / 32 : 0;
@@ -258,9 +271,9 @@ double Significand(double v, int& e) {
     v *= 0x1p100;
     e = -100;
   }
-  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  const uint64_t bits = BitsOf(v);
   e += int(bits >> 52) - 1023;
-  return std::bit_cast<double>((bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1023) << 52));
+  return DoubleOf((bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1023) << 52));
 }
 
 double WithSignOf(double magnitude, bool negative) { return negative ? -magnitude : magnitude; }
