@@ -28,7 +28,9 @@ double Call(Fn fn, double a, double b) {
   return 0;
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool SameBits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 struct Pinned {
   Fn fn;
@@ -83,9 +85,8 @@ constexpr Pinned kPinned[] = {
 TEST(ExactMathTest, ShowsInputsGiveTheNearestDouble) {
   for (const Pinned& p : kPinned) {
     const double got = Call(p.fn, p.a, p.b);
-    EXPECT_TRUE(SameBits(got, p.result))
-        << "fn " << int(p.fn) << " (" << std::hexfloat << p.a << ", " << p.b << "): " << got
-        << ", not " << p.result;
+    EXPECT_TRUE(SameBits(got, p.result)) << "fn " << int(p.fn) << " (" << std::hexfloat << p.a
+                                         << ", " << p.b << "): " << got << ", not " << p.result;
   }
 }
 
@@ -100,7 +101,8 @@ bool Reference(Fn fn, double a, double b, double& rounded) {
   const long double below = std::nextafter(rounded, -std::numeric_limits<double>::infinity());
   const long double above = std::nextafter(rounded, std::numeric_limits<double>::infinity());
   const long double off = v - (long double)rounded;
-  const long double half = (off < 0 ? (long double)rounded - below : above - (long double)rounded) / 2;
+  const long double half =
+      (off < 0 ? (long double)rounded - below : above - (long double)rounded) / 2;
   return std::fabs(std::fabs(off) - half) > half / 256;
 }
 
@@ -145,11 +147,11 @@ TEST(ExactMathTest, RandomInputsRoundAsTheExactValue) {
 TEST(ExactMathTest, EdgesAreCs) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  const double points[][2] = {{0.0, 1},   {-0.0, 1},     {0.0, -1},   {-0.0, -1},  {0.0, 0.0},
-                              {-0.0, 0.0}, {0.0, -0.0},  {-0.0, -0.0}, {2, 0.0},   {-2, -0.0},
-                              {kInf, 3},  {-kInf, -3},   {3, kInf},   {-3, kInf},  {3, -kInf},
-                              {kInf, kInf}, {-kInf, -kInf}, {1e-320, 1e300}, {1e300, 1e-320},
-                              {5e-324, -1}};
+  const double points[][2] = {{0.0, 1},       {-0.0, 1},       {0.0, -1},       {-0.0, -1},
+                              {0.0, 0.0},     {-0.0, 0.0},     {0.0, -0.0},     {-0.0, -0.0},
+                              {2, 0.0},       {-2, -0.0},      {kInf, 3},       {-kInf, -3},
+                              {3, kInf},      {-3, kInf},      {3, -kInf},      {kInf, kInf},
+                              {-kInf, -kInf}, {1e-320, 1e300}, {1e300, 1e-320}, {5e-324, -1}};
   for (const auto& p : points) {
     EXPECT_TRUE(SameBits(ExactAtan2(p[0], p[1]), std::atan2(p[0], p[1])))
         << std::hexfloat << p[0] << ", " << p[1];

@@ -105,12 +105,11 @@ constexpr double kQuarterPiBelow = 0x1.921fb54442d18p-1;
 // The fraction bits of 2/pi, 32 at a time: enough for the reduction of the
 // largest double.
 constexpr uint32_t kTwoOverPi[] = {
-    0xA2F9836E, 0x4E441529, 0xFC2757D1, 0xF534DDC0, 0xDB629599, 0x3C439041, 0xFE5163AB,
-    0xDEBBC561, 0xB7246E3A, 0x424DD2E0, 0x06492EEA, 0x09D1921C, 0xFE1DEB1C, 0xB129A73E,
-    0xE88235F5, 0x2EBB4484, 0xE99C7026, 0xB45F7E41, 0x3991D639, 0x835339F4, 0x9C845F8B,
-    0xBDF9283B, 0x1FF897FF, 0xDE05980F, 0xEF2F118B, 0x5A0A6D1F, 0x6D367ECF, 0x27CB09B7,
-    0x4F463F66, 0x9E5FEA2D, 0x7527BAC7, 0xEBE5F17B, 0x3D0739F7, 0x8A5292EA, 0x6BFB5FB1,
-    0x1F8D5D08, 0x56033046, 0xFC7B6BAB, 0xF0CFBC20, 0x9AF4361D};
+    0xA2F9836E, 0x4E441529, 0xFC2757D1, 0xF534DDC0, 0xDB629599, 0x3C439041, 0xFE5163AB, 0xDEBBC561,
+    0xB7246E3A, 0x424DD2E0, 0x06492EEA, 0x09D1921C, 0xFE1DEB1C, 0xB129A73E, 0xE88235F5, 0x2EBB4484,
+    0xE99C7026, 0xB45F7E41, 0x3991D639, 0x835339F4, 0x9C845F8B, 0xBDF9283B, 0x1FF897FF, 0xDE05980F,
+    0xEF2F118B, 0x5A0A6D1F, 0x6D367ECF, 0x27CB09B7, 0x4F463F66, 0x9E5FEA2D, 0x7527BAC7, 0xEBE5F17B,
+    0x3D0739F7, 0x8A5292EA, 0x6BFB5FB1, 0x1F8D5D08, 0x56033046, 0xFC7B6BAB, 0xF0CFBC20, 0x9AF4361D};
 
 struct Reduced {
   DD r;               // x - n * pi/2, in [-pi/4, pi/4]
@@ -174,9 +173,9 @@ constexpr DD kSinHead[] = {{-0x1.5555555555555p-3, -0x1.5555555555555p-57},
                            {-0x1.ae64567f544e4p-26, 0x1.c062e06d1f209p-80},
                            {0x1.6124613a86d09p-33, 0x1.f28e0cc748ebep-87},
                            {-0x1.ae7f3e733b81fp-41, -0x1.1d8656b0ee8cbp-97}};
-constexpr double kSinTail[] = {0x1.952c77030ad4ap-49,  -0x1.2f49b46814157p-57,
-                               0x1.71b8ef6dcf572p-66,  -0x1.761b41316381ap-75,
-                               0x1.3f3ccdd165fa9p-84,  -0x1.d1ab1c2dccea3p-94};
+constexpr double kSinTail[] = {0x1.952c77030ad4ap-49, -0x1.2f49b46814157p-57,
+                               0x1.71b8ef6dcf572p-66, -0x1.761b41316381ap-75,
+                               0x1.3f3ccdd165fa9p-84, -0x1.d1ab1c2dccea3p-94};
 constexpr DD kCosHead[] = {{-0x1.0000000000000p-1, 0},
                            {0x1.5555555555555p-5, 0x1.5555555555555p-59},
                            {-0x1.6c16c16c16c17p-10, 0x1.f49f49f49f49fp-65},
@@ -185,10 +184,9 @@ constexpr DD kCosHead[] = {{-0x1.0000000000000p-1, 0},
                            {0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83},
                            {-0x1.93974a8c07c9dp-37, -0x1.05d6f8a2efd1fp-92},
                            {0x1.ae7f3e733b81fp-45, 0x1.1d8656b0ee8cbp-101}};
-constexpr double kCosTail[] = {-0x1.6827863b97d97p-53, 0x1.e542ba4020225p-62,
-                               -0x1.0ce396db7f853p-70, 0x1.f2cf01972f578p-80,
-                               -0x1.88e85fc6a4e5ap-89, 0x1.0a18a2635085dp-98,
-                               -0x1.3932c5047d60ep-108};
+constexpr double kCosTail[] = {
+    -0x1.6827863b97d97p-53, 0x1.e542ba4020225p-62, -0x1.0ce396db7f853p-70, 0x1.f2cf01972f578p-80,
+    -0x1.88e85fc6a4e5ap-89, 0x1.0a18a2635085dp-98, -0x1.3932c5047d60ep-108};
 
 // The polynomial in z of `head` (double-double) then `tail` (double), by
 // Horner's rule from the highest term.
@@ -225,32 +223,30 @@ double SinOrCos(double x, bool cosine) {
 }
 
 // atan(k/16) for k = 0..16.
-constexpr DD kAtanOfSixteenths[] = {
-    {0, 0},
-    {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},
-    {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},
-    {0x1.7b97b4bce5b02p-3, 0x1.347b0b4f881cap-58},
-    {0x1.f5b75f92c80ddp-3, 0x1.8ab6e3cf7afbdp-57},
-    {0x1.362773707ebccp-2, -0x1.963a544b672d8p-57},
-    {0x1.6f61941e4def1p-2, -0x1.c63aae6f6e918p-56},
-    {0x1.a64eec3cc23fdp-2, -0x1.24dec1b50b7ffp-56},
-    {0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56},
-    {0x1.0657e94db30d0p-1, -0x1.d5b495f6349e6p-56},
-    {0x1.1e00babdefeb4p-1, -0x1.928df287a668fp-58},
-    {0x1.345f01cce37bbp-1, 0x1.1021137c71102p-55},
-    {0x1.4978fa3269ee1p-1, 0x1.2419a87f2a458p-56},
-    {0x1.5d58987169b18p-1, 0x1.0028e4bc5e7cap-57},
-    {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
-    {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56},
-    {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55}};
+constexpr DD kAtanOfSixteenths[] = {{0, 0},
+                                    {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},
+                                    {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},
+                                    {0x1.7b97b4bce5b02p-3, 0x1.347b0b4f881cap-58},
+                                    {0x1.f5b75f92c80ddp-3, 0x1.8ab6e3cf7afbdp-57},
+                                    {0x1.362773707ebccp-2, -0x1.963a544b672d8p-57},
+                                    {0x1.6f61941e4def1p-2, -0x1.c63aae6f6e918p-56},
+                                    {0x1.a64eec3cc23fdp-2, -0x1.24dec1b50b7ffp-56},
+                                    {0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56},
+                                    {0x1.0657e94db30d0p-1, -0x1.d5b495f6349e6p-56},
+                                    {0x1.1e00babdefeb4p-1, -0x1.928df287a668fp-58},
+                                    {0x1.345f01cce37bbp-1, 0x1.1021137c71102p-55},
+                                    {0x1.4978fa3269ee1p-1, 0x1.2419a87f2a458p-56},
+                                    {0x1.5d58987169b18p-1, 0x1.0028e4bc5e7cap-57},
+                                    {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
+                                    {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56},
+                                    {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55}};
 // -1/3, 1/5, -1/7, ...: the series of atan u = u + u w R(w), w = u^2.
 constexpr DD kAtanHead[] = {{-0x1.5555555555555p-2, -0x1.5555555555555p-56},
                             {0x1.999999999999ap-3, -0x1.999999999999ap-57},
                             {-0x1.2492492492492p-3, -0x1.2492492492492p-57},
                             {0x1.c71c71c71c71cp-4, 0x1.c71c71c71c71cp-58}};
-constexpr double kAtanTail[] = {-0x1.745d1745d1746p-4, 0x1.3b13b13b13b14p-4,
-                                -0x1.1111111111111p-4, 0x1.e1e1e1e1e1e1ep-5,
-                                -0x1.af286bca1af28p-5, 0x1.8618618618618p-5,
+constexpr double kAtanTail[] = {-0x1.745d1745d1746p-4, 0x1.3b13b13b13b14p-4,  -0x1.1111111111111p-4,
+                                0x1.e1e1e1e1e1e1ep-5,  -0x1.af286bca1af28p-5, 0x1.8618618618618p-5,
                                 -0x1.642c8590b2164p-5};
 
 // atan t for 0 <= t <= 1: atan(c) + atan((t - c) / (1 + t c)) with c the
