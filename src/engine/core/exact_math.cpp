@@ -252,7 +252,7 @@ constexpr double kAtanTail[] = {-0x1.745d1745d1746p-4, 0x1.3b13b13b13b14p-4,  -0
 // atan t for 0 <= t <= 1: atan(c) + atan((t - c) / (1 + t c)) with c the
 // nearest sixteenth, which leaves |u| <= 1/32 for the series.
 DD AtanOfRatio(DD t) {
-  const int k = int(t.hi * 16 + 0.5);
+  const int k = (int(t.hi * 32) + 1) / 2;  // t to the nearest sixteenth
   const double c = k / 16.0;
   const DD u = Div(Add(t, -c), Add(Mul(t, c), 1.0));
   const DD w = Mul(u, u);
