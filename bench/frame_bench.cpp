@@ -1,14 +1,28 @@
 // The frame cycle end to end: a movie set up through the saver's window
-// procedure on the headless front-end, then one Tick per iteration (restore,
+// procedure on the headless front-end, then one Tick per frame (restore,
 // refresh, steps, sounds, merge, blits, flush, stars).
 //
-// Workloads: the demo and 300 of its actors ("wander300"), at 1080p and 4K:
-// the memory back-end at 8 and 32 bits, the device back-end at 16 and 24 bits
-// (on the desktop's SDL surfaces, over a screen in memory, when the desktop
-// front-end is built; else on the headless stand-in). Built with SDL2, every frame benchmark
-// also plays the same frames with SDL's RLE-accelerated colour-keyed blits
-// (restore the backdrop under the same rectangles, draw the same sprites at
-// the same places) and prints the ratio of the two frame costs.
+// Workloads: the demo, 300 of its actors over the starfield ("stars300") and
+// 300 over its backdrop picture ("wander300"), at 1080p and 4K at 32 bits,
+// and at 1080p at 24, 16 and 8: the memory back-end at 8 and 32 bits, the
+// device back-end at 16 and 24 (on the desktop's SDL surfaces, over a screen
+// in memory, when the desktop front-end is built; else on the headless
+// stand-in).
+//
+// The peers: 600 frames of the show are recorded (frame_work.h) and drawn
+// again, all of them in order, by pixman at the display's format and (at 32
+// bits) by SDL's software renderer, each restoring the flushed rectangles
+// from the backdrop and drawing every item scaled, turned and keyed; the
+// ratios are the project's frame over theirs; with SDL2_gfx, also by its
+// rotozoomSurfaceXY and a blit. SDL's RLE blits of ready-made
+// sprites stay beside them as a pure-blit lower bound: they neither scale nor
+// turn. The memory's limit is the least a frame writes (restored squares and
+// opaque sprite pixels, 4 bytes each) at the machine's frame-sized memcpy
+// rate, measured here. Every cost is the median of five passes.
+//
+// The screen-sized buffers are on huge pages (as the saver and gbx render
+// have them) unless --small-pages is given; restore_small_pages_ms and
+// restore_huge_pages_ms are pixman's restores alone in each kind of memory.
 // Counters: allocs_per_frame (operator new calls per Tick), and for the
 // frame-time distribution the median, the slowest frame and their ratio.
 #include <benchmark/benchmark.h>
@@ -17,7 +31,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,15 +43,20 @@
 #include "engine/imaging/omnipalette.h"
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
+#include "frame_work.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/headless_window.h"
+#include "platform/posix/huge_pages.h"
 #include "platform/posix/posix_files.h"
 
 #ifdef GBX_SDL_ANCHOR
 #include <SDL.h>
+#endif
+#ifdef GBX_SDL_GFX_PEER
+#include <SDL2_rotozoom.h>
 #endif
 #ifdef GBX_SDL_DEVICE
 #include "platform/sdl/sdl_device.h"
@@ -114,18 +135,19 @@ struct Show {
 [[maybe_unused]] const Rect& EntryOf(const std::unique_ptr<Rect>& r) { return *r; }
 
 #ifdef GBX_SDL_ANCHOR
-// The same frames composed by SDL: the sprites and rectangles of recorded
-// engine frames, replayed with SDL_BlitSurface on RLE-accelerated surfaces.
-class SdlAnchor {
+// A pure-blit lower bound: the rectangles and sprite places of recorded
+// engine frames, replayed with SDL_BlitSurface on RLE-accelerated surfaces
+// that each item made once (no scale, no turn: never the same work).
+class RleAnchor {
  public:
-  SdlAnchor(int32_t bits, int32_t width, int32_t height) : bits_(bits) {
+  RleAnchor(int32_t bits, int32_t width, int32_t height) : bits_(bits) {
     const Uint32 format = bits == 8    ? SDL_PIXELFORMAT_INDEX8
                           : bits == 16 ? SDL_PIXELFORMAT_RGB565
                                        : SDL_PIXELFORMAT_RGB888;
     format_ = format;
     back_ = Make(width, height);
   }
-  ~SdlAnchor() {
+  ~RleAnchor() {
     for (SDL_Surface* s : sprites_) SDL_FreeSurface(s);
     if (backdrop_) SDL_FreeSurface(backdrop_);
     if (back_) SDL_FreeSurface(back_);
@@ -158,9 +180,10 @@ class SdlAnchor {
     frames_.push_back(std::move(frame));
   }
 
-  // Milliseconds per frame over `count` replayed frames.
-  double Play(int64_t count) {
+  // Milliseconds per frame, every recorded frame replayed once.
+  double Play() {
     if (!backdrop_ || frames_.empty()) return 0;
+    const int64_t count = int64_t(frames_.size());
     const auto start = Clock::now();
     for (int64_t n = 0; n < count; ++n) {
       const Frame& previous = frames_[size_t((n + frames_.size() - 1) % frames_.size())];
@@ -237,13 +260,177 @@ class SdlAnchor {
   std::vector<int> spriteOf_;
   std::vector<Frame> frames_;
 };
+
+// The same frames drawn by SDL's software renderer over a surface: each
+// frame copies the flushed rectangles from a backdrop texture, then draws
+// every item's source frame with SDL_RenderCopyEx (scaled to its size,
+// turned about its centre, flipped), keyed through alpha.
+class SdlRendererPeer {
+ public:
+  SdlRendererPeer(const frame_work::Recording& recording, PixelMemory* memory)
+      : recording_(recording) {
+    const int32_t w = recording.width, h = recording.height;
+    bits_ = std::make_unique<frame_work::PeerBuffer>(size_t(w) * size_t(h) * 4, memory);
+    target_ = SDL_CreateRGBSurfaceWithFormatFrom(bits_->Words(), w, h, 32, w * 4,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    renderer_ = target_ ? SDL_CreateSoftwareRenderer(target_) : nullptr;
+    if (!renderer_) return;
+    if (recording.backdrop) {
+      backdrop_ = Texture(*recording.backdrop, kNoColour);
+      SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+      SDL_RenderCopy(renderer_, backdrop_, nullptr, nullptr);
+    }
+    for (const frame_work::FrameWork& frame : recording.frames)
+      for (const frame_work::ItemWork& item : frame.items) {
+        SDL_Texture*& texture = sprites_[item.source];
+        if (!texture) {
+          texture = Texture(*item.source, item.key);
+          SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        }
+      }
+    SDL_RenderFlush(renderer_);
+  }
+  ~SdlRendererPeer() {
+    for (auto& [image, texture] : sprites_) SDL_DestroyTexture(texture);
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (target_) SDL_FreeSurface(target_);
+  }
+  SdlRendererPeer(const SdlRendererPeer&) = delete;
+  SdlRendererPeer& operator=(const SdlRendererPeer&) = delete;
+
+  // Milliseconds per frame, every recorded frame drawn once in order; 0
+  // without a renderer.
+  double Play() {
+    if (!renderer_ || !backdrop_ || recording_.frames.empty()) return 0;
+    const auto start = Clock::now();
+    for (const frame_work::FrameWork& frame : recording_.frames) {
+      for (const Rect& r : frame.restore) {
+        const SDL_Rect box{r.left, r.top, r.Width(), r.Height()};
+        SDL_RenderCopy(renderer_, backdrop_, &box, &box);
+      }
+      for (const frame_work::ItemWork& item : frame.items) {
+        const SDL_Rect to{item.centre.x - item.width / 2, item.centre.y - item.height / 2,
+                          item.width, item.height};
+        const int flip =
+            (item.mirror ? SDL_FLIP_HORIZONTAL : 0) | (item.flip ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyEx(renderer_, sprites_[item.source], nullptr, &to, item.angle, nullptr,
+                         SDL_RendererFlip(flip));
+      }
+      SDL_RenderFlush(renderer_);
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+           double(recording_.frames.size());
+  }
+
+ private:
+  SDL_Texture* Texture(const Image& picture, uint32_t key) {
+    std::vector<uint32_t> pixels = frame_work::ArgbOf(picture, key);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), picture.Width(), picture.Height(), 32,
+                                           picture.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Texture* texture = s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr;
+    if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    if (s) SDL_FreeSurface(s);
+    return texture;
+  }
+
+  const frame_work::Recording& recording_;
+  std::unique_ptr<frame_work::PeerBuffer> bits_;
+  SDL_Surface* target_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* backdrop_ = nullptr;
+  std::map<const Image*, SDL_Texture*> sprites_;
+};
 #endif
 
-const char* kMovies[] = {"demo", "wander300"};
+#ifdef GBX_SDL_GFX_PEER
+// The same frames drawn with SDL2_gfx: each item's source frame turned and
+// scaled by rotozoomSurfaceXY (nearest, a new surface each time, as that
+// library makes them) and blitted, alpha-keyed, centred on its place; the
+// flushed rectangles restored from the backdrop by plain blits first.
+class GfxPeer {
+ public:
+  GfxPeer(const frame_work::Recording& recording, PixelMemory* memory) : recording_(recording) {
+    const int32_t w = recording.width, h = recording.height;
+    bits_ = std::make_unique<frame_work::PeerBuffer>(size_t(w) * size_t(h) * 4, memory);
+    target_ = SDL_CreateRGBSurfaceWithFormatFrom(bits_->Words(), w, h, 32, w * 4,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    if (!target_ || !recording.backdrop) return;
+    backdrop_ = Surface(*recording.backdrop, kNoColour);
+    SDL_SetSurfaceBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(backdrop_, nullptr, target_, nullptr);
+    for (const frame_work::FrameWork& frame : recording.frames)
+      for (const frame_work::ItemWork& item : frame.items)
+        if (!sprites_[item.source]) sprites_[item.source] = Surface(*item.source, item.key);
+  }
+  ~GfxPeer() {
+    for (auto& [image, surface] : sprites_) SDL_FreeSurface(surface);
+    if (backdrop_) SDL_FreeSurface(backdrop_);
+    if (target_) SDL_FreeSurface(target_);
+  }
+  GfxPeer(const GfxPeer&) = delete;
+  GfxPeer& operator=(const GfxPeer&) = delete;
+
+  // Milliseconds per frame, every recorded frame drawn once in order; 0
+  // without a backdrop.
+  double Play() {
+    if (!backdrop_ || recording_.frames.empty()) return 0;
+    const auto start = Clock::now();
+    for (const frame_work::FrameWork& frame : recording_.frames) {
+      for (const Rect& r : frame.restore) {
+        SDL_Rect from{r.left, r.top, r.Width(), r.Height()}, to = from;
+        SDL_BlitSurface(backdrop_, &from, target_, &to);
+      }
+      for (const frame_work::ItemWork& item : frame.items) {
+        SDL_Surface* source = sprites_[item.source];
+        if (!source || item.width <= 0 || item.height <= 0) continue;
+        const double zx = double(item.width) / source->w * (item.mirror ? -1 : 1);
+        const double zy = double(item.height) / source->h * (item.flip ? -1 : 1);
+        SDL_Surface* turned = rotozoomSurfaceXY(source, -item.angle, zx, zy, SMOOTHING_OFF);
+        if (!turned) continue;
+        SDL_Rect to{item.centre.x - turned->w / 2, item.centre.y - turned->h / 2, 0, 0};
+        SDL_BlitSurface(turned, nullptr, target_, &to);
+        SDL_FreeSurface(turned);
+      }
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+           double(recording_.frames.size());
+  }
+
+ private:
+  static SDL_Surface* Surface(const Image& picture, uint32_t key) {
+    const std::vector<uint32_t> pixels = frame_work::ArgbOf(picture, key);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.Width(), picture.Height(), 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    for (int32_t y = 0; y < picture.Height(); ++y)
+      std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch),
+                  pixels.data() + size_t(y) * size_t(picture.Width()), size_t(picture.Width()) * 4);
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    return s;
+  }
+
+  const frame_work::Recording& recording_;
+  std::unique_ptr<frame_work::PeerBuffer> bits_;
+  SDL_Surface* target_ = nullptr;
+  SDL_Surface* backdrop_ = nullptr;
+  std::map<const Image*, SDL_Surface*> sprites_;
+};
+#endif
+
+const char* kMovies[] = {"demo", "stars300", "wander300"};
 
 // Frames played before measuring: every actor of the demo has started.
 constexpr int kWarmUpFrames = 60;
-constexpr int kAnchorFrames = 32;
+// Frames recorded for the peers, all of them drawn in every pass (the same
+// count the project plays in its passes): distinct frames, so that caches
+// are as cold as in the saver.
+constexpr int kRecordedFrames = 600;
+constexpr int kPasses = 5;
+
+// Whether the screen-sized buffers are on huge pages (--small-pages: not).
+bool gHugePages = true;
 
 // The show's engine after the warm-up frames; null (the benchmark skipped)
 // when the movie did not start.
@@ -257,6 +444,22 @@ Viewer* WarmedUp(benchmark::State& state, Show& show, const char* movie) {
   return &show.viewer();
 }
 
+template <typename Pass>
+double MedianOf(Pass&& pass) {
+  std::vector<double> times;
+  for (int k = 0; k < kPasses; ++k) times.push_back(pass());
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The frame-sized memcpy rate, measured once for each size.
+double MemcpyRate(int32_t width, int32_t height) {
+  static std::map<std::pair<int32_t, int32_t>, double> rates;
+  double& rate = rates[{width, height}];
+  if (rate == 0) rate = frame_work::MemcpyBytesPerMs(width, height);
+  return rate;
+}
+
 void BM_Frame(benchmark::State& state) {
   const int32_t bits = int32_t(state.range(1));
   const int32_t width = int32_t(state.range(2)), height = int32_t(state.range(3));
@@ -264,46 +467,86 @@ void BM_Frame(benchmark::State& state) {
   Viewer* started = WarmedUp(state, show, kMovies[state.range(0)]);
   if (!started) return;
   Viewer& viewer = *started;
+  frame_work::Recording recording;
+  std::vector<Rect> flush = viewer.updateRects.apFlush;
 #ifdef GBX_SDL_ANCHOR
-  SdlAnchor anchor(bits, width, height);
-  for (int i = 0; i < kAnchorFrames; ++i) {
-    viewer.Tick();
-    anchor.Record(viewer.display, viewer.updateRects);
-  }
+  RleAnchor rle(bits, width, height);
 #endif
+  for (int i = 0; i < kRecordedFrames; ++i) {
+    viewer.Tick();
+    frame_work::Record(viewer, recording, flush);
+#ifdef GBX_SDL_ANCHOR
+    rle.Record(viewer.display, viewer.updateRects);
+#endif
+  }
+
+  // The project's passes go on playing the show: new frames each time.
   const uint64_t allocationsBefore = gAllocations.load();
-  int64_t frames = 0;
-  const auto start = Clock::now();
+  double ms = 0;
   for (auto _ : state) {
-    viewer.Tick();
-    ++frames;
+    ms = MedianOf([&] {
+      const auto start = Clock::now();
+      for (int i = 0; i < kRecordedFrames; ++i) viewer.Tick();
+      return std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+             kRecordedFrames;
+    });
   }
-  const double ms =
-      std::chrono::duration<double, std::milli>(Clock::now() - start).count() / double(frames);
-  state.counters["allocs_per_frame"] = double(gAllocations.load() - allocationsBefore) / frames;
-#ifdef GBX_SDL_ANCHOR
-  // The anchor's frames are short and easily disturbed: the median of five
-  // plays.
-  std::vector<double> plays;
-  for (int k = 0; k < 5; ++k) plays.push_back(anchor.Play(std::max<int64_t>(frames, 200)));
-  std::sort(plays.begin(), plays.end());
-  const double sdl = plays[plays.size() / 2];
-  state.counters["sdl_ms"] = sdl;
-  state.counters["ratio"] = sdl > 0 ? ms / sdl : 0;
-#endif
+  state.counters["allocs_per_frame"] =
+      double(gAllocations.load() - allocationsBefore) / (kPasses * kRecordedFrames);
   state.counters["frame_ms"] = ms;
   state.counters["device"] = viewer.display.bUseDevice;
+
+  PixelMemory* memory = InstalledPixelMemory();
+  {
+    frame_work::PixmanPeer pixman(recording, bits, memory);
+    const double peer = MedianOf([&] { return pixman.Play(); });
+    state.counters["pixman_ms"] = peer;
+    state.counters["over_pixman"] = peer > 0 ? ms / peer : 0;
+  }
+#ifdef GBX_SDL_ANCHOR
+  if (bits == 32) {
+    SdlRendererPeer sdl(recording, memory);
+    const double peer = MedianOf([&] { return sdl.Play(); });
+    state.counters["sdl_ms"] = peer;
+    state.counters["over_sdl"] = peer > 0 ? ms / peer : 0;
+  }
+#endif
+#ifdef GBX_SDL_GFX_PEER
+  if (bits == 32) {
+    GfxPeer gfx(recording, memory);
+    const double peer = MedianOf([&] { return gfx.Play(); });
+    state.counters["gfx_ms"] = peer;
+    state.counters["over_gfx"] = peer > 0 ? ms / peer : 0;
+  }
+#endif
+#ifdef GBX_SDL_ANCHOR
+  const double blits = MedianOf([&] { return rle.Play(); });
+  state.counters["rle_blit_bound_ms"] = blits;
+#endif
+  // The restores alone, on small pages and on huge ones.
+  HugePageMemory huge;
+  for (PixelMemory* pages :
+       {static_cast<PixelMemory*>(nullptr), static_cast<PixelMemory*>(&huge)}) {
+    frame_work::PixmanPeer restores(recording, bits, pages);
+    state.counters[pages ? "restore_huge_pages_ms" : "restore_small_pages_ms"] =
+        MedianOf([&] { return restores.PlayRestores(); });
+  }
+  const double rate = MemcpyRate(width, height);
+  const double limit = rate > 0 ? recording.LeastBytesPerFrame() / rate : 0;
+  state.counters["memcpy_GBps"] = rate / 1e6;
+  state.counters["limit_ms"] = limit;
+  state.counters["over_limit"] = limit > 0 ? ms / limit : 0;
 }
 
 void FrameArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"movie", "bits", "w", "h"});
-  for (int64_t movie : {0, 1})
-    for (int64_t bits : {32, 24, 16, 8}) {
-      b->Args({movie, bits, 1920, 1080});
-      b->Args({movie, bits, 3840, 2160});
-    }
+  for (int64_t movie : {0, 1, 2}) {
+    b->Args({movie, 32, 1920, 1080});
+    b->Args({movie, 32, 3840, 2160});
+    for (int64_t bits : {24, 16, 8}) b->Args({movie, bits, 1920, 1080});
+  }
 }
-BENCHMARK(BM_Frame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Apply(FrameArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The frame-time distribution over 600 frames: median, 99th percentile, the
 // slowest frame, and the slowest over the median.
@@ -339,8 +582,8 @@ void BM_FrameTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameTimes)
     ->ArgNames({"movie", "bits", "w", "h"})
-    ->Args({1, 32, 3840, 2160})
-    ->Args({1, 32, 1920, 1080})
+    ->Args({2, 32, 3840, 2160})
+    ->Args({2, 32, 1920, 1080})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
@@ -373,7 +616,7 @@ void BM_PacedFrame(benchmark::State& state) {
 BENCHMARK(BM_PacedFrame)
     ->ArgNames({"movie", "bits"})
     ->Args({0, 32})
-    ->Args({1, 32})
+    ->Args({2, 32})
     ->Iterations(300)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -406,4 +649,21 @@ BENCHMARK(BM_Start)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The benchmark's own flag, --small-pages, taken out before the library
+// reads the rest.
+int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--small-pages") == 0)
+      gHugePages = false;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (gHugePages) InstallHugePageMemory();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -36,11 +36,13 @@ get_filename_component(gbx_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR
 if(NOT EXISTS "${gbx_toolchain}")
   get_filename_component(gbx_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
 endif()
+string(REPLACE ";" " " gbx_dep_c_flags "${GBX_MINGW_FP_FLAGS}")
 set(gbx_dep_args
   -DCMAKE_TOOLCHAIN_FILE=${gbx_toolchain}
   -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
   -DGBX_MINGW_ARCH=${GBX_MINGW_ARCH}
   -DCMAKE_BUILD_TYPE=Release
+  "-DCMAKE_C_FLAGS=${gbx_dep_c_flags}"
   -DCMAKE_INSTALL_PREFIX=${GBX_DEPS_PREFIX}
   -DCMAKE_INSTALL_LIBDIR=lib
   -DCMAKE_POLICY_DEFAULT_CMP0074=NEW

@@ -3,7 +3,7 @@
 // pictures, settings files, MIDI files and the texts of the session and
 // screen settings, one folder per target (bmp, actor, project_loader,
 // package, preview, manifest, png, inspect, ini_profile, midi_length,
-// session_settings) under the directory given.
+// session_settings, animation, sheet, aseprite) under the directory given.
 #include <png.h>
 #include <sys/stat.h>
 
@@ -130,8 +130,8 @@ bool WriteHostilePackages(const std::string& folder, const Bytes& project, const
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// A manifest of every kind of value, one of the tutorial's shape and an
-// actor file's.
+// A manifest of every kind of value, one of the tutorial's shape, one of the
+// imported kinds of frames and an actor file's.
 bool WriteManifests(const std::string& folder) {
   bool ok = WriteSeed(folder, "full.json", Text(R"({
   "version": 1, "embedded": true, "xorMode": false, "loopBackgroundTrack": 1,
@@ -154,6 +154,14 @@ bool WriteManifests(const std::string& folder) {
   "embedded": false, "sounds": { "present": false },
   "show": { "showType": 7, "actorCount": 2, "backdropColour": 1193046 },
   "actors": [ { "name": "eel" }, { "name": "ray", "fileName": "RAY.ACT" } ]
+})"));
+  ok &= WriteSeed(folder, "imports.json", Text(R"({
+  "backdrop": { "sheet": "sky.png", "frame": [64, 48], "count": 2 },
+  "actors": [
+    { "name": "cat", "frames": ["cat.gif", { "sheet": "s.png", "frame": [8, 8], "margin": 1,
+                                             "spacing": 2 }] },
+    { "name": "hero", "frames": [{ "aseprite": "hero.json", "tag": "run" }] }
+  ]
 })"));
   ok &= WriteSeed(folder, "actor.json", Text(R"({
   "actor": { "name": "kite", "keyColour": "#00FF00", "frames": ["kite.png"] }
@@ -200,6 +208,75 @@ bool WritePngs(const std::string& folder) {
     }
   }
   return ok;
+}
+
+// Two-frame animations of 4 x 3, the second frame a changed box over the
+// first: a GIF with a transparent index and an APNG with alpha (made by
+// ImageMagick and FFmpeg; the GIF without ImageMagick's comment blocks).
+const uint8_t kSeedGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x03, 0x00, 0xF0, 0x00, 0x00, 0xFF, 0x00,
+    0x00, 0x00, 0x00, 0xFF, 0x21, 0xF9, 0x04, 0x04, 0x0A, 0x00, 0x00, 0x00, 0x21, 0xFF, 0x0B,
+    0x4E, 0x45, 0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2E, 0x30, 0x03, 0x01, 0x00, 0x00,
+    0x00, 0x2C, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01,
+    0x00, 0x21, 0xF9, 0x04, 0x04, 0x0A, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x03,
+    0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x8C, 0x5F, 0x00, 0x3B,
+};
+const uint8_t kSeedApng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x03, 0x08, 0x06, 0x00, 0x00, 0x00, 0xB4, 0xF4, 0xAE,
+    0xC6, 0x00, 0x00, 0x00, 0x08, 0x61, 0x63, 0x54, 0x4C, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+    0x00, 0xF3, 0x8D, 0x93, 0x70, 0x00, 0x00, 0x00, 0x1A, 0x66, 0x63, 0x54, 0x4C, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x00, 0xCC, 0x73, 0x0C, 0xFB, 0x00, 0x00, 0x00, 0x10, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0xC0, 0x06, 0xFE, 0x83, 0x11, 0x0E, 0x00, 0x00, 0x36,
+    0xFC, 0x01, 0xFF, 0x43, 0xFE, 0x9B, 0x96, 0x00, 0x00, 0x00, 0x1A, 0x66, 0x63, 0x54, 0x4C, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x00, 0xA4, 0xC5, 0xB6, 0x8C, 0x00, 0x00, 0x00,
+    0x14, 0x66, 0x64, 0x41, 0x54, 0x00, 0x00, 0x00, 0x02, 0x78, 0x9C, 0x63, 0x60, 0x60, 0xF8, 0xFF,
+    0x1F, 0x81, 0x91, 0x38, 0x00, 0x8F, 0x8A, 0x0B, 0xF5, 0xB5, 0xD9, 0x14, 0xF2, 0x00, 0x00, 0x00,
+    0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
+
+bool WriteAnimations(const std::string& folder) {
+  return WriteSeed(folder, "two.gif", Bytes(std::begin(kSeedGif), std::end(kSeedGif))) &&
+         WriteSeed(folder, "two.apng", Bytes(std::begin(kSeedApng), std::end(kSeedApng)));
+}
+
+// A sheet of 6 x 4 cut as frames of 2 x 2 and of 3 x 1 with a margin and
+// spacing of 1, and two frames only.
+bool WriteSheets(const std::string& folder) {
+  const Bytes png = Png(6, 4, PNG_FORMAT_RGBA);
+  bool ok = !png.empty();
+  int n = 0;
+  for (const Bytes& cut : {Bytes{1, 1, 0, 0, 0}, Bytes{2, 0, 1, 1, 0}, Bytes{1, 1, 0, 0, 2}}) {
+    Bytes seed = cut;
+    seed.insert(seed.end(), png.begin(), png.end());
+    ok &= WriteSeed(folder, "cut" + std::to_string(n++) + ".bin", seed);
+  }
+  return ok;
+}
+
+// Aseprite's two layouts, with trimmed frames and tags of each direction.
+bool WriteAsepriteExports(const std::string& folder) {
+  const std::string frame0 =
+      R"({"frame": {"x": 0, "y": 0, "w": 8, "h": 6}, "rotated": false, "trimmed": true,
+          "spriteSourceSize": {"x": 2, "y": 1, "w": 8, "h": 6}, "sourceSize": {"w": 12, "h": 9},
+          "duration": 100})";
+  const std::string frame1 =
+      R"({"frame": {"x": 9, "y": 0, "w": 12, "h": 9}, "rotated": false, "trimmed": false,
+          "spriteSourceSize": {"x": 0, "y": 0, "w": 12, "h": 9}, "sourceSize": {"w": 12, "h": 9},
+          "duration": 200})";
+  const std::string meta =
+      R"("meta": {"app": "https://www.aseprite.org/", "image": "hero.png", "format": "RGBA8888",
+          "size": {"w": 64, "h": 48}, "frameTags": [
+          {"name": "a", "from": 0, "to": 1, "direction": "forward"},
+          {"name": "b", "from": 0, "to": 1, "direction": "pingpong"},
+          {"name": "c", "from": 1, "to": 1, "direction": "reverse"}]})";
+  return WriteSeed(folder, "array.json",
+                   Text("{\"frames\": [" + frame0 + ", " + frame1 + "], " + meta + "}")) &&
+         WriteSeed(folder, "hash.json",
+                   Text("{\"frames\": {\"hero 0.aseprite\": " + frame0 +
+                        ", \"hero 1.aseprite\": " + frame1 + "}, " + meta + "}"));
 }
 
 // Settings files as the dialog writes them and as people edit them.
@@ -346,6 +423,9 @@ int main(int argc, char** argv) {
                               {{"GBXxxx.apj", fixture::ProjectBytes(embedded)}}, 4096);
   ok &= WriteManifests(root + "/manifest");
   ok &= WritePngs(root + "/png");
+  ok &= WriteAnimations(root + "/animation");
+  ok &= WriteSheets(root + "/sheet");
+  ok &= WriteAsepriteExports(root + "/aseprite");
   ok &= WriteProfiles(root + "/ini_profile");
   ok &= WriteMidis(root + "/midi_length");
   ok &= WriteSessionSettings(root + "/session_settings");

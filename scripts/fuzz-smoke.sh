@@ -11,7 +11,7 @@ build="$root/build-fuzz"
 jobs=${GBX_JOBS:-$(nproc)}
 seconds=${GBX_FUZZ_SECONDS:-20}
 targets=(bmp actor project_loader package preview manifest png inspect ini_profile midi_length
-  session_settings)
+  session_settings animation sheet aseprite)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGBX_FUZZ=ON -DGBX_TESTS=OFF -DGBX_SANITIZE=OFF >/dev/null

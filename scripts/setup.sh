@@ -15,17 +15,33 @@ packages=(
   libgtk-3-dev
   dpkg-dev file xscreensaver
 )
+# FFmpeg's libraries, for GIF and APNG import and video export, and its
+# command-line tools, with which the tests make and read back such files.
+media_packages=(
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev
+  libswresample-dev
+)
+packages+=("${media_packages[@]}")
+# FluidSynth's library, with which `gbx render --video` plays a movie's music
+# (libsdl2-mixer-dev brings it too, but the export should not rely on that).
+export_packages=(libfluidsynth-dev)
+packages+=("${export_packages[@]}")
 # Two monitors without hardware: the X server's dummy driver with two outputs,
 # xrandr to read them back, and a window manager, without which a full-screen
 # window on the second output is not placed there.
 monitor_packages=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox)
+# The frame benchmark's peer library (bench/, built with -DGBX_BENCH=ON).
+bench_packages=(libpixman-1-dev)
 # The Windows saver: both mingw-w64 toolchains, Debian's zlib for them,
 # dpkg-dev to unpack Debian's libzip and libpng sources, and Wine (wine32
-# comes from the i386 architecture) to run the .scr files in the tests.
+# comes from the i386 architecture) to run the .scr files in the tests; NSIS
+# for the installer, osslsigncode and openssl to sign the programs (the tests
+# make a throw-away certificate).
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   wine wine64 wine32:i386
+  nsis osslsigncode openssl
 )
 # The browser player: Debian's Emscripten builds it (zlib and libzip from
 # Debian's sources, as for Windows), Chromium runs its tests headless. Node.js
@@ -98,6 +114,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 command -v npm >/dev/null ||
   echo "setup: npm is missing; the browser player needs Node.js and npm" >&2
+mapfile -t missing < <(missing_from "${bench_packages[@]}")
+if [ ${#missing[@]} -gt 0 ]; then
+  [ "$stale" -ne 0 ] && { update_lists || true; }
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+fi
 if [ "$windows_ok" -eq 0 ]; then
   echo "setup: the Windows toolchains or Wine could not be installed; the Windows saver" \
     "will be neither built nor tested here" >&2

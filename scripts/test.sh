@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run: set up, check the sources (format, layer order,
 # clang-tidy), cross-build the Windows saver, build with warnings as errors
-# and run every suite in a normal build (with the Windows saver under Wine),
+# (and the Windows installer) and run every suite in a normal build (with the
+# Windows saver and its installer under Wine),
 # the render and display suites through the general blit path alone, every
 # suite again under AddressSanitizer + UndefinedBehaviorSanitizer, then the
 # fuzz smoke.
@@ -15,12 +16,12 @@ scripts/check-format.sh
 scripts/check-layers.sh
 scripts/check-nodiscard.sh
 
-# The Windows saver, 32- and 64-bit, and what its tests run under Wine:
-# gbx.exe once, for the 64-bit build.
+# The Windows saver and gbx.exe, 32- and 64-bit (the installer holds both),
+# and what their tests run under Wine.
 win32_dirs=""
 if command -v i686-w64-mingw32-g++-posix >/dev/null &&
   command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  scripts/win32-build.sh i686 gambolix_scr preview_host
+  scripts/win32-build.sh i686 gambolix_scr preview_host gbx
   scripts/win32-build.sh x86_64 gambolix_scr preview_host gbx
   win32_dirs="$PWD/build-win32/i686;$PWD/build-win32/x86_64"
 else
@@ -35,6 +36,12 @@ if command -v emcc >/dev/null && command -v chromium >/dev/null; then
   scripts/web-build.sh build
 else
   echo "test: the browser player is SKIPPED: Emscripten or Chromium could not be installed"
+fi
+# The Windows installer, of both builds and the demo the native build made.
+if [ -n "$win32_dirs" ] && command -v makensis >/dev/null; then
+  scripts/win32-installer.sh build-win32/gambolix-setup.exe
+elif [ -n "$win32_dirs" ]; then
+  echo "test: the Windows installer is SKIPPED: makensis (Debian's nsis) is not installed"
 fi
 scripts/tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"

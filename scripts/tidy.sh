@@ -16,7 +16,8 @@ ours=(src/platform/headless src/platform/posix src/platform/sdl src/platform/gtk
 # Engine files that hold none of the design's names: the house naming
 # applies to them (and their headers) too, in a pass of its own.
 engine_ours=(src/engine/core/byte_stream.cpp src/engine/core/file_names.cpp
-  src/engine/core/parallel.cpp src/engine/core/show_scale.cpp src/engine/core/size_text.cpp
+  src/engine/core/parallel.cpp src/engine/core/pixel_memory.cpp src/engine/core/show_scale.cpp
+  src/engine/core/size_text.cpp
   src/engine/imaging/enlarge.cpp
   src/engine/imaging/text_label.cpp src/engine/shell/frame_pacer.cpp
   src/engine/shell/frame_rate_meter.cpp src/engine/shell/battery_pacing.cpp)

@@ -234,8 +234,15 @@ class ConfigureDialogTest : public ::testing::Test {
   std::unique_ptr<Child> OpenDialog(const std::string& extraEnv = "") {
     std::vector<std::string> argv = {GBX_DIALOG_PROGRAM};
     if (std::string(GBX_DIALOG_ARGUMENT) != "") argv.push_back(GBX_DIALOG_ARGUMENT);
-    std::vector<std::string> env = {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + config_,
-                                    "GBX_DEBUG=1", "GDK_BACKEND=x11", kLeakOptions};
+    // No movie clips unless a test asks for them (GAMBOLIX_GBX), and those in
+    // a cache of the test's own.
+    std::vector<std::string> env = {"DISPLAY=" + display_,
+                                    "XDG_CONFIG_HOME=" + config_,
+                                    "XDG_CACHE_HOME=" + config_ + "/cache",
+                                    "GAMBOLIX_GBX=",
+                                    "GBX_DEBUG=1",
+                                    "GDK_BACKEND=x11",
+                                    kLeakOptions};
     if (!extraEnv.empty()) env.push_back(extraEnv);
     return std::make_unique<Child>(argv, env);
   }
@@ -588,6 +595,47 @@ TEST_F(ConfigureDialogTest, MovieChooserOpensOnTheStoredMovieAndOkStoresTheTyped
     EXPECT_EQ(StoredMovie(), std::optional<std::string>(o.stored));
     EXPECT_EQ(StoredValue(), std::optional<std::string>("Y"));
   }
+}
+
+// Where gbx is there, the chooser plays a clip of the chosen movie that
+// `gbx render --video` makes, in place of its still picture, and keeps it
+// for the next opening.
+TEST_F(ConfigureDialogTest, MovieChooserPlaysAClipOfTheMovie) {
+  const std::string demo = std::string(GBX_BINARY_DIR) + "/demo/demo.apj";
+  ASSERT_TRUE(IniProfile(IniPath()).Write("Movie", "Path", demo));
+  for (const char* opening : {"made", "from the cache"}) {
+    SCOPED_TRACE(opening);
+    std::unique_ptr<Child> dialog = OpenDialog("GAMBOLIX_GBX=" GBX_TOOL_PROGRAM);
+    const std::optional<std::string> line = dialog->WaitFor("ConfigureDialog: shown");
+    ASSERT_TRUE(line) << dialog->log;
+    const std::optional<Shown> shown = ParseShown(*line);
+    ASSERT_TRUE(shown) << *line;
+    Area movieFrame;
+    ASSERT_EQ(
+        std::sscanf(line->c_str() + line->find(", movie frame at"), ", movie frame at %d,%d %dx%d",
+                    &movieFrame.x, &movieFrame.y, &movieFrame.w, &movieFrame.h),
+        4)
+        << *line;
+    std::optional<std::string> painted;
+    while ((painted = dialog->WaitFor("ConfigureDialog: movie preview painted")) &&
+           painted->find("with its clip") == std::string::npos) {
+    }
+    ASSERT_TRUE(painted) << dialog->log;
+    // The clip plays: the frame changes as its actors move.
+    const std::vector<uint32_t> before = Capture(*shown, movieFrame);
+    std::vector<uint32_t> after = before;
+    for (int wait = 0; wait < 40 && after == before; ++wait) {
+      usleep(50000);
+      after = Capture(*shown, movieFrame);
+    }
+    EXPECT_NE(after, before);
+    Click(*shown, shown->ok);
+    EXPECT_EQ(dialog->ExitStatus(), 0) << dialog->log;
+  }
+  size_t clips = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(config_ + "/cache/gambolix/clips"))
+    clips += entry.path().extension() == ".gif";
+  EXPECT_EQ(clips, 1u) << "one clip, made once";
 }
 
 // The session band opens on the stored minutes and rules. OK refuses

@@ -46,7 +46,8 @@ const BadManifest kBadManifests[] = {
     {"nameless_actor", R"({"actors": [{"frames": []}]})",
      "{manifest}: actors[0]: expected \"name\" (or \"fileName\") for the actor"},
     {"frame_without_file", R"({"actors": [{"name": "a", "frames": [{"name": "x"}]}]})",
-     "{manifest}: actors[0].frames[0]: expected \"file\": the frame's BMP or PNG"},
+     "{manifest}: actors[0].frames[0]: expected \"file\" (a BMP, PNG, GIF or APNG), \"sheet\" or "
+     "\"aseprite\""},
     {"actors_not_array", R"({"actors": {}})",
      "{manifest}: actors: expected an array of actors, got object {}"},
     {"name_not_text", R"({"sounds": {"effect1": {"name": 5}}})",

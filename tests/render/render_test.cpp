@@ -292,7 +292,7 @@ TEST_F(RenderTest, RenderThatWritesNothingIsAUsageError) {
     SCOPED_TRACE(options);
     std::string err;
     EXPECT_EQ(Gbx(dir.File("missing.apj") + " " + options, dir, err), 2);
-    EXPECT_NE(err.find("gbx render: nothing to write: give --out, --sheet or --trace\n"),
+    EXPECT_NE(err.find("gbx render: nothing to write: give --out, --sheet, --trace or --video\n"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("--help"), std::string::npos) << err;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +327,8 @@ class WineTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << kept;
   }
 
+  std::string MotionMovie(int showType);
+
   static XServer* server_;
   static std::string display_;  // the suite's X server
   TempDir dir;
@@ -473,6 +476,81 @@ TEST_F(WineGdiTest, WindowsToolRendersAsTheNativeOne) {
     const std::string a = ReadFile(windows + frame), b = ReadFile(native + frame);
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, b);
+  }
+}
+
+// A movie of show type `showType` whose actors turn, spin and rotate, on a
+// plain colour: the path of its .apj.
+std::string WineTest::MotionMovie(int showType) {
+  const std::string name = "type" + std::to_string(showType);
+  const std::string manifest = dir.File(name + ".json");
+  std::ofstream(manifest) << R"({ "version": 1, "embedded": true,
+    "show": {"actorCount": 12, "sizePercent": 100, "showType": )"
+                          << showType << R"(, "backdropMode": 2, "backdropColour": "#102030",
+             "speed": 4, "speedVariation": 20, "directionVariation": 40, "turnRate": 3,
+             "spinRate": 5, "rotateActors": true, "faceTravel": true, "sizeVariation": 30,
+             "lifetime": 100, "resetInterval": 100},
+    "actors": [{"name": "fish", "keyColour": "#FF00FF", "tolerance": 40,
+                "frames": [")"
+                          << kDemoAssets << "/fish1.bmp\", \"" << kDemoAssets << R"(/fish2.bmp"]},
+               {"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
+                "frames": [")"
+                          << kDemoAssets << R"(/star1.bmp"]}] })";
+  const std::string movie = dir.File(name + ".apj");
+  EXPECT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
+      << ReadFile(dir.File("pack.log"));
+  return movie;
+}
+
+// A show of rotating actors (show type 6, whose actors the x87 unit's
+// precision put thousands of pixels elsewhere in the 32-bit saver) holds the
+// render's frame in the 32- and the 64-bit saver.
+TEST_F(WineGdiTest, RotatingShowIsTheRenderedFrame) {
+  const std::string movie = MotionMovie(6);
+  ASSERT_FALSE(HasFailure());
+  const RgbPicture expected = Render(movie, kWidth, kHeight, 32, 11);
+  for (const WindowsBuild& build : Builds()) {
+    SCOPED_TRACE(build.arch);
+    const std::string saver = InstallSaver(build, movie);
+    const std::string log = dir.File("rotating-" + build.arch + ".log");
+    Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, BaseEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+    EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  }
+}
+
+// Every motion behaviour, its actors rotating, moves each actor of the
+// 32-bit gbx.exe where the 64-bit one moves it: their traces of 60 frames
+// are the same, number for number. (Arithmetic in the x87 unit's extended
+// precision moved them apart within a few frames.)
+TEST_F(WineGdiTest, BothWindowsToolsTraceTheSameMotion) {
+  ASSERT_EQ(Builds().size(), 2u) << "the 32- and the 64-bit build are compared";
+  for (const WindowsBuild& build : Builds())
+    ASSERT_TRUE(fs::exists(build.tool)) << build.tool << " was not built";
+  for (int showType = 0; showType < 7; ++showType) {
+    SCOPED_TRACE(testing::Message() << "show type " << showType);
+    const std::string name = "type" + std::to_string(showType);
+    const std::string movie = MotionMovie(showType);
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::string> traces;
+    for (const WindowsBuild& build : Builds()) {
+      const std::string trace = dir.File(name + "-" + build.arch + ".jsonl");
+      ASSERT_EQ(
+          RunProgram({FindProgram("wine"), build.tool, "render", WindowsPath(movie), "--out",
+                      WindowsPath(dir.File(name + "-" + build.arch)), "--trace", WindowsPath(trace),
+                      "--size", "320x240", "--frames", "60", "--every", "60"},
+                     BaseEnv(), dir.File("gbx.log")),
+          0)
+          << build.arch << ": " << ReadFile(dir.File("gbx.log"));
+      traces.push_back(ReadFile(trace));
+    }
+    ASSERT_FALSE(traces[0].empty());
+    const auto parted =
+        std::mismatch(traces[0].begin(), traces[0].end(), traces[1].begin(), traces[1].end());
+    EXPECT_TRUE(traces[0] == traces[1])
+        << "the traces part at line " << std::count(traces[0].begin(), parted.first, '\n') + 1;
   }
 }
 
@@ -661,21 +739,25 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
 }
 
 // /s on a 16-bit display plays through DirectDraw: the held frame is the
-// render's at 16 bits (compared at the display's 5-6-5 precision).
+// render's at 16 bits (compared at the display's 5-6-5 precision), for the
+// 32- and the 64-bit saver.
 TEST_F(WineDirectDrawTest, FullScreenShowIsTheRenderedFrame) {
   std::map<std::string, std::string> env = BaseEnv();
   env["GBX_DEBUG"] = "1";
   const int bits565[3] = {5, 6, 5};
   const RgbPicture expected = Quantised(Render(kDemo, kWidth, kHeight, 16, 11), bits565);
-  const std::string saver = InstallSaver(Builds().front(), kDemo);
-  const std::string log = dir.File("saver.log");
-  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, env, log);
-  ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
-  EXPECT_NE(ReadFile(log).find("Created DX surface"), std::string::npos)
-      << "the device back-end did not play";
-  EXPECT_EQ(DifferentPixels(Quantised(Screenshot(), bits565), expected), 0);
-  Xdotool({"click", "1"});
-  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  for (const WindowsBuild& build : Builds()) {
+    SCOPED_TRACE(build.arch);
+    const std::string saver = InstallSaver(build, kDemo);
+    const std::string log = dir.File("saver-" + build.arch + ".log");
+    Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, env, log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("Created DX surface"), std::string::npos)
+        << "the device back-end did not play";
+    EXPECT_EQ(DifferentPixels(Quantised(Screenshot(), bits565), expected), 0);
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  }
 }
 
 // Surfaces lost to another program before frame 6 (the test hook overwrites

@@ -9,6 +9,7 @@
 
 #include "apps/gambolix/command_line.h"
 #include "apps/gambolix/saver_app.h"
+#include "platform/posix/huge_pages.h"
 
 namespace {
 
@@ -42,5 +43,7 @@ int main(int argc, char** argv) {
     std::printf("gambolix %s\n", GBX_VERSION);
     return 0;
   }
+  // The screen-sized surfaces on huge pages where the system has them.
+  InstallHugePageMemory();
   return RunSaver(options, OwnPath(argc > 0 ? argv[0] : nullptr));
 }

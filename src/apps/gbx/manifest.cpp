@@ -191,6 +191,71 @@ std::string HexColour(int32_t red, int32_t green, int32_t blue) {
   return buffer;
 }
 
+// A whole number of pixels from `low` up.
+int32_t Pixels(const Json& value, const std::string& path, int32_t low) {
+  return int32_t(IntegerIn(value, path, low, 1 << 24));
+}
+
+// The import keys of an object that reads a sheet or an Aseprite export:
+// {"sheet": path, "frame": [w, h], "count", "margin", "spacing"} or
+// {"aseprite": path, "tag"}. False (nothing read) for an object with neither.
+[[nodiscard]] bool ParseImport(const Json& value, const std::string& path,
+                               const std::string& baseDir, std::string& file,
+                               ImportSource& import) {
+  const bool sheet = value.contains("sheet"), aseprite = value.contains("aseprite");
+  if (!sheet && !aseprite) {
+    for (const char* key : {"frame", "count", "margin", "spacing", "tag"})
+      if (value.contains(key))
+        Fail(Join(path, key), "belongs to a \"sheet\" or an \"aseprite\" entry");
+    return false;
+  }
+  if (sheet && aseprite) Fail(path, "expected one of \"sheet\" and \"aseprite\", not both");
+  if (value.contains("file")) Fail(Join(path, "file"), "the picture is the sheet's or Aseprite's");
+  import = ImportSource{};
+  if (aseprite) {
+    import.kind = ImportKind::Aseprite;
+    file = FilePath(value["aseprite"], Join(path, "aseprite"), baseDir);
+    for (const char* key : {"frame", "count", "margin", "spacing"})
+      if (value.contains(key)) Fail(Join(path, key), "belongs to a \"sheet\" entry");
+    if (value.contains("tag")) {
+      import.tag = Text(value["tag"], Join(path, "tag"), kMaxText);
+      if (import.tag.empty()) Fail(Join(path, "tag"), "expected the name of a tag");
+    }
+    return true;
+  }
+  import.kind = ImportKind::Sheet;
+  file = FilePath(value["sheet"], Join(path, "sheet"), baseDir);
+  if (value.contains("tag")) Fail(Join(path, "tag"), "belongs to an \"aseprite\" entry");
+  const std::string framePath = Join(path, "frame");
+  auto it = value.find("frame");
+  if (it == value.end() || !it->is_array() || it->size() != 2)
+    Fail(framePath, "expected [width, height] of a frame");
+  import.sheet.frameWidth = Pixels((*it)[0], framePath + "[0]", 1);
+  import.sheet.frameHeight = Pixels((*it)[1], framePath + "[1]", 1);
+  if (value.contains("count")) import.sheet.count = Pixels(value["count"], Join(path, "count"), 1);
+  if (value.contains("margin"))
+    import.sheet.margin = Pixels(value["margin"], Join(path, "margin"), 0);
+  if (value.contains("spacing"))
+    import.sheet.spacing = Pixels(value["spacing"], Join(path, "spacing"), 0);
+  return true;
+}
+
+// The import keys of `import` added to `j` (nothing for a plain file).
+void AddImport(Json& j, const std::string& file, const ImportSource& import) {
+  if (import.kind == ImportKind::Aseprite) {
+    j["aseprite"] = file;
+    if (!import.tag.empty()) j["tag"] = import.tag;
+  } else if (import.kind == ImportKind::Sheet) {
+    j["sheet"] = file;
+    j["frame"] = Json::array({import.sheet.frameWidth, import.sheet.frameHeight});
+    if (import.sheet.count) j["count"] = *import.sheet.count;
+    if (import.sheet.margin) j["margin"] = import.sheet.margin;
+    if (import.sheet.spacing) j["spacing"] = import.sheet.spacing;
+  } else {
+    j["file"] = file;
+  }
+}
+
 // One sound slot: a path, null (empty) or an object.
 void ParseSound(const Json& value, const std::string& path, const std::string& baseDir,
                 SoundSlot& slot) {
@@ -223,10 +288,12 @@ void ParsePicture(const Json& value, const std::string& path, const std::string&
     CheckObject(value, path);
     if (isBackdrop)
       CheckKeys(value, path,
-                {"name", "file", "present", "word1", "word2", "width", "height", "bitCount"});
+                {"name", "file", "present", "word1", "word2", "width", "height", "bitCount",
+                 "sheet", "frame", "count", "margin", "spacing", "aseprite", "tag"});
     else
       CheckKeys(value, path, {"name", "file", "word1", "word2", "width", "height", "bitCount"});
-    if (value.contains("file")) slot.file = FilePath(value["file"], Join(path, "file"), baseDir);
+    if (!ParseImport(value, path, baseDir, slot.file, slot.import) && value.contains("file"))
+      slot.file = FilePath(value["file"], Join(path, "file"), baseDir);
     slot.name = OptText(value, "name", path, slot.file.empty() ? "" : BaseName(slot.file));
   }
   const int32_t stored = slot.file.empty() ? 1 : 0;
@@ -289,10 +356,19 @@ void ParseActor(const Json& value, const std::string& path, const std::string& b
       if (frame.name.size() > kMaxFrameName) Fail(fp, "the file name is longer than 256 bytes");
     } else {
       CheckObject(f, fp);
-      CheckKeys(f, fp, {"name", "file", "width", "height", "bitCount"});
-      if (!f.contains("file")) Fail(fp, "expected \"file\": the frame's BMP or PNG");
-      frame.file = FilePath(f["file"], Join(fp, "file"), baseDir);
-      frame.name = OptText(f, "name", fp, BaseName(frame.file), kMaxFrameName);
+      CheckKeys(f, fp,
+                {"name", "file", "width", "height", "bitCount", "sheet", "frame", "count", "margin",
+                 "spacing", "aseprite", "tag"});
+      if (ParseImport(f, fp, baseDir, frame.file, frame.import)) {
+        // Each frame taken is named after the file and its place in it.
+        if (f.contains("name")) Fail(Join(fp, "name"), "the frames taken are named by the file");
+        frame.name = BaseName(frame.file);
+      } else {
+        if (!f.contains("file"))
+          Fail(fp, "expected \"file\" (a BMP, PNG, GIF or APNG), \"sheet\" or \"aseprite\"");
+        frame.file = FilePath(f["file"], Join(fp, "file"), baseDir);
+        frame.name = OptText(f, "name", fp, BaseName(frame.file), kMaxFrameName);
+      }
     }
     actor.frames.push_back(std::move(frame));
   }
@@ -425,7 +501,7 @@ void AddSummary(Json& j, const std::optional<PictureSummary>& summary) {
 Json PictureToJson(const PictureSlot& slot, bool isBackdrop) {
   Json j = Json::object();
   j["name"] = TextToJson(slot.name);
-  if (!slot.file.empty()) j["file"] = slot.file;
+  if (!slot.file.empty()) AddImport(j, slot.file, slot.import);
   const int32_t stored = slot.file.empty() ? 1 : 0;
   if (isBackdrop && slot.present != 1 - stored) j["present"] = FlagToJson(slot.present);
   if (slot.word1 != stored) j["word1"] = slot.word1;
@@ -454,8 +530,8 @@ Json ActorToJson(const ActorSpec& actor) {
     Json frames = Json::array();
     for (const FrameSpec& frame : actor.frames) {
       Json f = Json::object();
-      f["name"] = TextToJson(frame.name);
-      f["file"] = frame.file;
+      if (frame.import.kind == ImportKind::File) f["name"] = TextToJson(frame.name);
+      AddImport(f, frame.file, frame.import);
       AddSummary(f, frame.summary);
       frames.push_back(std::move(f));
     }

@@ -4,6 +4,7 @@
 // writes it. See docs/making-movies.md, "The manifest in full".
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,6 +30,29 @@ struct SoundSlot {
   std::optional<int64_t> bytes;  // size, reported by inspect
 };
 
+struct BgraPicture;
+
+// How a sprite sheet is cut: frames of one size, row by row, each row left to
+// right, from `margin` pixels in from the top left corner, `spacing` pixels
+// apart; `count` of them (every whole frame the sheet holds when absent).
+struct SheetCut {
+  int32_t frameWidth = 0;
+  int32_t frameHeight = 0;
+  std::optional<int32_t> count;
+  int32_t margin = 0;
+  int32_t spacing = 0;
+};
+
+// What a picture file of the manifest is read as: a picture (BMP, PNG; a GIF
+// or an animated PNG gives all its frames), a sprite sheet cut into frames, or
+// Aseprite's JSON description of a sheet.
+enum class ImportKind { File, Sheet, Aseprite };
+struct ImportSource {
+  ImportKind kind = ImportKind::File;
+  SheetCut sheet;   // kind Sheet
+  std::string tag;  // kind Aseprite: the one tag to take ("" every tag)
+};
+
 // The backdrop or the preview picture.
 struct PictureSlot {
   std::string name;
@@ -37,12 +61,18 @@ struct PictureSlot {
   int32_t word1 = 1;
   int32_t word2 = 1;
   std::optional<PictureSummary> summary;
+  ImportSource import;  // the backdrop's: a sheet or an Aseprite export gives its first frame
+  // Set by ImportFrames (frame_import.h): the pixels to store in place of `file`'s.
+  std::shared_ptr<const BgraPicture> picture;
 };
 
 struct FrameSpec {
   std::string name;  // stored name of the frame's BMP record
   std::string file;  // BMP or PNG
   std::optional<PictureSummary> summary;
+  ImportSource import;
+  // Set by ImportFrames: the pixels to store in place of `file`'s.
+  std::shared_ptr<const BgraPicture> picture;
 };
 
 struct ActorSpec {

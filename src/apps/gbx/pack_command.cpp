@@ -53,6 +53,7 @@ void AddPackCommand(CLI::App& app, CommandWork work) {
     // An output that would destroy an input, or a file of the user's, is a
     // command to give again otherwise: refused before anything is written.
     std::vector<std::string> inputs = ManifestInputs(manifest);
+    inputs.insert(inputs.end(), output.inputs.begin(), output.inputs.end());
     inputs.push_back(args->manifest);
     if (const Status safe = CheckPackOutputs(inputs, args->output, output, args->options.force);
         !safe.Ok()) {
@@ -63,5 +64,8 @@ void AddPackCommand(CLI::App& app, CommandWork work) {
       std::cerr << "gbx pack: " << written.Message() << "\n";
       throw CLI::RuntimeError(kFailedStatus);
     }
+    // A file's line, and the lines of the actors it made, indented.
+    for (const std::string& line : output.imported)
+      std::cout << (line.rfind(' ', 0) == 0 ? "" : "imported ") << line << "\n";
   });
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "apps/gbx/bmp_file.h"
+#include "apps/gbx/frame_import.h"
 #include "apps/gbx/png_import.h"
 #include "engine/project/project_format.h"
 #include "platform/headless/atomic_file.h"
@@ -44,6 +45,16 @@ Status LoadPicture(const std::string& path, const std::string& where,
   if (Status s = NormaliseBmp(bytes, summary); !s.Ok()) return s.Within(prefix);
   bmp = std::move(bytes);
   return Status::Success();
+}
+
+// A backdrop's or preview's picture: imported pixels, or its file's.
+Status LoadSlotPicture(const PictureSlot& slot, const std::string& where,
+                       std::vector<uint8_t>& bmp) {
+  if (slot.picture) {
+    bmp = PictureToBmp(*slot.picture, std::nullopt);
+    return Status::Success();
+  }
+  return LoadPicture(slot.file, where + ".file", std::nullopt, bmp);
 }
 
 // The data of a sound slot's file, at most 2 GB.
@@ -84,11 +95,13 @@ Status WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   return WriteFileAtomically(path.string(), bytes.data(), bytes.size());
 }
 
-// The name under which the picture from `file` is written beside a project:
-// `name`, with ".bmp" in place of its ending when `file` is a PNG.
-std::string WrittenPictureName(const std::string& name, const std::string& file) {
+// The name under which the slot's picture is written beside a project:
+// `name`, with ".bmp" in place of its ending when the picture is a PNG or
+// was imported.
+std::string WrittenPictureName(const std::string& name, const PictureSlot& slot) {
   std::vector<uint8_t> head;
-  if (name.empty() || file.empty() || !ReadFile(file, head) || !IsPng(head)) return name;
+  if (name.empty() || slot.file.empty()) return name;
+  if (!slot.picture && (!ReadFile(slot.file, head) || !IsPng(head))) return name;
   const size_t dot = name.rfind('.');
   const size_t slash = name.find_last_of("/\\");
   const bool hasEnding = dot != std::string::npos && (slash == std::string::npos || dot > slash);
@@ -101,7 +114,7 @@ Status WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string&
   PictureSlotRecord record;
   // A picture written beside the project is a BMP file, whatever it was
   // made from: a PNG's name takes the ending ".bmp", here and in the project.
-  record.name = embedded ? slot.name : WrittenPictureName(slot.name, slot.file);
+  record.name = embedded ? slot.name : WrittenPictureName(slot.name, slot);
   record.present = slot.present;
   record.word1 = slot.word1;
   record.word2 = slot.word2;
@@ -114,7 +127,7 @@ Status WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string&
                              "word1 and word2 are 0 in a project that embeds its files)");
     }
     std::vector<uint8_t> bmp;
-    if (Status s = LoadPicture(slot.file, where + ".file", std::nullopt, bmp); !s.Ok()) return s;
+    if (Status s = LoadSlotPicture(slot, where, bmp); !s.Ok()) return s;
     w.Bytes(bmp.data(), bmp.size());
     return Status::Success();
   }
@@ -131,7 +144,7 @@ Status WritePicture(FormatWriter& w, const PictureSlot& slot, const std::string&
                            ".name: a name is needed to write the picture beside the project");
   }
   std::vector<uint8_t> bmp;
-  if (Status s = LoadPicture(slot.file, where + ".file", std::nullopt, bmp); !s.Ok()) return s;
+  if (Status s = LoadSlotPicture(slot, where, bmp); !s.Ok()) return s;
   return AddNamedFile(files, record.name, std::move(bmp), where + ".name");
 }
 
@@ -174,10 +187,13 @@ Status BuildActorData(const ActorSpec& actor, const std::string& where, std::vec
   for (size_t i = 0; i < actor.frames.size(); ++i) {
     const FrameSpec& frame = actor.frames[i];
     std::vector<uint8_t> bmp;
-    if (Status s =
-            LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file", keyBgr, bmp);
-        !s.Ok())
+    if (frame.picture) {
+      bmp = PictureToBmp(*frame.picture, keyBgr);
+    } else if (Status s = LoadPicture(frame.file, where + ".frames[" + std::to_string(i) + "].file",
+                                      keyBgr, bmp);
+               !s.Ok()) {
       return s;
+    }
     WriteFrameName(w, frame.name);
     w.Bytes(bmp.data(), bmp.size());
   }
@@ -317,14 +333,16 @@ Status BuildPackage(const std::vector<uint8_t>& project, const std::vector<Named
 
 Status BuildPack(const Manifest& manifest, const PackOptions& options, PackOutput& output) {
   output = PackOutput{};
-  if (manifest.isActorFile) {
-    if (options.files || options.package || manifest.package) {
-      return Status::Failure(
-          "an actor manifest makes an actor file; --files and --package do not apply");
-    }
-    return BuildActorData(manifest.actor, "actor", output.bytes);
+  if (manifest.isActorFile && (options.files || options.package || manifest.package)) {
+    return Status::Failure(
+        "an actor manifest makes an actor file; --files and --package do not apply");
   }
   Manifest m = manifest;
+  ImportResult imported;
+  if (Status s = ImportFrames(m, imported); !s.Ok()) return s;
+  output.imported = std::move(imported.report);
+  output.inputs = std::move(imported.inputs);
+  if (m.isActorFile) return BuildActorData(m.actor, "actor", output.bytes);
   const bool package = options.package || m.package;
   if (options.files) m.embedded = 0;
   std::vector<uint8_t> project;

@@ -42,9 +42,14 @@ struct PackOptions {
 struct PackOutput {
   std::vector<uint8_t> bytes;
   std::vector<NamedFile> beside;
+  // What each imported file (GIF, APNG, sheet, Aseprite export) gave, a line
+  // each, and the files read beyond those the manifest names.
+  std::vector<std::string> imported;
+  std::vector<std::string> inputs;
 };
 
-// Builds what the manifest describes: an actor file for an actor manifest;
+// Builds what the manifest describes, its imported files expanded first
+// (frame_import.h): an actor file for an actor manifest;
 // otherwise a project, embedded unless the manifest or `--files` says
 // otherwise, with the files it names to go beside it, or a package of that
 // project and those files. Nothing is written.

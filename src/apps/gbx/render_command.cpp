@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/gbx/headless_show.h"
 #include "apps/gbx/png_writer.h"
 #include "apps/gbx/render_monitors.h"
 #include "apps/gbx/render_outputs.h"
+#include "apps/gbx/video_render.h"
 #include "engine/actors/actor_instance.h"
 #include "engine/core/byte_stream.h"
 #include "engine/core/services.h"
@@ -30,6 +32,9 @@
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/viewer.h"
 #include "platform/headless/atomic_file.h"
+#ifndef _WIN32
+#include "platform/posix/huge_pages.h"
+#endif
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/headless_host.h"
@@ -194,7 +199,12 @@ CLI::Validator BackdropFitNames() {
 }  // namespace
 
 int RunRender(const RenderOptions& o) {
+#ifndef _WIN32
+  // The screen-sized surfaces on huge pages where the system has them.
+  InstallHugePageMemory();
+#endif
   if (!o.monitors.empty()) return RunMonitorsRender(o);
+  if (!o.video.empty()) return RunVideoRender(o);
   if (o.width <= 0 || o.height <= 0 || o.width > 16384 || o.height > 16384)
     return RenderUsage("the size must be between 1x1 and 16384x16384");
   if (const std::string refusal = SharedOptionsRefusal(o); !refusal.empty())
@@ -203,53 +213,12 @@ int RunRender(const RenderOptions& o) {
   const std::vector<std::string> inputs = {o.project, o.desktop};
   if (const int prepared = PrepareOutputs(o, inputs); prepared != 0) return prepared;
 
-  // The show sees the logical screen; the presenter and the device show it
-  // enlarged on the physical one.
-  const int32_t scale = o.preview ? 1 : ResolveShowScale(o.scale, o.width, o.height, 0);
-  const int32_t logicalWidth = LogicalSide(o.width, scale);
-  const int32_t logicalHeight = LogicalSide(o.height, scale);
-  HeadlessHost host;
-  host.screen = ScreenInfo{logicalWidth, logicalHeight, o.bits, o.bits == 8};
-  // The show's message boxes and report lines go to standard error.
-  host.echoBoxes = true;
-  host.reportPrefix = "gbx render: ";
-  host.timeSeconds = 0;  // a random show type is the same on every render
-  if (!o.desktop.empty()) {
-    if (const Status loaded = LoadDesktop(o.desktop, host); !loaded.Ok()) {
-      std::cerr << "gbx render: " << loaded.Message() << "\n";
-      return kRenderFailedStatus;
-    }
-  }
-
-  // The saver's own command line, with the project named: it is played as
-  // given, whatever it is called.
-  std::vector<std::string> args = {o.project, o.preview ? "/p" : "/s"};
-  HeadlessWindow window(args, logicalWidth, logicalHeight);
-  // A preview without a picture of its own shows the saver's bitmap 102.
-  std::unique_ptr<Image> saverBitmap = LoadSaverBitmap();
-  window.saverBitmap = saverBitmap.get();
-  HeadlessPresenter presenter(o.width, o.height, scale);
-  // The display picks its back-end by depth unless told: the device at 16 and
-  // 24 bits, memory surfaces shown through the presenter otherwise.
-  HeadlessDevice device(o.width, o.height, o.bits == 8 ? 32 : o.bits, scale);
   HeadlessAudio audio;
-#ifdef _WIN32
-  Win32Files files;
-#else
-  PosixFiles files;
-  // Folders left by killed shows go too, beside the render.
-  const StaleFolderCleanup staleFolders(kPrivateFolderPrefix);
-#endif
-  Platform platform{host};
-  platform.window = &window;
-  platform.presenter = &presenter;
-  platform.device = &device;
-  platform.audio = &audio;
-  platform.files = &files;
-  platform.backEnd = o.backEnd;
-  platform.backdropFit = o.backdropFit;
-  SaverSession session(platform);
-  session.projectPath = o.project;
+  HeadlessShow show(o, audio);
+  if (const Status prepared = show.Prepare(); !prepared.Ok()) {
+    std::cerr << "gbx render: " << prepared.Message() << "\n";
+    return kRenderFailedStatus;
+  }
 
   const int32_t total = o.preview ? 1 : o.frames;
   RenderOutputs outputs(o, total, inputs);
@@ -259,44 +228,28 @@ int RunRender(const RenderOptions& o) {
   }
 
   const bool progress = o.progress && !o.preview && o.frames > kLongRender && isatty(2);
-  int32_t frame = 0;
   FrameRateMeter meter;
-  window.onIdlePass = [&](HeadlessWindow& w) {
-    if (frame >= total) return;
-    // On idle pass k the show has drawn k frames: the first one at set-up and
-    // one per earlier pass.
-    const Viewer* viewer = session.pTheViewer.get();
+  show.Play(total, [&](int32_t frame) {
     // The show's own clock, not the machine's: frame k is shown at k saver
     // periods, so that the label is the same on every render.
     meter.Frame(int64_t(frame) * kDefaultFrameDelayMicros);
-    if (outputs.Traces()) outputs.Trace(TraceLine(frame, viewer, 0) + "\n");
+    if (outputs.Traces()) outputs.Trace(TraceLine(frame, show.ShowViewer(), 0) + "\n");
     if (outputs.WantsPicture(frame)) {
-      RgbPicture picture;
-      if (o.preview) {
-        picture = ToRgb(w.preview);
-      } else if (viewer && viewer->display.bUseDevice) {
-        picture = DeviceScreen(device, o.width, o.height);
-      } else {
-        picture = ToRgb(presenter.screen);
-      }
+      RgbPicture picture = show.Screen();
       if (o.showFps && !o.preview && picture.width > 0)
-        StampFrameRate(picture, meter.Rate(), scale);
+        StampFrameRate(picture, meter.Rate(), show.scale);
       outputs.Frame(frame, picture);
     }
-    ++frame;
-    // The next frame drawn is frame `frame`.
-    if (o.loseSurfacesAt > 0 && frame == o.loseSurfacesAt) device.LoseAll();
-    if (progress) ShowProgress(frame, total);
-    if (frame == total || outputs.Stopped()) w.Post(WindowMessage{SaverMessage::Close, 0, 0});
-  };
-
-  // The session tells how the show ended (ProcessStatus below).
-  (void)RunScreenSaver(session);
+    // The next frame drawn is frame + 1.
+    if (o.loseSurfacesAt > 0 && frame + 1 == o.loseSurfacesAt) show.device.LoseAll();
+    if (progress) ShowProgress(frame + 1, total);
+    return !outputs.Stopped();
+  });
 
   const int written = outputs.Finish();
   if (written == kRenderUsageStatus) return written;
-  if (session.services.Failed()) {
-    std::cerr << "gbx render: " << ShowEndLine(session) << "\n";
+  if (show.session.services.Failed()) {
+    std::cerr << "gbx render: " << ShowEndLine(show.session) << "\n";
     return kRenderFailedStatus;
   }
   return written;
@@ -321,12 +274,13 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
       ->default_val(32)
       ->check(CLI::IsMember({8, 16, 24, 32}).description(""))
       ->type_name("8|16|24|32");
-  render->add_option("--frames", options->frames, "Frames to play")
-      ->default_val(100)
-      ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
-  render->add_option("--every", options->every, "Write every K-th frame")
-      ->default_val(1)
-      ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
+  CLI::Option* framesOption =
+      render->add_option("--frames", options->frames, "Frames to play (with --video: of the file)")
+          ->default_val(100)
+          ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
+  CLI::Option* everyOption = render->add_option("--every", options->every, "Write every K-th frame")
+                                 ->default_val(1)
+                                 ->check(CLI::Range(1, kMaxCount, "POSITIVE"));
   render->add_option("--out", options->outDir, "Folder for the frame PNGs");
   render->add_option("--sheet", options->sheet, "Contact sheet of the written frames (PNG)");
   render->add_option("--desktop", options->desktop,
@@ -365,7 +319,32 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
                    "With --monitors: one show over the layout's bounding box, each monitor "
                    "showing its part (on the memory back-end: one device surface cannot span "
                    "monitors)");
-  render->callback([options, size, sizeOption, scale, work]() {
+  CLI::Option* videoOption =
+      render
+          ->add_option("--video", options->video,
+                       "Write the show as one video file: .webm (VP9 and Opus), .mp4 (H.264 and "
+                       "AAC), .gif (a palette of its frames, dithered) or .apng (lossless), by "
+                       "its name")
+          ->type_name("FILE");
+  render
+      ->add_option("--seconds", options->seconds,
+                   "With --video: the file's length in seconds, in place of --frames")
+      ->check(CLI::PositiveNumber.description(""))
+      ->excludes(framesOption);
+  render
+      ->add_option("--video-fps", options->videoFps,
+                   "With --video: the file's frames a second (by default the saver's 60, 50 for "
+                   "a GIF); each is the show's frame on screen at its time")
+      ->check(CLI::Range(1, 240, "1 to 240"));
+  render->add_flag("--loop", options->loop,
+                   "With --video: end the clip where it starts, at the last frame up to the "
+                   "length asked for after which the show stands as at its first; refused when "
+                   "the show never comes back");
+  auto noSound = std::make_shared<bool>(false);
+  render->add_flag("--no-sound", *noSound,
+                   "With --video: leave out the sound track (.gif and .apng carry none)");
+  render->callback([options, size, sizeOption, scale, work, videoOption, everyOption, noSound]() {
+    options->sound = !*noSound;
     if (!options->monitors.empty() && sizeOption->count() > 0)
       throw CLI::RuntimeError(RenderUsage("--monitors gives the screen's size: leave out --size"));
     if (options->span && options->monitors.empty())
@@ -380,8 +359,21 @@ void AddRenderCommand(CLI::App& app, CommandWork work) {
     options->height = h;
     // A render that writes nothing shows nobody anything: a usage error, and
     // one that a command line in the docs cannot hide.
-    if (options->outDir.empty() && options->sheet.empty() && options->trace.empty())
-      throw CLI::RuntimeError(RenderUsage("nothing to write: give --out, --sheet or --trace"));
+    if (options->outDir.empty() && options->sheet.empty() && options->trace.empty() &&
+        options->video.empty())
+      throw CLI::RuntimeError(
+          RenderUsage("nothing to write: give --out, --sheet, --trace or --video"));
+    if (videoOption->count() > 0 && (!options->monitors.empty() || !options->outDir.empty() ||
+                                     !options->sheet.empty() || !options->trace.empty()))
+      throw CLI::RuntimeError(RenderUsage(
+          "--video writes the show alone: leave out --out, --sheet, --trace and --monitors"));
+    if (videoOption->count() > 0 && everyOption->count() > 0)
+      throw CLI::RuntimeError(
+          RenderUsage("--every picks frame files; a video's frames are picked by --video-fps"));
+    if (videoOption->count() == 0 &&
+        (options->seconds > 0 || options->videoFps > 0 || options->loop || !options->sound))
+      throw CLI::RuntimeError(
+          RenderUsage("--seconds, --video-fps, --loop and --no-sound belong to --video"));
     if (work == CommandWork::CheckOnly) return;
     const int status = RunRender(*options);
     if (status != 0) throw CLI::RuntimeError(status);

@@ -50,6 +50,17 @@ struct RenderOptions {
   // With `monitors`: one show over the layout's bounding box, each monitor
   // showing its part of it (on the memory back-end).
   bool span = false;
+  // The show as one video file (.webm, .mp4, .gif or .apng by its name) in
+  // place of frame files; "" for none. Its frames are `frames` frames of the
+  // file (or `seconds` of it) at `videoFps` a second, each the show's frame
+  // on screen at that time, the show paced as the saver paces it.
+  std::string video;
+  int32_t videoFps = 0;  // 0: the saver's rate, 50 for a GIF (whose delays are hundredths)
+  double seconds = 0;    // the file's length; 0: `frames` frames
+  // The clip ends where it starts: its length is the longest, up to the one
+  // asked for, after which the show stands as at its first frame.
+  bool loop = false;
+  bool sound = true;  // the show's effects and music in the file (.webm, .mp4)
 };
 
 // Plays the show and writes what was asked for. Result: the process's exit

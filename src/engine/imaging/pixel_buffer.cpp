@@ -3,11 +3,18 @@
 
 #include <cstdlib>
 
+#include "engine/core/pixel_memory.h"
+
 // calloc hands back zeroed pages without touching each byte; free() gives
 // them back in one call. shared_ptr<uint8_t[]> made with make_shared would
-// construct and destroy the bytes one by one.
+// construct and destroy the bytes one by one. Large buffers come from the
+// front-end's source where it installed one and it has the memory.
 std::shared_ptr<uint8_t[]> NewPixels(size_t bytes, bool zeroed) {
   const size_t asked = bytes + kPixelSlack;
+  if (PixelMemory* source = asked >= kLargePixelBytes ? InstalledPixelMemory() : nullptr)
+    if (void* memory = source->Allocate(asked, zeroed))
+      return std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(memory),
+                                        [source, asked](uint8_t* p) { source->Release(p, asked); });
   void* memory = zeroed ? std::calloc(asked, 1) : std::malloc(asked);
   if (!memory) return nullptr;
   return std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(memory),

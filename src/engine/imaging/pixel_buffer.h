@@ -26,7 +26,8 @@ inline constexpr int64_t kMaxPictureBytes = int64_t(256) << 20;
 // destruction: zero-filled (calloc) when `zeroed`, else left as it comes.
 // Null when the memory cannot be had. kPixelSlack bytes more follow, never
 // part of a picture, so that any 3-byte pixel can be read as a 32-bit word.
-// Every picture's pixels come from here.
+// Every picture's pixels come from here; those of kLargePixelBytes and more
+// from the installed PixelMemory, when there is one and it has the memory.
 inline constexpr size_t kPixelSlack = 4;
 std::shared_ptr<uint8_t[]> NewPixels(size_t bytes, bool zeroed = true);
 

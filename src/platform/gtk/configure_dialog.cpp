@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 // Xlib's macros of these names would hide the engine's result type.
 #undef Status
@@ -75,6 +76,12 @@ struct Dialog {
   GtkWidget* moviePath = nullptr;
   GtkWidget* movieChoose = nullptr;
   GdkPixbuf* moviePicture = nullptr;  // null: bitmap 102 stands for it
+  // A few seconds of the chosen movie, played in the frame once gbx has
+  // made them; null until then, and where gbx is not there.
+  GdkPixbufAnimation* movieClip = nullptr;
+  GdkPixbufAnimationIter* movieClipFrame = nullptr;
+  guint movieClipTimer = 0;
+  struct ClipRequest* clipRequest = nullptr;  // the clip being made
   long moviePaints = 0;
   long moviePaintsTraced = 0;
   // The session band.
@@ -157,7 +164,9 @@ gboolean OnFrameDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
 // the saver's own preview does). Drawn on every paint.
 gboolean OnMoviePreviewDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   Dialog& d = *static_cast<Dialog*>(data);
-  DrawFramedPicture(widget, cr, d.moviePicture ? d.moviePicture : d.picture);
+  GdkPixbuf* picture = d.moviePicture ? d.moviePicture : d.picture;
+  if (d.movieClipFrame) picture = gdk_pixbuf_animation_iter_get_pixbuf(d.movieClipFrame);
+  DrawFramedPicture(widget, cr, picture);
   ++d.moviePaints;
   return FALSE;
 }
@@ -184,12 +193,119 @@ std::string ScheduleText(const Dialog& d) {
   return typed;
 }
 
+// The clip of a movie: `gbx render --video` of its first seconds as a GIF,
+// kept in the user's cache under a name made of the movie's path, size and
+// time, so that a movie chosen again plays at once. The preview picture
+// stands in the frame until the clip is there, and for good where no gbx
+// is found or it fails.
+constexpr int kClipWidth = 152;  // the saver's preview window
+constexpr int kClipHeight = 112;
+constexpr const char* kClipSeconds = "4";
+constexpr const char* kClipRate = "10";
+
+struct ClipRequest {
+  Dialog* dialog;  // null once the dialog has moved on or closed
+  std::string clip;
+};
+
+// The gbx that makes clips: $GAMBOLIX_GBX (set empty: none), else the
+// installed one, else the one on the PATH; empty when there is none.
+std::string ClipTool() {
+  if (const char* named = g_getenv("GAMBOLIX_GBX")) return named;
+  if (g_file_test(GBX_INSTALLED_TOOL, G_FILE_TEST_IS_EXECUTABLE)) return GBX_INSTALLED_TOOL;
+  gchar* found = g_find_program_in_path("gbx");
+  std::string tool = found ? found : "";
+  g_free(found);
+  return tool;
+}
+
+void StopClip(Dialog& d) {
+  if (d.clipRequest) d.clipRequest->dialog = nullptr;
+  d.clipRequest = nullptr;
+  if (d.movieClipTimer) g_source_remove(d.movieClipTimer);
+  d.movieClipTimer = 0;
+  if (d.movieClipFrame) g_object_unref(d.movieClipFrame);
+  d.movieClipFrame = nullptr;
+  if (d.movieClip) g_object_unref(d.movieClip);
+  d.movieClip = nullptr;
+}
+
+gboolean OnClipTick(gpointer data);
+
+// Waits the current frame's time before the next (a still clip stays).
+void ScheduleClipTick(Dialog& d) {
+  const int delay = gdk_pixbuf_animation_iter_get_delay_time(d.movieClipFrame);
+  d.movieClipTimer = delay > 0 ? g_timeout_add(guint(delay), OnClipTick, &d) : 0;
+}
+
+gboolean OnClipTick(gpointer data) {
+  Dialog& d = *static_cast<Dialog*>(data);
+  d.movieClipTimer = 0;
+  (void)gdk_pixbuf_animation_iter_advance(d.movieClipFrame, nullptr);
+  gtk_widget_queue_draw(d.moviePreview);
+  ScheduleClipTick(d);
+  return G_SOURCE_REMOVE;
+}
+
+// Plays the clip at `path`; false when it cannot be read.
+bool PlayClip(Dialog& d, const std::string& path) {
+  GdkPixbufAnimation* clip = gdk_pixbuf_animation_new_from_file(path.c_str(), nullptr);
+  if (!clip) return false;
+  d.movieClip = clip;
+  d.movieClipFrame = gdk_pixbuf_animation_get_iter(clip, nullptr);
+  ScheduleClipTick(d);
+  gtk_widget_queue_draw(d.moviePreview);
+  return true;
+}
+
+void OnClipMade(GPid pid, gint status, gpointer data) {
+  g_spawn_close_pid(pid);
+  auto* request = static_cast<ClipRequest*>(data);
+  if (!request->dialog || !g_spawn_check_wait_status(status, nullptr)) return;
+  Dialog& d = *request->dialog;
+  d.clipRequest = nullptr;
+  (void)PlayClip(d, request->clip);
+}
+
+void FreeClipRequest(gpointer data) { delete static_cast<ClipRequest*>(data); }
+
+// Plays the movie file `path`'s clip, made first where the cache has none.
+void StartClip(Dialog& d, const std::string& path) {
+  GStatBuf st;
+  if (g_stat(path.c_str(), &st) != 0) return;
+  const std::string key = path + "\n" + std::to_string(int64_t(st.st_size)) + "\n" +
+                          std::to_string(int64_t(st.st_mtime)) + "\n" + std::to_string(kClipWidth) +
+                          "x" + std::to_string(kClipHeight);
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.c_str(), -1);
+  gchar* folder = g_build_filename(g_get_user_cache_dir(), "gambolix", "clips", nullptr);
+  const std::string clip = std::string(folder) + "/" + digest + ".gif";
+  g_free(digest);
+  const bool folderMade = g_mkdir_with_parents(folder, 0700) == 0;
+  g_free(folder);
+  if (g_file_test(clip.c_str(), G_FILE_TEST_IS_REGULAR) && PlayClip(d, clip)) return;
+  const std::string tool = ClipTool();
+  if (tool.empty() || !folderMade) return;
+  const std::string size = std::to_string(kClipWidth) + "x" + std::to_string(kClipHeight);
+  const char* argv[] = {tool.c_str(), "render",    path.c_str(), "--size",
+                        size.c_str(), "--seconds", kClipSeconds, "--video-fps",
+                        kClipRate,    "--video",   clip.c_str(), nullptr};
+  GPid pid = 0;
+  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr,
+                     GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                 G_SPAWN_STDERR_TO_DEV_NULL),
+                     nullptr, nullptr, &pid, nullptr))
+    return;
+  d.clipRequest = new ClipRequest{&d, clip};
+  g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, OnClipMade, d.clipRequest, FreeClipRequest);
+}
+
 // Shows what the path names: a movie's preview picture (bitmap 102 when it
 // has none) and its file name, a folder's name, or the library.
 void ShowChosenMovie(Dialog& d) {
   const std::string path = MoviePathText(d);
   if (d.moviePicture) g_object_unref(d.moviePicture);
   d.moviePicture = nullptr;
+  StopClip(d);
   std::string caption = kMovieLibraryCaption;
   if (!path.empty()) {
     gchar* base = g_path_get_basename(path.c_str());
@@ -205,6 +321,7 @@ void ShowChosenMovie(Dialog& d) {
       // One that cannot be made 24-bit shows no picture (PixbufFromImage).
       if (preview) (void)preview->ConvertTo24Bit();
       d.moviePicture = PixbufFromImage(preview.get());
+      StartClip(d, path);
     }
   }
   gtk_label_set_text(GTK_LABEL(d.movieCaption), caption.c_str());
@@ -341,7 +458,9 @@ void OnAfterPaint(GdkFrameClock*, gpointer data) {
   if (d.moviePaints != d.moviePaintsTraced) {
     d.moviePaintsTraced = d.moviePaints;
     DebugLog(("ConfigureDialog: movie preview painted " + std::to_string(d.moviePaints) +
-              (d.moviePicture ? " with its picture" : " with bitmap 102"))
+              (d.movieClipFrame ? " with its clip"
+               : d.moviePicture ? " with its picture"
+                                : " with bitmap 102"))
                  .c_str());
   }
 }
@@ -634,6 +753,7 @@ int RunConfigureDialog(Host& host, const std::string& settingsFile) {
   gtk_widget_show_all(d.window);
   gtk_main();
 
+  StopClip(d);
   gtk_widget_destroy(d.window);
   while (gtk_events_pending()) gtk_main_iteration();
   if (d.picture) g_object_unref(d.picture);

@@ -7,11 +7,12 @@
 #include <atomic>
 
 #include "engine/platform/saver_window.h"
+#include "platform/headless/sound_font.h"
 #include "platform/sdl/midi_length.h"
 
 namespace {
 
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kSoundFont = kSaverSoundFont;
 constexpr const char* kFreepats = "/etc/timidity/freepats.cfg";
 constexpr int kWaveChannel = 0;
 
