@@ -57,6 +57,25 @@ std::string SessionLine(const SessionControl& c) {
   return std::string();
 }
 
+// The movie chooser's column, without the preview picture (the Windows
+// dialog names the movie by its path).
+std::string MovieLine(const MovieControl& c) {
+  const std::string place = std::to_string(c.id) + ", " + std::to_string(c.x) + ", " +
+                            std::to_string(c.y) + ", " + std::to_string(c.width) + ", " +
+                            std::to_string(c.height);
+  switch (c.kind) {
+    case MovieControlKind::PreviewFrame:
+      return std::string();
+    case MovieControlKind::Caption:
+      return "  CTEXT " + Quoted(c.text) + ", " + place;
+    case MovieControlKind::PathEdit:
+      return "  EDITTEXT " + place + ", ES_AUTOHSCROLL | WS_TABSTOP";
+    case MovieControlKind::ChooseButton:
+      return "  PUSHBUTTON " + Quoted(c.text) + ", " + place;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +87,7 @@ int main(int argc, char** argv) {
       "// Made by make_dialog_resource from resources/configure_dialog_template.h.\n"
       "#include <windows.h>\n\n";
   text += std::to_string(kConfigureDialogId) + " DIALOG 0, 0, " +
-          std::to_string(kConfigureDialogWidth) + ", " +
+          std::to_string(kConfigureDialogWidth + kMovieChooserWidth) + ", " +
           std::to_string(kConfigureDialogHeight + kSessionBandHeight) + "\n";
   text += "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\n";
   text += "CAPTION " + Quoted(kConfigureDialogCaption) + "\n";
@@ -77,6 +96,9 @@ int main(int argc, char** argv) {
   text += "BEGIN\n";
   for (const DialogControl& c : kConfigureDialogControls) text += ControlLine(c) + "\n";
   for (const SessionControl& c : kSessionControls) text += SessionLine(c) + "\n";
+  // Last in the focus order: the controls above keep their places in it.
+  for (const MovieControl& c : kMovieChooserControls)
+    if (const std::string line = MovieLine(c); !line.empty()) text += line + "\n";
   text += "END\n";
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << text;

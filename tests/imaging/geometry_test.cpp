@@ -396,16 +396,18 @@ TEST(MirrorFlipTest, FlipSwapsFirstAndLastRows) {
 
 // The one-pass turns give what the steps give (copy, Scale, mirror, flip,
 // Rotate), pixel for pixel, with the opaque runs of their own result; over
-// both depths, scales up and down and none, thin and tall pictures, every
-// mirror and flip and angles beyond one turn and below zero.
+// both depths, scales up and down and none, thin and tall pictures, rows
+// of more than two mask words, every mirror and flip and angles beyond one
+// turn and below zero.
 TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
   struct Case {
     int32_t bits, width, height, toWidth, toHeight, rotateInWidth;
   };
-  const Case cases[] = {{24, 7, 5, 7, 5, 0},    {24, 9, 4, 23, 11, 0},  {24, 16, 12, 5, 3, 0},
-                        {24, 1, 9, 4, 1, 0},    {24, 6, 10, 6, 14, 1},  {8, 8, 6, 13, 9, 0},
-                        {8, 11, 3, 3, 11, 0},   {8, 5, 5, 2, 1, 0},     {24, 40, 30, 57, 41, 0},
-                        {8, 37, 29, 50, 44, 0}, {24, 30, 20, 30, 20, 1}};
+  const Case cases[] = {{24, 7, 5, 7, 5, 0},     {24, 9, 4, 23, 11, 0},   {24, 16, 12, 5, 3, 0},
+                        {24, 1, 9, 4, 1, 0},     {24, 6, 10, 6, 14, 1},   {8, 8, 6, 13, 9, 0},
+                        {8, 11, 3, 3, 11, 0},    {8, 5, 5, 2, 1, 0},      {24, 40, 30, 57, 41, 0},
+                        {8, 37, 29, 50, 44, 0},  {24, 30, 20, 30, 20, 1}, {24, 150, 61, 151, 67, 0},
+                        {8, 131, 70, 131, 70, 0}};
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
   // Each turn is also made again in the storage of the one before it (of
@@ -414,13 +416,19 @@ TEST(TurnedCopyTest, OnePassEqualsTheStepsAndFindsItsRuns) {
   for (const Case& c : cases) {
     Image frame;
     ASSERT_TRUE(frame.Create(c.bits, c.width, c.height));
-    // Every third byte group white (or index 255): transparent runs to find.
+    // Every third byte group white (or index 255): transparent runs to find;
+    // some opaque ones white but for one byte (254), which only a test of
+    // every byte tells apart.
     const int32_t bytes = c.bits / 8;
     for (int32_t row = 0; row < c.height; ++row)
       for (int32_t x = 0; x < c.width; ++x) {
         uint8_t* p = frame.pixels.Data() + size_t(row) * frame.RowBytes() + size_t(x) * bytes;
-        const bool clear = next() % 3 == 0;
-        for (int32_t k = 0; k < bytes; ++k) p[k] = clear ? 255 : uint8_t(next() % 255);
+        const uint32_t kind = next() % 6;
+        const int32_t offWhite = int32_t(next() % uint32_t(bytes));
+        for (int32_t k = 0; k < bytes; ++k)
+          p[k] = kind < 2   ? 255
+                 : kind < 3 ? uint8_t(k == offWhite ? 254 : 255)
+                            : uint8_t(next() % 255);
       }
     Image other;
     MarkFields(frame, &other);

@@ -253,6 +253,9 @@ class WineTest : public ::testing::Test {
     return found;
   }
 
+  static std::string WinIni() {
+    return (fs::path(TheWine().prefix) / "drive_c" / "windows" / "win.ini").string();
+  }
   // The [EnableSound] SoundsOn value of Wine's win.ini; empty when none.
   static std::string StoredSoundSetting() { return StoredWinIni("EnableSound", "SoundsOn"); }
   // The value of `key` in `section` of win.ini; empty when not stored.
@@ -268,36 +271,44 @@ class WineTest : public ::testing::Test {
     return std::string();
   }
 
-  // The two boxes of a movie that cannot be loaded, each dismissed with
-  // Return, and then the saver's end: its status in `status`. Each box
-  // follows its text on standard error; Return on the box (Wine may give
-  // both boxes one X window) dismisses it, which the next text or the
-  // saver's end shows.
-  void DismissLoadErrorBoxes(Process& run, const std::string& log, std::optional<int>& status) {
-    const char* const texts[] = {"Cannot open the screensaver file",
-                                 "Errors occurred while loading"};
-    for (int box = 0; box < 2; ++box) {
-      SCOPED_TRACE(texts[box]);
-      ASSERT_TRUE(WaitForText(log, texts[box], 60)) << ReadFile(log);
-      bool dismissed = false;
-      for (int i = 0; i < 40 && !dismissed; ++i) {
-        run.Wait(0.25);
-        RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Error$"},
-                   {{"DISPLAY", display_}}, dir.File("search.log"));
-        std::string id;
-        std::istringstream(ReadFile(dir.File("search.log"))) >> id;
-        if (id.empty()) continue;
-        RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
-                   {{"DISPLAY", display_}}, dir.File("focus.log"));
-        if (box == 0) {
-          dismissed = WaitForText(log, texts[1], 1);
-        } else {
-          status = run.Wait(1);
-          dismissed = status.has_value();
-        }
-      }
-      ASSERT_TRUE(dismissed) << ReadFile(log);
+  // The one box of the saver's, once its text (which the saver also writes
+  // on standard error) is there, dismissed with Return; then the saver's end:
+  // its status in `status`.
+  void DismissBox(Process& run, const std::string& log, const std::string& text,
+                  std::optional<int>& status) {
+    ASSERT_TRUE(WaitForText(log, text, 60)) << ReadFile(log);
+    for (int i = 0; i < 40 && !status; ++i) {
+      status = run.Wait(0.25);
+      if (status) break;
+      RunProgram({FindProgram("xdotool"), "search", "--onlyvisible", "--name", "^Gambolix$"},
+                 {{"DISPLAY", display_}}, dir.File("search.log"));
+      std::string id;
+      std::istringstream(ReadFile(dir.File("search.log"))) >> id;
+      if (id.empty()) continue;
+      RunProgram({FindProgram("xdotool"), "windowfocus", id, "sleep", "0.2", "key", "Return"},
+                 {{"DISPLAY", display_}}, dir.File("focus.log"));
+      status = run.Wait(1);
     }
+    ASSERT_TRUE(status.has_value()) << "the box was not dismissed: " << ReadFile(log);
+  }
+
+  // The folder of Wine's drive C: where `path` (a Windows path below C:\)
+  // is on this machine.
+  static fs::path OnDriveC(const std::string& path) {
+    std::string unix = path.substr(3);
+    for (char& c : unix)
+      if (c == '\\') c = '/';
+    return fs::path(TheWine().prefix) / "drive_c" / unix;
+  }
+
+  // The user's local application data folder in Wine's prefix.
+  static fs::path LocalAppData() {
+    std::error_code ec;
+    for (const auto& user :
+         fs::directory_iterator(fs::path(TheWine().prefix) / "drive_c" / "users", ec))
+      if (user.path().filename() != "Public" && fs::is_directory(user.path() / "AppData" / "Local"))
+        return user.path() / "AppData" / "Local";
+    return fs::path();
   }
 
   // Replaces the [Screens] section of Wine's win.ini with `lines` (KEY=VALUE).
@@ -557,7 +568,7 @@ TEST_F(WineGdiTest, BothWindowsToolsTraceTheSameMotion) {
 // Sound: Wine has no MIDI output device, so the demo's MIDI track takes the
 // path of a machine without one (no notice window, the track never
 // repeated, nothing heard) while the show plays on; a wave track plays
-// through sndPlaySoundA (the call answers TRUE) and reaches the sound device.
+// through sndPlaySoundW (the call answers TRUE) and reaches the sound device.
 TEST_F(WineGdiTest, MidiFailsQuietlyAndWavesPlay) {
   std::map<std::string, std::string> env = BaseEnv();
   env["GBX_DEBUG"] = "1";
@@ -599,7 +610,7 @@ TEST_F(WineGdiTest, MidiFailsQuietlyAndWavesPlay) {
   Xdotool({"click", "1"});
   EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
   const std::string text = ReadFile(log);
-  const std::string played = LineWith(text, "sndPlaySoundA");
+  const std::string played = LineWith(text, "sndPlaySoundW");
   EXPECT_NE(played.find("temp1.wav: 1"), std::string::npos) << text;
   std::error_code ec;
   EXPECT_GT(fs::file_size(capture, ec), 0u) << "nothing reached the sound device";
@@ -633,25 +644,128 @@ TEST_F(WineGdiTest, MouseMovementBeyondFourPixelsEndsTheSaver) {
   EXPECT_EQ(SoundFolders(), std::vector<std::string>{});
 }
 
-// A saver without its movie shows why in a message box (the box's own loop
-// must not close the saver under the load), and ends with status 1 once the
-// boxes are dismissed; the show's exit code goes to standard error.
-TEST_F(WineGdiTest, MissingMovieIsReportedAndFails) {
+// A show a key ended, and at once the next one, in a tight loop: each
+// reaches its first frames (the key left pressed by the one before is not a
+// new press) and ends on its own key with 0.
+TEST_F(WineGdiTest, ShowStartedRightAfterAKeyPlays) {
+  const std::string saver = InstallSaver(Builds().back(), kDemo);
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    const std::string log = dir.File("restart" + std::to_string(run) + ".log");
+    Process show({FindProgram("wine"), saver, "/s", "--hold-after-frames", "3"}, BaseEnv(), log);
+    ASSERT_TRUE(WaitForText(log, kHolding, 60)) << ReadFile(log);
+    Xdotool(
+        {"search", "--onlyvisible", "--name", "^Gambolix$", "windowfocus", "--sync", "key", "x"});
+    ASSERT_EQ(ExitCodeOf(show.Wait(30)), 0) << ReadFile(log);
+  }
+}
+
+// A saver without the movie named after it falls back to the movie library:
+// the movie or folder chosen in the settings, %LOCALAPPDATA%\Gambolix\movies,
+// the movies installed beside it (the demo); each plays the render's frame.
+TEST_F(WineGdiTest, MissingMovieFallsBackToTheLibrary) {
+  const RgbPicture expected = Render(kDemo, kWidth, kHeight, 32, 11);
+  const fs::path library = LocalAppData() / "Gambolix" / "movies";
+  ASSERT_FALSE(LocalAppData().empty()) << "Wine's prefix has no local application data folder";
+  const std::string chosen = dir.File("chosen");
+  struct Place {
+    const char* name;
+    std::string folder;    // where the demo is put
+    std::string setting;   // the [Movie] Path stored
+    std::string besideAs;  // the demo's name beside the saver (empty: none)
+  } places[] = {
+      {"chosen folder", chosen, WindowsPath(chosen), ""},
+      {"chosen file", chosen, WindowsPath(chosen + "/Calm.apj"), ""},
+      {"library", library.string(), "", ""},
+      {"beside", "", "", "demo.apj"},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    const std::string folder = dir.File(std::string("alone-") + place.name);
+    fs::create_directories(folder);
+    fs::copy_file(Builds().back().saver, folder + "/Gone.scr");
+    if (!place.folder.empty()) {
+      fs::create_directories(place.folder);
+      fs::copy_file(kDemo, place.folder + "/Calm.apj", fs::copy_options::overwrite_existing);
+    }
+    if (!place.besideAs.empty()) fs::copy_file(kDemo, folder + "/" + place.besideAs);
+    StoreSection("Movie", place.setting.empty()
+                              ? std::vector<std::string>{}
+                              : std::vector<std::string>{"Path=" + place.setting});
+    const std::string log = dir.File(std::string("fallback-") + place.name + ".log");
+    Process run({FindProgram("wine"), folder + "/Gone.scr", "/s", "--hold-after-frames", "12"},
+                BaseEnv(), log);
+    const bool held = WaitForText(log, kHolding, 60);
+    if (held) {
+      EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
+    }
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+    EXPECT_TRUE(held) << ReadFile(log);
+    fs::remove_all(place.folder.empty() ? folder : place.folder);
+  }
+  StoreSection("Movie", {});
+}
+
+// Only when no movie is anywhere does the user see a box: one, naming each
+// place looked at; once it is dismissed the saver ends with status 1.
+TEST_F(WineGdiTest, NoMovieAnywhereIsOneBox) {
   const std::string folder = dir.File("alone");
   fs::create_directories(folder);
   fs::copy_file(Builds().front().saver, folder + "/Gone.scr");
   const std::string log = dir.File("missing.log");
   Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
   std::optional<int> status;
-  DismissLoadErrorBoxes(run, log, status);
+  DismissBox(run, log, "There is no movie to play", status);
   if (HasFatalFailure()) return;
   EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
-  // The line names the first message, not the code of 0 the load asked for.
-  EXPECT_EQ(
-      LineWith(ReadFile(log), "gambolix: the show")
-          .rfind("gambolix: the show ended on an error: Cannot open the screensaver file: ", 0),
-      0u)
-      << ReadFile(log);
+  const std::string text = ReadFile(log);
+  for (const std::string& named :
+       {WindowsPath(folder) + "\\Gone.apj", std::string("Gambolix\\movies"),
+        WindowsPath(folder) + "\\*.apj"})
+    EXPECT_NE(text.find(named), std::string::npos) << named << " is not named:\n" << text;
+  // Nothing else was said: no second box, no load error.
+  EXPECT_EQ(text.find("Cannot open"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Errors occurred"), std::string::npos) << text;
+}
+
+// A movie in a folder outside the code page, beside its saver or chosen in
+// the settings, and one under a path of more than 300 characters, chosen in
+// the settings (Windows starts no program from so deep a folder), play as
+// any other: the held frame is the render's.
+TEST_F(WineGdiTest, MovieInAnyFolderPlays) {
+  const RgbPicture expected = Render(kDemo, kWidth, kHeight, 32, 11);
+  std::string deep = "C:";
+  for (int i = 0; deep.size() < 300; ++i) deep += "\\" + std::string(50, char('a' + i));
+  const struct {
+    std::string saverFolder;  // the movie beside it as Sea.apj, unless chosen
+    std::string chosen;       // the movie chosen in the settings
+  } cases[] = {{"C:\\日本語", ""},
+               {"C:\\short", "C:\\日本語\\Sea.apj"},  // named in win.ini, in UTF-8
+               {"C:\\short", deep + "\\Sea.apj"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.empty() ? c.saverFolder : c.chosen);
+    const std::string movie = c.chosen.empty() ? c.saverFolder + "\\Sea.apj" : c.chosen;
+    fs::create_directories(OnDriveC(c.saverFolder));
+    fs::create_directories(OnDriveC(movie).parent_path());
+    fs::copy_file(Builds().back().saver, OnDriveC(c.saverFolder + "\\Sea.scr"),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(kDemo, OnDriveC(movie), fs::copy_options::overwrite_existing);
+    StoreSection("Movie", c.chosen.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"Path=" + c.chosen});
+    const std::string log = dir.File("folder" + std::to_string(c.chosen.size()) + ".log");
+    Process run(
+        {FindProgram("wine"), c.saverFolder + "\\Sea.scr", "/s", "--hold-after-frames", "12"},
+        BaseEnv(), log);
+    const bool held = WaitForText(log, kHolding, 60);
+    if (held) {
+      EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
+    }
+    Xdotool({"click", "1"});
+    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+    EXPECT_TRUE(held) << ReadFile(log);
+  }
+  StoreSection("Movie", {});
 }
 
 // /c: the dialog from resource 2003 opens with the box checked (no setting
@@ -669,6 +783,7 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
   };
   for (const std::vector<const char*>& keys : openings) {
     SCOPED_TRACE(keys.back());
+    const std::string before = ReadFile(WinIni());
     const std::string log = dir.File("dialog.log");
     Process run({FindProgram("wine"), saver, "/c"}, BaseEnv(), log);
     std::string id;
@@ -687,22 +802,48 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSoundSetting) {
     }
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
     EXPECT_EQ(StoredSoundSetting(), "N");
+    // Left without OK, the dialog has not written win.ini at all.
+    if (keys.back() != std::string("Return")) {
+      EXPECT_EQ(ReadFile(WinIni()), before);
+    }
   }
+}
+
+// /c:HWND: the dialog of a settings window closes, storing nothing, when that
+// window goes (the test's host program stands for the Display settings).
+TEST_F(WineGdiTest, ConfigureDialogClosesWithItsOwner) {
+  const WindowsBuild build = Builds().back();
+  const std::string saver = InstallSaver(build, kDemo);
+  const std::string log = dir.File("owner.log"), done = dir.File("owner-done");
+  const std::string before = ReadFile(WinIni());
+  Process host({FindProgram("wine"), build.previewHost, WindowsPath(saver), "200", "150",
+                WindowsPath(done), WindowsPath(dir.File("owned.log")), "/c"},
+               BaseEnv(), log);
+  ASSERT_TRUE(WaitForText(log, "dialog window", 60)) << ReadFile(log);
+  EXPECT_EQ(LineWith(ReadFile(log), "dialog window"), "dialog window") << ReadFile(log);
+  EXPECT_FALSE(host.Wait(1).has_value()) << "the dialog closed by itself: " << ReadFile(log);
+  std::ofstream(done) << "done\n";
+  EXPECT_EQ(ExitCodeOf(host.Wait(60)), 0) << ReadFile(log);
+  EXPECT_EQ(LineWith(ReadFile(log), "saver exit code"), "saver exit code 0") << ReadFile(log);
+  EXPECT_EQ(ReadFile(WinIni()), before);
 }
 
 // /c: the session band follows Cancel in the focus order. Minutes typed
 // there are stored under OK; minutes out of range are refused with a box,
-// and the dialog left with Esc after it stores nothing.
-TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
+// and the dialog left with Esc after it stores nothing. The movie's path,
+// last in the focus order, is stored under OK as typed.
+TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionAndTheMovie) {
   const std::string saver = InstallSaver(Builds().front(), kDemo);
   struct Opening {
     std::vector<std::vector<const char*>> steps;  // each an xdotool command
     const char* cycle;                            // stored afterwards
     const char* quiet;
+    const char* movie;
   } openings[] = {
       {{{"key", "Tab"}, {"key", "Tab"}, {"key", "Tab"}, {"type", "15"}, {"key", "Return"}},
        "15",
-       "0"},
+       "0",
+       ""},
       {{{"key", "Tab"},
         {"key", "Tab"},
         {"key", "Tab"},
@@ -712,7 +853,20 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
         {"key", "Return"},  // the box that refuses it
         {"key", "Escape"}},
        "15",
-       "0"},
+       "0",
+       ""},
+      // The movie's path comes last in the focus order.
+      {{{"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"key", "Tab"},
+        {"type", "C:\\Movies"},
+        {"key", "Return"}},
+       "15",
+       "0",
+       "C:\\Movies"},
   };
   for (const Opening& o : openings) {
     SCOPED_TRACE(o.steps.size());
@@ -735,7 +889,9 @@ TEST_F(WineGdiTest, ConfigureDialogStoresTheSessionMinutes) {
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
     EXPECT_EQ(StoredWinIni("Movie", "CycleMinutes"), o.cycle);
     EXPECT_EQ(StoredWinIni("Movie", "QuietAfterMinutes"), o.quiet);
+    EXPECT_EQ(StoredWinIni("Movie", "Path"), o.movie);
   }
+  StoreSection("Movie", {});
 }
 
 // /s on a 16-bit display plays through DirectDraw: the held frame is the
@@ -800,6 +956,50 @@ TEST_F(WineDirectDrawTest, ScaledShowIsTheHalfSizeRenderEnlarged) {
   Xdotool({"click", "1"});
   EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
   StoreScreenSettings({});
+}
+
+// The 256-colour path: an 8-bit display (Wine with a colour map of its own,
+// where every free entry can be had).
+class WinePaletteTest : public WineTest {
+ protected:
+  static void SetUpTestSuite() {
+    StartSuite(8);
+    if (TheWine().home && TheWine().skip.empty()) PrivateColourMap(true);
+  }
+  static void TearDownTestSuite() {
+    if (TheWine().home && TheWine().skip.empty()) PrivateColourMap(false);
+    WineTest::TearDownTestSuite();
+  }
+  static void PrivateColourMap(bool on) {
+    const std::string key = "HKCU\\Software\\Wine\\X11 Driver";
+    const std::vector<std::string> args =
+        on ? std::vector<std::string>{FindProgram("wine"), "reg", "add", key, "/v",
+                                      "PrivateColorMap",   "/d",  "Y",   "/f"}
+           : std::vector<std::string>{FindProgram("wine"), "reg", "delete", key, "/v",
+                                      "PrivateColorMap",   "/f"};
+    RunProgram(args, BaseEnv(), TheWine().home->File("reg.log"));
+  }
+};
+
+// The saver's calls realise its palette whole: realised in front, every one
+// of 236 colours of its own is in the system palette. Wine then draws none
+// of them (neither an 8-bit picture by index nor a pixel by palette index
+// reads back as its colour; the screen shows the system's twenty colours
+// alone), which is why the 256-colour show under Wine shows grey, purple and
+// black, and why it is not compared with the render here. Should Wine come
+// to draw them, this test says so.
+TEST_F(WinePaletteTest, RealisedPaletteIsHeldButWineDrawsOnlyTheSystemColours) {
+  const std::string probe =
+      fs::path(Builds().back().previewHost).parent_path().string() + "/palette_probe.exe";
+  const std::string log = dir.File("probe.log");
+  ASSERT_EQ(RunProgram({FindProgram("wine"), probe}, BaseEnv(), log), 0) << ReadFile(log);
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(LineWith(text, "realised"), "realised 256") << text;
+  EXPECT_EQ(LineWith(text, "held"), "held 236") << text;
+  EXPECT_EQ(LineWith(text, "drawn"), "drawn 0")
+      << "Wine draws realised colours now: compare the 256-colour show with the render\n"
+      << text;
+  EXPECT_EQ(LineWith(text, "set"), "set 0") << text;
 }
 
 // Two monitors without hardware: the X server's dummy driver with a
@@ -1062,8 +1262,8 @@ TEST_F(WineMonitorsTest, EachMonitorPlaysAnotherMovieOfTheSaversFolder) {
   StoreSection("State", {});
 }
 
-// A movie that cannot be loaded, on both monitors: its two boxes come once,
-// not once per monitor, and the saver ends with 1.
+// No movie anywhere, on both monitors: its one box comes once, not once per
+// monitor, and the saver ends with 1.
 TEST_F(WineMonitorsTest, MissingMovieIsReportedOnce) {
   StoreScreenSettings({});
   const std::string folder = dir.File("alone");
@@ -1072,15 +1272,15 @@ TEST_F(WineMonitorsTest, MissingMovieIsReportedOnce) {
   const std::string log = dir.File("missing.log");
   Process run({FindProgram("wine"), folder + "/Gone.scr", "/s"}, BaseEnv(), log);
   std::optional<int> status;
-  DismissLoadErrorBoxes(run, log, status);
+  const std::string said = "There is no movie to play";
+  DismissBox(run, log, said, status);
   if (HasFatalFailure()) return;
   EXPECT_EQ(ExitCodeOf(status), 1) << ReadFile(log);
-  // Its box and the end line say it: twice in all.
+  // Its one box says it, once for all the monitors.
   const std::string text = ReadFile(log);
-  const std::string said = "Cannot open the screensaver file";
   int times = 0;
   for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) ++times;
-  EXPECT_EQ(times, 2) << text;
+  EXPECT_EQ(times, 1) << text;
 }
 
 }  // namespace

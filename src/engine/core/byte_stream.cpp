@@ -54,7 +54,9 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path, std::strin
     return nullptr;
   };
   std::error_code error;
-  const std::filesystem::path file(path);
+  // Names are UTF-8 everywhere; Windows opens them by their wide form.
+  const std::filesystem::path file(
+      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
   const std::filesystem::file_status status = std::filesystem::status(file, error);
   if (error) return refuse(error.message());
   if (std::filesystem::is_directory(status))
@@ -64,7 +66,11 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path, std::strin
   if (error) return refuse(error.message());
   if (size > uintmax_t(INT64_MAX))
     return refuse(std::make_error_code(std::errc::file_too_large).message());
-  std::FILE* opened = std::fopen(path.c_str(), "rb");
+#ifdef _WIN32
+  std::FILE* opened = _wfopen(file.c_str(), L"rb");
+#else
+  std::FILE* opened = std::fopen(file.c_str(), "rb");
+#endif
   if (!opened) return refuse(std::error_code(errno, std::generic_category()).message());
   return std::unique_ptr<FileStream>(new FileStream(opened, int64_t(size)));
 }

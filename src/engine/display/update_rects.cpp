@@ -45,7 +45,9 @@ struct GridShape {
   size_t Index(int64_t c, int64_t r) const { return size_t(r * columns + c); }
 };
 
-constexpr int64_t kCell = 64;
+// About twice a sprite's square: each lies in a few cells, and a box grown
+// over many sprites is filed in few (a group is met once per cell it shares).
+constexpr int64_t kCell = 192;
 constexpr int64_t kMaxCellsPerSide = 128;
 // A rectangle over more cells than this is met by every entry instead.
 constexpr int64_t kLargeCells = 64;
@@ -79,6 +81,8 @@ class GridPass {
     return (s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > kLargeCells;
   }
   uint32_t GroupOf(const Rect& box);
+  // Files group g under the cells its box covers.
+  void File(uint32_t g);
   void Join(uint32_t k, uint32_t group);
   void Leave(uint32_t k);
   // Queues group g with its first member beyond `after`, if it has one.
@@ -114,13 +118,11 @@ uint32_t GridPass::GroupOf(const Rect& box) {
       group.members.clear();
       group.seen = 0;
       g_.table[slot] = made;
-      if (Large(box)) {
+      group.unfiled = false;
+      if (Large(box))
         g_.big.push_back(made);
-      } else {
-        const GridShape::Span s = shape_.Cells(box);
-        for (int64_t r = s.r0; r <= s.r1; ++r)
-          for (int64_t c = s.c0; c <= s.c1; ++c) g_.cells[shape_.Index(c, r)].push_back(made);
-      }
+      else
+        File(made);
       // Keep the table at most half full.
       if (2 * g_.groupCount > mask_ + 1) {
         std::vector<uint32_t> old;
@@ -136,8 +138,22 @@ uint32_t GridPass::GroupOf(const Rect& box) {
       }
       return made;
     }
-    if (g_.groups[at].box == box) return at;
+    if (g_.groups[at].box == box) {
+      // A group dropped from cells while it had no members is filed again
+      // before it takes one (in the cells that kept it too: seen once).
+      if (g_.groups[at].unfiled) {
+        g_.groups[at].unfiled = false;
+        File(at);
+      }
+      return at;
+    }
   }
+}
+
+void GridPass::File(uint32_t g) {
+  const GridShape::Span s = shape_.Cells(g_.groups[g].box);
+  for (int64_t r = s.r0; r <= s.r1; ++r)
+    for (int64_t c = s.c0; c <= s.c1; ++c) g_.cells[shape_.Index(c, r)].push_back(g);
 }
 
 // Entry 0 is never met as a later entry: it is in no member list.
@@ -167,10 +183,13 @@ void GridPass::Push(uint32_t g, size_t after) {
 
 void GridPass::Gather(const Rect* before, const Rect& now, size_t after) {
   if (queuedAll_) return;
+  // Most groups met have no member beyond `after` (boxes that entries grew
+  // out of stay filed): they are passed over here, without a search.
   auto visit = [&](uint32_t g) {
-    if (g_.groups[g].seen == stamp_) return;
-    g_.groups[g].seen = stamp_;
-    Push(g, after);
+    MergeGrid::Group& group = g_.groups[g];
+    if (group.seen == stamp_) return;
+    group.seen = stamp_;
+    if (!group.members.empty() && group.members.back() > after) Push(g, after);
   };
   if (Large(now)) {
     for (size_t g = 0; g < g_.groupCount; ++g) visit(uint32_t(g));
@@ -182,9 +201,24 @@ void GridPass::Gather(const Rect* before, const Rect& now, size_t after) {
   const GridShape::Span s = shape_.Cells(now);
   const GridShape::Span old = before ? shape_.Cells(*before) : GridShape::Span{1, 0, 1, 0};
   for (int64_t r = s.r0; r <= s.r1; ++r)
-    for (int64_t c = s.c0; c <= s.c1; ++c)
-      if (!old.Contains(c, r))
-        for (uint32_t g : g_.cells[shape_.Index(c, r)]) visit(g);
+    for (int64_t c = s.c0; c <= s.c1; ++c) {
+      if (old.Contains(c, r)) continue;
+      // Groups left without members (every entry grew out of them) are
+      // dropped from the cell as it is read, so that no later entry meets
+      // them again.
+      std::vector<uint32_t>& cell = g_.cells[shape_.Index(c, r)];
+      size_t kept = 0;
+      for (const uint32_t g : cell) {
+        MergeGrid::Group& group = g_.groups[g];
+        if (group.members.empty()) {
+          group.unfiled = true;
+          continue;
+        }
+        cell[kept++] = g;
+        visit(g);
+      }
+      cell.resize(kept);
+    }
 }
 
 // Entry i against the later entries, in index order. Members of one group
@@ -276,6 +310,8 @@ void GridPass::Run() {
 // are those of the cells i covers; when i grows, the cells it grows into are
 // searched for groups beyond the entry just met. Rectangles over many cells
 // are met by every entry; an entry that grows that large meets every group.
+// A group without members has nothing to be met: it may leave the cells, and
+// is filed again before an entry joins it.
 void MergePassGrid(std::vector<Rect>& entries, MergeGrid& grid) {
   if (entries.size() <= 1) return;
   for (const Rect& r : entries)

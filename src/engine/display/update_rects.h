@@ -22,6 +22,7 @@ struct MergeGrid {
     Rect box;
     std::vector<uint32_t> members;  // in index order
     uint32_t seen = 0;
+    bool unfiled = false;  // dropped from some cells while it had no members
   };
   std::vector<Group> groups;
   size_t groupCount = 0;

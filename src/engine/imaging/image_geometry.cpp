@@ -61,28 +61,43 @@ int64_t IntegerSqrt(int64_t n) {
   return r;
 }
 
-// Floor and ceiling of n / d for d != 0.
-int64_t FloorDiv(int64_t n, int64_t d) {
-  const int64_t q = n / d;
-  return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
-}
-int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+// Floor and ceiling of n / d for a d != 0 divided by again and again: by its
+// reciprocal, made exact by products (a division instruction takes tens of
+// cycles, and a turn divides by the same two steps on every row).
+struct Divisor {
+  int64_t d;
+  double inverse;
+  explicit Divisor(int64_t value) : d(value), inverse(value != 0 ? 1.0 / double(value) : 0.0) {}
+  int64_t Floor(int64_t n) const {
+    // Within one or two of the quotient; truncated, not floored.
+    int64_t q = int64_t(double(n) * inverse);
+    if (d > 0) {
+      while (q * d > n) --q;
+      while ((q + 1) * d <= n) ++q;
+    } else {
+      while (q * d < n) --q;
+      while ((q + 1) * d >= n) ++q;
+    }
+    return q;
+  }
+  int64_t Ceil(int64_t n) const { return -Floor(-n); }
+};
 
 // A half-open interval of x, narrowed to where lo <= v + x * step <= hi.
 struct Span {
   int64_t begin, end;
-  void Meet(int64_t v, int64_t step, int64_t lo, int64_t hi) {
+  void Meet(int64_t v, const Divisor& step, int64_t lo, int64_t hi) {
     int64_t first, last;
-    if (step == 0) {
+    if (step.d == 0) {
       if (v < lo || v > hi) end = begin;
       return;
     }
-    if (step > 0) {
-      first = CeilDiv(lo - v, step);
-      last = FloorDiv(hi - v, step);
+    if (step.d > 0) {
+      first = step.Ceil(lo - v);
+      last = step.Floor(hi - v);
     } else {
-      first = CeilDiv(hi - v, step);
-      last = FloorDiv(lo - v, step);
+      first = step.Ceil(hi - v);
+      last = step.Floor(lo - v);
     }
     begin = std::max(begin, first);
     end = std::min(end, last + 1);
@@ -99,31 +114,32 @@ struct Span {
 #define GBX_SCALAR_LOOPS
 #endif
 
-// Notes the runs of set bits of `mask` (bit k: pixel begin + k) as opaque
-// runs, left to right.
+// Notes the runs of set bits of `mask` as opaque runs, left to right; pixel
+// begin + 64 w + j is bit 63 - j of word w, so that the turn can shift each
+// pixel's bit in from the bottom.
 void RunsOfMask(const std::vector<uint64_t>& mask, int64_t begin, int64_t end,
                 std::vector<OpaqueRuns::Run>& runs) {
   int64_t runBegin = -1;
   for (size_t w = 0; w < mask.size(); ++w) {
-    // Bit `at` of the word is bit 0 of `bits`; what lies above the word's
-    // end was shifted in as zeros and counts for nothing.
+    // Bit 63 - `at` of the word is bit 63 of `bits`; what lies past the
+    // word's end was shifted in as zeros and counts for nothing.
     uint64_t bits = mask[w];
     const int64_t base = begin + int64_t(w) * 64;
     int64_t at = 0;
     while (at < 64) {
       const int64_t left = 64 - at;
       if (runBegin < 0) {
-        const int64_t zeros = bits == 0 ? 64 : __builtin_ctzll(bits);
+        const int64_t zeros = bits == 0 ? 64 : __builtin_clzll(bits);
         if (zeros >= left) break;
         at += zeros;
-        bits >>= zeros;
+        bits <<= zeros;
         runBegin = base + at;
       } else {
         const uint64_t ones = ~bits;
-        const int64_t count = ones == 0 ? 64 : __builtin_ctzll(ones);
+        const int64_t count = ones == 0 ? 64 : __builtin_clzll(ones);
         if (count >= left) break;  // the run goes on into the next word
         at += count;
-        bits >>= count;
+        bits <<= count;
         runs.push_back(OpaqueRuns::Run{int32_t(runBegin), int32_t(base + at)});
         runBegin = -1;
       }
@@ -133,14 +149,14 @@ void RunsOfMask(const std::vector<uint64_t>& mask, int64_t begin, int64_t end,
 }
 
 // One output row of a turn: pixels x of [begin, end) take the picture pixel
-// at in + rows[(b >> 16)] + columns[(a >> 16)], a and b stepping by c and s;
-// the opaque ones are noted as runs. Pixels are moved as 32-bit words where
-// the next pixel overwrites the fourth byte (every pixel buffer has readable
+// at rows[(b >> 16)] + columns[(a >> 16)], a and b stepping by c and s; the
+// opaque ones are noted as runs. Pixels are moved as 32-bit words where the
+// next pixel overwrites the fourth byte (every pixel buffer has readable
 // bytes past its end: NewPixels), and whether each is opaque goes into a bit
 // mask that gives the runs afterwards, so that the loop has no branch.
 
 template <int kBytes>
-GBX_SCALAR_LOOPS void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* __restrict rows,
+GBX_SCALAR_LOOPS void TurnRowOf(const uint8_t* const* __restrict rows,
                                 const ptrdiff_t* __restrict columns, uint8_t* __restrict line,
                                 int64_t begin, int64_t end, int64_t a, int64_t b, int64_t c,
                                 int64_t s, std::vector<OpaqueRuns::Run>& runs) {
@@ -152,39 +168,53 @@ GBX_SCALAR_LOOPS void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* _
   const int64_t count = end - begin;
   // 64 pixels at a time (at 3 bytes, all but the last): each word of the
   // mask is gathered in a register (kept in memory, every pixel would wait
-  // for the one before it to be stored) by a loop that counts its own bits.
+  // for the one before it to be stored), doubled and the pixel's bit added,
+  // which takes no count of its own. The bit gathered is the white one,
+  // (white + 1) carrying into bit 24 (at 8 bits, bit 8), without a compare;
+  // the word is inverted once at its end.
   const int64_t body = kBytes == 1 ? count : count - 1;
   for (int64_t k = 0; k < body; k += 64) {
     const int64_t chunk = std::min<int64_t>(64, body - k);
-    uint64_t gathered = 0;
-    for (int64_t j = 0; j < chunk; ++j, a += c, b += s, q += kBytes) {
-      const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
-      uint64_t opaque;
+    uint64_t white = 0;
+    auto pixel = [&](uint8_t* to) {
+      const uint8_t* p = rows[b >> 16] + columns[a >> 16];
+      a += c;
+      b += s;
       if constexpr (kBytes == 1) {
-        q[0] = p[0];
-        opaque = p[0] != 255;
+        to[0] = p[0];
+        white = white + white + ((uint64_t(p[0]) + 1) >> 8);
       } else {
         uint32_t word;
         std::memcpy(&word, p, 4);
-        std::memcpy(q, &word, 4);  // the next pixel overwrites the fourth byte
-        opaque = (word & 0xFFFFFFu) != 0xFFFFFFu;
+        std::memcpy(to, &word, 4);  // the next pixel overwrites the fourth byte
+        white = white + white + ((uint64_t(word & 0xFFFFFFu) + 1) >> 24);
       }
-      gathered |= opaque << j;
+    };
+    // Two pixels a round: half the loop's own steps.
+    uint8_t* const pairsEnd = q + (chunk & ~int64_t(1)) * kBytes;
+    for (; q != pairsEnd; q += 2 * kBytes) {
+      pixel(q);
+      pixel(q + kBytes);
     }
-    bits[k >> 6] = gathered;
+    if (chunk & 1) {
+      pixel(q);
+      q += kBytes;
+    }
+    bits[k >> 6] = chunk == 64 ? ~white : ~white << (64 - chunk);
   }
   if constexpr (kBytes == 3) {
     // The last pixel writes its own bytes only.
-    const uint8_t* p = in + rows[b >> 16] + columns[a >> 16];
+    const uint8_t* p = rows[b >> 16] + columns[a >> 16];
     q[0] = p[0];
     q[1] = p[1];
     q[2] = p[2];
     const uint64_t opaque = !(p[0] == 255 && p[1] == 255 && p[2] == 255);
     const int64_t last = count - 1;
+    const uint64_t bit = opaque << (63 - (last & 63));
     if ((last & 63) == 0)
-      bits[last >> 6] = opaque;
+      bits[last >> 6] = bit;
     else
-      bits[last >> 6] |= opaque << (last & 63);
+      bits[last >> 6] |= bit;
   }
   RunsOfMask(mask, begin, end, runs);
 }
@@ -193,15 +223,19 @@ GBX_SCALAR_LOOPS void TurnRowOf(const uint8_t* __restrict in, const ptrdiff_t* _
 // them, as Scale emits rows and columns: source i is taken
 // floor((i + 1) to / from) - floor(i to / from) times.
 void NearestMap(int64_t from, int64_t to, std::vector<int64_t>& map) {
-  map.clear();
+  // Written in place into room made once: this runs twice per turn.
+  map.resize(size_t(std::max<int64_t>(to, 0)));
+  int64_t* out = map.data();
+  int64_t made = 0;
   int64_t accumulator = 0;
-  for (int64_t i = 0; i < from && int64_t(map.size()) < to; ++i) {
+  for (int64_t i = 0; i < from && made < to; ++i) {
     accumulator += to;
-    while (accumulator >= from && int64_t(map.size()) < to) {
-      map.push_back(i);
+    while (accumulator >= from && made < to) {
+      out[made++] = i;
       accumulator -= from;
     }
   }
+  map.resize(size_t(made));
 }
 
 // Turns a picture of width x height whose pixel (u, v) (v a stored row) lies
@@ -219,7 +253,6 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
   Image* out = &picture;
   out->CopySpriteFields(fields);
   out->reserved = 0;  // as Rotate leaves it
-  std::memset(out->pixels.Data(), 255, out->pixels.Bytes());
   if (bitCount == 8) std::memcpy(out->pixels.Colours(), OmnipaletteTable(), kOmnipaletteBytes);
 
   const TrigTables& trig = Trig();
@@ -240,7 +273,11 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
   const int64_t columnBase = half - columnOffset;
   const int64_t rowBase = half - rowOffset;
   const ptrdiff_t* columns = columnAt.data() + columnBase;
-  const ptrdiff_t* rows = rowAt.data() + rowBase;
+  // The picture's rows as addresses: one addition fewer for every pixel.
+  thread_local std::vector<const uint8_t*> rowAddress;
+  rowAddress.resize(rowAt.size());
+  for (size_t v = 0; v < rowAt.size(); ++v) rowAddress[v] = in + rowAt[v];
+  const uint8_t* const* rows = rowAddress.data() + rowBase;
 
   std::shared_ptr<OpaqueRuns> runs;
   if (earlier && earlier.use_count() == 1) {
@@ -269,6 +306,9 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
                       : std::max(rowAt.front(), rowAt.back()) + ptrdiff_t(width) * bytesPerPixel;
     for (ptrdiff_t at = 0; at < last; at += 64) __builtin_prefetch(in + at);
   }
+  const Divisor cosineStep(cosine), sineStep(sine);
+  // The first byte not yet written.
+  uint8_t* white = out->pixels.Data();
   for (int32_t y = 0; y < side; ++y) {
     runs->rowStart.push_back(uint32_t(runs->runs.size()));
     uint8_t* line = out->pixels.Data() + size_t(y) * outRow;
@@ -276,15 +316,23 @@ bool TurnMapped(Image& picture, const Image& fields, const uint8_t* in,
     const int64_t a0 = -half * cosine - dy * sine + 32768;
     const int64_t b0 = -half * sine + dy * cosine + 32768;
     Span span{0, side};
-    span.Meet(a0, cosine, columnMin, columnMax);
-    span.Meet(b0, sine, rowMin, rowMax);
+    span.Meet(a0, cosineStep, columnMin, columnMax);
+    span.Meet(b0, sineStep, rowMin, rowMax);
+    // Only what lies between the turned pixels is whitened (the rows'
+    // padding with it), not the whole square first: the turn writes the
+    // span's bytes and no others. One row's end and the next row's start
+    // are one stretch of memory, whitened at once.
     if (span.begin >= span.end) continue;
+    uint8_t* const first = line + size_t(span.begin) * size_t(bytesPerPixel);
+    std::memset(white, 255, size_t(first - white));
+    white = line + size_t(span.end) * size_t(bytesPerPixel);
     const int64_t a = a0 + span.begin * cosine, b = b0 + span.begin * sine;
     if (bytesPerPixel == 1)
-      TurnRowOf<1>(in, rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
+      TurnRowOf<1>(rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
     else
-      TurnRowOf<3>(in, rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
+      TurnRowOf<3>(rows, columns, line, span.begin, span.end, a, b, cosine, sine, runs->runs);
   }
+  std::memset(white, 255, size_t(out->pixels.Data() + size_t(side) * outRow - white));
   runs->rowStart.push_back(uint32_t(runs->runs.size()));
   runs->FindBox();
   out->opaqueRuns = std::move(runs);

@@ -1,9 +1,16 @@
 #include "platform/win32/configure_dialog.h"
 
+// windows.h (through configure_dialog.h) first: these build on it.
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cwchar>
 #include <string>
 
 #include "engine/platform/host.h"
 #include "engine/shell/settings.h"
+#include "platform/win32/wide_text.h"
 #include "resources/configure_dialog_template.h"
 #include "resources/saver_bitmap.h"
 
@@ -13,6 +20,12 @@ namespace {
 // paints: by the time it comes, the dialog and its frame have painted
 // themselves and would not paint over it.
 constexpr UINT kDrawPictureMessage = WM_APP + 1;
+
+// The dialog of a settings window (/c:HWND) watches it: when it has gone
+// (the Display settings closed under it) the dialog closes, storing nothing.
+constexpr UINT_PTR kOwnerWatch = 1;
+constexpr UINT kOwnerWatchMs = 250;
+HWND theOwner = nullptr;  // one dialog a process
 
 // Bitmap 102, stretched with a plain copy over the whole frame control.
 void DrawPicture(HWND dialog) {
@@ -39,24 +52,46 @@ void DrawPicture(HWND dialog) {
   if (bitmap) DeleteObject(bitmap);
 }
 
-// The text of control `id`.
+// The text of control `id`, in UTF-8 (rules and the movie name folders).
 std::string ItemText(HWND dialog, int id) {
   HWND item = GetDlgItem(dialog, id);
   if (!item) return std::string();
-  std::string text(size_t(GetWindowTextLengthA(item)) + 1, '\0');
-  const int n = GetWindowTextA(item, text.data(), int(text.size()));
+  std::wstring text(size_t(GetWindowTextLengthW(item)) + 1, L'\0');
+  const int n = GetWindowTextW(item, text.data(), int(text.size()));
   text.resize(n > 0 ? size_t(n) : 0);
-  return text;
+  return Utf8(text);
+}
+
+void SetItemText(HWND dialog, int id, const std::string& text) {
+  SetDlgItemTextW(dialog, id, Wide(text).c_str());
 }
 
 // The session band as stored: the minutes, and the rules a line each.
 void ShowSession(HWND dialog, Host& host) {
   const SessionSettings session = ReadSessionSettings(host);
-  SetDlgItemTextA(dialog, kIdCycleMinutes, std::to_string(session.cycleMinutes).c_str());
-  SetDlgItemTextA(dialog, kIdQuietMinutes, std::to_string(session.quietAfterMinutes).c_str());
+  SetItemText(dialog, kIdCycleMinutes, std::to_string(session.cycleMinutes));
+  SetItemText(dialog, kIdQuietMinutes, std::to_string(session.quietAfterMinutes));
   std::string rules;
   for (const std::string& line : session.schedule) rules += line + "\r\n";
-  SetDlgItemTextA(dialog, kIdSchedule, rules.c_str());
+  SetItemText(dialog, kIdSchedule, rules);
+}
+
+// The system's file chooser for a movie; the chosen path goes into the path
+// box (stored under OK).
+void ChooseMovie(HWND dialog) {
+  std::wstring file(32768, L'\0');
+  const std::wstring current = Wide(ItemText(dialog, kIdMoviePath));
+  if (current.size() < file.size()) std::copy(current.begin(), current.end(), file.begin());
+  OPENFILENAMEW open{};
+  open.lStructSize = sizeof open;
+  open.hwndOwner = dialog;
+  open.lpstrFilter = L"Gambolix movies (*.apj)\0*.apj\0All files\0*.*\0";
+  open.lpstrFile = file.data();
+  open.nMaxFile = DWORD(file.size());
+  open.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&open)) return;
+  file.resize(std::wcslen(file.c_str()));
+  SetDlgItemTextW(dialog, kIdMoviePath, file.c_str());
 }
 
 }  // namespace
@@ -70,8 +105,18 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
       CheckDlgButton(dialog, kIdSoundBox,
                      host && ReadSoundSetting(*host) ? BST_CHECKED : BST_UNCHECKED);
       if (host) ShowSession(dialog, *host);
+      if (host) SetItemText(dialog, kIdMoviePath, ReadMovieSetting(*host));
+      theOwner = GetWindow(dialog, GW_OWNER);
+      if (theOwner) SetTimer(dialog, kOwnerWatch, kOwnerWatchMs, nullptr);
       return TRUE;
     }
+    case WM_TIMER:
+      if (wParam != kOwnerWatch) return FALSE;
+      if (!IsWindow(theOwner)) {
+        KillTimer(dialog, kOwnerWatch);
+        EndDialog(dialog, kIdCancel);
+      }
+      return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == kIdOk) {
         // When the setting cannot be stored the user is told and the dialog
@@ -88,7 +133,8 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
         }
         if (host &&
             (!WriteSoundSetting(*host, IsDlgButtonChecked(dialog, kIdSoundBox) == BST_CHECKED) ||
-             !WriteSessionSettings(*host, session))) {
+             !WriteSessionSettings(*host, session) ||
+             !WriteMovieSetting(*host, ItemText(dialog, kIdMoviePath)))) {
           host->ShowMessageBox(BoxKind::Error, "Error",
                                "The settings could not be saved. What was not saved is "
                                "unchanged.");
@@ -101,6 +147,10 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
       // box): closed, nothing stored.
       if (LOWORD(wParam) == kIdCancel) {
         EndDialog(dialog, kIdCancel);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == kIdMovieChoose && HIWORD(wParam) == BN_CLICKED) {
+        ChooseMovie(dialog);
         return TRUE;
       }
       // The check box only repaints the picture.
@@ -121,6 +171,9 @@ BOOL WINAPI RegisterDialogClasses(HANDLE) { return TRUE; }
 
 INT_PTR RunConfigureDialog(HINSTANCE instance, HWND owner, Host& host) {
   if (!RegisterDialogClasses(instance)) return -1;
-  return DialogBoxParamA(instance, MAKEINTRESOURCEA(kConfigureDialogId), owner,
+  // Today's controls (common controls 6, which the manifest asks for).
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  (void)InitCommonControlsEx(&controls);
+  return DialogBoxParamW(instance, MAKEINTRESOURCEW(kConfigureDialogId), owner,
                          ScreenSaverConfigureDialog, LPARAM(&host));
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The configuration dialog, resource 2003: bitmap 102 in its frame and the
-// "Sound Effects" box, stored in the profile when the dialog is closed with
-// OK; Cancel, Esc and the close box close it storing nothing.
+// The configuration dialog, resource 2003: bitmap 102 in its frame, the
+// "Sound Effects" box, the session band and the movie (a file or a folder;
+// empty: the library), stored in the profile when the dialog is closed with
+// OK; Cancel, Esc and the close box close it storing nothing, and so does
+// the end of the window that owns it (the Display settings', /c:HWND).
 #include <windows.h>
 
 class Host;

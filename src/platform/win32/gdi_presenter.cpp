@@ -18,6 +18,14 @@ struct DibInfo {
   RGBQUAD colours[256];
 };
 
+// A picture on the realised palette names its entries by index
+// (DIB_PAL_COLORS): entry i of the picture is entry i of the palette, with
+// no matching of colours that the screen's palette may not hold as given.
+void UsePaletteIndices(DibInfo& info) {
+  WORD* indices = reinterpret_cast<WORD*>(info.colours);
+  for (WORD i = 0; i < 256; ++i) indices[i] = i;
+}
+
 void FillDibInfo(const Image& picture, const uint8_t* table, DibInfo& info) {
   std::memset(&info, 0, sizeof info);
   info.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -116,8 +124,34 @@ void GdiPresenter::CopyToShadow(const Image& picture, const Rect& source, int32_
 
 void GdiPresenter::UsePalette(HDC dc) {
   if (!palette_ || !dc) return;
+  // The palette is made with the window, before the window is in front: so
+  // realised, it holds only the colours already on the screen (the system's
+  // twenty), and realising it again changes nothing until it is unrealised.
+  // Once the window is in front it is realised afresh, and what was drawn
+  // with the matched colours is painted again.
+  HWND hwnd = window_.Handle();
+  const bool inFront = hwnd && GetForegroundWindow() == GetAncestor(hwnd, GA_ROOT);
+  const bool again = inFront && !realisedInFront_;
+  if (again) {
+    UnrealizeObject(palette_);
+    realisedInFront_ = true;
+  }
   ::SelectPalette(dc, palette_, FALSE);
   RealizePalette(dc);
+  if (again) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool GdiPresenter::RealiseAgain() {
+  if (!palette_ || !window_.Handle()) return false;
+  // Mapped afresh onto the screen's palette as it is now, in front or not.
+  UnrealizeObject(palette_);
+  realisedInFront_ = false;
+  HDC dc = window_.TakeDc();
+  if (!dc) return false;
+  UsePalette(dc);
+  window_.GiveDc(dc);
+  InvalidateRect(window_.Handle(), nullptr, FALSE);
+  return true;
 }
 
 void GdiPresenter::Present(const Image& picture, const Rect& source, int32_t x, int32_t y) {
@@ -134,6 +168,9 @@ void GdiPresenter::Present(const Image& picture, const Rect& source, int32_t x, 
   const int32_t toX = x + (c0 - source.left), toY = y + (r0 - source.top);
   DibInfo info;
   FillDibInfo(picture, bits == 8 && palette_ ? paletteEntries_ : nullptr, info);
+  const bool indexed = bits == 8 && palette_;
+  if (indexed) UsePaletteIndices(info);
+  const UINT usage = indexed ? DIB_PAL_COLORS : DIB_RGB_COLORS;
   HDC dc = window_.TakeDc();
   if (!dc) return;
   UsePalette(dc);
@@ -141,7 +178,7 @@ void GdiPresenter::Present(const Image& picture, const Rect& source, int32_t x, 
     // Bottom-up rows: the source's lowest row is counted from the bottom.
     SetDIBitsToDevice(dc, originX_ + toX, originY_ + toY, DWORD(c1 - c0), DWORD(r1 - r0), c0,
                       picture.Height() - r1, 0, UINT(picture.Height()), picture.pixels.Data(),
-                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+                      reinterpret_cast<const BITMAPINFO*>(&info), usage);
   } else {
     // Only the update rectangle is enlarged; COLORONCOLOR takes one source
     // pixel for each destination pixel, never a blend, and a whole factor
@@ -150,7 +187,7 @@ void GdiPresenter::Present(const Image& picture, const Rect& source, int32_t x, 
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, originX_ + to.left, originY_ + to.top, to.Width(), to.Height(), c0,
                   picture.Height() - r1, c1 - c0, r1 - r0, picture.pixels.Data(),
-                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+                  reinterpret_cast<const BITMAPINFO*>(&info), usage, SRCCOPY);
   }
   window_.GiveDc(dc);
   if (!window_.Preview()) CopyToShadow(picture, inside, toX, toY);

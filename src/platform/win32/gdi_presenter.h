@@ -33,6 +33,11 @@ class GdiPresenter : public ScreenPresenter {
   // Paints `area` of the window again from the copy of the last frame, or
   // black before the first.
   void Repaint(HDC dc, const RECT& area);
+  // The screen's palette changed under the window (another window realised
+  // its own, WM_PALETTECHANGED) or the window came to the front
+  // (WM_QUERYNEWPALETTE): the palette is realised afresh and the window
+  // repainted. False without a palette.
+  [[nodiscard]] bool RealiseAgain();
 
   // The show's screen begins at this point of the window (the primary
   // monitor's place in the virtual screen the window covers).
@@ -75,4 +80,8 @@ class GdiPresenter : public ScreenPresenter {
 
   HPALETTE palette_ = nullptr;
   uint8_t paletteEntries_[1024] = {};
+  // The palette has been realised while the window was in front, where it
+  // takes the screen's free entries (behind, only colours already on the
+  // screen are matched).
+  bool realisedInFront_ = false;
 };

@@ -14,7 +14,9 @@
 #include "platform/win32/configure_dialog.h"
 #include "platform/win32/ddraw_surfaces.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/saver_movie.h"
 #include "platform/win32/screen_layout.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_audio.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_host.h"
@@ -44,10 +46,22 @@ Win32SaverWindow* WindowOf(HWND hwnd) {
   return RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// The saver's own path in UTF-8, however long (the wide call: the narrow one
+// loses what the code page cannot spell).
 std::string OwnPath() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
+  std::wstring path(MAX_PATH, L'\0');
+  for (int tries = 0; tries < 8; ++tries) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (n == 0) return std::string();
+    if (n < path.size()) {
+      path.resize(n);
+      // The long form's prefix, where the system gave one, is not the user's.
+      if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() > 6 && path[5] == L':') path.erase(0, 4);
+      return Utf8(path);
+    }
+    path.resize(path.size() * 2);
+  }
+  return std::string();
 }
 
 // The framework's message loop, until the window has gone. A pending exit
@@ -268,6 +282,26 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
     return kStatusShowFailed;
   }
 
+  // The movie, before any window: when there is none at all, one message
+  // says what was looked for and where (the preview, inside the Display
+  // settings, only says it on standard error).
+  Win32Host lookingHost;
+  const SaverMovieSearch search = FindSaverMovie(lookingHost, path, UserMovieLibrary());
+  const std::string movie = EngineMoviePath(search.movie);
+  if (search.movie.empty() || movie.empty()) {
+    const std::string text =
+        search.movie.empty()
+            ? NoMovieMessage(search)
+            : "The movie's path is too long to be played (and it has no short form): " +
+                  search.movie;
+    if (command.mode == FrameworkMode::Preview) {
+      std::fprintf(stderr, "Gambolix: %s\n", text.c_str());
+    } else {
+      lookingHost.ShowMessageBox(BoxKind::Error, "Gambolix", text);
+    }
+    return kStatusShowFailed;
+  }
+
   std::vector<std::unique_ptr<Show>> shows;
   bool cover = false;
   if (fullScreen) {
@@ -331,6 +365,7 @@ int RunSaverWindow(HINSTANCE instance, const FrameworkCommand& command) {
   }
   for (auto& show : shows) {
     SetUpShow(*show, command);
+    show->session->projectPath = movie;
     // Only the full-screen shows move on; a host's window is the host's.
     if (!fullScreen) continue;
     show->moving = std::make_unique<Win32MovieSession>(show->host, *show->session, path,
@@ -411,6 +446,11 @@ LRESULT CALLBACK Win32ScreenSaverWndProc(HWND hwnd, UINT message, WPARAM wParam,
     case WM_ENDSESSION:
       if (wParam) RemovePrivateFiles();
       break;
+    case WM_QUERYNEWPALETTE:
+      return window->Presenter().RealiseAgain() ? TRUE : FALSE;
+    case WM_PALETTECHANGED:
+      if (HWND(wParam) != hwnd) (void)window->Presenter().RealiseAgain();
+      return 0;
     default: {
       WindowMessage translated;
       if (window->Translate(message, wParam, lParam, translated)) {

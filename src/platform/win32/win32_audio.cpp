@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine/core/services.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_window.h"
 
 namespace {
@@ -24,15 +25,15 @@ void Trace(const char* format, const char* text, long long value) {
 
 Win32Audio::~Win32Audio() { SilenceAll(); }
 
-void Win32Audio::SilenceAll() { sndPlaySoundA(nullptr, 0); }
+void Win32Audio::SilenceAll() { sndPlaySoundW(nullptr, 0); }
 
 bool Win32Audio::PlayWave(const std::string& path, bool loop) {
-  const BOOL played = sndPlaySoundA(path.c_str(), SND_ASYNC | (loop ? SND_LOOP : 0));
-  Trace("sndPlaySoundA %s: %lld", path.c_str(), static_cast<long long>(played));
+  const BOOL played = sndPlaySoundW(WidePath(path).c_str(), SND_ASYNC | (loop ? SND_LOOP : 0));
+  Trace("sndPlaySoundW %s: %lld", path.c_str(), static_cast<long long>(played));
   return played != FALSE;
 }
 
-void Win32Audio::StopWave() { sndPlaySoundA(nullptr, 0); }
+void Win32Audio::StopWave() { sndPlaySoundW(nullptr, 0); }
 
 int32_t Win32Audio::MidiOutputDevices() {
   const UINT devices = midiOutGetNumDevs();
@@ -46,11 +47,12 @@ bool Win32Audio::QueryMidiMapper() {
 }
 
 uint32_t Win32Audio::OpenSequence(const std::string& path) {
-  MCI_OPEN_PARMSA open{};
-  open.lpstrDeviceType = "sequencer";
-  open.lpstrElementName = path.c_str();
+  const std::wstring element = WidePath(path);
+  MCI_OPEN_PARMSW open{};
+  open.lpstrDeviceType = L"sequencer";
+  open.lpstrElementName = element.c_str();
   const MCIERROR error =
-      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, DWORD_PTR(&open));
+      mciSendCommandW(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, DWORD_PTR(&open));
   Trace("MCI MCI_OPEN sequencer %s: error %lld", path.c_str(), static_cast<long long>(error));
   return error == 0 ? uint32_t(open.wDeviceID) : 0;
 }
@@ -58,18 +60,18 @@ uint32_t Win32Audio::OpenSequence(const std::string& path) {
 std::optional<uint32_t> Win32Audio::SequenceLength(uint32_t device) {
   MCI_SET_PARMS set{};
   set.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
-  MCIERROR error = mciSendCommandA(device, MCI_SET, MCI_SET_TIME_FORMAT, DWORD_PTR(&set));
+  MCIERROR error = mciSendCommandW(device, MCI_SET, MCI_SET_TIME_FORMAT, DWORD_PTR(&set));
   Trace("MCI %s: error %lld", "MCI_SET time format", static_cast<long long>(error));
   if (error != 0) return std::nullopt;
   MCI_STATUS_PARMS status{};
   status.dwItem = MCI_SEQ_STATUS_PORT;
-  error = mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM, DWORD_PTR(&status));
+  error = mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM, DWORD_PTR(&status));
   Trace("MCI %s: error %lld", "MCI_STATUS port", static_cast<long long>(error));
   if (error != 0) return std::nullopt;
   status = MCI_STATUS_PARMS{};
   status.dwItem = MCI_STATUS_LENGTH;
   status.dwTrack = 1;
-  error = mciSendCommandA(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, DWORD_PTR(&status));
+  error = mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, DWORD_PTR(&status));
   Trace("MCI %s: error %lld", "MCI_STATUS length", static_cast<long long>(error));
   if (error != 0) return std::nullopt;
   return uint32_t(status.dwReturn);
@@ -91,7 +93,7 @@ bool Win32Audio::PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
     play.dwTo = *toMs;
     flags |= MCI_TO;
   }
-  const MCIERROR error = mciSendCommandA(device, MCI_PLAY, flags, DWORD_PTR(&play));
+  const MCIERROR error = mciSendCommandW(device, MCI_PLAY, flags, DWORD_PTR(&play));
   Trace("MCI %s: error %lld",
         flags & MCI_NOTIFY ? "MCI_PLAY with a notice" : "MCI_PLAY without a notice",
         static_cast<long long>(error));
@@ -99,9 +101,9 @@ bool Win32Audio::PlaySequence(uint32_t device, std::optional<uint32_t> fromMs,
 }
 
 bool Win32Audio::StopSequence(uint32_t device) {
-  return mciSendCommandA(device, MCI_STOP, 0, 0) == 0;
+  return mciSendCommandW(device, MCI_STOP, 0, 0) == 0;
 }
 
 void Win32Audio::CloseSequence(uint32_t device, bool wait) {
-  mciSendCommandA(device, MCI_CLOSE, wait ? MCI_WAIT : 0, 0);
+  mciSendCommandW(device, MCI_CLOSE, wait ? MCI_WAIT : 0, 0);
 }

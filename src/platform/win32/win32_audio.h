@@ -1,5 +1,5 @@
 #pragma once
-// The audio seam on Win32's multimedia layer: waves through sndPlaySoundA
+// The audio seam on Win32's multimedia layer: waves through sndPlaySoundW
 // (one at a time, a new one replacing the one playing), MIDI through the MCI
 // sequencer, whose completion notices (MM_MCINOTIFY) go to the saver window.
 // With GBX_DEBUG set, every call and its result is traced on standard error.

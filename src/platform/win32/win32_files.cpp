@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/wide_text.h"
+
 namespace {
 
 // The record: private folders and what was written into them. A console
@@ -30,10 +32,11 @@ std::vector<Folder>& Folders() {
 // The folder `path` lies directly or deeper inside, or null.
 Folder* FolderHolding(const std::string& path) {
   for (Folder& folder : Folders()) {
-    if (path.size() > folder.path.size() + 1 &&
-        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), int(folder.path.size()),
-                       folder.path.c_str(), int(folder.path.size())) == CSTR_EQUAL &&
-        IsSeparator(path[folder.path.size()]))
+    if (path.size() <= folder.path.size() + 1 || !IsSeparator(path[folder.path.size()])) continue;
+    // Letter case aside, as the file system compares names.
+    const std::wstring start = Wide(path.substr(0, folder.path.size())), own = Wide(folder.path);
+    if (CompareStringOrdinal(start.c_str(), int(start.size()), own.c_str(), int(own.size()),
+                             TRUE) == CSTR_EQUAL)
       return &folder;
   }
   return nullptr;
@@ -73,10 +76,11 @@ void Forget(const std::string& path) {
 // Removes a file or an empty folder (a reparse point itself, never what it
 // points to); true when nothing is left there.
 [[nodiscard]] bool RemovePath(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(GetLastError());
   const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const BOOL removed = folder ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str());
+  const BOOL removed = folder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
   return removed || Missing(GetLastError());
 }
 
@@ -168,10 +172,11 @@ void InstallPrivateFilesCleanup() {
 
 std::string Win32Files::MakePrivateFolder(const std::string& prefix) {
   InstallPrivateFilesCleanup();
-  char temp[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathA(sizeof temp, temp);
+  // Wide: the user's name in %TEMP% may be one the code page cannot spell.
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return std::string();
-  std::string base(temp, length);
+  std::string base = Utf8(std::wstring(temp, length));
   if (!base.empty() && !IsSeparator(base.back())) base += '\\';
 
   SECURITY_ATTRIBUTES security{};
@@ -196,7 +201,7 @@ std::string Win32Files::MakePrivateFolder(const std::string& prefix) {
       std::lock_guard<std::mutex> hold(theLock);
       Folders().push_back(Folder{path, {}});
     }
-    if (CreateDirectoryA(path.c_str(), descriptor ? &security : nullptr)) {
+    if (CreateDirectoryW(WidePath(path).c_str(), descriptor ? &security : nullptr)) {
       made = path;
       break;
     }
@@ -210,23 +215,25 @@ std::string Win32Files::MakePrivateFolder(const std::string& prefix) {
 
 bool Win32Files::MakeFolder(const std::string& path) {
   Record(path);
-  if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  const std::wstring wide = WidePath(path);
+  if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     Forget(path);
     return false;
   }
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::unique_ptr<OutputFile> Win32Files::OpenForWriting(const std::string& path, CreateMode mode) {
   // A reparse point is never written through, nor replaced.
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
     return nullptr;
   Record(path);
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr,
                             mode == CreateMode::New ? CREATE_NEW : CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

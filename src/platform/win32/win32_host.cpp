@@ -12,6 +12,7 @@
 #include "engine/imaging/omnipalette.h"
 #include "platform/win32/gdi_palette.h"
 #include "platform/win32/screen_layout.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_window.h"
 
 namespace {
@@ -29,7 +30,7 @@ void Win32Host::ShowMessageBox(BoxKind kind, const std::string& title, const std
   // No owner window; top-most, so that a full-screen saver does not hide it.
   const UINT icon = kind == BoxKind::Error ? MB_ICONSTOP : MB_ICONINFORMATION;
   if (window) window->BeginModalBox();
-  MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | icon | MB_TOPMOST);
+  MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(), MB_OK | icon | MB_TOPMOST);
   if (window) window->EndModalBox();
 }
 
@@ -58,7 +59,11 @@ ScreenInfo Win32Host::Screen() {
 }
 
 int16_t Win32Host::KeyState(int scanCode) {
-  return GetAsyncKeyState(int(MapVirtualKeyA(UINT(scanCode), MAPVK_VSC_TO_VK)));
+  // Only whether the key is down now: the "pressed since the last call" bit
+  // also carries presses from before this process (a show a key ended just
+  // before).
+  const SHORT state = GetAsyncKeyState(int(MapVirtualKeyA(UINT(scanCode), MAPVK_VSC_TO_VK)));
+  return int16_t(state & SHORT(0x8000));
 }
 
 CursorPos Win32Host::Cursor() {
@@ -71,30 +76,35 @@ std::optional<std::string> Win32Host::ReadProfileString(const std::string& secti
                                                         const std::string& key) {
   if (soundOverride && section == "EnableSound" && key == "SoundsOn")
     return std::string(*soundOverride ? "Y" : "N");
-  char value[kProfileChars] = {};
-  GetProfileStringA(section.c_str(), key.c_str(), "", value, kProfileChars);
-  if (value[0] != '\0') return std::string(value);
+  // Wide, so that a folder named in the settings keeps every letter.
+  const std::wstring wideSection = Wide(section), wideKey = Wide(key);
+  wchar_t value[kProfileChars] = {};
+  GetProfileStringW(wideSection.c_str(), wideKey.c_str(), L"", value, kProfileChars);
+  if (value[0] != L'\0') return Utf8(value);
   // Empty: stored empty, or not stored at all; the section's keys tell.
-  std::vector<char> keys(32768);
-  const DWORD n = GetProfileStringA(section.c_str(), nullptr, "", keys.data(), DWORD(keys.size()));
-  for (DWORD at = 0; at < n && keys[at] != '\0';) {
-    const char* name = keys.data() + at;
-    if (lstrcmpiA(name, key.c_str()) == 0) return std::string();
-    at += DWORD(std::strlen(name)) + 1;
+  std::vector<wchar_t> keys(32768);
+  const DWORD n =
+      GetProfileStringW(wideSection.c_str(), nullptr, L"", keys.data(), DWORD(keys.size()));
+  for (DWORD at = 0; at < n && keys[at] != L'\0';) {
+    const wchar_t* name = keys.data() + at;
+    if (lstrcmpiW(name, wideKey.c_str()) == 0) return std::string();
+    at += DWORD(lstrlenW(name)) + 1;
   }
   return std::nullopt;
 }
 
 bool Win32Host::WriteProfileString(const std::string& section, const std::string& key,
                                    const std::string& value) {
-  return WriteProfileStringA(section.c_str(), key.c_str(), value.c_str()) != FALSE;
+  return WriteProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(value).c_str()) !=
+         FALSE;
 }
 
 int64_t Win32Host::TimeSeconds() { return int64_t(std::time(nullptr)); }
 
 std::optional<uint64_t> Win32Host::FreeSpace(const std::string& directory) {
   ULARGE_INTEGER available{};
-  if (!GetDiskFreeSpaceExA(directory.empty() ? nullptr : directory.c_str(), &available, nullptr,
+  const std::wstring folder = WidePath(directory);
+  if (!GetDiskFreeSpaceExW(directory.empty() ? nullptr : folder.c_str(), &available, nullptr,
                            nullptr))
     return std::nullopt;
   return uint64_t(available.QuadPart);

@@ -7,6 +7,8 @@
 #include "engine/shell/saver_proc.h"
 #include "engine/shell/settings.h"
 #include "engine/shell/viewer.h"
+#include "platform/win32/saver_movie.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_host.h"
 
 namespace {
@@ -18,8 +20,8 @@ namespace {
 }
 
 [[nodiscard]] bool IsMovieFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   uint8_t bytes[kMovieKindBytes] = {};
   DWORD got = 0;
@@ -29,7 +31,7 @@ namespace {
 }
 
 [[nodiscard]] bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -45,15 +47,15 @@ std::vector<std::string> ListWin32Movies(const std::string& folder, bool project
   std::vector<std::string> movies;
   if (folder.empty()) return movies;
   const std::string prefix = folder.back() == '\\' || folder.back() == '/' ? folder : folder + "\\";
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((prefix + "*").c_str(), &found);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(WidePath(prefix + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return movies;
   do {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const std::string name = found.cFileName;
+    const std::string name = Utf8(found.cFileName);
     if (projectsOnly && !EndsWithApj(name)) continue;
     if (IsMovieFile(prefix + name)) movies.push_back(prefix + name);
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   std::sort(movies.begin(), movies.end());
   return movies;
@@ -85,8 +87,11 @@ void Win32MovieSession::ApplyRule(const ScheduleRule* rule) {
 }
 
 std::string Win32MovieSession::NextFrom(const std::string& path) {
-  if (!IsFolder(path)) return path;
-  return shuffle_.Next(ListWin32Movies(path, path == ownFolder_));
+  const std::string next =
+      IsFolder(path) ? shuffle_.Next(ListWin32Movies(path, path == ownFolder_)) : path;
+  // A path too long for the engine goes by its short form where it has one.
+  const std::string fits = EngineMoviePath(next);
+  return fits.empty() ? next : fits;
 }
 
 void Win32MovieSession::Begin(bool beside) {

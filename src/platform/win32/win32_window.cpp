@@ -39,6 +39,7 @@ void Win32SaverWindow::Attach(HWND hwnd) {
   parent_ = hwnd ? GetAncestor(hwnd, GA_PARENT) : nullptr;
   if (parent_ == GetDesktopWindow()) parent_ = nullptr;
   if (!hwnd) destroying_ = false;
+  if (hwnd) shownAt_ = GetTickCount();
 }
 
 HDC Win32SaverWindow::TakeDc() {
@@ -101,6 +102,11 @@ bool Win32SaverWindow::Translate(UINT message, WPARAM wParam, LPARAM lParam,
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+      // A key already down (its repeat, or one held or left pressed by an
+      // earlier process: Wine tells a new window of it), or one that went
+      // down before the window was there, is no new input.
+      if ((lParam & (LPARAM(1) << 30)) != 0 || LONG(GetMessageTime() - LONG(shownAt_)) < 0)
+        return false;
       out = WindowMessage{SaverMessage::KeyDown, int64_t(wParam), 0};
       return true;
     case WM_LBUTTONDOWN:

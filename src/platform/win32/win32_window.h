@@ -120,6 +120,9 @@ class Win32SaverWindow : public SaverWindow {
   bool ownDc_ = false;
   HDC dc_ = nullptr;  // the window's own device context (CS_OWNDC)
   bool destroying_ = false;
+  // When the window was made (and shown): a key counts only when it goes
+  // down from then on.
+  DWORD shownAt_ = 0;
 
   DirectDrawSurfaces* device_ = nullptr;
   bool preview_ = false;

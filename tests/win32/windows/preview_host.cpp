@@ -1,13 +1,15 @@
 // The test's stand-in for the Display settings: a window of its own, into
 // which the saver draws its preview (saver /p HWND).
 //
-// Usage: preview_host SAVER WIDTH HEIGHT DONE_FILE SAVER_LOG
+// Usage: preview_host SAVER WIDTH HEIGHT DONE_FILE SAVER_LOG [/c]
 // Starts SAVER /p with its window (the saver's standard output and error go
 // to SAVER_LOG), prints "preview window W x H" once a child window of the
 // saver's class and of the saver's process fills it, waits for DONE_FILE to
 // appear, closes its window (which ends the preview) and prints "saver exit
 // code N". Exit status 0 when the saver ended by itself within 20 seconds of
-// the window's end.
+// the window's end. With /c it starts SAVER /c:HWND instead (the settings
+// dialog owned by its window) and prints "dialog window" once the dialog is
+// there.
 #include <windows.h>
 
 #include <cstdio>
@@ -38,10 +40,11 @@ void Pump(DWORD ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: preview_host SAVER WIDTH HEIGHT DONE_FILE SAVER_LOG\n");
+  if (argc != 6 && !(argc == 7 && std::string(argv[6]) == "/c")) {
+    std::fprintf(stderr, "usage: preview_host SAVER WIDTH HEIGHT DONE_FILE SAVER_LOG [/c]\n");
     return 2;
   }
+  const bool dialog = argc == 7;
   const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSA wc{};
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
   if (!window) return 1;
   Pump(300);
 
-  std::string command = std::string("\"") + argv[1] + "\" /p " +
+  std::string command = std::string("\"") + argv[1] + (dialog ? "\" /c:" : "\" /p ") +
                         std::to_string(static_cast<unsigned long long>(uintptr_t(window)));
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE saverLog = CreateFileA(argv[5], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -73,9 +76,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The saver's window: a child of this one, of the saver's class and
-  // process, over the whole client area.
+  // process, over the whole client area; or its dialog.
   HWND child = nullptr;
-  for (int i = 0; i < 600 && !child; ++i) {
+  for (int i = 0; i < 600 && dialog && !child; ++i) {
+    Pump(50);
+    child = FindWindowA(nullptr, "About Gambolix Screensavers");
+  }
+  if (dialog) {
+    std::printf(child ? "dialog window\n" : "no dialog window\n");
+    std::fflush(stdout);
+  }
+  for (int i = 0; i < 600 && !dialog && !child; ++i) {
     Pump(50);
     child = FindWindowExA(window, nullptr, "WindowsScreenSaverClass", nullptr);
   }
@@ -85,9 +96,9 @@ int main(int argc, char** argv) {
     GetClientRect(child, &area);
     GetWindowThreadProcessId(child, &owner);
   }
-  if (child && owner == process.dwProcessId)
+  if (!dialog && child && owner == process.dwProcessId)
     std::printf("preview window %ld x %ld\n", area.right, area.bottom);
-  else
+  else if (!dialog)
     std::printf("no preview window\n");
   std::fflush(stdout);
   for (int i = 0; i < 1200 && GetFileAttributesA(argv[4]) == INVALID_FILE_ATTRIBUTES; ++i) Pump(50);
