@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "apps/gbx/png_writer.h"
+#include "engine/core/exact_math.h"
 #include "engine/core/numeric.h"
 #include "engine/core/services.h"
 #include "engine/imaging/image.h"
@@ -254,9 +255,12 @@ class WebPlayerTest : public ::testing::Test {
     for (double x : angles) {
       calls.push_back({0, x, 0});
       calls.push_back({1, x, 0});
+      calls.push_back({6, x, 0});
+      calls.push_back({7, x, 0});
     }
     for (const auto& [y, x] : points) {
       calls.push_back({2, y, x});
+      calls.push_back({8, y, x});
       calls.push_back({3, x * x + y * y, 0});
       calls.push_back({4, x, 0});
       calls.push_back({5, y, 0});
@@ -398,11 +402,11 @@ TEST_F(WebPlayerTest, SaverEndsOnAMovePastFourPixelsAndShowsThePreview) {
   EXPECT_EQ(differing, 0);
 }
 
-// sqrt, floor and trunc are exact in both; sin, cos and atan2 are not
-// correctly rounded by either maths library (glibc's here, musl's in
-// Emscripten), which answer one unit in the last place apart on some of the
-// shows' inputs: no more than that, and never so that a pixel moves (the
-// canvases above).
+// sqrt, floor and trunc are exact in both maths libraries (glibc's here,
+// musl's in Emscripten); their sin, cos and atan2 are not correctly rounded
+// and answer one unit in the last place apart on some of the shows' inputs
+// (never so that a pixel moves: the canvases above). The engine's portable
+// sin, cos and atan2 give the same doubles in both.
 TEST_F(WebPlayerTest, MathsAgreesWithTheDesktopToTheLastPlace) {
   const json record = Record("maths");
   ASSERT_FALSE(record.is_null()) << *driverLog;
@@ -419,7 +423,10 @@ TEST_F(WebPlayerTest, MathsAgreesWithTheDesktopToTheLastPlace) {
                           : fn == 2 ? std::atan2(a, b)
                           : fn == 3 ? std::sqrt(a)
                           : fn == 4 ? std::floor(a)
-                                    : std::trunc(a);
+                          : fn == 5 ? std::trunc(a)
+                          : fn == 6 ? ExactSin(a)
+                          : fn == 7 ? ExactCos(a)
+                                    : ExactAtan2(a, b);
     const double browser = results[i].is_string() ? -0.0 : results[i].get<double>();
     const int64_t places = std::bit_cast<int64_t>(native) - std::bit_cast<int64_t>(browser);
     ++apart[fn].first;
@@ -430,7 +437,8 @@ TEST_F(WebPlayerTest, MathsAgreesWithTheDesktopToTheLastPlace) {
         << "fn " << fn << " (" << a << ", " << b << "): native " << native << ", browser "
         << browser;
   }
-  const char* names[] = {"sin", "cos", "atan2", "sqrt", "floor", "trunc"};
+  const char* names[] = {"sin",   "cos",          "atan2",        "sqrt",          "floor",
+                         "trunc", "portable sin", "portable cos", "portable atan2"};
   for (const auto& [fn, counts] : apart) {
     EXPECT_GT(counts.first, 100u) << names[fn];
     std::printf("%s: %zu of %zu one place apart\n", names[fn], counts.second, counts.first);

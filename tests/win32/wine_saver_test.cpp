@@ -532,11 +532,11 @@ TEST_F(WineGdiTest, RotatingShowIsTheRenderedFrame) {
   }
 }
 
-// Every motion behaviour, its actors rotating, moves each actor of the
-// 32-bit gbx.exe where the 64-bit one moves it: their traces of 60 frames
-// are the same, number for number. (Arithmetic in the x87 unit's extended
-// precision moved them apart within a few frames.)
-TEST_F(WineGdiTest, BothWindowsToolsTraceTheSameMotion) {
+// Every motion behaviour traces the same doubles in both Windows builds as in
+// the native tool, over a show long enough for a last-place difference in a
+// sine or an arc tangent to have moved an actor (the engine computes those
+// itself: the systems' maths libraries round some inputs differently).
+TEST_F(WineGdiTest, WindowsToolsTraceTheNativeMotion) {
   ASSERT_EQ(Builds().size(), 2u) << "the 32- and the 64-bit build are compared";
   for (const WindowsBuild& build : Builds())
     ASSERT_TRUE(fs::exists(build.tool)) << build.tool << " was not built";
@@ -545,23 +545,31 @@ TEST_F(WineGdiTest, BothWindowsToolsTraceTheSameMotion) {
     const std::string name = "type" + std::to_string(showType);
     const std::string movie = MotionMovie(showType);
     ASSERT_FALSE(HasFailure());
-    std::vector<std::string> traces;
+    const std::vector<std::string> shown = {"--size", "320x240", "--frames",
+                                            "300",    "--every", "300"};
+    const std::string nativeTrace = dir.File(name + "-native.jsonl");
+    std::vector<std::string> here = {
+        kGbx, "render", movie, "--out", dir.File(name + "-native"), "--trace", nativeTrace};
+    here.insert(here.end(), shown.begin(), shown.end());
+    ASSERT_EQ(RunProgram(here, {}, dir.File("native.log")), 0) << ReadFile(dir.File("native.log"));
+    const std::string expected = ReadFile(nativeTrace);
+    ASSERT_FALSE(expected.empty());
     for (const WindowsBuild& build : Builds()) {
       const std::string trace = dir.File(name + "-" + build.arch + ".jsonl");
-      ASSERT_EQ(
-          RunProgram({FindProgram("wine"), build.tool, "render", WindowsPath(movie), "--out",
-                      WindowsPath(dir.File(name + "-" + build.arch)), "--trace", WindowsPath(trace),
-                      "--size", "320x240", "--frames", "60", "--every", "60"},
-                     BaseEnv(), dir.File("gbx.log")),
-          0)
+      std::vector<std::string> there = {
+          FindProgram("wine"), build.tool,        "render",
+          WindowsPath(movie),  "--out",           WindowsPath(dir.File(name + "-" + build.arch)),
+          "--trace",           WindowsPath(trace)};
+      there.insert(there.end(), shown.begin(), shown.end());
+      ASSERT_EQ(RunProgram(there, BaseEnv(), dir.File("gbx.log")), 0)
           << build.arch << ": " << ReadFile(dir.File("gbx.log"));
-      traces.push_back(ReadFile(trace));
+      const std::string traced = ReadFile(trace);
+      const auto parted =
+          std::mismatch(expected.begin(), expected.end(), traced.begin(), traced.end());
+      EXPECT_TRUE(traced == expected)
+          << build.arch << ": the trace parts from the native one at line "
+          << std::count(expected.begin(), parted.first, '\n') + 1;
     }
-    ASSERT_FALSE(traces[0].empty());
-    const auto parted =
-        std::mismatch(traces[0].begin(), traces[0].end(), traces[1].begin(), traces[1].end());
-    EXPECT_TRUE(traces[0] == traces[1])
-        << "the traces part at line " << std::count(traces[0].begin(), parted.first, '\n') + 1;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/exact_math.h"
 #include "engine/core/services.h"
 #include "engine/imaging/image.h"
 #include "engine/platform/platform.h"
@@ -198,7 +199,8 @@ extern "C" {
 
 // The maths functions the engine's shows call, as this build computes them,
 // for the check that the browser rounds as the desktop does: `fn` 0 sin,
-// 1 cos, 2 atan2(a, b), 3 sqrt, 4 floor, 5 trunc.
+// 1 cos, 2 atan2(a, b), 3 sqrt, 4 floor, 5 trunc from the maths library;
+// 6 sin, 7 cos, 8 atan2(a, b) the engine's portable ones.
 EMSCRIPTEN_KEEPALIVE double gbx_maths(int fn, double a, double b) {
   switch (fn) {
     case 0:
@@ -213,6 +215,12 @@ EMSCRIPTEN_KEEPALIVE double gbx_maths(int fn, double a, double b) {
       return std::floor(a);
     case 5:
       return std::trunc(a);
+    case 6:
+      return ExactSin(a);
+    case 7:
+      return ExactCos(a);
+    case 8:
+      return ExactAtan2(a, b);
     default:
       return std::nan("");
   }

@@ -10,6 +10,7 @@
 #include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
 #include "engine/actors/show_context.h"
+#include "engine/core/exact_math.h"
 #include "engine/core/numeric.h"
 #include "engine/core/process_state.h"
 #include "engine/core/services.h"
@@ -315,8 +316,8 @@ void ActorInstance::MoveAlongHeading(bool bTurnToTravel, double dDivisor) {
   const ShowContext& v = *pShow;
   Motion& mo = *pMotion;
   const double t = mo.dHeading * kDegreesToRadians;
-  double dx = std::cos(t) * dDirX * mo.dSpeed / dDivisor;
-  double dy = std::sin(t) * dDirY * mo.dSpeed / dDivisor;
+  double dx = ExactCos(t) * dDirX * mo.dSpeed / dDivisor;
+  double dy = ExactSin(t) * dDirY * mo.dSpeed / dDivisor;
   if (v.show.bDoubleSpeed) {
     dx *= 2;
     dy *= 2;
@@ -326,7 +327,7 @@ void ActorInstance::MoveAlongHeading(bool bTurnToTravel, double dDivisor) {
   mo.dX += wx;
   mo.dY += wy;
   if (bTurnToTravel) {
-    int32_t r = TruncToInt(std::atan2(wy, wx) * kRadiansToDegrees);
+    int32_t r = TruncToInt(ExactAtan2(wy, wx) * kRadiansToDegrees);
     if (r < 0) r += 360;
     if (r > 360) r -= 360;
     dRotation = r;
@@ -337,8 +338,8 @@ void ActorInstance::NudgeAlongHeading(bool bTurnToTravel, bool* pFlip) {
   const ShowContext& v = *pShow;
   Motion& mo = *pMotion;
   const double t = mo.dHeading * kDegreesToRadians;
-  const double dx = std::cos(t) * dDirX * mo.dSpeed * 0.00125;
-  const double dy = std::sin(t) * dDirY * mo.dSpeed * 0.00125;
+  const double dx = ExactCos(t) * dDirX * mo.dSpeed * 0.00125;
+  const double dy = ExactSin(t) * dDirY * mo.dSpeed * 0.00125;
   double wx = v.mapping.PixelsToWorldXd(dx);
   double wy = v.mapping.PixelsToWorldYd(dy);
   if (v.show.bDoubleSpeed) {
@@ -347,7 +348,7 @@ void ActorInstance::NudgeAlongHeading(bool bTurnToTravel, bool* pFlip) {
   }
   mo.dX += wx;
   mo.dY += wy;
-  if (bTurnToTravel) dRotation = TruncToInt(std::atan2(wy, wx) * kRadiansToDegrees);
+  if (bTurnToTravel) dRotation = TruncToInt(ExactAtan2(wy, wx) * kRadiansToDegrees);
   if (pFlip) *pFlip = wx < 0;
   if (dRotation < 0) dRotation += 360;
   if (dRotation > 360) dRotation -= 360;

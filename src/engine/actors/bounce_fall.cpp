@@ -8,6 +8,7 @@
 #include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
 #include "engine/actors/show_context.h"
+#include "engine/core/exact_math.h"
 #include "engine/core/numeric.h"
 #include "engine/core/process_state.h"
 #include "engine/imaging/image.h"
@@ -50,8 +51,8 @@ void BounceMotion::Reposition() {
   // Back along the line of travel, so that the sprite flies in through the
   // chosen point.
   const double t = mo.dHeading * kDegreesToRadians;
-  mo.dX -= std::cos(t) * dDirX * 8000;
-  mo.dY -= std::sin(t) * dDirY * 8000;
+  mo.dX -= ExactCos(t) * dDirX * 8000;
+  mo.dY -= ExactSin(t) * dDirY * 8000;
   dRotation = pShow->show.bFaceTravel ? mo.dHeading : 0.0;
   bEntered = false;
 }
@@ -157,8 +158,8 @@ void FallMotion::Reposition() {
   mo.dSpeed = RandMod(g);
   const int32_t m = RandMod(100);
   const double t = mo.dHeading * kDegreesToRadians;
-  dVelX = v.show.nTurnRate * (1 + 2 * m * std::cos(t));
-  dVelY = std::sin(t) * mo.dSpeed * 0.1;
+  dVelX = v.show.nTurnRate * (1 + 2 * m * ExactCos(t));
+  dVelY = ExactSin(t) * mo.dSpeed * 0.1;
   dGravity = 1.0;
   bEntered = false;
   dSpinVel = v.show.nSpinRate;

@@ -9,6 +9,7 @@
 #include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
 #include "engine/actors/show_context.h"
+#include "engine/core/exact_math.h"
 #include "engine/core/numeric.h"
 #include "engine/core/process_state.h"
 #include "engine/project/project_content.h"
@@ -21,8 +22,8 @@ constexpr int32_t kMaxFollowLinks = kFollowSlots - 1;
 // Steps 6000 world units back along the present heading.
 void BackAlongHeading(Motion& mo) {
   const double t = mo.dHeading * kDegreesToRadians;
-  mo.dX -= std::cos(t) * 6000;
-  mo.dY -= std::sin(t) * 6000;
+  mo.dX -= ExactCos(t) * 6000;
+  mo.dY -= ExactSin(t) * 6000;
 }
 }  // namespace
 
@@ -127,7 +128,7 @@ void WanderMotion::Launch() {
   const int32_t tx = RandMod(w) + rc.left;
   const int32_t ty = RandMod(h) + rc.top;
   mo.dHeading =
-      WrapDegrees(TruncToInt(std::atan2(mo.dY - ty, mo.dX - tx) * kRadiansToDegrees) + 180);
+      WrapDegrees(TruncToInt(ExactAtan2(mo.dY - ty, mo.dX - tx) * kRadiansToDegrees) + 180);
   if (v.show.nSpinRate != 0) {
     nWobbleFrames = 100 - RandMod(v.show.nSpinRate);
     nWobble = RandMod(15) - 7;
@@ -167,7 +168,7 @@ void WanderMotion::Step() {
     // Strayed off the field: head back for a random point.
     const int32_t tx = RandMod(rc.Width()) + rc.left;
     const int32_t ty = RandMod(rc.Height()) + rc.top;
-    mo.dHeading = TruncToInt(std::atan2(ty - mo.dY, tx - mo.dX) * kRadiansToDegrees);
+    mo.dHeading = TruncToInt(ExactAtan2(ty - mo.dY, tx - mo.dX) * kRadiansToDegrees);
     nWobble = 0;
     nWobbleFrames = 0;
     FaceEntryDirection();
@@ -220,7 +221,7 @@ void WanderMotion::EndFrame() {
     const ActorInstance* ahead = v.cast[leader];
     if (!follower || !follower->pMotion || !ahead || !ahead->pMotion) continue;
     Motion& mo = *follower->pMotion;
-    int32_t n = TruncToInt(std::atan2(ahead->pMotion->dY - mo.dY, ahead->pMotion->dX - mo.dX) *
+    int32_t n = TruncToInt(ExactAtan2(ahead->pMotion->dY - mo.dY, ahead->pMotion->dX - mo.dX) *
                            kRadiansToDegrees);
     if (n < 0) n += 360;
     if (n > 360) n -= 360;

@@ -8,6 +8,7 @@
 #include "engine/actors/motion_state.h"
 #include "engine/actors/motions.h"
 #include "engine/actors/show_context.h"
+#include "engine/core/exact_math.h"
 #include "engine/core/numeric.h"
 #include "engine/core/process_state.h"
 #include "engine/project/project_content.h"
@@ -65,7 +66,7 @@ void WhirlpoolMotion::Reposition() {
     aim.x += RandMod(turn) - turn / 2;
     aim.y += RandMod(turn) - turn / 2;
   }
-  nAimHeading = TruncToInt(std::atan2(aim.y - mo.dY, aim.x - mo.dX) * kRadiansToDegrees);
+  nAimHeading = TruncToInt(ExactAtan2(aim.y - mo.dY, aim.x - mo.dX) * kRadiansToDegrees);
   if (nAimHeading > 360) nAimHeading -= 360;
   if (nAimHeading < 0) nAimHeading += 360;
   mo.dHeading = nAimHeading;
@@ -99,10 +100,10 @@ void WhirlpoolMotion::Step() {
   const double ox = (mo.dX - c.x) * f;
   const double oy = (mo.dY - c.y) * f;
   const double t = a * kDegreesToRadians;
-  mo.dX = std::trunc(ox * std::cos(t) - oy * std::sin(t)) + c.x;
-  mo.dY = std::trunc(oy * std::cos(t) + ox * std::sin(t)) + c.y;
+  mo.dX = std::trunc(ox * ExactCos(t) - oy * ExactSin(t)) + c.x;
+  mo.dY = std::trunc(oy * ExactCos(t) + ox * ExactSin(t)) + c.y;
 
-  double heading = std::atan2(mo.dY - py, mo.dX - px) * kRadiansToDegrees;
+  double heading = ExactAtan2(mo.dY - py, mo.dX - px) * kRadiansToDegrees;
   if (heading < 0) heading += 360;
   if (heading > 360) heading -= 360;
   mo.dHeading = heading;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/exact_math.h"
 #include "engine/core/numeric.h"
 #include "engine/core/parallel.h"
 #include "engine/imaging/image.h"
@@ -18,8 +19,8 @@ struct TrigTables {
   int32_t cosine[360];
   TrigTables() {
     for (int i = 0; i < 360; ++i) {
-      sine[i] = int32_t(std::sin(i * kDegreesToRadians) * 65536);
-      cosine[i] = int32_t(std::cos(i * kDegreesToRadians) * 65536);
+      sine[i] = int32_t(ExactSin(i * kDegreesToRadians) * 65536);
+      cosine[i] = int32_t(ExactCos(i * kDegreesToRadians) * 65536);
     }
   }
 };

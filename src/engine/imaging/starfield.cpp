@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/exact_math.h"
 #include "engine/core/numeric.h"
 #include "engine/core/random.h"
 #include "engine/imaging/omnipalette.h"
@@ -61,8 +62,8 @@ void StarfieldEffect::Place(Star& star) {
   star.size = 1;
   star.angle = Rand() % 360;
   star.speed = Rand() % 50;
-  star.x += Modulo(Rand(), width / 4) * std::cos(star.angle * kDegreesToRadians);
-  star.y += Modulo(Rand(), height / 4) * std::sin(star.angle * kDegreesToRadians);
+  star.x += Modulo(Rand(), width / 4) * ExactCos(star.angle * kDegreesToRadians);
+  star.y += Modulo(Rand(), height / 4) * ExactSin(star.angle * kDegreesToRadians);
 }
 
 void StarfieldEffect::Replace(Star& star) {
@@ -71,8 +72,8 @@ void StarfieldEffect::Replace(Star& star) {
   star.speed = Rand() % 100;
   star.angle = Rand() % 360;
   star.size = 1;
-  star.x += Modulo(Rand(), width / 4) * std::cos(star.angle * kDegreesToRadians);
-  star.y += Modulo(Rand(), height / 4) * std::sin(star.angle * kDegreesToRadians);
+  star.x += Modulo(Rand(), width / 4) * ExactCos(star.angle * kDegreesToRadians);
+  star.y += Modulo(Rand(), height / 4) * ExactSin(star.angle * kDegreesToRadians);
 }
 
 bool StarfieldEffect::Step(PixelScreen& screen) {
@@ -84,8 +85,8 @@ bool StarfieldEffect::Step(PixelScreen& screen) {
   const int64_t halfH = height / 2;
   const double reach = std::sqrt(double(halfW * halfW + halfH * halfH));
   for (Star& star : stars) {
-    const double vx = std::cos(star.angle * kDegreesToRadians) * star.speed;
-    const double vy = std::sin(star.angle * kDegreesToRadians) * star.speed;
+    const double vx = ExactCos(star.angle * kDegreesToRadians) * star.speed;
+    const double vy = ExactSin(star.angle * kDegreesToRadians) * star.speed;
     PaintSquare(screen, star, 0);
 
     const int64_t dx = int64_t(star.x) - halfW;
