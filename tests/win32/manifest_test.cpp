@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,15 +81,36 @@ std::vector<std::string> Programs() {
   return programs;
 }
 
+// The text of the first element named tag, trimmed; nullopt where there is none.
+std::optional<std::string> ElementText(const std::string& xml, const std::string& tag) {
+  size_t open = xml.find("<" + tag);
+  while (open != std::string::npos) {
+    const char after = xml[open + tag.size() + 1];
+    if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r') break;
+    open = xml.find("<" + tag, open + 1);
+  }
+  if (open == std::string::npos) return std::nullopt;
+  const size_t begin = xml.find('>', open);
+  const size_t end = xml.find("</" + tag + ">", begin);
+  if (begin == std::string::npos || end == std::string::npos) return std::nullopt;
+  std::string text = xml.substr(begin + 1, end - begin - 1);
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Whether the manifest depends on common controls 6: the assembly's name
+// followed by its version.
+bool NamesCommonControls6(const std::string& xml) {
+  const std::string name = "name=\"Microsoft.Windows.Common-Controls\"";
+  const size_t at = xml.find(name);
+  if (at == std::string::npos) return false;
+  const size_t next = xml.find_first_not_of(" \t\r\n", at + name.size());
+  return next != std::string::npos && xml.compare(next, 17, "version=\"6.0.0.0\"") == 0;
+}
+
 TEST(ProgramManifest, DeclaresDpiAwarenessUtf8LongPathsAndCommonControls) {
   if (Programs().empty()) GTEST_SKIP() << "no Windows build was given (GBX_WIN32_BUILD_DIRS)";
-  const std::vector<std::regex> declared = {
-      std::regex(R"(<dpiAwareness[^>]*>\s*PerMonitorV2\b[^<]*</dpiAwareness>)"),
-      std::regex(R"(<dpiAware[^>]*>\s*true/pm\s*</dpiAware>)"),
-      std::regex(R"(<activeCodePage[^>]*>\s*UTF-8\s*</activeCodePage>)"),
-      std::regex(R"(<longPathAware[^>]*>\s*true\s*</longPathAware>)"),
-      std::regex(R"(name="Microsoft\.Windows\.Common-Controls"\s+version="6\.0\.0\.0")"),
-  };
   for (const std::string& program : Programs()) {
     SCOPED_TRACE(program);
     std::ifstream in(program, std::ios::binary);
@@ -98,9 +118,12 @@ TEST(ProgramManifest, DeclaresDpiAwarenessUtf8LongPathsAndCommonControls) {
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), {}};
     const std::optional<std::string> manifest = PeResource(image, 24, 1);
     ASSERT_TRUE(manifest.has_value()) << "no manifest resource";
-    for (size_t i = 0; i < declared.size(); ++i)
-      EXPECT_TRUE(std::regex_search(*manifest, declared[i])) << "declaration " << i << "\n"
-                                                             << *manifest;
+    const std::optional<std::string> awareness = ElementText(*manifest, "dpiAwareness");
+    EXPECT_TRUE(awareness && awareness->rfind("PerMonitorV2", 0) == 0) << *manifest;
+    EXPECT_EQ(ElementText(*manifest, "dpiAware"), "true/pm") << *manifest;
+    EXPECT_EQ(ElementText(*manifest, "activeCodePage"), "UTF-8") << *manifest;
+    EXPECT_EQ(ElementText(*manifest, "longPathAware"), "true") << *manifest;
+    EXPECT_TRUE(NamesCommonControls6(*manifest)) << *manifest;
   }
 }
 
