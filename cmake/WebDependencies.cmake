@@ -5,19 +5,7 @@
 # PkgConfig::LIBZIP, ZLIB::ZLIB, PNG::PNG and nlohmann_json::nlohmann_json.
 include(ExternalProject)
 
-set(GBX_DEBIAN_SOURCES "${CMAKE_BINARY_DIR}/debian-sources" CACHE PATH
-    "Folder holding Debian's unpacked zlib and libzip sources (fetched when missing)")
-
-function(gbx_debian_source package out)
-  execute_process(
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${package} ${GBX_DEBIAN_SOURCES}
-    OUTPUT_VARIABLE folder ERROR_VARIABLE error RESULT_VARIABLE status
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${folder}")
-    message(FATAL_ERROR "Debian's source of ${package} cannot be had: ${error}")
-  endif()
-  set(${out} "${folder}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 
 gbx_debian_source(zlib GBX_ZLIB_SOURCE)
 gbx_debian_source(libzip GBX_LIBZIP_SOURCE)

@@ -10,20 +10,7 @@ include(ExternalProject)
 find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
 find_package(ZLIB REQUIRED)
 
-# Where Debian's sources are unpacked; several build folders may share one.
-set(GBX_DEBIAN_SOURCES "${CMAKE_BINARY_DIR}/debian-sources" CACHE PATH
-    "Folder holding Debian's unpacked libzip and libpng sources (fetched when missing)")
-
-function(gbx_debian_source package out)
-  execute_process(
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${package} ${GBX_DEBIAN_SOURCES}
-    OUTPUT_VARIABLE folder ERROR_VARIABLE error RESULT_VARIABLE status
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${folder}")
-    message(FATAL_ERROR "Debian's source of ${package} cannot be had: ${error}")
-  endif()
-  set(${out} "${folder}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 
 gbx_debian_source(libzip GBX_LIBZIP_SOURCE)
 gbx_debian_source(libpng1.6 GBX_LIBPNG_SOURCE)

@@ -37,36 +37,6 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A show with every parameter doing something: actors that die and come
-// back, a cast reset, turning, spinning, pausing, reversing, weighted choice.
-ProjectRecipe LivelyShow(int32_t showType, int32_t backdropMode) {
-  ProjectRecipe p;
-  p.showType = showType;
-  p.backdropMode = backdropMode;
-  p.actorCount = 8;
-  p.actors = 3;
-  p.framesPerActor = 3;
-  p.patterned = true;
-  p.startDelay = 3;
-  p.speed = 6;
-  p.direction = 30;
-  p.actorBias = 20;
-  p.lifetime = 20;
-  p.resetInterval = 1;
-  p.sizeVariation = 30;
-  p.directionVariation = 40;
-  p.speedVariation = 20;
-  p.turnRate = 3;
-  p.spinRate = 5;
-  p.pauseChance = 2;
-  p.reverseChance = 30;
-  p.randomActorChoice = 1;
-  p.faceTravel = 1;
-  p.colour = 0x00603018;
-  p.backdrop = PatternBmp(64, 48, 7);
-  return p;
-}
-
 struct Case {
   std::string name;
   std::string project;  // path of the movie

@@ -54,31 +54,10 @@ int RunCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A show where much happens in a few frames (the golden renders' kind).
-ProjectRecipe LivelyShow(int32_t showType, int32_t backdropMode) {
-  ProjectRecipe p;
-  p.showType = showType;
-  p.backdropMode = backdropMode;
-  p.actorCount = 8;
-  p.actors = 3;
-  p.framesPerActor = 3;
-  p.patterned = true;
-  p.speed = 6;
-  p.direction = 30;
-  p.actorBias = 20;
-  p.lifetime = 20;
-  p.resetInterval = 1;
-  p.sizeVariation = 30;
-  p.directionVariation = 40;
-  p.speedVariation = 20;
-  p.turnRate = 3;
-  p.spinRate = 5;
-  p.pauseChance = 2;
-  p.reverseChance = 30;
-  p.randomActorChoice = 1;
-  p.faceTravel = 1;
-  p.colour = 0x00603018;
-  p.backdrop = PatternBmp(64, 48, 7);
+// The golden renders' lively show, started at once.
+ProjectRecipe QuickLivelyShow(int32_t showType, int32_t backdropMode) {
+  ProjectRecipe p = LivelyShow(showType, backdropMode);
+  p.startDelay = 0;
   return p;
 }
 
@@ -204,13 +183,14 @@ class WebPlayerTest : public ::testing::Test {
     fs::create_directories(movies);
     fs::copy_file(kDemoPackage, movies + "/demo.apj");
     for (int32_t type = 0; type <= 7; ++type)
-      dir->Write("movies/type" + std::to_string(type) + ".apj", ProjectBytes(LivelyShow(type, 3)));
+      dir->Write("movies/type" + std::to_string(type) + ".apj",
+                 ProjectBytes(QuickLivelyShow(type, 3)));
     for (int32_t type : {0, 4, 6}) {
-      ProjectRecipe recipe = LivelyShow(type, type == 4 ? 2 : 3);
+      ProjectRecipe recipe = QuickLivelyShow(type, type == 4 ? 2 : 3);
       recipe.xorMode = 1;
       dir->Write("movies/xor-type" + std::to_string(type) + ".apj", ProjectBytes(recipe));
     }
-    ProjectRecipe stars = LivelyShow(5, 0);
+    ProjectRecipe stars = QuickLivelyShow(5, 0);
     stars.spinRate = 7;
     dir->Write("movies/stars.apj", ProjectBytes(stars));
     // A package cut short: its directory is gone.

@@ -339,6 +339,10 @@ class WineTest : public ::testing::Test {
   }
 
   std::string MotionMovie(int showType);
+  // Plays saver full screen, expects its held frame to be expected, and ends
+  // it with a click, which it must answer with status 0.
+  void ExpectHeldFrame(const std::string& saver, const RgbPicture& expected,
+                       const std::string& log);
 
   static XServer* server_;
   static std::string display_;  // the suite's X server
@@ -511,6 +515,18 @@ std::string WineTest::MotionMovie(int showType) {
   EXPECT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
       << ReadFile(dir.File("pack.log"));
   return movie;
+}
+
+void WineTest::ExpectHeldFrame(const std::string& saver, const RgbPicture& expected,
+                               const std::string& log) {
+  Process run({FindProgram("wine"), saver, "/s", "--hold-after-frames", "12"}, BaseEnv(), log);
+  const bool held = WaitForText(log, kHolding, 60);
+  if (held) {
+    EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
+  }
+  Xdotool({"click", "1"});
+  EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
+  EXPECT_TRUE(held) << ReadFile(log);
 }
 
 // A show of rotating actors (show type 6, whose actors the x87 unit's
@@ -701,15 +717,7 @@ TEST_F(WineGdiTest, MissingMovieFallsBackToTheLibrary) {
                               ? std::vector<std::string>{}
                               : std::vector<std::string>{"Path=" + place.setting});
     const std::string log = dir.File(std::string("fallback-") + place.name + ".log");
-    Process run({FindProgram("wine"), folder + "/Gone.scr", "/s", "--hold-after-frames", "12"},
-                BaseEnv(), log);
-    const bool held = WaitForText(log, kHolding, 60);
-    if (held) {
-      EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
-    }
-    Xdotool({"click", "1"});
-    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
-    EXPECT_TRUE(held) << ReadFile(log);
+    ExpectHeldFrame(folder + "/Gone.scr", expected, log);
     fs::remove_all(place.folder.empty() ? folder : place.folder);
   }
   StoreSection("Movie", {});
@@ -762,16 +770,7 @@ TEST_F(WineGdiTest, MovieInAnyFolderPlays) {
     StoreSection("Movie", c.chosen.empty() ? std::vector<std::string>{}
                                            : std::vector<std::string>{"Path=" + c.chosen});
     const std::string log = dir.File("folder" + std::to_string(c.chosen.size()) + ".log");
-    Process run(
-        {FindProgram("wine"), c.saverFolder + "\\Sea.scr", "/s", "--hold-after-frames", "12"},
-        BaseEnv(), log);
-    const bool held = WaitForText(log, kHolding, 60);
-    if (held) {
-      EXPECT_EQ(DifferentPixels(Screenshot(), expected), 0);
-    }
-    Xdotool({"click", "1"});
-    EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << ReadFile(log);
-    EXPECT_TRUE(held) << ReadFile(log);
+    ExpectHeldFrame(c.saverFolder + "\\Sea.scr", expected, log);
   }
   StoreSection("Movie", {});
 }
