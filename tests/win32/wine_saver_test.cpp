@@ -339,6 +339,8 @@ class WineTest : public ::testing::Test {
   }
 
   std::string MotionMovie(int showType);
+  // Packs manifestText (a manifest) into name.apj: the path of that movie.
+  std::string PackedMovie(const std::string& name, const std::string& manifestText);
   // Plays saver full screen, expects its held frame to be expected, and ends
   // it with a click, which it must answer with status 0.
   void ExpectHeldFrame(const std::string& saver, const RgbPicture& expected,
@@ -497,20 +499,25 @@ TEST_F(WineGdiTest, WindowsToolRendersAsTheNativeOne) {
 // A movie of show type `showType` whose actors turn, spin and rotate, on a
 // plain colour: the path of its .apj.
 std::string WineTest::MotionMovie(int showType) {
-  const std::string name = "type" + std::to_string(showType);
-  const std::string manifest = dir.File(name + ".json");
-  std::ofstream(manifest) << R"({ "version": 1, "embedded": true,
+  std::ostringstream manifest;
+  manifest << R"({ "version": 1, "embedded": true,
     "show": {"actorCount": 12, "sizePercent": 100, "showType": )"
-                          << showType << R"(, "backdropMode": 2, "backdropColour": "#102030",
+           << showType << R"(, "backdropMode": 2, "backdropColour": "#102030",
              "speed": 4, "speedVariation": 20, "directionVariation": 40, "turnRate": 3,
              "spinRate": 5, "rotateActors": true, "faceTravel": true, "sizeVariation": 30,
              "lifetime": 100, "resetInterval": 100},
     "actors": [{"name": "fish", "keyColour": "#FF00FF", "tolerance": 40,
                 "frames": [")"
-                          << kDemoAssets << "/fish1.bmp\", \"" << kDemoAssets << R"(/fish2.bmp"]},
+           << kDemoAssets << "/fish1.bmp\", \"" << kDemoAssets << R"(/fish2.bmp"]},
                {"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
                 "frames": [")"
-                          << kDemoAssets << R"(/star1.bmp"]}] })";
+           << kDemoAssets << R"(/star1.bmp"]}] })";
+  return PackedMovie("type" + std::to_string(showType), manifest.str());
+}
+
+std::string WineTest::PackedMovie(const std::string& name, const std::string& manifestText) {
+  const std::string manifest = dir.File(name + ".json");
+  std::ofstream(manifest) << manifestText;
   const std::string movie = dir.File(name + ".apj");
   EXPECT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
       << ReadFile(dir.File("pack.log"));
@@ -612,18 +619,17 @@ TEST_F(WineGdiTest, MidiFailsQuietlyAndWavesPlay) {
     EXPECT_EQ(ExitCodeOf(run.Wait(30)), 0) << text;
   }
   // A movie whose looping background track is a wave.
-  const std::string manifest = dir.File("wave.json");
-  std::ofstream(manifest) << R"({ "version": 1, "embedded": true, "loopBackgroundTrack": true,
+  std::ostringstream manifest;
+  manifest << R"({ "version": 1, "embedded": true, "loopBackgroundTrack": true,
     "sounds": {"backgroundTrack": ")"
-                          << kDemoAssets << R"(/chime.wav"},
+           << kDemoAssets << R"(/chime.wav"},
     "show": {"actorCount": 2, "showType": 0, "backdropMode": 2, "backdropColour": "#102030",
              "speed": 4, "lifetime": 100, "resetInterval": 100},
     "actors": [{"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
                 "frames": [")"
-                          << kDemoAssets << R"(/star1.bmp"]}] })";
-  const std::string movie = dir.File("wave.apj");
-  ASSERT_EQ(RunProgram({kGbx, "pack", manifest, "-o", movie}, {}, dir.File("pack.log")), 0)
-      << ReadFile(dir.File("pack.log"));
+           << kDemoAssets << R"(/star1.bmp"]}] })";
+  const std::string movie = PackedMovie("wave", manifest.str());
+  ASSERT_FALSE(HasFailure());
   const std::string capture = TheWine().home->File("sound.raw");
   fs::remove(capture);
   const std::string saver = InstallSaver(Builds().front(), movie);
@@ -1234,16 +1240,15 @@ TEST_F(WineMonitorsTest, EachMonitorPlaysAnotherMovieOfTheSaversFolder) {
   StoreScreenSettings({});
   StoreSection("State", {});
   // Another movie: stars on a plain colour.
-  const std::string manifest = dir.File("stars.json");
-  std::ofstream(manifest) << R"({ "version": 1, "embedded": true,
+  std::ostringstream manifest;
+  manifest << R"({ "version": 1, "embedded": true,
     "show": {"actorCount": 6, "showType": 0, "backdropMode": 2, "backdropColour": "#102030",
              "speed": 4, "lifetime": 100, "resetInterval": 100},
     "actors": [{"name": "star", "keyColour": "#FFFFFF", "tolerance": 0,
                 "frames": [")"
-                          << kDemoAssets << R"(/star1.bmp"]}] })";
-  const std::string other = dir.File("stars.apj");
-  ASSERT_EQ(RunProgram({kGbx, "pack", manifest, "-o", other}, {}, dir.File("pack.log")), 0)
-      << ReadFile(dir.File("pack.log"));
+           << kDemoAssets << R"(/star1.bmp"]}] })";
+  const std::string other = PackedMovie("stars", manifest.str());
+  ASSERT_FALSE(HasFailure());
   const WindowsBuild build = Builds().back();
   const std::string saver = InstallSaver(build, kDemo);
   fs::copy_file(other, fs::path(saver).parent_path() / "Lake.apj");
